@@ -1,0 +1,57 @@
+// The desktop platform (Qt 6): the main window shows the drawing surface through its palette,
+// turns keys, the input method and the mouse into the queues of Env, and shows message boxes
+// and file dialogs with Japanese button texts.
+#pragma once
+
+#include <memory>
+
+#include "env.h"
+
+class QWidget;
+class QMainWindow;
+
+namespace plat {
+
+class DesktopEnv : public Env {
+ public:
+  // Needs a QApplication. Creates the main window (not shown yet).
+  DesktopEnv();
+  ~DesktopEnv() override;
+
+  QMainWindow* main_window();
+  // The widget that shows the surface (the main window's central widget).
+  QWidget* view();
+  void show();
+
+  void flush() override;
+  void maximize_window() override;
+  void outer_size(int& w, int& h) override;
+  void drawing_area_size(int& w, int& h) override;
+  void resize_drawing_area(int w, int h) override;
+  void set_window_title(std::string_view cp932) override;
+  bool escape_down() override;
+  void set_ime_mode(int mode) override;
+  void set_ime_cursor(int x, int y, int height) override;
+  void set_password_input(bool on) override;
+  LocalTime now() override;
+  void sleep10(int n) override;
+  int64_t ticks() override;
+  void beep() override;
+  int message_box(std::string_view text, Buttons buttons, Icon icon,
+                  std::string_view caption) override;
+  std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
+  int run_and_wait(const std::string& program, const std::vector<std::string>& args) override;
+  bool open_document(const std::string& path, bool wait) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// For the side programs (VMRPR, VmrClDlg), whose windows are ordinary Qt widgets: an Env that
+// has no drawing window of its own but shows boxes and dialogs, runs programs and keeps time.
+// Loads the Japanese translations of Qt's own texts once.
+void install_japanese_translations();
+
+}  // namespace plat

@@ -1,0 +1,184 @@
+// The platform seam. Everything of the window system that the libraries use goes through the
+// one Env in force: the main window's drawing surface and its services, the key queue and the
+// mouse, program events, the input method, message boxes and file dialogs, helper programs,
+// the clock, sleeping and beeps.
+//
+// Two implementations: the desktop one (desktop.h, Qt) and the scripted one (scripted.h,
+// tests). What both share (the surface, the key queue with its function-key strings, the
+// mouse record, the queue of program events) lives here in Env itself; the implementations
+// fill it and supply the virtual services.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "surface.h"
+
+namespace plat {
+
+// Key bytes that the platform puts into the key queue. Characters are CP932 bytes (both bytes
+// of a two-byte character together); a function key Fn is its defined string, by default the
+// two bytes 1, 100 + n. Ctrl or Alt with a letter gives nothing.
+enum KeyCode : int {
+  KEY_BS = 8,
+  KEY_TAB = 9,        // Tab and Shift+Tab
+  KEY_HOME = 11,
+  KEY_CLEAR = 12,     // Shift+Home and Clear
+  KEY_ENTER = 13,
+  KEY_INSERT = 18,
+  KEY_PAGEUP = 19,
+  KEY_PAGEDOWN = 20,
+  KEY_END = 21,
+  KEY_ESC = 27,
+  KEY_RIGHT = 28,
+  KEY_LEFT = 29,
+  KEY_UP = 30,
+  KEY_DOWN = 31,
+  KEY_DELETE = 127,
+  KEY_FN_PREFIX = 1,
+};
+
+enum MouseButton : int { MOUSE_LEFT = 1, MOUSE_RIGHT = 2, MOUSE_MIDDLE = 4 };
+
+struct MouseState {
+  int x = 0, y = 0;  // drawing-area pixels
+  int buttons = 0;   // MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE
+  int dx = 0, dy = 0;  // movement since the previous reading
+};
+
+// Menu commands, close requests and timers: queued, delivered only when the caller asks.
+struct ProgramEvent {
+  enum Kind { Menu, Close, Timer, Other } kind = Other;
+  std::string name;  // menu item name, timer name
+};
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int weekday = 0;  // 0 Sunday .. 6 Saturday
+};
+
+// Message boxes. The text is CP932 with lines separated by CR; the caption is CP932.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Icon { None, Stop, Question, Exclamation, Information };
+enum Answer : int { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_YES = 6, ANSWER_NO = 7 };
+
+struct FileDialogRequest {
+  bool save = false;
+  std::string title;         // CP932
+  std::string filter;        // "CSV ファイル (*.csv)|*.csv|すべて (*.*)|*.*" (CP932), any letter case matches
+  std::string initial_dir;   // CP932 path, may be empty
+  std::string initial_name;  // CP932
+  bool overwrite_prompt = true;
+};
+
+// Input-method modes as the field editor passes them: 0 re-enable, 1 on, 2 off, 3 disabled,
+// 4 hiragana, 5 full-width katakana, 6 half-width katakana.
+enum ImeMode : int { IME_ENABLE = 0, IME_ON = 1, IME_OFF = 2, IME_DISABLE = 3, IME_HIRAGANA = 4,
+                     IME_KATAKANA = 5, IME_HALF_KATAKANA = 6 };
+
+class Env {
+ public:
+  Env();
+  virtual ~Env();
+
+  // --- the main window's drawing surface and window services
+  Surface& surface() { return surface_; }
+  // Makes what was drawn visible (desktop: schedules a repaint of the changed area).
+  virtual void flush() {}
+  // The main window: maximise; outer size and drawing-area size in pixels; resize so that the
+  // drawing area is w x h keeping the position; the window caption (CP932).
+  virtual void maximize_window() = 0;
+  virtual void outer_size(int& w, int& h) = 0;
+  virtual void drawing_area_size(int& w, int& h) = 0;
+  virtual void resize_drawing_area(int w, int h) = 0;
+  virtual void set_window_title(std::string_view cp932) = 0;
+  // The main window's mapping mode and logical screen, read by the screen library at start-up.
+  // Our windows report mapping mode 1 (so the settings choose the cell size and the font) and
+  // a logical screen of 80 x 24 cells of an 8 x 16 font: 640 x 384 pixels.
+  int mapping_mode() const { return 1; }
+  void logical_screen(int& w, int& h) const { w = 640; h = 384; }
+
+  // --- keys
+  // The next byte of the key queue, or -1 when it is empty. Never waits.
+  int read_key();
+  bool key_pending() const { return !keys_.empty(); }
+  // Defines function key n (1 to 12) as a key string of up to 15 bytes.
+  void define_function_key(int n, std::string_view bytes);
+  const std::string& function_key(int n) const;
+  // Physical state of the Escape key.
+  virtual bool escape_down() = 0;
+
+  // --- mouse: position, buttons, and movement since the previous reading
+  MouseState read_mouse();
+  MouseState peek_mouse() const { return mouse_; }
+
+  // --- program events (menu commands, close requests, timers)
+  bool program_event_pending() const { return !program_events_.empty(); }
+  std::optional<ProgramEvent> take_program_event();
+  void post_program_event(ProgramEvent e) { program_events_.push_back(std::move(e)); }
+
+  // --- input method: mode per field, the cursor it follows (pixels), hidden text for passwords
+  virtual void set_ime_mode(int mode) { ime_mode_ = mode; }
+  int ime_mode() const { return ime_mode_; }
+  virtual void set_ime_cursor(int x, int y, int height) { ime_x_ = x; ime_y_ = y; ime_h_ = height; }
+  virtual void set_password_input(bool on) { password_input_ = on; }
+
+  // --- time
+  virtual LocalTime now() = 0;
+  // Sleeps n steps of 10 ms; meanwhile the windows repaint and keys and the mouse are taken
+  // into their queues, but no program event is run.
+  virtual void sleep10(int n) = 0;
+  // A monotonic count of 10 ms steps.
+  virtual int64_t ticks() = 0;
+  virtual void beep() = 0;
+
+  // --- boxes and dialogs
+  virtual int message_box(std::string_view text, Buttons buttons, Icon icon,
+                          std::string_view caption) = 0;
+  // The chosen path (CP932), or nothing when the dialog was cancelled.
+  virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
+
+  // --- processes
+  // Starts the program at its full path with an argument vector and waits until it ends while
+  // the windows keep repainting and taking input. The exit code, or -1 when it could not start.
+  virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
+  // Opens a file with the program the desktop associates with its type (xdg-open).
+  virtual bool open_document(const std::string& path, bool wait) = 0;
+
+ protected:
+  // Implementations feed the queues through these.
+  void push_key_bytes(std::string_view bytes);
+  void push_function_key(int n);
+  void set_mouse(int x, int y, int buttons);
+
+  Surface surface_;
+  std::deque<uint8_t> keys_;
+  std::string fkeys_[13];
+  MouseState mouse_;
+  int last_mouse_x_ = 0, last_mouse_y_ = 0;
+  std::deque<ProgramEvent> program_events_;
+  int ime_mode_ = IME_ENABLE;
+  int ime_x_ = 0, ime_y_ = 0, ime_h_ = 16;
+  bool password_input_ = false;
+};
+
+// The Env in force. set_env does not take ownership.
+Env& env();
+void set_env(Env* e);
+bool has_env();
+
+// Short forms used all over the code.
+inline int msgbox(std::string_view text, Buttons b, Icon i, std::string_view caption) {
+  return env().message_box(text, b, i, caption);
+}
+
+// The single-instance lock of this user for a program name: true when this process holds it
+// now (released when the process ends, also by a crash).
+bool acquire_single_instance(const std::string& name);
+
+}  // namespace plat

@@ -1,0 +1,93 @@
+#include "folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "cp932.h"
+#include "errors.h"
+
+namespace plat {
+
+namespace {
+
+std::optional<uid_t> g_fake_owner;
+std::optional<std::string> g_program_folder;
+
+std::string env_value(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// The system path (UTF-8, no trailing "/") of the private folder.
+std::string temp_folder_os() {
+  std::string base = env_value("TEMP");
+  if (base.empty()) base = env_value("TMP");
+  if (base.empty()) base = env_value("TMPDIR");
+  if (base.empty()) base = "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/varnel-" + std::to_string(getuid());
+}
+
+[[noreturn]] void refuse(const std::string& dir, const char* why) {
+  raise_error(75, "temp_folder " + from_utf8(dir) + ": " + why);
+}
+
+}  // namespace
+
+std::string temp_folder() {
+  std::string dir = temp_folder_os();
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) refuse(dir, "cannot be created");
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) refuse(dir, "cannot be read");
+  if (S_ISLNK(st.st_mode)) refuse(dir, "is a link");
+  if (!S_ISDIR(st.st_mode)) refuse(dir, "is not a folder");
+  uid_t owner = g_fake_owner ? *g_fake_owner : st.st_uid;
+  if (owner != getuid()) refuse(dir, "belongs to another user");
+  if ((st.st_mode & 07777) != 0700) {
+    // Through a descriptor of the folder itself, so a link swapped in meanwhile is not followed.
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) refuse(dir, "cannot be opened");
+    int r = fchmod(fd, 0700);
+    close(fd);
+    if (r != 0) refuse(dir, "mode cannot be set");
+  }
+  return from_utf8(dir) + "/";
+}
+
+bool in_temp_folder(const std::string& os_path_utf8) {
+  std::string dir = temp_folder_os() + "/";
+  return os_path_utf8.compare(0, dir.size(), dir) == 0;
+}
+
+std::string settings_folder() {
+  std::string d = env_value("VARNEL_SYSCONFDIR");
+  if (d.empty()) d = "/etc/varnel";
+  if (d.back() != '/') d += '/';
+  return from_utf8(d);
+}
+
+std::string program_folder() {
+  if (g_program_folder) {
+    std::string d = *g_program_folder;
+    if (d.empty() || d.back() != '/') d += '/';
+    return d;
+  }
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string p(buf, static_cast<size_t>(n));
+  size_t slash = p.rfind('/');
+  return from_utf8(p.substr(0, slash + 1));
+}
+
+namespace testing {
+void fake_temp_owner(std::optional<uid_t> uid) { g_fake_owner = uid; }
+void set_program_folder(std::optional<std::string> folder) { g_program_folder = std::move(folder); }
+}  // namespace testing
+
+}  // namespace plat

@@ -1,0 +1,34 @@
+// The folders the programs use: the private temporary folder of the user, the system settings
+// folder and the folder of the running program. Every path returned ends with "/".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace plat {
+
+// The private temporary folder: "varnel-<uid>" under TEMP, else TMP, else TMPDIR, else /tmp,
+// created with mode 0700. A folder there that is a link, or that belongs to someone else, is
+// refused (run-time error 75); one of the user's own gets its mode put back to 0700.
+// Files created in it are created 0600 and never through a link. Looked up at every use.
+std::string temp_folder();
+
+// The system settings folder: VARNEL_SYSCONFDIR when set, else /etc/varnel.
+std::string settings_folder();
+
+// The folder of the running program (where the helper programs are).
+std::string program_folder();
+
+// True when path lies inside the private temporary folder (its files are created 0600).
+bool in_temp_folder(const std::string& os_path_utf8);
+
+namespace testing {
+// Makes the temporary folder check believe its folder belongs to this user id (tests of the
+// refusal run as root too). std::nullopt gives the real owner back.
+void fake_temp_owner(std::optional<uid_t> uid);
+// Replaces the folder of the running program (tests of helper programs).
+void set_program_folder(std::optional<std::string> folder);
+}  // namespace testing
+
+}  // namespace plat

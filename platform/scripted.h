@@ -1,0 +1,107 @@
+// The scripted platform for tests: a virtual clock in 10 ms ticks, scripted keys, mouse moves
+// and presses and program events (each at a tick, or at once), scripted answers to message
+// boxes and file dialogs (every box shown is logged), fake helper programs, and a guard: a
+// test fails (ScriptExhausted is thrown) when the code keeps polling long after its script is
+// used up, or waits for a key that will never come.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "env.h"
+
+namespace plat {
+
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct BoxShown {
+  std::string text;     // CP932, lines separated by CR
+  std::string caption;  // CP932
+  Buttons buttons;
+  Icon icon;
+  int answer;
+};
+
+class ScriptedEnv : public Env {
+ public:
+  // A drawing area of w x h pixels (the maximised size is max_w x max_h, outer frame adds
+  // frame_w x frame_h).
+  explicit ScriptedEnv(int w = 1024, int h = 720);
+  ~ScriptedEnv() override;
+
+  // --- script. "at" runs the action when the virtual clock reaches the tick (0 = at once).
+  void at(int64_t tick, std::function<void()> action);
+  void keys(std::string_view cp932_bytes);   // queued now
+  void keys_utf8(std::string_view utf8);     // converted to CP932, queued now
+  void fkey(int n);                          // function key Fn, queued now
+  void mouse_move(int x, int y);
+  void mouse_buttons(int buttons);
+  void click(int x, int y, int button = MOUSE_LEFT);  // press now, release after 2 ticks
+  void program_event(ProgramEvent e) { post_program_event(std::move(e)); }
+  void set_escape(bool down) { escape_ = down; }
+
+  // Answers for the next boxes, in order; with none left a box is answered by its first
+  // button (OK / Yes) and the test can still look at it in `boxes`.
+  void answer_boxes(std::vector<int> answers);
+  std::vector<BoxShown> boxes;
+  // Answers for the next file dialogs, in order (nullopt = cancelled).
+  void answer_file_dialogs(std::vector<std::optional<std::string>> answers);
+  std::vector<FileDialogRequest> file_dialogs;
+
+  // A fake helper program: called with the arguments when `program` (a full path, or a file
+  // name matched against the last path component) is started; returns its exit code.
+  using FakeProgram = std::function<int(const std::vector<std::string>& args)>;
+  void fake_program(const std::string& program, FakeProgram fn);
+  std::vector<std::vector<std::string>> started;  // program then its arguments
+  std::vector<std::pair<std::string, bool>> documents_opened;
+
+  // The guard: once the script holds nothing more (no keys, no program events, no pending
+  // "at" actions, no mouse button down), this many further ticks of polling fail the test.
+  void set_idle_limit(int64_t ticks) { idle_limit_ = ticks; }
+
+  int beeps = 0;
+  LocalTime clock_start{2026, 12, 14, 9, 0, 0, 1};
+
+  // --- Env
+  void maximize_window() override;
+  void outer_size(int& w, int& h) override;
+  void drawing_area_size(int& w, int& h) override;
+  void resize_drawing_area(int w, int h) override;
+  void set_window_title(std::string_view cp932) override { title = std::string(cp932); }
+  bool escape_down() override { return escape_; }
+  LocalTime now() override;
+  void sleep10(int n) override;
+  int64_t ticks() override { return tick_; }
+  void beep() override { ++beeps; }
+  int message_box(std::string_view text, Buttons buttons, Icon icon,
+                  std::string_view caption) override;
+  std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
+  int run_and_wait(const std::string& program, const std::vector<std::string>& args) override;
+  bool open_document(const std::string& path, bool wait) override;
+
+  std::string title;
+  int max_w = 1024, max_h = 720;    // drawing area when maximised
+  int frame_w = 8, frame_h = 26;    // outer size minus drawing area
+  bool maximized = false;
+
+  // Advances the virtual clock by one tick, running due actions (and checking the guard).
+  void tick();
+
+ private:
+  bool script_done() const;
+  int64_t tick_ = 0;
+  int64_t idle_ticks_ = 0;
+  int64_t idle_limit_ = 6000;
+  std::multimap<int64_t, std::function<void()>> actions_;
+  std::vector<int> box_answers_;
+  std::vector<std::optional<std::string>> dialog_answers_;
+  std::map<std::string, FakeProgram> programs_;
+  bool escape_ = false;
+};
+
+}  // namespace plat
