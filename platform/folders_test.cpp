@@ -1,0 +1,91 @@
+#include "platform/folders.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "tests/testsupport.h"
+
+namespace plat {
+namespace {
+
+// Points TEMP at a folder of the test's own for one test.
+struct TempBase {
+  std::string base;
+  explicit TempBase(const std::string& name) : base(testsupport::fresh_dir() + "/" + name) {
+    std::filesystem::create_directories(base);
+    setenv("TEMP", base.c_str(), 1);
+  }
+  ~TempBase() {
+    setenv("TEMP", (testsupport::fresh_dir() + "/tmp").c_str(), 1);
+    testing::fake_temp_owner(std::nullopt);
+  }
+  std::string priv() const { return base + "/varnel-" + std::to_string(getuid()); }
+};
+
+TEST(Folders, TemporaryFolderIsPrivateAndChosenFromTheEnvironment) {
+  TempBase t("base1");
+  EXPECT_EQ(temp_folder(), t.priv() + "/");
+  struct stat st;
+  ASSERT_EQ(lstat(t.priv().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  chmod(t.priv().c_str(), 0755);  // our own folder: the mode is put back
+  temp_folder();
+  ASSERT_EQ(lstat(t.priv().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  // TEMP empty: TMP, then TMPDIR.
+  setenv("TEMP", "", 1);
+  setenv("TMP", (t.base + "/").c_str(), 1);
+  EXPECT_EQ(temp_folder(), t.priv() + "/");
+  unsetenv("TMP");
+}
+
+TEST(Folders, TemporaryFolderRefusesAPlantedLink) {
+  TempBase t("base2");
+  std::filesystem::create_directories(t.base + "/target");
+  ASSERT_EQ(symlink((t.base + "/target").c_str(), t.priv().c_str()), 0);
+  try {
+    temp_folder();
+    FAIL() << "a link was accepted";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number, 75);
+  }
+}
+
+TEST(Folders, TemporaryFolderRefusesAFolderOfSomeoneElse) {
+  TempBase t("base3");
+  temp_folder();
+  testing::fake_temp_owner(getuid() + 1);
+  EXPECT_THROW(temp_folder(), RuntimeError);
+  testing::fake_temp_owner(std::nullopt);
+  EXPECT_NO_THROW(temp_folder());
+}
+
+TEST(Folders, TemporaryFolderRefusesAFile) {
+  TempBase t("base4");
+  FILE* f = fopen(t.priv().c_str(), "w");
+  ASSERT_TRUE(f);
+  fclose(f);
+  EXPECT_THROW(temp_folder(), RuntimeError);
+}
+
+TEST(Folders, SettingsAndProgramFolders) {
+  unsetenv("VARNEL_SYSCONFDIR");
+  EXPECT_EQ(settings_folder(), "/etc/varnel/");
+  setenv("VARNEL_SYSCONFDIR", "/opt/conf", 1);
+  EXPECT_EQ(settings_folder(), "/opt/conf/");
+  unsetenv("VARNEL_SYSCONFDIR");
+  std::string pf = program_folder();
+  ASSERT_FALSE(pf.empty());
+  EXPECT_EQ(pf.back(), '/');
+  EXPECT_TRUE(std::filesystem::exists(pf + "platform_tests"));
+}
+
+}  // namespace
+}  // namespace plat
