@@ -1,0 +1,188 @@
+// The exchange with the calendar program, against fake programs on the scripted platform.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/scripted.h"
+#include "vmrcal/vmrcal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string J(const char* utf8) { return plat::from_utf8(utf8); }
+
+// A private TEMP and a folder of the running program, both fresh for each test.
+class CalendarClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vmrcal-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "temp");
+    fs::create_directories(root_ / "prog" / "Bin");
+    if (const char* t = std::getenv("TEMP")) old_temp_ = t;
+    setenv("TEMP", (root_ / "temp").c_str(), 1);
+    plat::testing::set_program_folder((root_ / "prog").string() + "/");
+    plat::set_env(&env_);
+    request_.x = 360;
+    request_.y = 220;
+    QCLND_SETTITLENAME(request_, J("申請日"));
+    ASSERT_EQ(QCLND_SETDATE(request_, "2026/12/14"), -1);
+    request_.unused[100] = 'k';
+  }
+  void TearDown() override {
+    plat::close_all_files();
+    plat::set_env(nullptr);
+    plat::testing::set_program_folder(std::nullopt);
+    if (old_temp_) {
+      setenv("TEMP", old_temp_->c_str(), 1);
+    } else {
+      unsetenv("TEMP");
+    }
+    fs::remove_all(root_);
+  }
+
+  // An (empty) program file where the client looks for the calendar program.
+  std::string install_program(const std::string& sub) {
+    const fs::path p = root_ / "prog" / sub / CALENDAR_PROGRAM;
+    plat::write_whole_file(p.string(), "");
+    return p.lexically_normal().string();
+  }
+
+  // A fake calendar: remembers the request it was given and answers with `answer` (none when
+  // nullopt), as VmrClDlg does, in one write of the whole record.
+  void fake_calendar(std::optional<CALENDAR_REQUEST> answer) {
+    env_.fake_program(CALENDAR_PROGRAM, [this, answer](const std::vector<std::string>& args) {
+      EXPECT_EQ(args.size(), 1u);
+      const int fn = plat::free_file();
+      EXPECT_EQ(plat::open_random(fn, args.at(0), CALENDAR_RECORD_LEN, plat::Share::Shared), 0);
+      std::string rec;
+      EXPECT_EQ(plat::get_record(fn, 1, rec), 0);
+      seen_ = calendar_request_decode(rec);
+      if (answer) {
+        EXPECT_EQ(plat::put_record(fn, 1, calendar_request_encode(*answer)), 0);
+      }
+      plat::close_file(fn);
+      return 0;
+    });
+  }
+
+  std::string interface_path() { return plat::temp_folder() + CALENDAR_IF_FILE; }
+
+  fs::path root_;
+  std::optional<std::string> old_temp_;
+  plat::ScriptedEnv env_;
+  CALENDAR_REQUEST request_;
+  std::optional<CALENDAR_REQUEST> seen_;
+};
+
+TEST_F(CalendarClient, WritesTheRequestAndPassesTheInterfaceFileAsTheOneArgument) {
+  const std::string program = install_program("");
+  fake_calendar(std::nullopt);
+  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+
+  ASSERT_EQ(env_.started.size(), 1u);
+  EXPECT_EQ(env_.started[0], (std::vector<std::string>{program, interface_path()}));
+  EXPECT_EQ(fs::path(interface_path()).parent_path(), fs::path(plat::temp_folder()).parent_path());
+  ASSERT_TRUE(seen_);
+  EXPECT_EQ(seen_->status, CALENDAR_PENDING);
+  EXPECT_EQ(seen_->kind, CALENDAR_KIND_ERA);
+  EXPECT_EQ(seen_->x, 360);
+  EXPECT_EQ(seen_->y, 220);
+  EXPECT_EQ(seen_->date, "2026/12/14");
+  EXPECT_EQ(seen_->title, J("申請日") + std::string(34, ' '));
+  EXPECT_EQ(seen_->unused[100], 'k');
+  EXPECT_EQ(fs::file_size(interface_path()), 1024u);
+}
+
+struct AnswerCase {
+  const char* name;
+  std::optional<uint8_t> status;  // nullopt: the program ends without answering
+  bool escape;
+  int16_t result;
+  int64_t ticks;  // time spent polling after the program ended
+  const char* date;
+};
+
+TEST_F(CalendarClient, AnswersOfTheProgram) {
+  const AnswerCase cases[] = {
+      {"chosen", CALENDAR_CHOSEN, false, -1, 0, "2027/01/05"},
+      {"cancelled", CALENDAR_CANCELLED, false, 0, 0, "2027/01/05"},
+      {"no answer", std::nullopt, false, 0, 10, "2026/12/14"},
+      {"no answer, Escape held", std::nullopt, true, 0, 0, "2026/12/14"},
+      {"chosen, Escape held", CALENDAR_CHOSEN, true, -1, 0, "2027/01/05"},
+  };
+  install_program("");
+  for (const auto& c : cases) {
+    CALENDAR_REQUEST req = request_;
+    std::optional<CALENDAR_REQUEST> answer;
+    if (c.status) {
+      answer = req;
+      answer->status = *c.status;
+      answer->date = "2027/01/05";
+      answer->year = 2027;
+      answer->month = 1;
+      answer->day = 5;
+    }
+    fake_calendar(answer);
+    env_.set_escape(c.escape);
+    const int64_t before = env_.ticks();
+    EXPECT_EQ(QCLND_DIALOG(req, {}, CALENDAR_KIND_WESTERN), c.result) << c.name;
+    EXPECT_EQ(env_.ticks() - before, c.ticks) << c.name;
+    EXPECT_EQ(req.date, c.date) << c.name;
+    EXPECT_EQ(req.status, c.status.value_or(CALENDAR_PENDING)) << c.name;
+    if (c.status) {
+      EXPECT_EQ(req.year, 2027) << c.name;
+    }
+    EXPECT_TRUE(env_.boxes.empty()) << c.name;
+    EXPECT_FALSE(plat::is_open(1)) << c.name;  // the interface file is closed again
+  }
+}
+
+TEST_F(CalendarClient, ProgramIsLookedForBesideTheRunningProgramThenInItsBin) {
+  const std::string in_bin = install_program("Bin");
+  fake_calendar(std::nullopt);
+  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  const std::string beside = install_program("");
+  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  ASSERT_EQ(env_.started.size(), 2u);
+  EXPECT_EQ(env_.started[0][0], in_bin);
+  EXPECT_EQ(env_.started[1][0], beside);
+}
+
+TEST_F(CalendarClient, MissingProgramIsToldAndNotWaitedFor) {
+  // A program of that name in the working folder does not count.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(root_ / "temp");
+  plat::write_whole_file(CALENDAR_PROGRAM, "");
+  fake_calendar(CALENDAR_REQUEST{});
+  env_.set_idle_limit(5);
+  const int16_t rc = QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  fs::current_path(cwd);
+
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(env_.started.empty());
+  ASSERT_EQ(env_.boxes.size(), 1u);
+  EXPECT_EQ(env_.boxes[0].text, J("カレンダープログラム VmrClDlg が見つかりません"));
+  EXPECT_EQ(env_.boxes[0].icon, plat::Icon::Stop);
+  EXPECT_EQ(env_.ticks(), 0);
+}
+
+TEST_F(CalendarClient, ProgramThatCannotStartIsTold) {
+  install_program("");  // present, but nothing runs it: the start fails
+  env_.set_idle_limit(5);
+  EXPECT_EQ(QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA), 0);
+  ASSERT_EQ(env_.boxes.size(), 1u);
+  EXPECT_EQ(env_.boxes[0].text, J("カレンダープログラム VmrClDlg を起動できません"));
+  EXPECT_EQ(env_.ticks(), 0);
+}
+
+}  // namespace
