@@ -111,4 +111,8 @@ class Surface {
 // Gothic face.
 std::string font_family_for(std::string_view name_utf8);
 
+// The family that the font of font_family_for(name_utf8) at that pixel height really resolves
+// to on this machine: a missing face falls back silently, so tests compare this to the table.
+std::string resolved_font_family(std::string_view name_utf8, int height);
+
 }  // namespace plat
