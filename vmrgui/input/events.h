@@ -1,0 +1,61 @@
+// The event queue of the screen library and the state that screens read between pump calls.
+//
+// EVENT_QUEUE holds up to 32 pending events (field, code) from slot 0, the head: the event the
+// screens are handling now. A slot (0, 0) is free; slot 32 is always free and only serves the
+// shift of VMR_DELETE_EVENT. The pump removes the head at the start of its next call.
+#pragma once
+
+#include <cstdint>
+
+// Event codes.
+enum VmrEvent : int16_t {
+  VMR_EV_OPEN = 1,
+  VMR_EV_GOTFOCUS = 11,
+  VMR_EV_LOSTFOCUS = 12,
+  VMR_EV_CLICK = 21,
+  VMR_EV_CHANGE = 22,
+  VMR_EV_DBLCLICK = 24,
+  VMR_EV_MOUSEDOWN = 31,
+  VMR_EV_MOUSEUP = 32,
+  VMR_EV_MOVE = 41,
+  VMR_EV_QUERYCLOSE = 44,
+  VMR_EV_DESTROY = 45,
+  VMR_EV_LOAD = 46,
+  VMR_EV_MENUBAR = 51,
+  VMR_EV_MENUITEM = 52,
+};
+
+// Ending-key codes of an input step (VMR_GETLASTKEYSTATE).
+enum VmrKey : int16_t {
+  VMR_KEY_MOUSE = -1,
+  VMR_KEY_BS = 8,
+  VMR_KEY_TAB = 9,
+  VMR_KEY_ENTER = 13,
+  VMR_KEY_ESC = 27,
+  VMR_KEY_RIGHT = 28,
+  VMR_KEY_LEFT = 29,
+  VMR_KEY_UP = 30,
+  VMR_KEY_DOWN = 31,
+  VMR_KEY_F1 = 101, VMR_KEY_F2, VMR_KEY_F3, VMR_KEY_F4, VMR_KEY_F5, VMR_KEY_F6,
+  VMR_KEY_F7, VMR_KEY_F8, VMR_KEY_F9, VMR_KEY_F10, VMR_KEY_F11, VMR_KEY_F12,
+};
+
+// Appends (field, code) in the first free slot; dropped silently when all 32 are taken.
+void VMR_INSERT_EVENT(int16_t field, int16_t code);
+// Removes the head event, moving the others up; an empty queue stays empty.
+void VMR_DELETE_EVENT();
+// Field / code of the head event; 0 for an empty queue.
+int16_t VMR_GETEVENTFIELD();
+int16_t VMR_GETEVENTCODE();
+// The ending key of the last input step.
+int16_t VMR_GETLASTKEYSTATE();
+// The menu-bar entry (0 to 7) last chosen through the pump.
+int16_t VMR_GETLASTMENUSTATE();
+// The current level's number, -1 when none is open.
+int16_t VMR_GETHWND();
+// Stores the modal mode of the current dialog (POSITION of object 0); not checked.
+void VMR_SETDIALOGMODAL(int16_t mode);
+// Asks the pump to keep the current dialog open when it meets its close request.
+void VMR_CANCEL_DESTROY();
+// The idle task of the pump and the key waits: no clock is drawn, so it does nothing.
+void VMR_EXT_TASK();

@@ -1,0 +1,356 @@
+// Dialog levels saved to the private temporary folder, restored and closed.
+//
+// Only the current level lives in the tables; every other open level lives in three files
+// named by the prefix, the level number in upper-case hexadecimal without leading zeros, and
+// the extension (level 10: QDLGA.TMP, QDLFA.TMP, QBMPA.BMP).
+//
+// "QDLG" + hex + ".TMP": the object table, 351 records of 29 bytes (10,179 bytes), no header;
+// record n (from 1) holds object n - 1. Bytes unsigned, 16-bit values signed little-endian:
+//
+//   offset  width  field          offset  width  field
+//        0  u8     IN_USE             14  u8     FORE
+//        1  u8     PROTECT            15  u8     BACK
+//        2  u8     KIND               16  i16    STYLE
+//        3  u8     COL                18  u8     MODE
+//        4  u8     ROW                19  u8     CHECK
+//        5  u8     WIDTH              20  u8     GROUP
+//        6  i16    X1                 21  i16    FIRST
+//        8  i16    Y1                 23  i16    LAST
+//       10  i16    X2                 25  i16    POSITION
+//       12  i16    Y2                 27  i16    LINK
+//
+// "QDLF" + hex + ".TMP": a text file of 1,054 lines, each ended by CR LF: lines 1 to 351 the
+// CONTROL_TEXT of ids 0 to 350, lines 352 to 702 their CONTROL_MASK, lines 703 to 1,053 their
+// CONTROL_TAG, line 1,054 FOCUS_ID as a blank (or "-"), the digits and a blank. Strings stand
+// as they are, with two exceptions so that a string holding a CR keeps its line: the byte 10h
+// is written 10h 10h and a CR is written 10h "M". (10h is never part of a two-byte character
+// and never typed.)
+//
+// "QBMP" + hex + ".BMP": with BMP_REDRAW 1, the picture of object 0's box (X2 - X1 + 1 pixels
+// wide, Y2 - Y1 high, 2000 standing for the drawing area's far edge) as an 8-bit indexed BMP
+// with the surface's palette, so putting it back restores the buffer exactly.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+using vmrgui::ObjectRecord;
+using vmrgui::state;
+
+namespace vmrgui {
+
+constexpr int OBJECT_RECORD_SIZE = 29;
+constexpr int STRING_FILE_LINES = 3 * OBJECT_COUNT + 1;
+
+std::string level_file(std::string_view prefix, int level, std::string_view ext) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(level));
+  return plat::temp_folder() + std::string(prefix) + hex + std::string(ext);
+}
+
+namespace {
+
+void put_u8(std::string& b, size_t at, uint8_t v) { b[at] = static_cast<char>(v); }
+void put_i16(std::string& b, size_t at, int16_t v) {
+  const auto u = static_cast<uint16_t>(v);
+  b[at] = static_cast<char>(u & 0xFF);
+  b[at + 1] = static_cast<char>(u >> 8);
+}
+uint8_t get_u8(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
+int16_t get_i16(std::string_view b, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(get_u8(b, at) | (get_u8(b, at + 1) << 8)));
+}
+
+}  // namespace
+
+// The 29 bytes of an object record as the level file holds them.
+std::string encode_object(const ObjectRecord& o) {
+  std::string b(OBJECT_RECORD_SIZE, '\0');
+  put_u8(b, 0, o.IN_USE);
+  put_u8(b, 1, o.PROTECT);
+  put_u8(b, 2, o.KIND);
+  put_u8(b, 3, o.COL);
+  put_u8(b, 4, o.ROW);
+  put_u8(b, 5, o.WIDTH);
+  put_i16(b, 6, o.X1);
+  put_i16(b, 8, o.Y1);
+  put_i16(b, 10, o.X2);
+  put_i16(b, 12, o.Y2);
+  put_u8(b, 14, o.FORE);
+  put_u8(b, 15, o.BACK);
+  put_i16(b, 16, o.STYLE);
+  put_u8(b, 18, o.MODE);
+  put_u8(b, 19, o.CHECK);
+  put_u8(b, 20, o.GROUP);
+  put_i16(b, 21, o.FIRST);
+  put_i16(b, 23, o.LAST);
+  put_i16(b, 25, o.POSITION);
+  put_i16(b, 27, o.LINK);
+  return b;
+}
+
+// The object record of 29 level-file bytes (missing bytes read as 0).
+ObjectRecord decode_object(std::string_view bytes) {
+  std::string b(bytes.substr(0, OBJECT_RECORD_SIZE));
+  b.resize(OBJECT_RECORD_SIZE, '\0');
+  ObjectRecord o;
+  o.IN_USE = get_u8(b, 0);
+  o.PROTECT = get_u8(b, 1);
+  o.KIND = get_u8(b, 2);
+  o.COL = get_u8(b, 3);
+  o.ROW = get_u8(b, 4);
+  o.WIDTH = get_u8(b, 5);
+  o.X1 = get_i16(b, 6);
+  o.Y1 = get_i16(b, 8);
+  o.X2 = get_i16(b, 10);
+  o.Y2 = get_i16(b, 12);
+  o.FORE = get_u8(b, 14);
+  o.BACK = get_u8(b, 15);
+  o.STYLE = get_i16(b, 16);
+  o.MODE = get_u8(b, 18);
+  o.CHECK = get_u8(b, 19);
+  o.GROUP = get_u8(b, 20);
+  o.FIRST = get_i16(b, 21);
+  o.LAST = get_i16(b, 23);
+  o.POSITION = get_i16(b, 25);
+  o.LINK = get_i16(b, 27);
+  return o;
+}
+
+// A string as one line of the string file, and back.
+std::string escape_line(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '\x10') {
+      out += "\x10\x10";
+    } else if (c == '\r') {
+      out += "\x10M";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescape_line(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\x10' && i + 1 < s.size() && (s[i + 1] == '\x10' || s[i + 1] == 'M')) {
+      out += s[i + 1] == 'M' ? '\r' : '\x10';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace vmrgui
+
+namespace {
+
+// A file error of the level files ends the program, as nothing can be restored after it.
+void check(int rc, const char* place) {
+  if (rc != 0) plat::raise_error(rc, place);
+}
+
+int take_file_number(const char* place) {
+  const int fn = plat::free_file();
+  if (fn == 0) plat::raise_error(plat::ERR_TOO_MANY_FILES, place);
+  return fn;
+}
+
+}  // namespace
+
+void VMR_PUSH_INF(int16_t level) {
+  static const char* const place = "VMR_PUSH_INF";
+  auto& st = state();
+  plat::Env& env = plat::env();
+
+  if (st.BMP_REDRAW == 1) {
+    const ObjectRecord& o = st.OBJECT_TABLE[0];
+    int w = o.X2 - o.X1, h = o.Y2 - o.Y1;
+    int dw = 0, dh = 0;
+    env.drawing_area_size(dw, dh);
+    if (w == 2000) w = dw;
+    if (h == 2000) h = dh;
+    const std::string bmp = vmrgui::level_file("QBMP", level, ".BMP");
+    if (plat::file_exists(bmp)) check(plat::delete_file(bmp), place);
+    if (h > 0) env.surface().save_bmp(bmp, plat::Rect{o.X1, o.Y1, o.X1 + w, o.Y1 + h - 1});
+  }
+
+  {
+    plat::FileGuard f(take_file_number(place));
+    check(plat::open_random(f.get(), vmrgui::level_file("QDLG", level, ".TMP"),
+                            vmrgui::OBJECT_RECORD_SIZE),
+          place);
+    for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id) {
+      check(plat::put_record(f.get(), id + 1, vmrgui::encode_object(st.OBJECT_TABLE[id])), place);
+      if (id < vmrgui::FIRST_MENU_ID) st.OBJECT_TABLE[id].IN_USE = 0;
+    }
+    check(plat::close_file(f.release()), place);
+  }
+
+  plat::FileGuard f(take_file_number(place));
+  check(plat::open_output(f.get(), vmrgui::level_file("QDLF", level, ".TMP")), place);
+  for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id) {
+    check(plat::print_line(f.get(), vmrgui::escape_line(st.CONTROL_TEXT[id])), place);
+    if (id < vmrgui::FIRST_MENU_ID) st.CONTROL_TEXT[id].clear();
+  }
+  for (auto& mask : st.CONTROL_MASK) {
+    check(plat::print_line(f.get(), vmrgui::escape_line(mask)), place);
+    mask.clear();
+  }
+  for (auto& tag : st.CONTROL_TAG) {
+    check(plat::print_line(f.get(), vmrgui::escape_line(tag)), place);
+    tag.clear();
+  }
+  const int focus = st.FOCUS_ID;
+  check(plat::print_line(f.get(), (focus < 0 ? "-" : " ") + std::to_string(focus < 0 ? -focus : focus) + " "),
+        place);
+  check(plat::close_file(f.release()), place);
+}
+
+int16_t VMR_PUL_INF(int16_t level) {
+  static const char* const place = "VMR_PUL_INF";
+  auto& st = state();
+  const std::string objects = vmrgui::level_file("QDLG", level, ".TMP");
+  if (!plat::file_exists(objects)) return 0;
+
+  {
+    plat::FileGuard f(take_file_number(place));
+    check(plat::open_random(f.get(), objects, vmrgui::OBJECT_RECORD_SIZE), place);
+    if (plat::file_length(f.get()) == 0) {
+      plat::close_file(f.release());
+      plat::delete_file(objects);
+      return 0;
+    }
+    std::string rec;
+    for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id) {
+      check(plat::get_record(f.get(), id + 1, rec), place);
+      st.OBJECT_TABLE[id] = vmrgui::decode_object(rec);
+    }
+    check(plat::close_file(f.release()), place);
+  }
+
+  {
+    plat::FileGuard f(take_file_number(place));
+    check(plat::open_input(f.get(), vmrgui::level_file("QDLF", level, ".TMP")), place);
+    std::string line;
+    for (auto* table : {&st.CONTROL_TEXT, &st.CONTROL_MASK, &st.CONTROL_TAG}) {
+      for (auto& s : *table) {
+        check(plat::line_input(f.get(), line), place);
+        s = vmrgui::unescape_line(line);
+      }
+    }
+    check(plat::line_input(f.get(), line), place);
+    st.FOCUS_ID = static_cast<int16_t>(std::atoi(line.c_str()));
+    check(plat::close_file(f.release()), place);
+  }
+
+  int16_t result = -1;
+  const std::string bmp = vmrgui::level_file("QBMP", level, ".BMP");
+  if (st.BMP_REDRAW == 1 && plat::file_exists(bmp)) {
+    const ObjectRecord& o = st.OBJECT_TABLE[0];
+    if (plat::env().surface().load_bmp(bmp, o.X1, o.Y1)) result = -2;
+  }
+  return result;
+}
+
+namespace {
+
+// Repaints a restored level from its records: its frame, then its controls.
+void redraw_level() {
+  auto& st = state();
+  const ObjectRecord o = st.OBJECT_TABLE[0];
+  const std::string title = st.CONTROL_TEXT[0];
+  if (o.KIND == vmrgui::KIND_WINDOW) {
+    int16_t right = o.WIDTH, bottom = o.MODE;
+    VMR_CREATEWINDOW(o.COL, o.ROW, right, bottom, o.FORE, o.BACK, o.STYLE);
+  } else if (o.KIND == vmrgui::KIND_DIALOG) {
+    VMR_CREATEDIALOG(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
+    VMR_DEACTIVE(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
+  }
+  VMR_DIALOG_REFRESH();
+}
+
+}  // namespace
+
+void VMR_DESTROYWINDOW(int16_t level) {
+  auto& st = state();
+  plat::Surface& surface = plat::env().surface();
+  if (level < 1 || level > vmrgui::LEVEL_COUNT) plat::raise_error(9, "VMR_DESTROYWINDOW");
+
+  if (level != st.CURRENT_LEVEL) {
+    VMR_PUSH_INF(st.CURRENT_LEVEL);
+    VMR_PUL_INF(level);
+  }
+
+  if (VMR_GETEVENTCODE() == VMR_EV_DESTROY) {
+    VMR_DELETE_EVENT();
+  } else {
+    for (int i = 0; i < 5; ++i) VMR_DELETE_EVENT();
+    VMR_INSERT_EVENT(0, VMR_EV_OPEN);
+  }
+
+  auto& order = st.LEVEL_ORDER;
+  for (int i = 0; i < vmrgui::LEVEL_COUNT; ++i) {
+    if (order[i] != level) continue;
+    for (int j = i; j < vmrgui::LEVEL_COUNT - 1; ++j) order[j] = order[j + 1];
+    order[vmrgui::LEVEL_COUNT - 1] = 0;
+    break;
+  }
+
+  // Repaint only what the closed level covered, below the menu-bar row, and inside the drawing
+  // area as it is now (the window may have been maximised since start-up).
+  int dw = 0, dh = 0;
+  plat::env().drawing_area_size(dw, dh);
+  const ObjectRecord& o = st.OBJECT_TABLE[0];
+  plat::Rect clip{std::max<int>(o.X1, 0), std::max<int>(o.Y1, st.CELL_HEIGHT),
+                  std::min<int>(o.X2, dw - 1), std::min<int>(o.Y2, dh - 1)};
+  surface.set_clip(clip);
+
+  plat::delete_file(vmrgui::level_file("QDLG", level, ".TMP"));
+  plat::delete_file(vmrgui::level_file("QDLF", level, ".TMP"));
+
+  for (int id = 0; id <= vmrgui::LAST_REFRESH_ID; ++id) st.OBJECT_TABLE[id].IN_USE = 0;
+  if (st.WINDOW_TABLE[level - 1].IN_USE == 1) --st.OPEN_LEVEL_COUNT;
+  st.WINDOW_TABLE[level - 1].IN_USE = 0;
+
+  st.REDRAW_FLAG = 1;
+  for (int i = 0; i < vmrgui::LEVEL_COUNT; ++i) {
+    if (order[i] == 0) continue;
+    if (VMR_PUL_INF(order[i]) == -1) redraw_level();
+  }
+
+  st.CURRENT_LEVEL = -1;
+  for (int16_t l : order)
+    if (l >= 1 && l <= vmrgui::LEVEL_COUNT && st.WINDOW_TABLE[l - 1].IN_USE == 1)
+      st.CURRENT_LEVEL = l;
+
+  if (st.CURRENT_LEVEL != -1) {
+    if (VMR_PUL_INF(st.CURRENT_LEVEL) == -1) VMR_DIALOG_REFRESH();
+    st.REDRAW_FLAG = 0;
+    surface.clear_clip();
+    const ObjectRecord& top = st.OBJECT_TABLE[0];
+    if (top.KIND == vmrgui::KIND_DIALOG)
+      VMR_ACTIVE(top.COL, top.ROW, top.WIDTH, top.MODE, top.FORE, top.BACK, top.STYLE,
+                 st.CONTROL_TEXT[0]);
+    VMR_INSERT_EVENT(0, VMR_EV_GOTFOCUS);
+    VMR_INSERT_EVENT(st.FOCUS_ID, VMR_EV_GOTFOCUS);
+  } else {
+    surface.clear_clip();
+    surface.fill_box(0, 0, dw - 1, dh - 1, 0);
+    st.REDRAW_FLAG = 0;
+  }
+}

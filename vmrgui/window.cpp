@@ -1,0 +1,107 @@
+#include <algorithm>
+
+#include "platform/env.h"
+#include "platform/errors.h"
+#include "vmrgui/vmrgui.h"
+
+using vmrgui::state;
+
+namespace vmrgui {
+
+// The first free window-table slot, -1 when all 32 levels are open.
+int free_level_slot() {
+  for (int i = 0; i < LEVEL_COUNT; ++i)
+    if (state().WINDOW_TABLE[i].IN_USE == 0) return i;
+  return -1;
+}
+
+// Takes window-table slot i for a new level with the given pixel box, makes it current and
+// puts it on top of the stacking order.
+void take_level_slot(int i, int x1, int y1, int x2, int y2) {
+  auto& st = state();
+  WindowSlot& w = st.WINDOW_TABLE[i];
+  w.IN_USE = 1;
+  w.RESERVED1 = 0;
+  w.RESERVED2 = 2;
+  store_word(w.X1, x1);
+  store_word(w.Y1, y1);
+  store_word(w.X2, x2);
+  store_word(w.Y2, y2);
+  st.CURRENT_LEVEL = static_cast<int16_t>(i + 1);
+  ++st.OPEN_LEVEL_COUNT;
+  for (auto& e : st.LEVEL_ORDER) {
+    if (e == 0) {
+      e = st.CURRENT_LEVEL;
+      break;
+    }
+  }
+}
+
+}  // namespace vmrgui
+
+void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom, int16_t fore,
+                      int16_t back, int16_t style) {
+  auto& st = state();
+  plat::Env& env = plat::env();
+  const int cw = st.CELL_WIDTH, ch = st.CELL_HEIGHT;
+
+  if (st.REDRAW_FLAG != 1) {
+    const int slot = vmrgui::free_level_slot();
+    // A 33rd level would be recorded over the one just saved; refuse it before anything moves.
+    if (slot < 0) plat::raise_error(9, "VMR_CREATEWINDOW");
+    if (right >= 256) {
+      env.maximize_window();
+      int dw = 0, dh = 0;
+      env.drawing_area_size(dw, dh);
+      // The counts must fit the byte fields of object 0, and boxes reach at most to pixel 2000:
+      // a larger area is cut to what the cells cover, so no strip stays unpainted.
+      const int max_cols = std::min(255, 2000 / cw), max_rows = std::min(255, 2000 / ch);
+      int cols = std::min(dw / cw, max_cols), rows = std::min(dh / ch, max_rows);
+      if (dw > max_cols * cw || dh > max_rows * ch)
+        env.resize_drawing_area(std::min(dw, cols * cw), std::min(dh, rows * ch));
+      right = static_cast<int16_t>(cols);
+      bottom = static_cast<int16_t>(rows);
+    } else {
+      env.resize_drawing_area(right * cw, bottom * ch);
+    }
+    vmrgui::take_level_slot(slot, left * cw, top * ch, right * cw, bottom * ch - 1);
+  }
+
+  bool known = true;
+  switch (style) {
+    case 0:
+      VMR_MAKE_BOX(0, 0, right * cw + 8, bottom * ch + 8, fore, back, 0);
+      break;
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      static const int frame[] = {0, 41, 42, 1, 2};
+      VMR_MAKE_BOX(left * cw, top * ch, right * cw, bottom * ch - 1, fore, back, frame[style]);
+      break;
+    }
+    case 11:
+      VMR_MAKE_BOX(left * cw, top * ch, 2000, (top + 1) * ch - 1, 1, back, 0);
+      VMR_MAKE_BOX(left * cw, (top + 1) * ch, 2000, 2000, 14, back, 0);
+      break;
+    default:
+      known = false;
+      break;
+  }
+
+  vmrgui::ObjectRecord& o = st.OBJECT_TABLE[0];
+  o.KIND = vmrgui::KIND_WINDOW;
+  o.COL = 0;
+  o.ROW = 0;
+  vmrgui::store_byte(o.WIDTH, right);
+  vmrgui::store_byte(o.MODE, bottom);
+  vmrgui::store_word(o.X1, left * cw);
+  vmrgui::store_word(o.Y1, top * ch);
+  o.X2 = 2000;
+  o.Y2 = 2000;
+  vmrgui::store_byte(o.FORE, fore);
+  vmrgui::store_byte(o.BACK, back);
+  if (known) o.STYLE = style;
+  st.WINDOW_FORE = fore;
+  st.WINDOW_BACK = back;
+}
