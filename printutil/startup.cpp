@@ -1,0 +1,137 @@
+// Start-up of VMRPR: the notice window, the temporary folder and the command line.
+#include "printutil/vmrpr.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+#include <memory>
+
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/surface.h"
+#include "printutil/preview.h"
+#include "printutil/seqreader.h"
+#include "printutil/texts.h"
+#include "printutil/vmrpr_state.h"
+
+namespace vmrpr {
+
+namespace {
+
+// MAINFORM: the notice shown while a document prints; the program's main window.
+struct NoticeWindow {
+  QWidget form;
+  QLabel line1{&form};
+  QLabel line2{&form};
+};
+std::unique_ptr<NoticeWindow> g_notice;
+
+QString qt_text(const std::string& cp932) { return QString::fromStdString(plat::to_utf8(cp932)); }
+
+// Lets the notice window start and paint before the slow work.
+void give_events_turns() {
+  for (int i = 0; i < 100; ++i) QCoreApplication::processEvents();
+}
+
+void stop_box(const std::string& message, std::string_view caption) {
+  plat::msgbox(message, plat::Buttons::Ok, plat::Icon::Stop, caption);
+}
+
+int print_document(std::string file) {
+  if (!plat::file_exists(file)) {
+    stop_box(text::FILE_NOT_FOUND() + "\r" + file, text::VMRPR);
+    return 0;
+  }
+  if (QPRGETOPENPRINTER(file) == 0) {
+    stop_box(text::LOAD_FAILED(), text::OPEN_FILE_CAPTION());
+    return 0;
+  }
+  int16_t first = 0;
+  int16_t last = state().LAST_PAGE;
+  PRINTOUT(0, first, last);
+  return 0;
+}
+
+int preview_document(std::string file) {
+  VmrprState& st = state();
+  if (!plat::file_exists(file)) {
+    stop_box(text::FILE_NOT_FOUND() + "\r" + file, text::VMRPR);
+    return 0;
+  }
+  FORM2_OPEN();
+  give_events_turns();
+  if (QPRGETOPENPRINTER(file) == 0) {
+    stop_box(text::LOAD_FAILED(), text::OPEN_FILE_CAPTION());
+    return 0;
+  }
+  st.DOCUMENT_LOADED = 1;
+  st.CURRENT_PAGE = 0;
+  FORM2_SHOW_LOADED_DOCUMENT();
+  st.CURRENT_DOCUMENT_PATH = file;
+  return VMRPR_EVENT_LOOP();
+}
+
+}  // namespace
+
+void MAINFORM_START() {
+  g_notice = std::make_unique<NoticeWindow>();
+  NoticeWindow& n = *g_notice;
+  n.form.setWindowTitle(qt_text(text::NOTICE_CAPTION()));
+  n.form.move(243, 288);
+  n.form.resize(494, 123);
+  QFont font(QString::fromStdString(plat::font_family_for(plat::to_utf8(text::MINCHO()))));
+  font.setPointSize(24);
+  n.form.setFont(font);
+  n.line1.setText(qt_text(text::NOTICE_LINE1()));
+  n.line1.move(48, 16);
+  n.line1.adjustSize();
+  n.line2.setText(qt_text(text::NOTICE_LINE2()));
+  n.line2.move(48, 50);
+  n.line2.adjustSize();
+  n.form.show();
+
+  VmrprState& st = state();
+  st.NOTICE_WINDOW = &n.form;
+  st.TEMP_FOLDER = plat::temp_folder();
+}
+
+void MAINFORM_CLOSE() {
+  state().NOTICE_WINDOW = nullptr;
+  g_notice.reset();
+}
+
+int VMRPR_START(const std::string& command_line) {
+  VmrprState& st = state();
+  MAINFORM_START();
+  give_events_turns();
+  if (command_line.empty()) {
+    FORM2_OPEN();
+    st.NOTICE_WINDOW->hide();
+    VMRPR_EVENT_LOOP();
+    return 0;
+  }
+  give_events_turns();
+  size_t blank = command_line.find(' ');
+  if (blank == std::string::npos) {
+    stop_box(text::PARAMETER_WRONG() + text::FULL_STOP() + "\r" + command_line, text::VMRPR);
+    return 0;
+  }
+  std::string verb = plat::upper_ascii(command_line.substr(0, blank));
+  std::string file = plat::trim(command_line.substr(blank + 1));
+  if (!file.empty() && file.front() == '"') {
+    file.erase(0, 1);
+    if (!file.empty() && file.back() == '"') file.pop_back();
+  }
+  if (verb == "PRINT") return print_document(file);
+  if (verb == "PREVIEW") {
+    preview_document(file);
+    return 0;
+  }
+  stop_box(text::PARAMETER_WRONG() + "\r" + command_line, text::VMRPR);
+  return 0;
+}
+
+}  // namespace vmrpr

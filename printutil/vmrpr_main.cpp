@@ -1,0 +1,25 @@
+// The program VMRPR: Qt, the desktop platform, then the start-up on the command line.
+#include <QApplication>
+#include <string>
+
+#include "platform/cp932.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/errors.h"
+#include "printutil/vmrpr.h"
+
+int vmrpr_main(int argc, char** argv) {
+  // Taken before Qt removes the options it knows from the arguments.
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+  QApplication app(argc, argv);
+  plat::install_japanese_translations();
+  plat::DesktopEnv desktop;
+  plat::set_env(&desktop);
+  plat::run_program([&] { return vmrpr::VMRPR_START(plat::from_utf8(command_line)); });
+  vmrpr::MAINFORM_CLOSE();
+  return 0;
+}
