@@ -1,0 +1,192 @@
+// Transaction files handed to callers, and the batches applied from them: insertion (tree.cpp),
+// update and deletion.
+//
+// Order of writes of one record, chosen so that a writer killed at any point never loses a
+// stored record: an update first enters the changed keys' new entries, then rewrites the data
+// record, then makes the old entries dead; a deletion makes the entries of keys 2.. dead, then
+// the key-1 entry, then zeroes the data record. Every lookup of a record happens before its
+// first write, so a record that cannot be found changes nothing.
+#include <algorithm>
+
+#include "platform/files.h"
+#include "vmrdb/internal.h"
+
+namespace vmrdb {
+
+using namespace detail;
+
+namespace {
+
+float open_transaction(const std::string& table_name, bool fresh) {
+  QdbState& S = qdb_state();
+  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  if (QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) return 0;
+  QDB_CLOSE();
+  const std::string path = trimmed(S.TRAN_PATH);
+  if (fresh && plat::file_exists(path)) check(plat::delete_file(path), "QDB_CREATE_TRAN");
+  int fn = plat::free_file();
+  check(plat::open_random(fn, path, S.HEADER_BUFFER.record_length, plat::Share::Shared), "QDB_OPEN_TRAN");
+  return static_cast<float>(fn);
+}
+
+float apply(const std::string& table_name, float (*operation)(int16_t)) {
+  QdbState& S = qdb_state();
+  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  if (QDB_LOCK_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) {
+    QDB_CLOSE();
+    return 0;
+  }
+  float r = operation(1);
+  QDB_CLOSE();
+  return r == -1 ? -1 : 0;
+}
+
+// The whole transaction file of the open table.
+std::vector<std::string> read_batch() {
+  QdbState& S = qdb_state();
+  const int reclen = S.HEADER_BUFFER.record_length;
+  const int64_t count = plat::record_count(S.TRAN_FILENO);
+  std::vector<std::string> batch;
+  if (count <= 0) return batch;
+  std::string all;
+  check(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, all), "QDB");
+  all.resize(static_cast<size_t>(count) * reclen, '\0');
+  for (int64_t t = 0; t < count; ++t) batch.push_back(all.substr(static_cast<size_t>(t) * reclen, reclen));
+  return batch;
+}
+
+// Finds the live key-1 entry of the record with key-1 value K: true with its data record.
+bool locate(const IndexKey& K, int32_t& n) {
+  QdbState& S = qdb_state();
+  if (QDB_FINDFIRST(1, K) != 0) return false;
+  n = S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS];
+  if (n == 0) {
+    if (QDB_FINDNEXT() != 0) return false;
+    n = S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS];
+  }
+  return S.NODE_BUFFER.key(S.CURSOR_POS) == K;
+}
+
+void make_dead(int32_t node_no, int slot) {
+  IndexNode node;
+  if (!read_node(node_no, node)) return;
+  node.DATA_RECORD[slot] = 0;
+  write_node(node_no, node);
+}
+
+int key_count() { return std::clamp<int>(qdb_state().HEADER_BUFFER.key_count, 0, MAX_KEYS); }
+
+}  // namespace
+
+// The open table's transaction file as the last selection left it; its file number, 0 on
+// failure. The caller closes it.
+float QDB_OPEN_TRAN(const std::string& table_name) { return open_transaction(table_name, false); }
+
+// A new, empty transaction file for a batch; its file number, 0 on failure.
+float QDB_CREATE_TRAN(const std::string& table_name) { return open_transaction(table_name, true); }
+
+// Inserts the batch of the transaction file; -1 all inserted, 0 otherwise.
+float QDB_INSERT_RECORDS(const std::string& table_name) { return apply(table_name, QDB_INSERT); }
+
+// Replaces the stored records with the batch's key-1 values; -1 all replaced, 0 otherwise.
+float QDB_UPDATE_RECORDS(const std::string& table_name) { return apply(table_name, QDB_UPDATE); }
+
+// Deletes the stored records with the batch's key-1 values; -1 all deleted, 0 otherwise.
+float QDB_DELETE_RECORDS(const std::string& table_name) { return apply(table_name, QDB_DELETE); }
+
+// Rewrites, record by record, the stored record found through key 1 and brings its entries
+// under the other keys up to date; -1 all done (transaction file emptied), 0 at the first
+// record whose key-1 value is not stored (or whose new keys cannot be placed).
+float QDB_UPDATE(int16_t) {
+  QdbState& S = qdb_state();
+  const bool scrambled = S.HEADER_BUFFER.scramble_flag == 1;
+  const int keys = key_count();
+  struct Change {
+    int k;
+    IndexKey old_key, new_key;
+  };
+  for (const std::string& rec : read_batch()) {
+    const IndexKey K = build_key(key_definition(1), rec);
+    int32_t n = 0;
+    if (!locate(K, n)) return 0;
+    const uint8_t s = S.NODE_BUFFER.SCRAMBLE_INDEX[S.CURSOR_POS];
+    std::string old = get_rec(S.DATA_FILENO, n);
+    if (scrambled) QDB_CONV_SEQ(old, s);
+    std::vector<Change> changes;
+    std::vector<std::pair<int, IndexKey>> placing;
+    for (int k = 2; k <= keys; ++k) {
+      const KeyDefinition& kd = key_definition(k);
+      IndexKey before = build_key(kd, old), after = build_key(kd, rec);
+      if (before == after) continue;
+      placing.emplace_back(k, after);
+      changes.push_back({k, std::move(before), std::move(after)});
+    }
+    if (!placing.empty() && check_placement(placing) != -1) return 0;
+    for (const Change& c : changes) place_key(c.k, c.new_key, n, s);
+    std::string copy = rec;
+    if (scrambled) QDB_MAKE_SEQ2(copy, s);
+    put_rec(S.DATA_FILENO, n, copy);
+    for (const Change& c : changes) {
+      int32_t node = 0;
+      int slot = 0;
+      if (find_entry_of_record(c.k, c.old_key, n, node, slot)) make_dead(node, slot);
+    }
+  }
+  empty_transaction_file();
+  return -1;
+}
+
+// Deletes, record by record, the stored record found through key 1: its entries under every
+// key become dead and its data record zero bytes; -1 all done (transaction file emptied), 0 at
+// the first record that is not found.
+float QDB_DELETE(int16_t) {
+  QdbState& S = qdb_state();
+  const int flag = S.HEADER_BUFFER.scramble_flag;
+  const int keys = key_count();
+  const int reclen = S.HEADER_BUFFER.record_length;
+  for (const std::string& rec : read_batch()) {
+    const IndexKey K = build_key(key_definition(1), rec);
+    int32_t n = 0;
+    if (!locate(K, n)) return 0;
+    const int32_t node1 = S.CURSOR_NODE;
+    const int slot1 = S.CURSOR_POS;
+    const uint8_t s = S.NODE_BUFFER.SCRAMBLE_INDEX[slot1];
+    std::vector<std::pair<int32_t, int>> entries;
+    bool scan = false;
+    if (flag == 0 || flag == 1) {
+      std::string source = get_rec(S.DATA_FILENO, n);
+      if (flag == 1) QDB_CONV_SEQ(source, s);
+      for (int k = 2; k <= keys; ++k) {
+        int32_t node = 0;
+        int slot = 0;
+        if (find_entry_of_record(k, build_key(key_definition(k), source), n, node, slot))
+          entries.emplace_back(node, slot);
+        else if (flag == 0)
+          return 0;
+        else
+          scan = true;  // not under its key: look for it by record number
+      }
+    }
+    for (const auto& [node, slot] : entries) make_dead(node, slot);
+    make_dead(node1, slot1);
+    put_rec(S.DATA_FILENO, n, std::string(reclen, '\0'));
+    if (scan) {
+      for (int64_t x = key_definition(1).root_node; x <= S.index_records; ++x) {
+        IndexNode node;
+        if (!read_node(static_cast<int32_t>(x), node)) break;
+        for (int i = 0; i < NODE_SLOTS; ++i) {
+          if (node.empty_slot(i)) break;
+          if (node.DATA_RECORD[i] == n) {
+            node.DATA_RECORD[i] = 0;
+            write_node(static_cast<int32_t>(x), node);
+            break;
+          }
+        }
+      }
+    }
+  }
+  empty_transaction_file();
+  return -1;
+}
+
+}  // namespace vmrdb

@@ -1,0 +1,171 @@
+// The catalogue of a database: which tables it holds, where their files lie, which of them a
+// writer holds, and the database password.
+//
+// Catalogue file: 501 blocks of 512 bytes (block n at (n - 1) x 512), little-endian.
+// Block 1, CatalogueHeader:
+//   | offset | size | field                                                         |
+//   |      0 |    1 | first scramble index, u8 1..7                                 |
+//   |      1 |    1 | second scramble index, u8 1..7                                |
+//   |      2 |  254 | password, blank-padded, scrambled with the first then second  |
+//   |    256 |  256 | zero bytes                                                    |
+// Blocks 2..501, CatalogueEntry (one table each; free: name all blanks or all "*"):
+//   | offset | size | field                                                         |
+//   |      0 |  254 | table name, blank-padded                                      |
+//   |    254 |  254 | data path without extension (".\DataBase\PX40CTL"), blanks    |
+//   |    508 |    1 | in-use flag, u8: 1 while a writer holds the table             |
+//   |    509 |    3 | zero bytes                                                    |
+//
+// Every process keeps the catalogue open shared. Registration of a table and changes of an
+// in-use flag take a short lock on CATALOGUE_LOCK_OFFSET (beside the platform's share lock),
+// so two processes never take the same free block and a forced flag is cleared only when it
+// is still the stale one.
+#include "platform/files.h"
+#include "vmrdb/internal.h"
+
+namespace vmrdb {
+
+using namespace detail;
+
+namespace detail {
+constexpr int64_t CATALOGUE_LOCK_OFFSET = INT64_C(0x7FFFFFFE00000000);
+int lock_catalogue(int fn) { return plat::lock_range(fn, CATALOGUE_LOCK_OFFSET, 1, true); }
+void unlock_catalogue(int fn) { plat::unlock_range(fn, CATALOGUE_LOCK_OFFSET, 1); }
+}  // namespace detail
+
+std::string CatalogueHeader::encode() const {
+  std::string b(CATALOGUE_BLOCK_LENGTH, '\0');
+  put_u8(b, 0, first_index);
+  put_u8(b, 1, second_index);
+  put_text(b, 2, stored_password, 254, ' ');
+  return b;
+}
+
+CatalogueHeader CatalogueHeader::decode(std::string_view b) {
+  CatalogueHeader h;
+  h.first_index = get_u8(b, 0);
+  h.second_index = get_u8(b, 1);
+  h.stored_password = std::string(b.substr(2, 254));
+  return h;
+}
+
+std::string CatalogueEntry::encode() const {
+  std::string b(CATALOGUE_BLOCK_LENGTH, '\0');
+  put_text(b, 0, table_name, 254, ' ');
+  put_text(b, 254, data_path, 254, ' ');
+  put_u8(b, 508, in_use);
+  return b;
+}
+
+CatalogueEntry CatalogueEntry::decode(std::string_view b) {
+  CatalogueEntry e;
+  e.table_name = std::string(b.substr(0, 254));
+  e.data_path = std::string(b.substr(254, 254));
+  e.in_use = get_u8(b, 508);
+  return e;
+}
+
+namespace {
+
+bool free_entry(const CatalogueEntry& e) {
+  return e.table_name == std::string(254, ' ') || e.table_name == std::string(254, '*');
+}
+
+}  // namespace
+
+// Creates (or writes over) a catalogue with 500 free entries and the password; -1.
+int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password) {
+  QdbState& S = qdb_state();
+  int fn = plat::free_file();
+  check(plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared), "QDB_CREATE_DATABASE");
+  plat::FileGuard guard(fn);
+  S.ENTRY_BUFFER = CatalogueEntry();
+  std::string all(static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, '\0');
+  const std::string free_block = S.ENTRY_BUFFER.encode();
+  for (int b = 0; b < CATALOGUE_BLOCKS; ++b)
+    all.replace(static_cast<size_t>(b) * CATALOGUE_BLOCK_LENGTH, CATALOGUE_BLOCK_LENGTH, free_block);
+  std::string stored = pad(password, 254);
+  CatalogueHeader h;
+  h.first_index = QDB_MAKE_SEQ(stored);
+  h.second_index = QDB_MAKE_SEQ(stored);
+  h.stored_password = stored;
+  S.CATALOGUE_HEADER_BUFFER = h;
+  all.replace(0, CATALOGUE_BLOCK_LENGTH, h.encode());
+  // One write of the whole file: a longer old file keeps no stale tail beyond block 501.
+  write_hook();
+  check(plat::truncate_file(fn, 0), "QDB_CREATE_DATABASE");
+  check(plat::put_bytes(fn, 0, all), "QDB_CREATE_DATABASE");
+  return -1;
+}
+
+// Registers a table in the first free entry; -1, or 0 for an empty catalogue or no free entry.
+int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
+                            const std::string& data_path) {
+  QdbState& S = qdb_state();
+  int fn = plat::free_file();
+  check(plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared), "QDB_INSERT_DATABASE");
+  plat::FileGuard guard(fn);
+  if (plat::record_count(fn) <= 0) return 0;
+  check(lock_catalogue(fn), "QDB_INSERT_DATABASE");
+  struct Unlock {
+    int fn;
+    ~Unlock() { unlock_catalogue(fn); }
+  } unlock{fn};
+  std::string all;
+  check(plat::get_bytes(fn, 0, static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, all),
+        "QDB_INSERT_DATABASE");
+  all.resize(static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, '\0');
+  for (int block = 2; block <= CATALOGUE_BLOCKS; ++block) {
+    S.ENTRY_BUFFER = CatalogueEntry::decode(
+        std::string_view(all).substr(static_cast<size_t>(block - 1) * CATALOGUE_BLOCK_LENGTH,
+                                     CATALOGUE_BLOCK_LENGTH));
+    if (!free_entry(S.ENTRY_BUFFER)) continue;
+    S.ENTRY_BUFFER.table_name = pad(table_name, 254);
+    S.ENTRY_BUFFER.data_path = pad(data_path, 254);
+    S.ENTRY_BUFFER.in_use = 0;
+    put_rec(fn, block, S.ENTRY_BUFFER.encode());
+    return -1;
+  }
+  return 0;
+}
+
+// Opens the catalogue for the rest of the program; -1, 0 when missing or empty; a wrong
+// password ends the program.
+int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) {
+  QdbState& S = qdb_state();
+  if (!plat::file_exists(path)) return 0;
+  int fn = plat::free_file();
+  check(plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared), "QDB_OPEN_DATABASE");
+  S.CATALOGUE_FILENO = static_cast<int16_t>(fn);
+  if (plat::record_count(fn) <= 0) {
+    plat::close_file(fn);
+    S.CATALOGUE_FILENO = 0;
+    return 0;
+  }
+  S.CATALOGUE_HEADER_BUFFER = CatalogueHeader::decode(get_rec(fn, 1));
+  std::string work = S.CATALOGUE_HEADER_BUFFER.stored_password;
+  QDB_CONV_SEQ(work, S.CATALOGUE_HEADER_BUFFER.second_index);
+  QDB_CONV_SEQ(work, S.CATALOGUE_HEADER_BUFFER.first_index);
+  if (trimmed(work) != trimmed(password)) {
+    show_wrong_password(true);
+    end_program_now();
+  }
+  return -1;
+}
+
+// Makes the named table current; -1 found, 0 not found or no catalogue open.
+float QDB_OPEN_RECORD(const std::string& table_name) {
+  QdbState& S = qdb_state();
+  std::string name = pad(table_name, 254);
+  if (S.CATALOGUE_FILENO == 0) return 0;
+  int64_t blocks = plat::record_count(S.CATALOGUE_FILENO);
+  for (int64_t block = 2; block <= blocks && block <= CATALOGUE_BLOCKS; ++block) {
+    S.ENTRY_BUFFER = CatalogueEntry::decode(get_rec(S.CATALOGUE_FILENO, block));
+    if (S.ENTRY_BUFFER.table_name == name) {
+      S.CATALOGUE_BLOCK = static_cast<int16_t>(block);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vmrdb

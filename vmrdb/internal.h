@@ -1,0 +1,91 @@
+// Helpers shared by the modules of the record database library (not for callers).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vmrdb/qdb.h"
+
+namespace vmrdb::detail {
+
+// --- little-endian fields of a byte record
+inline void put_u8(std::string& rec, size_t off, uint8_t v) { rec[off] = static_cast<char>(v); }
+inline uint8_t get_u8(std::string_view rec, size_t off) { return static_cast<uint8_t>(rec[off]); }
+inline void put_i16(std::string& rec, size_t off, int16_t v) {
+  uint16_t u = static_cast<uint16_t>(v);
+  rec[off] = static_cast<char>(u & 0xFF);
+  rec[off + 1] = static_cast<char>(u >> 8);
+}
+inline int16_t get_i16(std::string_view rec, size_t off) {
+  return static_cast<int16_t>(static_cast<uint16_t>(get_u8(rec, off) | (get_u8(rec, off + 1) << 8)));
+}
+inline void put_i32(std::string& rec, size_t off, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) rec[off + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+inline int32_t get_i32(std::string_view rec, size_t off) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(get_u8(rec, off + i)) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+// Copies text into rec at off, padded with `fill` or cut to n bytes.
+inline void put_text(std::string& rec, size_t off, std::string_view text, size_t n, char fill) {
+  for (size_t i = 0; i < n; ++i) rec[off + i] = i < text.size() ? text[i] : fill;
+}
+
+// Text padded with blanks or cut to n bytes.
+std::string pad(std::string_view text, size_t n);
+// Trimmed of half-width and full-width blanks.
+std::string trimmed(std::string_view text);
+// Unsigned byte order of two keys; a proper prefix is lower.
+int compare_keys(std::string_view a, std::string_view b);
+
+// --- messages of the library (texts kept in CP932)
+void show_wrong_password(bool catalogue);
+[[noreturn]] void end_program_now();
+// The internal-error box of the tree procedures.
+void show_internal_error(int code, int line, int level);
+// A path that does not fit a 128-byte path field.
+void show_path_too_long(std::string_view path);
+
+// --- file access of the library; every write passes the test hook first
+void write_hook();
+void put_rec(int fn, int64_t recno, std::string_view rec);
+std::string get_rec(int fn, int64_t recno);
+// Raises the platform's run-time error for a failed file operation.
+void check(int err, const char* place);
+
+// --- the open table's index records, through the per-open cache
+// Reads node n into out; false (and the error code and line) when n lies outside the file.
+bool read_node(int32_t n, IndexNode& out);
+void write_node(int32_t n, const IndexNode& node);
+const KeyDefinition& key_definition(int key_number);
+void write_header();
+void clear_cache();
+
+// --- keys
+// The 64-byte key of a plain record under a key definition.
+IndexKey build_key(const KeyDefinition& kd, std::string_view record);
+
+// --- the transaction file
+// Closes, deletes and opens the transaction file again, empty and shared.
+void empty_transaction_file();
+// Transaction file path of a data path in the private temporary folder.
+std::string transaction_path(std::string_view data_path);
+
+// --- insertion of one key (tree.cpp); used by insertion and by update
+// Places key K of key number k for data record d with scramble index s.
+void place_key(int k, const IndexKey& key, int32_t d, uint8_t s);
+// Checks that placing these keys of one record stays within the 4096 levels of the path and
+// (with unique flags) adds no duplicate; -1 fine, 0 duplicate, 1 too deep (the box shown).
+int check_placement(const std::vector<std::pair<int, IndexKey>>& keys);
+
+// Positions on the live entry of key k that holds data record n under key K: node and slot,
+// or false when there is none.
+bool find_entry_of_record(int k, const IndexKey& key, int32_t n, int32_t& node, int& slot);
+
+}  // namespace vmrdb::detail

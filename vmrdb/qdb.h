@@ -1,0 +1,202 @@
+// The record database library: a catalogue of tables, per table an index file with up to
+// sixteen key trees and a data file of fixed-length records (stored scrambled when the table
+// asks for it), and a transaction file per table in the private temporary folder through which
+// whole records travel to and from the callers.
+//
+// Results follow the library's conventions: -1 success and 0 failure, except the tree
+// procedures (0 positioned, -1 failure or end, 3 no table open), the table opens (0, or 1 / 2
+// for a missing index / data file), QDB_CLOSE (always 0) and the transaction-file opens (a
+// file number, 0 for failure).
+//
+// The file formats are documented where they are owned: catalogue.cpp (catalogue file),
+// table.cpp (index header, key definitions, data and transaction files), tree.cpp (index
+// nodes). The records below are their in-memory forms; encode/decode are explicit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vmrdb {
+
+// A 64-byte key, compared byte by byte as unsigned values.
+using IndexKey = std::string;
+
+constexpr int CATALOGUE_BLOCK_LENGTH = 512;
+constexpr int CATALOGUE_BLOCKS = 501;
+constexpr int INDEX_RECORD_LENGTH = 1026;
+constexpr int KEY_LENGTH = 64;
+constexpr int NODE_SLOTS = 14;
+constexpr int KEY_SLOTS = 26;
+constexpr int MAX_KEYS = 16;
+constexpr int FIRST_NODE = 18;
+constexpr int PATH_LEVELS = 4096;
+constexpr int PATH_FIELD_LENGTH = 128;
+
+struct CatalogueHeader {
+  uint8_t first_index = 0;
+  uint8_t second_index = 0;
+  std::string stored_password = std::string(254, ' ');  // 254 bytes, scrambled twice
+  std::string encode() const;
+  static CatalogueHeader decode(std::string_view block);
+};
+
+struct CatalogueEntry {
+  std::string table_name = std::string(254, ' ');  // 254 bytes
+  std::string data_path = std::string(254, ' ');   // 254 bytes
+  uint8_t in_use = 0;
+  std::string encode() const;
+  static CatalogueEntry decode(std::string_view block);
+};
+
+struct IndexHeader {
+  std::string table_name = std::string(256, '\0');  // 256 bytes
+  std::string path = std::string(256, '\0');        // 256 bytes
+  int32_t key_count = 0;
+  int32_t next_free_node = 0;
+  int16_t record_length = 0;
+  uint8_t scramble_flag = 0;
+  std::string password_copy = std::string(254, '\0');  // 254 bytes
+  std::string unused = std::string(249, '\0');         // 249 bytes, kept as the creator left them
+  std::string encode() const;
+  static IndexHeader decode(std::string_view record);
+};
+
+struct KeyDefinition {
+  std::array<std::array<char, 32>, KEY_SLOTS> field_names{};  // 32 bytes each
+  std::array<int16_t, KEY_SLOTS> key_positions{};
+  std::array<int16_t, KEY_SLOTS> lengths{};
+  std::array<int16_t, KEY_SLOTS> record_positions{};
+  int32_t root_node = 0;
+  int16_t unique_flag = 0;
+  std::array<char, 32> unused{};
+  std::string name(int slot) const { return std::string(field_names[slot].data(), 32); }
+  // Field name of a slot, padded with blanks or cut to 32 bytes.
+  void set_name(int slot, std::string_view name);
+  std::string encode() const;
+  static KeyDefinition decode(std::string_view record);
+};
+
+struct IndexNode {
+  int32_t PARENT_NODE = 0;
+  std::array<std::array<uint8_t, KEY_LENGTH>, NODE_SLOTS> ENTRY_KEY{};
+  std::array<int32_t, NODE_SLOTS> CHILD_NODE{};
+  std::array<int32_t, NODE_SLOTS> DATA_RECORD{};
+  std::array<uint8_t, NODE_SLOTS> SCRAMBLE_INDEX{};
+  std::string encode() const;
+  static IndexNode decode(std::string_view record);
+  std::string key(int i) const { return std::string(reinterpret_cast<const char*>(ENTRY_KEY[i].data()), KEY_LENGTH); }
+  void set_key(int i, std::string_view k);
+  bool empty_slot(int i) const;
+  bool full() const { return !empty_slot(NODE_SLOTS - 1); }
+  void clear_slot(int i);
+};
+
+// The module state of the library: one database and one current table.
+struct QdbState {
+  CatalogueEntry ENTRY_BUFFER;
+  IndexNode NODE_BUFFER;
+  KeyDefinition KEYDEF_BUFFER;
+  std::string EMPTY_BUFFER = std::string(INDEX_RECORD_LENGTH, '\0');
+  IndexHeader HEADER_BUFFER;
+  CatalogueHeader CATALOGUE_HEADER_BUFFER;
+  // TABLE_CONTROL
+  std::string INDEX_PATH = std::string(PATH_FIELD_LENGTH, ' ');
+  std::string DATA_PATH = std::string(PATH_FIELD_LENGTH, ' ');
+  std::string TRAN_PATH = std::string(PATH_FIELD_LENGTH, ' ');
+  int16_t INDEX_FILENO = 0;
+  int16_t DATA_FILENO = 0;
+  int16_t TRAN_FILENO = 0;
+  int32_t CURSOR_NODE = 0;
+  int16_t CURSOR_POS = 0;
+  std::vector<int32_t> PATH_NODE = std::vector<int32_t>(PATH_LEVELS, 0);
+  std::vector<int16_t> PATH_POS = std::vector<int16_t>(PATH_LEVELS, 0);
+  int16_t PATH_LEVEL = 0;
+  // end of TABLE_CONTROL
+  int16_t CATALOGUE_FILENO = 0;
+  int16_t CATALOGUE_BLOCK = 0;
+
+  // Kept apart from INDEX_FILENO so that a close never reaches a number that table creation
+  // closed and the platform may have handed out again: QDB_CREATE_HEAD set up an index file.
+  bool KEY_FILE_READY = false;
+  // The open that loaded TABLE_CONTROL was QDB_LOCK_OPEN and set the in-use flag.
+  bool LOCK_HELD = false;
+  // Index records of the open table read or written since the open (the table is held, so
+  // nobody else writes them meanwhile); cleared by every open and close.
+  std::vector<IndexNode> node_cache;
+  std::vector<uint8_t> node_cached;
+  std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
+  std::array<bool, MAX_KEYS + 1> keydef_cached{};
+  int64_t index_records = 0;
+  // Trial run of an insertion: node writes go to `trial_nodes` instead of the file.
+  bool trial = false;
+  std::vector<std::pair<int32_t, IndexNode>> trial_nodes;
+  int trial_deepest = 0;
+  bool trial_failed = false;
+  // The last tree procedure struck an internal error.
+  bool internal_error = false;
+};
+
+QdbState& qdb_state();
+
+// --- record scrambler
+uint8_t QDB_MAKE_SEQ(std::string& text);
+uint8_t QDB_MAKE_SEQ2(std::string& text, uint8_t index);
+uint8_t QDB_CONV_SEQ(std::string& text, uint8_t index);
+
+// --- catalogue
+int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password);
+int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
+                            const std::string& data_path);
+int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password);
+float QDB_OPEN_RECORD(const std::string& table_name);
+
+// --- table creation, open and close
+int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header);
+int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef);
+int16_t QDB_OPEN(const std::string& data_path);
+int16_t QDB_LOCK_OPEN(const std::string& data_path);
+int16_t QDB_CLOSE();
+
+// --- index tree
+int16_t QDB_FINDFIRST(int16_t key_number, const IndexKey& key);
+int16_t QDB_INSERT_FINDFIRST(int16_t key_number, const IndexKey& key);
+int16_t QDB_FINDNEXT();
+float QDB_INSERT(int16_t unused);
+void QDB_SHIFT_IN(const IndexKey& key);
+void QDB_REFRESH_FROM(std::array<int32_t, NODE_SLOTS>& list, int32_t parent);
+
+// --- keys and selection
+float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
+                   const std::vector<std::string>& names, const std::vector<std::string>& values,
+                   int16_t mode);
+float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
+                         const IndexKey& upper);
+float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
+                             const IndexKey& lower, const IndexKey& upper);
+int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
+int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
+
+// --- transaction files and batches
+float QDB_OPEN_TRAN(const std::string& table_name);
+float QDB_CREATE_TRAN(const std::string& table_name);
+float QDB_INSERT_RECORDS(const std::string& table_name);
+float QDB_UPDATE_RECORDS(const std::string& table_name);
+float QDB_DELETE_RECORDS(const std::string& table_name);
+float QDB_UPDATE(int16_t unused);
+float QDB_DELETE(int16_t unused);
+
+namespace testing {
+// Back to the state of a fresh program: library state zeroed, random source at its seed.
+// Files the library holds are closed first.
+void reset();
+void reset_random_source();
+// Called before every write the library makes to a catalogue, index or data file (the kill
+// test stops a writer at a chosen write).
+void set_write_hook(std::function<void()> hook);
+}  // namespace testing
+
+}  // namespace vmrdb

@@ -1,0 +1,162 @@
+// Key bounds and range selection: the records of a key range, in key order and plain, copied
+// into the table's transaction file.
+#include <algorithm>
+
+#include "platform/files.h"
+#include "vmrdb/internal.h"
+
+namespace vmrdb {
+
+using namespace detail;
+
+namespace {
+
+// Leaves the table's transaction file empty, so a failed selection never shows the records
+// of an earlier one.
+void leave_empty_transaction(const std::string& data_path) {
+  std::string path = transaction_path(data_path);
+  if (path.size() > PATH_FIELD_LENGTH) return;
+  if (plat::file_exists(path)) plat::delete_file(path);
+  int fn = plat::free_file();
+  if (plat::open_binary(fn, path, plat::Share::Shared, true) == 0) plat::close_file(fn);
+}
+
+float select(const std::string& table_name, int16_t key_number, const IndexKey& lower,
+             const IndexKey& upper, bool ext) {
+  QdbState& S = qdb_state();
+  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
+  auto fail = [&] {
+    QDB_CLOSE();
+    leave_empty_transaction(data_path);
+    return 0.0f;
+  };
+  if (QDB_LOCK_OPEN(data_path) != 0) return fail();
+  if (!ext && plat::record_count(S.DATA_FILENO) <= 0) return fail();
+  int16_t r = ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper);
+  if (r != 0) return fail();
+  QDB_CLOSE();
+  return -1;
+}
+
+// Does the record keep every field of the key within that field's part of the bounds?
+bool fields_in_bounds(const KeyDefinition& kd, std::string_view rec, const IndexKey& lower,
+                      const IndexKey& upper) {
+  for (int s = 0; s < KEY_SLOTS; ++s) {
+    int kpos = kd.key_positions[s];
+    if (kpos == 0) break;
+    int rpos = kd.record_positions[s];
+    int len = std::max<int>(kd.lengths[s], 0);
+    auto part = [len](std::string_view text, int pos) {
+      if (pos < 1 || static_cast<size_t>(pos - 1) >= text.size()) return std::string_view();
+      return text.substr(pos - 1, len);
+    };
+    std::string_view field = part(rec, rpos);
+    if (compare_keys(part(lower, kpos), field) > 0) return false;
+    if (compare_keys(part(upper, kpos), field) < 0) return false;
+  }
+  return true;
+}
+
+int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper, bool ext) {
+  QdbState& S = qdb_state();
+  if (S.TRAN_FILENO > 0) plat::close_file(S.TRAN_FILENO);
+  S.TRAN_FILENO = 0;
+  const std::string tran = trimmed(S.TRAN_PATH);
+  if (plat::file_exists(tran)) check(plat::delete_file(tran), "QDB_SEARCH");
+  if (QDB_FINDFIRST(key_number, lower) == -1) return -1;
+  if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return -1;
+  const int reclen = S.HEADER_BUFFER.record_length;
+  int fn = plat::free_file();
+  check(plat::open_random(fn, tran, reclen, plat::Share::Shared), "QDB_SEARCH");
+  S.TRAN_FILENO = static_cast<int16_t>(fn);
+  std::string out;
+  int64_t written = 0;
+  auto flush = [&] {
+    if (out.empty()) return;
+    check(plat::put_bytes(fn, written * reclen, out), "QDB_SEARCH");
+    written += static_cast<int64_t>(out.size()) / reclen;
+    out.clear();
+  };
+  int64_t copied = 0;
+  for (;;) {
+    const IndexNode& nd = S.NODE_BUFFER;
+    int pos = S.CURSOR_POS;
+    if (compare_keys(nd.key(pos), upper) > 0) break;
+    std::string rec = get_rec(S.DATA_FILENO, nd.DATA_RECORD[pos]);
+    if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, nd.SCRAMBLE_INDEX[pos]);
+    if (!ext || fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) {
+      out += rec;
+      ++copied;
+      if (out.size() >= (1u << 18)) flush();
+    }
+    if (QDB_FINDNEXT() == -1) break;
+  }
+  flush();
+  if (ext && copied == 0) return -1;
+  return 0;
+}
+
+}  // namespace
+
+// Builds a lower (mode 1) or upper bound of key `key_number` from field names and values;
+// -1 built, 0 table unknown or not openable, or a name met a blank slot.
+float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
+                   const std::vector<std::string>& names, const std::vector<std::string>& values,
+                   int16_t mode) {
+  QdbState& S = qdb_state();
+  key.assign(KEY_LENGTH, mode == 1 ? '\0' : '\xFF');
+  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  if (QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) return 0;
+  S.KEYDEF_BUFFER = key_definition(key_number);
+  const KeyDefinition& kd = S.KEYDEF_BUFFER;
+  for (size_t j = 0; j < KEY_SLOTS && j < names.size(); ++j) {
+    if (names[j].empty()) break;
+    const std::string name = pad(names[j], 32);
+    const std::string value = j < values.size() ? values[j] : std::string();
+    for (int s = 0; s < KEY_SLOTS; ++s) {
+      const std::string slot_name = kd.name(s);
+      if (slot_name == name) {
+        int kpos = kd.key_positions[s];
+        if (kpos >= 1 && kpos <= KEY_LENGTH) {
+          size_t n = std::min({static_cast<size_t>(std::max<int>(kd.lengths[s], 0)), value.size(),
+                               static_cast<size_t>(KEY_LENGTH - (kpos - 1))});
+          key.replace(static_cast<size_t>(kpos - 1), n, value.substr(0, n));
+        }
+        break;
+      }
+      if (trimmed(slot_name).empty()) {
+        QDB_CLOSE();
+        return 0;
+      }
+    }
+  }
+  QDB_CLOSE();
+  return -1;
+}
+
+// Copies the records whose key-k value lies between the bounds into the transaction file;
+// -1 done (possibly none), 0 no selection (the transaction file is then empty).
+float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
+                         const IndexKey& upper) {
+  return select(table_name, key_number, lower, upper, false);
+}
+
+// As QDB_SELECT_RECORDS, keeping also every key field within its own part of the bounds;
+// 0 also when no record passed.
+float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
+                             const IndexKey& lower, const IndexKey& upper) {
+  return select(table_name, key_number, lower, upper, true);
+}
+
+// The scan of a selection on the locked table; 0 done, -1 nothing at or above the lower bound.
+int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper) {
+  return search(key_number, lower, upper, false);
+}
+
+// The scan with the field test; 0 at least one record copied, -1 otherwise.
+int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper) {
+  return search(key_number, lower, upper, true);
+}
+
+}  // namespace vmrdb

@@ -1,0 +1,337 @@
+// A table's files: creating them, opening them for reading or for writing under the in-use
+// flag of the catalogue, closing them.
+//
+// Index file (data path + ".IDX"): records of 1026 bytes, little-endian.
+// Record 1, IndexHeader:
+//   | offset | size | field                                                         |
+//   |      0 |  256 | table name as the creator stored it (not read)                |
+//   |    256 |  256 | path as the creator stored it (not read)                      |
+//   |    512 |    4 | key count, i32                                                |
+//   |    516 |    4 | next free node, i32 (18 in a new table)                       |
+//   |    520 |    2 | record length, i16, 1..2048                                   |
+//   |    522 |    1 | scramble flag, u8: 1 = data records stored scrambled          |
+//   |    523 |  254 | copy of the catalogue's stored (scrambled) password           |
+//   |    777 |  249 | as the creator left them                                      |
+// Records 2..17, KeyDefinition of key numbers 1..16 (key k in record k + 1; zero bytes when
+// never defined):
+//   | offset | size    | field                                                      |
+//   |      0 | 26 x 32 | field name per slot                                        |
+//   |    832 | 26 x 2  | key position per slot, i16, 1-based within the 64-byte key |
+//   |    884 | 26 x 2  | length per slot, i16                                       |
+//   |    936 | 26 x 2  | record position per slot, i16, 1-based within the record  |
+//   |    988 |    4    | root node, i32 (never changes once set)                    |
+//   |    992 |    2    | unique flag, i16: 1 = equal keys refused                   |
+//   |    994 |   32    | as the creator left them                                   |
+// Records 18 onward: index nodes (tree.cpp).
+//
+// Data file (data path + ".DAT"): records of the header's record length, one whole record
+// each, scrambled with the index kept in its tree entries when the flag is 1; appended only,
+// a deleted record becomes zero bytes.
+//
+// Transaction file (private temporary folder + base name of the data path + ".TRN"): plain
+// records of the table's record length.
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "vmrdb/internal.h"
+
+namespace vmrdb {
+
+using namespace detail;
+
+namespace detail {
+int lock_catalogue(int fn);
+void unlock_catalogue(int fn);
+}  // namespace detail
+
+std::string IndexHeader::encode() const {
+  std::string r(INDEX_RECORD_LENGTH, '\0');
+  put_text(r, 0, table_name, 256, '\0');
+  put_text(r, 256, path, 256, '\0');
+  put_i32(r, 512, key_count);
+  put_i32(r, 516, next_free_node);
+  put_i16(r, 520, record_length);
+  put_u8(r, 522, scramble_flag);
+  put_text(r, 523, password_copy, 254, '\0');
+  put_text(r, 777, unused, 249, '\0');
+  return r;
+}
+
+IndexHeader IndexHeader::decode(std::string_view r) {
+  IndexHeader h;
+  h.table_name = std::string(r.substr(0, 256));
+  h.path = std::string(r.substr(256, 256));
+  h.key_count = get_i32(r, 512);
+  h.next_free_node = get_i32(r, 516);
+  h.record_length = get_i16(r, 520);
+  h.scramble_flag = get_u8(r, 522);
+  h.password_copy = std::string(r.substr(523, 254));
+  h.unused = std::string(r.substr(777, 249));
+  return h;
+}
+
+void KeyDefinition::set_name(int slot, std::string_view n) {
+  for (size_t i = 0; i < 32; ++i) field_names[slot][i] = i < n.size() ? n[i] : ' ';
+}
+
+std::string KeyDefinition::encode() const {
+  std::string r(INDEX_RECORD_LENGTH, '\0');
+  for (int s = 0; s < KEY_SLOTS; ++s) {
+    put_text(r, 32 * s, std::string_view(field_names[s].data(), 32), 32, '\0');
+    put_i16(r, 832 + 2 * s, key_positions[s]);
+    put_i16(r, 884 + 2 * s, lengths[s]);
+    put_i16(r, 936 + 2 * s, record_positions[s]);
+  }
+  put_i32(r, 988, root_node);
+  put_i16(r, 992, unique_flag);
+  put_text(r, 994, std::string_view(unused.data(), 32), 32, '\0');
+  return r;
+}
+
+KeyDefinition KeyDefinition::decode(std::string_view r) {
+  KeyDefinition k;
+  for (int s = 0; s < KEY_SLOTS; ++s) {
+    std::memcpy(k.field_names[s].data(), r.data() + 32 * s, 32);
+    k.key_positions[s] = get_i16(r, 832 + 2 * s);
+    k.lengths[s] = get_i16(r, 884 + 2 * s);
+    k.record_positions[s] = get_i16(r, 936 + 2 * s);
+  }
+  k.root_node = get_i32(r, 988);
+  k.unique_flag = get_i16(r, 992);
+  std::memcpy(k.unused.data(), r.data() + 994, 32);
+  return k;
+}
+
+namespace {
+
+constexpr int WAIT_LIMIT = 5;
+constexpr int64_t FLAG_OFFSET = 508;
+
+// One wait of the open: 1 second on the platform clock.
+void wait_one_second() { plat::env().sleep10(100); }
+
+bool fits_path_field(const std::string& path) {
+  if (path.size() <= PATH_FIELD_LENGTH) return true;
+  show_path_too_long(path);
+  return false;
+}
+
+// Writes only the in-use flag byte of the current entry.
+void write_flag(uint8_t flag) {
+  QdbState& S = qdb_state();
+  write_hook();
+  check(plat::put_bytes(S.CATALOGUE_FILENO,
+                        static_cast<int64_t>(S.CATALOGUE_BLOCK - 1) * CATALOGUE_BLOCK_LENGTH + FLAG_OFFSET,
+                        std::string(1, static_cast<char>(flag))),
+        "QDB_OPEN");
+  S.ENTRY_BUFFER.in_use = flag;
+}
+
+// The entry of the current table as the catalogue holds it now.
+void reread_entry() {
+  QdbState& S = qdb_state();
+  S.ENTRY_BUFFER = CatalogueEntry::decode(get_rec(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK));
+}
+
+// Yes to the force question: clears the flag only when it is still set and no process holds
+// the table's data file (a holder that ended left it); a live writer's flag stays.
+void force_clear_flag(const std::string& data_path) {
+  QdbState& S = qdb_state();
+  check(lock_catalogue(S.CATALOGUE_FILENO), "QDB_OPEN");
+  reread_entry();
+  if (S.ENTRY_BUFFER.in_use == 1) {
+    bool held = false;
+    std::string dat = data_path + ".DAT";
+    if (plat::file_exists(dat)) {
+      int fn = plat::free_file();
+      int err = plat::open_binary(fn, dat, plat::Share::Shared, false);
+      if (err == 0) plat::close_file(fn);
+      held = err == plat::ERR_FILE_ACCESS;
+    }
+    if (!held) write_flag(0);
+  }
+  unlock_catalogue(S.CATALOGUE_FILENO);
+}
+
+int16_t open_table(const std::string& data_path, bool lock) {
+  QdbState& S = qdb_state();
+  int counter = 0;
+  // A file-access conflict is retried after a second while fewer than five waits were spent.
+  auto retry = [&](const std::function<int()>& step, const char* place) {
+    for (;;) {
+      int err = step();
+      if (err == 0) return;
+      if (err != plat::ERR_FILE_ACCESS || counter >= WAIT_LIMIT) plat::raise_error(err, place);
+      wait_one_second();
+      ++counter;
+    }
+  };
+  S.LOCK_HELD = false;
+  clear_cache();
+  while (S.ENTRY_BUFFER.in_use == 1 && counter < WAIT_LIMIT) {
+    wait_one_second();
+    retry([&] {
+      std::string out;
+      int err = plat::get_record(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK, out);
+      if (err == 0) S.ENTRY_BUFFER = CatalogueEntry::decode(out);
+      return err;
+    }, "QDB_OPEN");
+    ++counter;
+  }
+  if (S.ENTRY_BUFFER.in_use == 1) {
+    static const std::string question = plat::from_utf8(
+        "データベースがロックされています。強制実行するとデータが保証されません。強制実行しますか？");
+    int answer = plat::msgbox(question, plat::Buttons::YesNo, plat::Icon::Question, "VmrDB");
+    if (answer != plat::ANSWER_YES) end_program_now();
+    force_clear_flag(data_path);
+  }
+
+  std::string idx = data_path + ".IDX";
+  std::string dat = data_path + ".DAT";
+  std::string trn = transaction_path(data_path);
+  if (!fits_path_field(idx) || !fits_path_field(dat) || !fits_path_field(trn)) return 1;
+  S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
+  S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
+  S.TRAN_PATH = pad(trn, PATH_FIELD_LENGTH);
+  if (!plat::file_exists(idx)) return 1;
+  if (!plat::file_exists(dat)) return 2;
+
+  int fn = 0;
+  retry([&] {
+    fn = plat::free_file();
+    return plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared);
+  }, "QDB_OPEN");
+  if (plat::record_count(fn) <= 0) {
+    plat::close_file(fn);
+    return 1;
+  }
+  S.INDEX_FILENO = static_cast<int16_t>(fn);
+  S.index_records = plat::record_count(fn);
+  S.HEADER_BUFFER = IndexHeader::decode(get_rec(fn, 1));
+  if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
+    show_wrong_password(false);
+    end_program_now();
+  }
+  const plat::Share share = lock ? plat::Share::Exclusive : plat::Share::Shared;
+  int reclen = S.HEADER_BUFFER.record_length;
+  retry([&] {
+    fn = plat::free_file();
+    return plat::open_random(fn, dat, reclen, share);
+  }, "QDB_OPEN");
+  S.DATA_FILENO = static_cast<int16_t>(fn);
+  retry([&] {
+    fn = plat::free_file();
+    return plat::open_random(fn, trn, reclen, share);
+  }, "QDB_OPEN");
+  S.TRAN_FILENO = static_cast<int16_t>(fn);
+  S.KEY_FILE_READY = true;
+  if (lock) {
+    check(lock_catalogue(S.CATALOGUE_FILENO), "QDB_LOCK_OPEN");
+    write_flag(1);
+    unlock_catalogue(S.CATALOGUE_FILENO);
+    S.LOCK_HELD = true;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string transaction_path(std::string_view data_path) {
+  // The base name lies behind the last separator, "\" as stored or "/".
+  size_t cut = data_path.find_last_of("\\/");
+  std::string_view base = cut == std::string_view::npos ? data_path : data_path.substr(cut + 1);
+  return plat::temp_folder() + std::string(base) + ".TRN";
+}
+
+void empty_transaction_file() {
+  QdbState& S = qdb_state();
+  if (S.TRAN_FILENO > 0) plat::close_file(S.TRAN_FILENO);
+  S.TRAN_FILENO = 0;
+  std::string path = trimmed(S.TRAN_PATH);
+  if (plat::file_exists(path)) check(plat::delete_file(path), "QDB");
+  int fn = plat::free_file();
+  check(plat::open_random(fn, path, S.HEADER_BUFFER.record_length, plat::Share::Shared), "QDB");
+  S.TRAN_FILENO = static_cast<int16_t>(fn);
+}
+
+}  // namespace detail
+
+// Writes a new index file (header and sixteen empty key definitions) and an empty data file
+// for a registered table; -1, or 0 when the table is not registered.
+int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
+  QdbState& S = qdb_state();
+  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  std::string base = trimmed(S.ENTRY_BUFFER.data_path);
+  std::string idx = base + ".IDX";
+  std::string dat = base + ".DAT";
+  if (!fits_path_field(idx) || !fits_path_field(dat)) return 0;
+  S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
+  S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
+  if (plat::file_exists(idx)) check(plat::delete_file(idx), "QDB_CREATE_HEAD");
+  int fn = plat::free_file();
+  check(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared), "QDB_CREATE_HEAD");
+  {
+    plat::FileGuard guard(fn);
+    header.password_copy = S.CATALOGUE_HEADER_BUFFER.stored_password;
+    header.next_free_node = FIRST_NODE;
+    S.EMPTY_BUFFER.assign(INDEX_RECORD_LENGTH, '\0');
+    std::string all = header.encode();
+    for (int k = 1; k <= MAX_KEYS; ++k) all += S.EMPTY_BUFFER;
+    write_hook();
+    check(plat::put_bytes(fn, 0, all), "QDB_CREATE_HEAD");
+  }
+  S.KEY_FILE_READY = true;
+  if (plat::file_exists(dat)) check(plat::delete_file(dat), "QDB_CREATE_HEAD");
+  fn = plat::free_file();
+  check(plat::open_random(fn, dat, header.record_length > 0 ? header.record_length : 1,
+                          plat::Share::Shared),
+        "QDB_CREATE_HEAD");
+  plat::close_file(fn);
+  return -1;
+}
+
+// Stores a key definition with a new empty root node; -1, or 0 without a set-up index file.
+int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef) {
+  QdbState& S = qdb_state();
+  std::string idx = trimmed(S.INDEX_PATH);
+  if (idx.empty() || !S.KEY_FILE_READY) return 0;
+  if (key_number < 1 || key_number > MAX_KEYS) return 0;
+  int fn = plat::free_file();
+  check(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared), "QDB_CREATE_KEY");
+  plat::FileGuard guard(fn);
+  S.HEADER_BUFFER = IndexHeader::decode(get_rec(fn, 1));
+  keydef.root_node = S.HEADER_BUFFER.next_free_node;
+  put_rec(fn, key_number + 1, keydef.encode());
+  S.EMPTY_BUFFER.assign(INDEX_RECORD_LENGTH, '\0');
+  put_rec(fn, keydef.root_node, S.EMPTY_BUFFER);
+  S.HEADER_BUFFER.next_free_node += 1;
+  put_rec(fn, 1, S.HEADER_BUFFER.encode());
+  return -1;
+}
+
+// Opens the current table for reading: 0, 1 index file missing, 2 data file missing.
+int16_t QDB_OPEN(const std::string& data_path) { return open_table(data_path, false); }
+
+// Opens the current table for writing (data and transaction files not shared, in-use flag
+// set): 0, 1 index file missing, 2 data file missing.
+int16_t QDB_LOCK_OPEN(const std::string& data_path) { return open_table(data_path, true); }
+
+// Clears the in-use flag this process set and closes the table's files; 0.
+int16_t QDB_CLOSE() {
+  QdbState& S = qdb_state();
+  if (S.LOCK_HELD && S.CATALOGUE_FILENO > 0) write_flag(0);
+  S.LOCK_HELD = false;
+  S.KEY_FILE_READY = false;
+  for (int16_t* fn : {&S.INDEX_FILENO, &S.DATA_FILENO, &S.TRAN_FILENO}) {
+    if (*fn >= 1) plat::close_file(*fn);
+    *fn = 0;
+  }
+  clear_cache();
+  return 0;
+}
+
+}  // namespace vmrdb

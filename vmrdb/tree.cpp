@@ -1,0 +1,649 @@
+// The key trees of a table: 14-entry nodes in the index file, the one cursor, positioning,
+// and insertion with its node splits.
+//
+// IndexNode, index records 18 onward (1026 bytes, little-endian; node number = record number):
+//   | offset        | size | field                                                    |
+//   |             0 |    4 | PARENT_NODE, i32: parent node, 0 for a root              |
+//   |  4 + 64 x i   |   64 | ENTRY_KEY(i), i = 0..13: 64 zero bytes = empty slot      |
+//   | 900 + 4 x i   |    4 | CHILD_NODE(i), i32: child subtree, 0 = none              |
+//   | 956 + 4 x i   |    4 | DATA_RECORD(i), i32: data record, 0 = none               |
+//   | 1012 + i      |    1 | SCRAMBLE_INDEX(i), u8: table the record is stored with   |
+// An entry with a child leads down (its key bounds the subtree from above); without a child
+// it is a live data entry (record not 0) or a dead one left by a deletion (record 0). Used
+// entries fill slots 0 upward in non-decreasing key order. Trees are not height-balanced: a
+// node whose parent is full is split downwards.
+//
+// Order of writes, chosen so that a writer killed at any point leaves every entry that was
+// stored before reachable: the header's next free node is raised before new nodes are
+// written (a number is never handed out twice); new nodes are written before the node that
+// points at them; children are re-pointed at their new parent last (until then they name an
+// ancestor, which a later split handles as a parent with room). The one window that remains
+// is a sideways split between the parent write and the write of the split node: the seven
+// moved entries are then reachable twice.
+#include <algorithm>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "vmrdb/internal.h"
+
+namespace vmrdb {
+
+using namespace detail;
+
+namespace {
+
+// Codes of the internal-error box: file (record number) and bounds errors.
+constexpr int ERR_RECORD = 63;
+constexpr int ERR_BOUNDS = 9;
+
+struct TreeError {
+  int code;
+  int line;
+};
+
+}  // namespace
+
+std::string IndexNode::encode() const {
+  std::string r(INDEX_RECORD_LENGTH, '\0');
+  put_i32(r, 0, PARENT_NODE);
+  for (int i = 0; i < NODE_SLOTS; ++i) {
+    std::memcpy(r.data() + 4 + 64 * i, ENTRY_KEY[i].data(), 64);
+    put_i32(r, 900 + 4 * i, CHILD_NODE[i]);
+    put_i32(r, 956 + 4 * i, DATA_RECORD[i]);
+    put_u8(r, 1012 + i, SCRAMBLE_INDEX[i]);
+  }
+  return r;
+}
+
+IndexNode IndexNode::decode(std::string_view r) {
+  IndexNode n;
+  n.PARENT_NODE = get_i32(r, 0);
+  for (int i = 0; i < NODE_SLOTS; ++i) {
+    std::memcpy(n.ENTRY_KEY[i].data(), r.data() + 4 + 64 * i, 64);
+    n.CHILD_NODE[i] = get_i32(r, 900 + 4 * i);
+    n.DATA_RECORD[i] = get_i32(r, 956 + 4 * i);
+    n.SCRAMBLE_INDEX[i] = get_u8(r, 1012 + i);
+  }
+  return n;
+}
+
+void IndexNode::set_key(int i, std::string_view k) {
+  for (size_t b = 0; b < KEY_LENGTH; ++b) ENTRY_KEY[i][b] = b < k.size() ? static_cast<uint8_t>(k[b]) : 0;
+}
+
+bool IndexNode::empty_slot(int i) const {
+  static const std::array<uint8_t, KEY_LENGTH> zero{};
+  return ENTRY_KEY[i] == zero;
+}
+
+void IndexNode::clear_slot(int i) {
+  ENTRY_KEY[i].fill(0);
+  CHILD_NODE[i] = 0;
+  DATA_RECORD[i] = 0;
+  SCRAMBLE_INDEX[i] = 0;
+}
+
+namespace detail {
+
+void clear_cache() {
+  QdbState& S = qdb_state();
+  S.node_cache.clear();
+  S.node_cached.clear();
+  S.keydef_cached.fill(false);
+  S.trial = false;
+  S.trial_nodes.clear();
+}
+
+namespace {
+
+void read_node_or_throw(int32_t n, IndexNode& out, int line) {
+  QdbState& S = qdb_state();
+  if (S.trial) {
+    for (auto& [no, node] : S.trial_nodes)
+      if (no == n) {
+        out = node;
+        return;
+      }
+  }
+  if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) throw TreeError{ERR_RECORD, line};
+  if (static_cast<size_t>(n) < S.node_cached.size() && S.node_cached[n]) {
+    out = S.node_cache[n];
+    return;
+  }
+  std::string rec;
+  int err = plat::get_record(S.INDEX_FILENO, n, rec);
+  if (err != 0) throw TreeError{err, line};
+  out = IndexNode::decode(rec);
+  if (static_cast<size_t>(n) >= S.node_cached.size()) {
+    size_t size = std::max<size_t>(static_cast<size_t>(n) + 1, S.node_cached.size() * 2);
+    S.node_cached.resize(size, 0);
+    S.node_cache.resize(size);
+  }
+  S.node_cache[n] = out;
+  S.node_cached[n] = 1;
+}
+
+}  // namespace
+
+bool read_node(int32_t n, IndexNode& out) {
+  try {
+    read_node_or_throw(n, out, 0);
+    return true;
+  } catch (const TreeError&) {
+    return false;
+  }
+}
+
+void write_node(int32_t n, const IndexNode& node) {
+  QdbState& S = qdb_state();
+  if (S.trial) {
+    for (auto& [no, held] : S.trial_nodes)
+      if (no == n) {
+        held = node;
+        return;
+      }
+    S.trial_nodes.emplace_back(n, node);
+    return;
+  }
+  put_rec(S.INDEX_FILENO, n, node.encode());
+  if (n > S.index_records) S.index_records = n;
+  if (static_cast<size_t>(n) >= S.node_cached.size()) {
+    size_t size = std::max<size_t>(static_cast<size_t>(n) + 1, S.node_cached.size() * 2);
+    S.node_cached.resize(size, 0);
+    S.node_cache.resize(size);
+  }
+  S.node_cache[n] = node;
+  S.node_cached[n] = 1;
+}
+
+const KeyDefinition& key_definition(int k) {
+  QdbState& S = qdb_state();
+  if (k >= 1 && k <= MAX_KEYS) {
+    if (!S.keydef_cached[k]) {
+      S.keydef_cache[k] = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
+      S.keydef_cached[k] = true;
+    }
+    return S.keydef_cache[k];
+  }
+  static KeyDefinition outside;
+  outside = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
+  return outside;
+}
+
+void write_header() {
+  QdbState& S = qdb_state();
+  if (S.trial) return;
+  put_rec(S.INDEX_FILENO, 1, S.HEADER_BUFFER.encode());
+  if (S.index_records < 1) S.index_records = 1;
+}
+
+}  // namespace detail
+
+namespace {
+
+int key_cmp(const IndexNode& n, int i, const IndexKey& k) {
+  int c = std::memcmp(n.ENTRY_KEY[i].data(), k.data(), std::min<size_t>(KEY_LENGTH, k.size()));
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (k.size() == KEY_LENGTH) return 0;
+  return k.size() < KEY_LENGTH ? 1 : -1;
+}
+
+void note_level(int level) {
+  QdbState& S = qdb_state();
+  if (S.trial && level > S.trial_deepest) S.trial_deepest = level;
+}
+
+void record_cursor(int32_t N, int i, int L) {
+  QdbState& S = qdb_state();
+  S.CURSOR_NODE = N;
+  S.CURSOR_POS = static_cast<int16_t>(i);
+  S.PATH_NODE[L] = N;
+  S.PATH_POS[L] = static_cast<int16_t>(i);
+  S.PATH_LEVEL = static_cast<int16_t>(L);
+}
+
+void internal_error(const TreeError& e, int level) {
+  QdbState& S = qdb_state();
+  S.internal_error = true;
+  if (S.trial) {
+    S.trial_failed = true;
+    return;
+  }
+  show_internal_error(e.code, e.line, level);
+}
+
+int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
+  QdbState& S = qdb_state();
+  int16_t result = 0;
+  S.internal_error = false;
+  std::fill(S.PATH_NODE.begin(), S.PATH_NODE.begin() + 128, 0);
+  std::fill(S.PATH_POS.begin(), S.PATH_POS.begin() + 128, 0);
+  int L = 0;
+  if (S.INDEX_FILENO == 0) return 3;
+  int32_t N = 0;
+  int i = 0;
+  try {
+    S.KEYDEF_BUFFER = key_definition(k);
+    N = S.KEYDEF_BUFFER.root_node;
+    read_node_or_throw(N, S.NODE_BUFFER, __LINE__);
+    note_level(0);
+    for (;;) {
+      const IndexNode& nd = S.NODE_BUFFER;
+      int c = -key_cmp(nd, i, K);  // K against ENTRY_KEY(i)
+      if (c <= 0) {
+        if (nd.CHILD_NODE[i] != 0) {
+          if (L + 1 >= PATH_LEVELS) {
+            L = L + 1;
+            throw TreeError{ERR_BOUNDS, __LINE__};
+          }
+          S.PATH_NODE[L] = N;
+          S.PATH_POS[L] = static_cast<int16_t>(i);
+          S.PATH_LEVEL = static_cast<int16_t>(L);
+          ++L;
+          note_level(L);
+          N = nd.CHILD_NODE[i];
+          read_node_or_throw(N, S.NODE_BUFFER, __LINE__);
+          i = 0;
+          continue;
+        }
+        if (nd.DATA_RECORD[i] != 0) break;
+        if (insertion && c == 0) break;
+        if (c < 0) break;
+        if (i == 13) {
+          record_cursor(N, i, L);
+          return QDB_FINDNEXT();
+        }
+        ++i;
+        continue;
+      }
+      if (nd.empty_slot(i)) {
+        if (i == 0) break;
+        if (nd.CHILD_NODE[i - 1] != 0 || nd.DATA_RECORD[i - 1] != 0) break;
+        if (L == 0) break;
+        do {
+          --L;
+          if (L < 0) throw TreeError{ERR_BOUNDS, __LINE__};
+          N = S.PATH_NODE[L];
+          i = S.PATH_POS[L] + 1;
+        } while (i == NODE_SLOTS);
+        read_node_or_throw(N, S.NODE_BUFFER, __LINE__);
+        continue;
+      }
+      if (i == 13) {
+        result = -1;
+        break;
+      }
+      ++i;
+    }
+    record_cursor(N, i, L);
+    return result;
+  } catch (const TreeError& e) {
+    internal_error(e, L);
+    if (L >= 0 && L < PATH_LEVELS) record_cursor(N, std::min(i, 13), L);
+    return -1;
+  }
+}
+
+}  // namespace
+
+// Positions the cursor on the first entry of key k's tree not below K (dead entries equal to
+// K passed over); 0, -1 (full node below K, end, internal error), 3 no table open.
+int16_t QDB_FINDFIRST(int16_t key_number, const IndexKey& key) { return find_first(key_number, key, false); }
+
+// As QDB_FINDFIRST, but stops on a dead entry equal to K (the place insertion reuses).
+int16_t QDB_INSERT_FINDFIRST(int16_t key_number, const IndexKey& key) {
+  return find_first(key_number, key, true);
+}
+
+// Moves the cursor to the next live data entry in key order; 0, -1 at the end or on an
+// internal error, 3 no table open.
+int16_t QDB_FINDNEXT() {
+  QdbState& S = qdb_state();
+  S.internal_error = false;
+  int L = S.PATH_LEVEL;
+  if (S.INDEX_FILENO == 0) return 3;
+  if (L < 0 || L >= PATH_LEVELS) {
+    internal_error(TreeError{ERR_BOUNDS, __LINE__}, L);
+    return -1;
+  }
+  int32_t N = S.PATH_NODE[L];
+  int i = S.PATH_POS[L] + 1;
+  int32_t loaded = -1;
+  try {
+    for (;;) {
+      if (i <= 13) {
+        if (N != loaded) {
+          read_node_or_throw(N, S.NODE_BUFFER, __LINE__);
+          loaded = N;
+        }
+        const IndexNode& nd = S.NODE_BUFFER;
+        if (!nd.empty_slot(i)) {
+          if (nd.CHILD_NODE[i] != 0) {
+            if (L + 1 >= PATH_LEVELS) {
+              L = L + 1;
+              throw TreeError{ERR_BOUNDS, __LINE__};
+            }
+            S.PATH_NODE[L] = N;
+            S.PATH_POS[L] = static_cast<int16_t>(i);
+            S.PATH_LEVEL = static_cast<int16_t>(L);
+            ++L;
+            N = nd.CHILD_NODE[i];
+            i = 0;
+            continue;
+          }
+          if (nd.DATA_RECORD[i] != 0) {
+            record_cursor(N, i, L);
+            return 0;
+          }
+          ++i;
+          continue;
+        }
+      }
+      --L;
+      if (L < 0) return -1;
+      i = S.PATH_POS[L] + 1;
+      N = S.PATH_NODE[L];
+    }
+  } catch (const TreeError& e) {
+    internal_error(e, L);
+    return -1;
+  }
+}
+
+// Carries a new largest key down the right-hand edge below the cursor: raises the bound of
+// the last child entry and descends while that child has room.
+void QDB_SHIFT_IN(const IndexKey& key) {
+  QdbState& S = qdb_state();
+  int p = S.CURSOR_POS;
+  if (p == 0 || p >= NODE_SLOTS || !S.NODE_BUFFER.empty_slot(p)) return;
+  int level = S.PATH_LEVEL;
+  for (;;) {
+    int32_t child = S.NODE_BUFFER.CHILD_NODE[p - 1];
+    if (child == 0) return;
+    S.NODE_BUFFER.set_key(p - 1, key);
+    write_node(S.CURSOR_NODE, S.NODE_BUFFER);
+    read_node_or_throw(child, S.NODE_BUFFER, __LINE__);
+    S.CURSOR_NODE = child;
+    note_level(++level);
+    if (level >= PATH_LEVELS) throw TreeError{ERR_BOUNDS, __LINE__};
+    if (S.NODE_BUFFER.full()) return;
+    p = 0;
+    while (p < NODE_SLOTS && !S.NODE_BUFFER.empty_slot(p)) ++p;
+    S.CURSOR_POS = static_cast<int16_t>(p);
+  }
+}
+
+// Points the listed nodes at their new parent; the list comes back all 0.
+void QDB_REFRESH_FROM(std::array<int32_t, NODE_SLOTS>& list, int32_t parent) {
+  for (auto& no : list) {
+    if (no == 0) continue;
+    IndexNode child;
+    read_node_or_throw(no, child, __LINE__);
+    if (child.PARENT_NODE != parent) {
+      child.PARENT_NODE = parent;
+      write_node(no, child);
+    }
+    no = 0;
+  }
+}
+
+namespace {
+
+// Copies slots [from, from + count) of src into dst starting at slot 0; the rest empty.
+IndexNode half_of(const IndexNode& src, int from, int count, int32_t parent) {
+  IndexNode n;
+  n.PARENT_NODE = parent;
+  for (int i = 0; i < count; ++i) {
+    n.ENTRY_KEY[i] = src.ENTRY_KEY[from + i];
+    n.CHILD_NODE[i] = src.CHILD_NODE[from + i];
+    n.DATA_RECORD[i] = src.DATA_RECORD[from + i];
+    n.SCRAMBLE_INDEX[i] = src.SCRAMBLE_INDEX[from + i];
+  }
+  return n;
+}
+
+std::array<int32_t, NODE_SLOTS> children_of(const IndexNode& n) {
+  std::array<int32_t, NODE_SLOTS> list{};
+  for (int i = 0; i < NODE_SLOTS; ++i) list[i] = n.CHILD_NODE[i];
+  return list;
+}
+
+// Splits the full node in NODE_BUFFER (node CURSOR_NODE): sideways into a parent with room,
+// downwards, or the tail of a root down into one new node.
+void split_node() {
+  QdbState& S = qdb_state();
+  const IndexNode N = S.NODE_BUFFER;
+  const int32_t self = S.CURSOR_NODE;
+  const std::string sep = N.key(6);
+  const int32_t n = S.HEADER_BUFFER.next_free_node;
+  enum { Sideways, Downward, RootTail } kind = Downward;
+  IndexNode parent;
+  int at = 0;
+  int m = 0;
+  if (N.PARENT_NODE != 0) {
+    read_node_or_throw(N.PARENT_NODE, parent, __LINE__);
+    if (!parent.full()) {
+      kind = Sideways;
+      for (at = 0; at < NODE_SLOTS; ++at) {
+        if (parent.empty_slot(at)) break;
+        int c = key_cmp(parent, at, sep);
+        if (c > 0) break;
+        if (c == 0) {
+          kind = Downward;
+          break;
+        }
+      }
+    }
+  } else {
+    for (int i = 0; i < NODE_SLOTS; ++i)
+      if (N.CHILD_NODE[i] != 0) m = i + 1;
+    if (m >= 2 && m <= 11) kind = RootTail;
+  }
+
+  if (kind == Sideways) {
+    S.HEADER_BUFFER.next_free_node = n + 1;
+    write_header();
+    IndexNode left = half_of(N, 0, 7, N.PARENT_NODE);
+    write_node(n, left);
+    if (at <= 12 && !parent.empty_slot(at)) {
+      for (int i = 12; i >= at; --i) {
+        parent.ENTRY_KEY[i + 1] = parent.ENTRY_KEY[i];
+        parent.CHILD_NODE[i + 1] = parent.CHILD_NODE[i];
+        parent.DATA_RECORD[i + 1] = parent.DATA_RECORD[i];
+        parent.SCRAMBLE_INDEX[i + 1] = parent.SCRAMBLE_INDEX[i];
+      }
+    }
+    parent.set_key(at, sep);
+    parent.CHILD_NODE[at] = n;
+    parent.DATA_RECORD[at] = 0;
+    parent.SCRAMBLE_INDEX[at] = 0;
+    write_node(N.PARENT_NODE, parent);
+    IndexNode right = half_of(N, 7, 7, N.PARENT_NODE);
+    write_node(self, right);
+    auto list = children_of(left);
+    QDB_REFRESH_FROM(list, n);
+    list = children_of(right);
+    QDB_REFRESH_FROM(list, self);
+  } else if (kind == Downward) {
+    S.HEADER_BUFFER.next_free_node = n + 2;
+    write_header();
+    IndexNode low = half_of(N, 0, 7, self);
+    IndexNode high = half_of(N, 7, 7, self);
+    write_node(n, low);
+    write_node(n + 1, high);
+    IndexNode top;
+    top.PARENT_NODE = N.PARENT_NODE;
+    top.ENTRY_KEY[0] = N.ENTRY_KEY[6];
+    top.CHILD_NODE[0] = n;
+    top.ENTRY_KEY[1] = N.ENTRY_KEY[13];
+    top.CHILD_NODE[1] = n + 1;
+    write_node(self, top);
+    auto list = children_of(low);
+    QDB_REFRESH_FROM(list, n);
+    list = children_of(high);
+    QDB_REFRESH_FROM(list, n + 1);
+  } else {
+    S.HEADER_BUFFER.next_free_node = n + 1;
+    write_header();
+    IndexNode tail = half_of(N, m, NODE_SLOTS - m, self);
+    write_node(n, tail);
+    IndexNode root = N;
+    for (int i = m; i < NODE_SLOTS; ++i) root.clear_slot(i);
+    root.ENTRY_KEY[m] = N.ENTRY_KEY[13];
+    root.CHILD_NODE[m] = n;
+    write_node(self, root);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void place_key_impl(int k, const IndexKey& K, int32_t d, uint8_t s) {
+  QdbState& S = qdb_state();
+  QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
+  if (S.internal_error) throw TreeError{ERR_BOUNDS, __LINE__};
+  IndexNode& nd = S.NODE_BUFFER;
+  int pos = S.CURSOR_POS;
+  if (key_cmp(nd, pos, K) == 0) {
+    if (nd.DATA_RECORD[pos] == 0 && nd.CHILD_NODE[pos] == 0) {
+      for (int i = pos; i < 13; ++i) {
+        nd.ENTRY_KEY[i] = nd.ENTRY_KEY[i + 1];
+        nd.CHILD_NODE[i] = nd.CHILD_NODE[i + 1];
+        nd.DATA_RECORD[i] = nd.DATA_RECORD[i + 1];
+        nd.SCRAMBLE_INDEX[i] = nd.SCRAMBLE_INDEX[i + 1];
+      }
+      nd.clear_slot(13);
+    }
+  } else {
+    QDB_SHIFT_IN(K);
+  }
+  while (S.NODE_BUFFER.full()) {
+    split_node();
+    QDB_FINDFIRST(static_cast<int16_t>(k), K);
+    if (S.internal_error) throw TreeError{ERR_BOUNDS, __LINE__};
+    QDB_SHIFT_IN(K);
+  }
+  IndexNode& node = S.NODE_BUFFER;
+  pos = S.CURSOR_POS;
+  for (int i = 12; i >= pos; --i) {
+    node.ENTRY_KEY[i + 1] = node.ENTRY_KEY[i];
+    node.CHILD_NODE[i + 1] = node.CHILD_NODE[i];
+    node.DATA_RECORD[i + 1] = node.DATA_RECORD[i];
+    node.SCRAMBLE_INDEX[i + 1] = node.SCRAMBLE_INDEX[i];
+  }
+  node.set_key(pos, K);
+  node.CHILD_NODE[pos] = 0;
+  node.DATA_RECORD[pos] = d;
+  node.SCRAMBLE_INDEX[pos] = s;
+  write_node(S.CURSOR_NODE, node);
+}
+
+}  // namespace
+
+namespace detail {
+
+void place_key(int k, const IndexKey& K, int32_t d, uint8_t s) {
+  try {
+    place_key_impl(k, K, d, s);
+  } catch (const TreeError& e) {
+    plat::raise_error(e.code, "QDB_INSERT");
+  }
+}
+
+int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
+  QdbState& S = qdb_state();
+  for (const auto& [k, K] : keys) {
+    if (K.find_first_not_of('\0') == std::string::npos) return 0;  // not to be told from an empty slot
+    int16_t r = QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
+    if (S.internal_error) return 1;  // the box is shown
+    const IndexNode& nd = S.NODE_BUFFER;
+    int pos = S.CURSOR_POS;
+    if (r == 0 && key_cmp(nd, pos, K) == 0 && nd.DATA_RECORD[pos] != 0 && S.KEYDEF_BUFFER.unique_flag == 1)
+      return 0;
+    // Each split of the placement deepens at most the path below it by one level, and the
+    // new key can only travel down the last-child chain of the node reached.
+    int chain = 0;
+    IndexNode walk = nd;
+    for (;;) {
+      int last = -1;
+      for (int i = 0; i < NODE_SLOTS; ++i)
+        if (!walk.empty_slot(i)) last = i;
+      if (last < 0 || walk.CHILD_NODE[last] == 0) break;
+      if (!read_node(walk.CHILD_NODE[last], walk)) break;
+      if (++chain > PATH_LEVELS) break;
+    }
+    if (S.PATH_LEVEL + 2 * chain + 2 < PATH_LEVELS) continue;
+    // Close to the limit: place the key on a trial copy of the touched nodes.
+    const int32_t next_free = S.HEADER_BUFFER.next_free_node;
+    S.trial = true;
+    S.trial_nodes.clear();
+    S.trial_deepest = 0;
+    S.trial_failed = false;
+    try {
+      place_key_impl(k, K, 1, 0);
+    } catch (const TreeError&) {
+      S.trial_failed = true;
+    }
+    S.trial = false;
+    S.trial_nodes.clear();
+    S.HEADER_BUFFER.next_free_node = next_free;
+    if (S.trial_failed || S.trial_deepest >= PATH_LEVELS) {
+      S.internal_error = true;
+      show_internal_error(ERR_BOUNDS, __LINE__, S.trial_deepest);
+      return 1;
+    }
+  }
+  return -1;
+}
+
+bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, int& slot) {
+  QdbState& S = qdb_state();
+  if (QDB_FINDFIRST(static_cast<int16_t>(k), K) != 0) return false;
+  while (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] != n) {
+    if (QDB_FINDNEXT() != 0) return false;
+    if (key_cmp(S.NODE_BUFFER, S.CURSOR_POS, K) != 0) return false;
+  }
+  if (key_cmp(S.NODE_BUFFER, S.CURSOR_POS, K) != 0) return false;
+  node = S.CURSOR_NODE;
+  slot = S.CURSOR_POS;
+  return true;
+}
+
+}  // namespace detail
+
+// Appends every record of the transaction file to the data file and enters it under every
+// key; -1 all stored, 0 a record refused (duplicate under a unique key, a key of zero bytes,
+// or a path beyond the tree's 4096 levels) with the batch left in the transaction file.
+float QDB_INSERT(int16_t) {
+  QdbState& S = qdb_state();
+  const int reclen = S.HEADER_BUFFER.record_length;
+  const int key_count = std::clamp<int>(S.HEADER_BUFFER.key_count, 0, MAX_KEYS);
+  int32_t next = static_cast<int32_t>(plat::record_count(S.DATA_FILENO)) + 1;
+  const int64_t count = plat::record_count(S.TRAN_FILENO);
+  std::string batch;
+  if (count > 0) {
+    check(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, batch), "QDB_INSERT");
+    batch.resize(static_cast<size_t>(count) * reclen, '\0');
+  }
+  std::vector<std::pair<int, IndexKey>> keys;
+  {
+    for (int64_t t = 0; t < count; ++t) {
+      std::string_view rec = std::string_view(batch).substr(static_cast<size_t>(t) * reclen, reclen);
+      std::string copy(rec);
+      uint8_t s = 0;
+      if (S.HEADER_BUFFER.scramble_flag == 1) s = QDB_MAKE_SEQ(copy);
+      keys.clear();
+      for (int k = 1; k <= key_count; ++k) keys.emplace_back(k, build_key(key_definition(k), rec));
+      // Nothing of a refused record is written.
+      if (check_placement(keys) != -1) return 0;
+      put_rec(S.DATA_FILENO, next, copy);
+      for (const auto& [k, K] : keys) place_key(k, K, next, s);
+      ++next;
+    }
+  }
+  empty_transaction_file();
+  return -1;
+}
+
+}  // namespace vmrdb
