@@ -65,4 +65,8 @@ namespace vmrgui {
 // private temporary folder ("QDLG", 10, ".TMP" gives ".../QDLGA.TMP").
 std::string level_file(std::string_view prefix, int level, std::string_view ext);
 
+// An object record as the 29 bytes of the level file, and back (missing bytes read as 0).
+std::string encode_object(const ObjectRecord& o);
+ObjectRecord decode_object(std::string_view bytes);
+
 }  // namespace vmrgui
