@@ -1,0 +1,220 @@
+// The scrambler, the catalogue and table creation, checked on the bytes of the files.
+#include <cstdint>
+
+#include "platform/cp932.h"
+#include "platform/errors.h"
+#include "vmrdb/test_fixture.h"
+
+namespace vmrdb::test {
+namespace {
+
+uint32_t fnv1a(std::string_view bytes) {
+  uint32_t h = 0x811C9DC5u;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x01000193u;
+  return h;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::string out;
+  EXPECT_TRUE(plat::read_whole_file(path, out));
+  return out;
+}
+
+// The tables and the generator are part of the file format: these values must never change.
+TEST(Scrambler, TablesAndChoicesArePinned) {
+  const uint32_t expected[8] = {0x3355916Au, 0xB5564DACu, 0xE10050E0u, 0xCE43A622u,
+                                0x1B5CC078u, 0xDD8FAC3Du, 0xF905708Du, 0xE9AD8489u};
+  for (uint8_t t = 1; t <= 8; ++t) {
+    std::string zeros(128, '\0');
+    QDB_MAKE_SEQ2(zeros, t);  // scrambling zero bytes yields the table itself
+    EXPECT_EQ(fnv1a(zeros), expected[t - 1]) << "table " << int(t);
+  }
+  std::string text = "Varnel";
+  EXPECT_EQ(QDB_MAKE_SEQ2(text, 3), 3);
+  EXPECT_EQ(text, std::string("\x02\x73\xB2\x3C\x9D\x38"));
+
+  testing::reset_random_source();
+  std::vector<int> chosen;
+  for (int i = 0; i < 12; ++i) {
+    std::string t(10, 'x');
+    chosen.push_back(QDB_MAKE_SEQ(t));
+  }
+  EXPECT_EQ(chosen, (std::vector<int>{7, 3, 3, 3, 4, 6, 6, 4, 4, 5, 1, 5}));
+}
+
+TEST(Scrambler, RoundTripsEveryByteAndRepeatsTheTableEvery128Bytes) {
+  std::string all;
+  for (int r = 0; r < 2; ++r)
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (uint8_t t = 1; t <= 8; ++t) {
+    std::string s = all;
+    QDB_MAKE_SEQ2(s, t);
+    EXPECT_NE(s, all);
+    // byte 129 and byte 257 are shifted by table byte 1 again
+    EXPECT_EQ(static_cast<uint8_t>(s[128] - all[128]), static_cast<uint8_t>(s[0] - all[0]));
+    EXPECT_EQ(static_cast<uint8_t>(s[256] - all[256]), static_cast<uint8_t>(s[0] - all[0]));
+    QDB_CONV_SEQ(s, t);
+    EXPECT_EQ(s, all);
+  }
+  std::string twice = all;
+  QDB_MAKE_SEQ2(twice, 2);
+  QDB_MAKE_SEQ2(twice, 5);
+  QDB_CONV_SEQ(twice, 5);
+  QDB_CONV_SEQ(twice, 2);
+  EXPECT_EQ(twice, all);
+  for (int i = 0; i < 500; ++i) {
+    std::string t(4, 'a');
+    int index = QDB_MAKE_SEQ(t);
+    ASSERT_GE(index, 1);
+    ASSERT_LE(index, 7);
+  }
+}
+
+using Catalogue = QdbTest;
+
+TEST_F(Catalogue, NewCatalogueLayout) {
+  ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
+  std::string f = file_bytes(CATALOGUE);
+  ASSERT_EQ(f.size(), 256512u);
+  uint8_t a = f[0], b = f[1];
+  EXPECT_GE(a, 1);
+  EXPECT_LE(a, 7);
+  EXPECT_GE(b, 1);
+  EXPECT_LE(b, 7);
+  std::string pw = f.substr(2, 254);
+  QDB_CONV_SEQ(pw, b);
+  QDB_CONV_SEQ(pw, a);
+  EXPECT_EQ(pw, plat::pad_bytes(PASSWORD, 254));
+  EXPECT_EQ(f.substr(256, 256), std::string(256, '\0'));
+  for (int block = 2; block <= 501; ++block) {
+    std::string e = f.substr((block - 1) * 512, 512);
+    ASSERT_EQ(e, std::string(508, ' ') + std::string(4, '\0')) << block;
+  }
+}
+
+TEST_F(Catalogue, PasswordIsComparedTrimmed) {
+  ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
+  const std::string fullwidth_blank = "\x81\x40";
+  for (std::string given : std::vector<std::string>{"secret", "  secret ", fullwidth_blank + "secret" + fullwidth_blank}) {
+    testing::reset();
+    EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, given), -1) << given;
+  }
+  EXPECT_TRUE(env.boxes.empty());
+  for (std::string wrong : std::vector<std::string>{"Secret", "secrets", "sec ret"}) {
+    testing::reset();
+    EXPECT_THROW(QDB_OPEN_DATABASE(CATALOGUE, wrong), plat::ProgramExit) << wrong;
+    ASSERT_FALSE(env.boxes.empty());
+    EXPECT_EQ(env.boxes.back().text, plat::from_utf8("パスワードが違います"));
+    EXPECT_EQ(env.boxes.back().caption, "QDB");
+    EXPECT_EQ(env.boxes.back().icon, plat::Icon::Stop);
+  }
+}
+
+TEST_F(Catalogue, MissingOrEmptyCatalogue) {
+  EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), 0);
+  EXPECT_FALSE(plat::file_exists(CATALOGUE));
+  EXPECT_EQ(QDB_OPEN_RECORD("T"), 0);
+  EXPECT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "T", ".\\DataBase\\T"), 0);
+  EXPECT_TRUE(plat::file_exists(CATALOGUE));  // left behind empty
+  EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), 0);
+  EXPECT_EQ(qdb_state().CATALOGUE_FILENO, 0);
+}
+
+TEST_F(Catalogue, RegistrationAndLookup) {
+  ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
+  ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "A", ".\\DataBase\\A1"), -1);
+  ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "A", ".\\DataBase\\A2"), -1);
+  ASSERT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), -1);
+  EXPECT_EQ(QDB_OPEN_RECORD("A  "), -1);  // trailing blanks count as padding
+  EXPECT_EQ(qdb_state().CATALOGUE_BLOCK, 2);  // the lower block of the two
+  EXPECT_EQ(plat::trim(qdb_state().ENTRY_BUFFER.data_path), ".\\DataBase\\A1");
+  EXPECT_EQ(QDB_OPEN_RECORD(" A"), 0);
+  EXPECT_EQ(QDB_OPEN_RECORD("a"), 0);
+}
+
+TEST_F(Catalogue, FullCatalogueRefusesAndWritesNothing) {
+  ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "T" + std::to_string(i), "p"), -1);
+  std::string before = file_bytes(CATALOGUE);
+  EXPECT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "ONE MORE", "p"), 0);
+  EXPECT_EQ(file_bytes(CATALOGUE), before);
+  // an entry of 254 "*" counts as free
+  std::string f = before;
+  f.replace(3 * 512 - 512, 254, std::string(254, '*'));
+  ASSERT_EQ(plat::write_whole_file(CATALOGUE, f), 0);
+  EXPECT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "ONE MORE", "p"), -1);
+  EXPECT_EQ(file_bytes(CATALOGUE).substr(2 * 512, 8), "ONE MORE");
+}
+
+using Creation = QdbTest;
+
+TEST_F(Creation, OneKeyTableIndexIsEighteenRecords) {
+  open_database();
+  make_table("T", 20, true, {{{"CODE", 1, 8, 1}}});
+  std::string idx = file_bytes(".\\DataBase\\T.IDX");
+  ASSERT_EQ(idx.size(), 18u * 1026u);
+  IndexHeader h = IndexHeader::decode(std::string_view(idx).substr(0, 1026));
+  EXPECT_EQ(h.next_free_node, 19);
+  EXPECT_EQ(h.record_length, 20);
+  EXPECT_EQ(h.password_copy, qdb_state().CATALOGUE_HEADER_BUFFER.stored_password);
+  KeyDefinition kd = KeyDefinition::decode(std::string_view(idx).substr(1026, 1026));
+  EXPECT_EQ(kd.root_node, 18);
+  EXPECT_EQ(kd.name(0).substr(0, 4), "CODE");
+  for (int r = 3; r <= 18; ++r) EXPECT_EQ(idx.substr((r - 1) * 1026, 1026), std::string(1026, '\0')) << r;
+  EXPECT_EQ(file_bytes(".\\DataBase\\T.DAT").size(), 0u);
+}
+
+TEST_F(Creation, ThreeKeysGetRootsInOrderAndRecreationReplacesFiles) {
+  open_database();
+  make_table("T", 20, false, {{{"A", 1, 4, 1}}, {{"B", 1, 4, 5}}, {{"C", 1, 4, 9}}});
+  ASSERT_EQ(insert("T", {std::string(20, 'x')}), -1);
+  IndexHeader h;
+  h.key_count = 1;
+  h.record_length = 20;
+  ASSERT_EQ(QDB_CREATE_HEAD("T", h), -1);
+  EXPECT_EQ(h.next_free_node, 18);
+  KeyDefinition kd;
+  ASSERT_EQ(QDB_CREATE_KEY(1, kd), -1);
+  EXPECT_EQ(kd.root_node, 18);
+  ASSERT_EQ(QDB_CREATE_KEY(1, kd), -1);  // a key created twice gets a new root
+  EXPECT_EQ(kd.root_node, 19);
+  EXPECT_EQ(file_bytes(".\\DataBase\\T.DAT").size(), 0u);
+  EXPECT_EQ(file_bytes(".\\DataBase\\T.IDX").size(), 19u * 1026u);
+}
+
+TEST_F(Creation, UnregisteredTableAndKeyWithoutHead) {
+  open_database();
+  IndexHeader h;
+  EXPECT_EQ(QDB_CREATE_HEAD("NOPE", h), 0);
+  KeyDefinition kd;
+  EXPECT_EQ(QDB_CREATE_KEY(1, kd), 0);
+}
+
+// After creation the library holds no file number, so its close never reaches a file of the
+// caller that got the same number.
+TEST_F(Creation, CloseAfterCreationLeavesTheCallersFileOpen) {
+  open_database();
+  make_table("T", 20, false, {{{"A", 1, 4, 1}}});
+  int mine = plat::free_file();
+  ASSERT_EQ(plat::open_random(mine, "mine.bin", 10), 0);
+  QDB_CLOSE();
+  EXPECT_TRUE(plat::is_open(mine));
+  EXPECT_EQ(plat::put_record(mine, 1, "0123456789"), 0);
+  plat::close_file(mine);
+}
+
+TEST_F(Creation, PathLongerThanThePathFieldIsRefused) {
+  open_database();
+  std::string long_path = ".\\DataBase\\" + std::string(120, 'L');
+  ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "LONG", long_path), -1);
+  IndexHeader h;
+  h.record_length = 10;
+  EXPECT_EQ(QDB_CREATE_HEAD("LONG", h), 0);
+  ASSERT_FALSE(env.boxes.empty());
+  EXPECT_NE(env.boxes.back().text.find(long_path), std::string::npos);
+  EXPECT_FALSE(plat::file_exists(long_path.substr(0, 124) + ".IDX"));
+  EXPECT_EQ(QDB_CREATE_TRAN("LONG"), 0);
+}
+
+}  // namespace
+}  // namespace vmrdb::test
