@@ -1,0 +1,7 @@
+// The calendar program VmrClDlg. Its one argument is the path of the interface file; without
+// one it shows a launcher from which either calendar can be opened by hand.
+#pragma once
+
+// The program: always ends with 0; the answer travels only through the interface file. Uses
+// the Env in force (tests install a scripted one), else a desktop Env of its own.
+int vmrcldlg_main(int argc, char** argv);
