@@ -1,0 +1,118 @@
+#include <QLabel>
+#include <QWidget>
+#include <vector>
+
+#include "printutil/seqreader.h"
+#include "printutil/test_fixture.h"
+#include "printutil/texts.h"
+#include "printutil/vmrpr.h"
+
+namespace vmrpr::testing {
+namespace {
+
+class StartUp : public VmrprTest {
+ protected:
+  void SetUp() override {
+    VmrprTest::SetUp();
+    state().TEMP_FOLDER.clear();  // set by the notice window's start
+    file("DOC.QPR", seq(B({0, 0x21, 0, 0x23, 0, 1, 'x', 0, 0x2E, 0, 0x21, 0, 0x2E})));
+  }
+  void TearDown() override {
+    MAINFORM_CLOSE();
+    VmrprTest::TearDown();
+  }
+  int run(const std::string& command_line) {
+    MAINFORM_CLOSE();
+    env.boxes.clear();
+    return VMRPR_START(command_line);
+  }
+};
+
+TEST_F(StartUp, CommandLineMessages) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::string& wrong = text::PARAMETER_WRONG();
+  const std::string& missing = text::FILE_NOT_FOUND();
+  const std::vector<Case> cases = {
+      {"PREVIEW", wrong + text::FULL_STOP() + "\rPREVIEW"},
+      {"DOC.QPR", wrong + text::FULL_STOP() + "\rDOC.QPR"},
+      {"VIEW DOC.QPR", wrong + "\rVIEW DOC.QPR"},
+      {"   ", wrong + "\r   "},
+      {"PREVIEW ", missing + "\r"},
+      {"PRINT NOSUCH.QPR", missing + "\rNOSUCH.QPR"},
+      {"preview DOC.QPR\"", missing + "\rDOC.QPR\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.line), 0) << c.line;
+    ASSERT_EQ(env.boxes.size(), 1u) << c.line;
+    EXPECT_EQ(env.boxes[0].text, c.message) << c.line;
+    EXPECT_EQ(env.boxes[0].caption, "VMRPR") << c.line;
+    EXPECT_EQ(env.boxes[0].icon, plat::Icon::Stop) << c.line;
+    EXPECT_EQ(state().DOCUMENT_LOADED, 0) << c.line;
+  }
+}
+
+TEST_F(StartUp, ReaderFailureIsFollowedByTheLoadMessage) {
+  file("NOTSEQ.TXT", "hello\r\n");
+  for (const char* line : {"Print NOTSEQ.TXT", "PREVIEW NOTSEQ.TXT"}) {
+    EXPECT_EQ(run(line), 0);
+    ASSERT_EQ(env.boxes.size(), 2u) << line;
+    EXPECT_EQ(env.boxes[0].text, text::NOT_QPR_FILE());
+    EXPECT_EQ(env.boxes[1].text, text::LOAD_FAILED());
+    EXPECT_EQ(env.boxes[1].caption, text::OPEN_FILE_CAPTION());
+    EXPECT_EQ(state().DOCUMENT_LOADED, 0);
+  }
+}
+
+TEST_F(StartUp, PrintReadsTheDocumentWithoutPreview) {
+  EXPECT_EQ(run("PRINT DOC.QPR"), 0);
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_EQ(state().LAST_PAGE, 1);
+  EXPECT_EQ(state().DOCUMENT_LOADED, 0);
+  EXPECT_EQ(state().TEMP_FOLDER, plat::temp_folder());
+  EXPECT_EQ(read(temp(PAGE_RECORD_FILE)).size(), 354u);
+  ASSERT_NE(state().NOTICE_WINDOW, nullptr);
+  EXPECT_TRUE(state().NOTICE_WINDOW->isVisible());
+}
+
+TEST_F(StartUp, PreviewLoadsTheFileNamedInQuotes) {
+  file("my doc.qpr", seq(B({0, 0x21, 0, 0x2E})));
+  EXPECT_EQ(run("preview   \"my doc.qpr\"  "), 0);
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_EQ(state().DOCUMENT_LOADED, 1);
+  EXPECT_EQ(state().CURRENT_PAGE, 0);
+  EXPECT_EQ(state().CURRENT_DOCUMENT_PATH, "my doc.qpr");
+  EXPECT_TRUE(state().NOTICE_WINDOW->isVisible());
+}
+
+TEST_F(StartUp, PreviewOfACommandTextShowsTheConvertedFile) {
+  file("CMD.TXT", "QPR EXTENDSEQUENCECOMMAND\r\nPAGESTART\r\nPAGEEND\r\n");
+  EXPECT_EQ(run("PREVIEW CMD.TXT"), 0);
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_EQ(state().CURRENT_DOCUMENT_PATH, temp(CONVERTED_FILE));
+}
+
+TEST_F(StartUp, EmptyCommandLineHidesTheNotice) {
+  EXPECT_EQ(run(""), 0);
+  EXPECT_TRUE(env.boxes.empty());
+  ASSERT_NE(state().NOTICE_WINDOW, nullptr);
+  EXPECT_FALSE(state().NOTICE_WINDOW->isVisible());
+}
+
+TEST_F(StartUp, NoticeWindow) {
+  MAINFORM_START();
+  QWidget* w = state().NOTICE_WINDOW;
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), QString::fromUtf8("ＶＭＲＰＲ"));
+  EXPECT_EQ(w->pos(), QPoint(243, 288));
+  EXPECT_EQ(w->font().pointSize(), 24);
+  QStringList lines;
+  for (QLabel* l : w->findChildren<QLabel*>()) lines << l->text();
+  EXPECT_EQ(lines, (QStringList{QString::fromUtf8("ただ今、ドキュメントを印刷中です"),
+                                QString::fromUtf8("　　　しばらくお待ちください")}));
+}
+
+}  // namespace
+}  // namespace vmrpr::testing
