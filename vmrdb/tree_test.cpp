@@ -1,0 +1,291 @@
+// The key trees: the worked splits, positioning edge cases, the internal error, the depth
+// limit, and a structural check of trees built from many keys.
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "platform/cp932.h"
+#include "vmrdb/test_fixture.h"
+
+namespace vmrdb::test {
+namespace {
+
+class Tree : public QdbTest {
+ protected:
+  std::string idx_path = ".\\DataBase\\T.IDX";
+
+  void SetUp() override {
+    QdbTest::SetUp();
+    open_database();
+  }
+
+  std::string index_bytes() {
+    std::string out;
+    EXPECT_TRUE(plat::read_whole_file(idx_path, out));
+    return out;
+  }
+  IndexNode node(int n) {
+    std::string f = index_bytes();
+    return IndexNode::decode(std::string_view(f).substr(static_cast<size_t>(n - 1) * 1026, 1026));
+  }
+  IndexHeader header() { return IndexHeader::decode(std::string_view(index_bytes()).substr(0, 1026)); }
+  static std::string key_text(const IndexNode& n, int i) {
+    std::string k = n.key(i);
+    return k.substr(0, k.find('\0'));
+  }
+  std::vector<std::string> keys_of(int n) {
+    IndexNode nd = node(n);
+    std::vector<std::string> out;
+    for (int i = 0; i < 14 && !nd.empty_slot(i); ++i) out.push_back(key_text(nd, i));
+    return out;
+  }
+  void open_t() {
+    ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
+    ASSERT_EQ(QDB_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)), 0);
+  }
+  static IndexKey key64(const std::string& k) { return k + std::string(64 - k.size(), 0); }
+
+  // Walks the tree of a key: checks the node invariants and returns the live keys in order.
+  void walk(const std::string& f, int n, int parent, std::vector<std::string>& keys, int depth, int& deepest) {
+    IndexNode nd = IndexNode::decode(std::string_view(f).substr(static_cast<size_t>(n - 1) * 1026, 1026));
+    EXPECT_EQ(nd.PARENT_NODE, parent) << "node " << n;
+    deepest = std::max(deepest, depth);
+    bool ended = false;
+    for (int i = 0; i < 14; ++i) {
+      if (nd.empty_slot(i)) {
+        ended = true;
+        continue;
+      }
+      ASSERT_FALSE(ended) << "a used slot after an empty one in node " << n;
+      if (i > 0) EXPECT_LE(nd.key(i - 1), nd.key(i)) << "node " << n;
+      if (nd.CHILD_NODE[i] != 0) {
+        std::vector<std::string> sub;
+        walk(f, nd.CHILD_NODE[i], n, sub, depth + 1, deepest);
+        for (auto& k : sub) EXPECT_LE(k, nd.key(i)) << "bound of node " << n;
+        keys.insert(keys.end(), sub.begin(), sub.end());
+      } else if (nd.DATA_RECORD[i] != 0) {
+        keys.push_back(nd.key(i));
+      }
+    }
+  }
+  std::vector<std::string> tree_keys(int root, int* depth = nullptr) {
+    std::vector<std::string> keys;
+    int deepest = 0;
+    walk(index_bytes(), root, 0, keys, 0, deepest);
+    if (depth) *depth = deepest;
+    return keys;
+  }
+};
+
+// Fifteen increasing keys: the fifteenth splits the full root downwards and is carried into
+// the right half by the raise of the root's last bound.
+TEST_F(Tree, FifteenIncreasingKeysSplitTheRootDownward) {
+  make_table("T", 8, false, {{{"K", 1, 8, 1}}});
+  std::vector<std::string> recs;
+  char buf[16];
+  for (int i = 1; i <= 15; ++i) {
+    snprintf(buf, sizeof buf, "K%03d", i * 10);
+    ASSERT_EQ(insert("T", {plat::pad_bytes(buf, 8)}), -1);
+    if (i == 14) {
+      EXPECT_EQ(keys_of(18).size(), 14u);
+      EXPECT_EQ(header().next_free_node, 19);
+    }
+  }
+  EXPECT_EQ(header().next_free_node, 21);
+  IndexNode root = node(18);
+  EXPECT_EQ(key_text(root, 0), "K070    ");
+  EXPECT_EQ(root.CHILD_NODE[0], 19);
+  EXPECT_EQ(key_text(root, 1), "K150    ");
+  EXPECT_EQ(root.CHILD_NODE[1], 20);
+  EXPECT_TRUE(root.empty_slot(2));
+  EXPECT_EQ(keys_of(19), (std::vector<std::string>{"K010    ", "K020    ", "K030    ", "K040    ", "K050    ", "K060    ", "K070    "}));
+  auto right = keys_of(20);
+  ASSERT_EQ(right.size(), 8u);
+  EXPECT_EQ(right[0], "K080    ");
+  EXPECT_EQ(right[7], "K150    ");
+  EXPECT_EQ(node(19).PARENT_NODE, 18);
+  EXPECT_EQ(node(20).PARENT_NODE, 18);
+
+  // Eight more keys into the left node: it fills, and the next splits sideways into the root.
+  for (int k : {11, 12, 13, 14, 15, 16, 17, 18}) {
+    snprintf(buf, sizeof buf, "K%03d", k);
+    ASSERT_EQ(insert("T", {plat::pad_bytes(buf, 8)}), -1);
+  }
+  root = node(18);
+  EXPECT_EQ(key_text(root, 0), "K016    ");
+  EXPECT_EQ(root.CHILD_NODE[0], 21);
+  EXPECT_EQ(root.CHILD_NODE[1], 19);
+  EXPECT_EQ(root.CHILD_NODE[2], 20);
+  EXPECT_EQ(keys_of(21), (std::vector<std::string>{"K010    ", "K011    ", "K012    ", "K013    ", "K014    ", "K015    ", "K016    "}));
+  EXPECT_EQ(keys_of(19).front(), "K017    ");
+  EXPECT_EQ(keys_of(19)[1], "K018    ");
+  EXPECT_EQ(node(21).PARENT_NODE, 18);
+  EXPECT_EQ(header().next_free_node, 22);
+  EXPECT_EQ(tree_keys(18).size(), 23u);
+}
+
+TEST_F(Tree, PositioningOnEmptyAndFullTrees) {
+  make_table("T", 8, false, {{{"K", 1, 8, 1}}});
+  open_t();
+  EXPECT_EQ(QDB_FINDFIRST(1, key64("A")), 0);
+  EXPECT_EQ(qdb_state().CURSOR_NODE, 18);
+  EXPECT_EQ(qdb_state().CURSOR_POS, 0);
+  EXPECT_EQ(QDB_FINDNEXT(), -1);
+  EXPECT_EQ(QDB_FINDFIRST(1, std::string(64, '\0')), -1);  // every empty slot equals it
+  EXPECT_EQ(QDB_INSERT_FINDFIRST(1, std::string(64, '\0')), 0);
+  QDB_CLOSE();
+  EXPECT_EQ(QDB_FINDFIRST(1, key64("A")), 3);
+
+  std::vector<std::string> recs;
+  for (int i = 0; i < 5; ++i) recs.push_back("B000000" + std::to_string(i));
+  ASSERT_EQ(insert("T", recs), -1);
+  open_t();
+  EXPECT_EQ(QDB_FINDFIRST(1, key64("Z")), 0);  // root with room: its first empty slot
+  EXPECT_EQ(qdb_state().CURSOR_POS, 5);
+  EXPECT_EQ(QDB_FINDNEXT(), -1);
+  QDB_CLOSE();
+  recs.clear();
+  for (int i = 5; i < 14; ++i) recs.push_back("B00000" + std::to_string(10 + i));
+  ASSERT_EQ(insert("T", recs), -1);
+  open_t();
+  EXPECT_EQ(QDB_FINDFIRST(1, key64("Z")), -1);  // full root, every key below
+  EXPECT_EQ(qdb_state().CURSOR_POS, 13);
+  QDB_CLOSE();
+}
+
+TEST_F(Tree, DuplicatesDeadEntriesAndReuse) {
+  make_table("T", 8, false, {{{"K", 1, 4, 1}}});
+  ASSERT_EQ(insert("T", {"AAAA0001", "BBBB0002", "BBBB0003", "BBBB0004", "CCCC0005"}), -1);
+  open_t();
+  ASSERT_EQ(QDB_FINDFIRST(1, key64("BBBB")), 0);
+  // the newest duplicate comes first
+  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[qdb_state().CURSOR_POS], 4);
+  ASSERT_EQ(QDB_FINDNEXT(), 0);
+  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[qdb_state().CURSOR_POS], 3);
+  ASSERT_EQ(QDB_FINDNEXT(), 0);
+  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[qdb_state().CURSOR_POS], 2);
+  QDB_CLOSE();
+  ASSERT_EQ(remove("T", {"AAAAxxxx"}), -1);
+  open_t();
+  ASSERT_EQ(QDB_FINDFIRST(1, key64("AAAA")), 0);  // passes the dead entry
+  EXPECT_EQ(qdb_state().NODE_BUFFER.key(qdb_state().CURSOR_POS).substr(0, 4), "BBBB");
+  ASSERT_EQ(QDB_INSERT_FINDFIRST(1, key64("AAAA")), 0);  // stops on it
+  EXPECT_EQ(qdb_state().CURSOR_POS, 0);
+  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[0], 0);
+  QDB_CLOSE();
+  ASSERT_EQ(insert("T", {"AAAA0006"}), -1);
+  IndexNode root = node(18);
+  EXPECT_EQ(root.DATA_RECORD[0], 6);  // the dead entry's slot is reused
+  EXPECT_EQ(keys_of(18).size(), 5u);
+}
+
+TEST_F(Tree, ChildBeyondTheFileIsAnInternalError) {
+  make_table("T", 8, false, {{{"K", 1, 8, 1}}});
+  IndexNode root;
+  root.set_key(0, key64("M"));
+  root.CHILD_NODE[0] = 999;
+  int fn = plat::free_file();
+  ASSERT_EQ(plat::open_random(fn, idx_path, 1026), 0);
+  ASSERT_EQ(plat::put_record(fn, 18, root.encode()), 0);
+  plat::close_file(fn);
+  open_t();
+  EXPECT_EQ(QDB_FINDFIRST(1, key64("A")), -1);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  const std::string head = plat::from_utf8("ＱＤＢ内部でエラーが発生しました");
+  EXPECT_EQ(env.boxes[0].text.substr(0, head.size()), head);
+  EXPECT_EQ(env.boxes[0].caption, "");
+  EXPECT_TRUE(env.boxes[0].text.substr(head.size()).ends_with(" 1"));  // the level reached
+  QDB_CLOSE();
+}
+
+// Many keys in random order, with duplicates, on a scrambled and a plain table: every tree
+// keeps its invariants and holds exactly the inserted keys in order.
+TEST_F(Tree, RandomKeysKeepEveryTreeSound) {
+  for (bool scrambled : {false, true}) {
+    SCOPED_TRACE(scrambled);
+    SetUp();
+    make_table("T", 16, scrambled, {{{"A", 1, 8, 1}}, {{"B", 1, 4, 9}}});
+    std::mt19937 rng(7);
+    std::vector<std::string> a, b;
+    std::vector<std::string> batch;
+    for (int i = 0; i < 1500; ++i) {
+      char rec[17];
+      snprintf(rec, sizeof rec, "%08u%04u", static_cast<unsigned>(rng() % 5000), static_cast<unsigned>(rng() % 40));
+      batch.push_back(rec);
+      a.push_back(key64(std::string(rec, 8)));
+      b.push_back(key64(std::string(rec + 8, 4)));
+      if (batch.size() == 50) {
+        ASSERT_EQ(insert("T", batch), -1);
+        batch.clear();
+      }
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    int depth_a = 0, depth_b = 0;
+    EXPECT_EQ(tree_keys(18, &depth_a), a);
+    EXPECT_EQ(tree_keys(19, &depth_b), b);
+    RecordProperty(scrambled ? "depth_b_scrambled" : "depth_b", depth_b);
+    auto all = select("T", 2, "B", "");
+    ASSERT_EQ(all.size(), 1500u);
+    for (size_t i = 1; i < all.size(); ++i) ASSERT_LE(all[i - 1].substr(8, 4), all[i].substr(8, 4));
+  }
+}
+
+// Decreasing keys deepen the left edge; a chain of nodes near the 4096-level limit makes an
+// insertion that would pass it refused before anything is written.
+TEST_F(Tree, InsertionBeyondTheDepthLimitIsRefused) {
+  make_table("T", 8, false, {{{"K", 1, 8, 1}}});
+  // Levels 0..depth-1: a full node whose slot 0 leads down and slots 1..13 hold data; the
+  // bottom node is full of data entries "B...".
+  auto build_chain = [&](int depth) {
+    int fn = plat::free_file();
+    ASSERT_EQ(plat::open_random(fn, idx_path, 1026), 0);
+    for (int level = 0; level <= depth; ++level) {
+      IndexNode n;
+      n.PARENT_NODE = level == 0 ? 0 : 18 + level - 1;
+      if (level < depth) {
+        n.set_key(0, key64("C"));
+        n.CHILD_NODE[0] = 18 + level + 1;
+        for (int i = 1; i < 14; ++i) {
+          n.set_key(i, key64("D" + std::to_string(100 + i)));
+          n.DATA_RECORD[i] = 1;
+        }
+      } else {
+        for (int i = 0; i < 14; ++i) {
+          n.set_key(i, key64("B" + std::to_string(100 + i)));
+          n.DATA_RECORD[i] = 1;
+        }
+      }
+      ASSERT_EQ(plat::put_record(fn, 18 + level, n.encode()), 0);
+    }
+    IndexHeader h = IndexHeader::decode(std::string_view(index_bytes()).substr(0, 1026));
+    h.next_free_node = 18 + depth + 1;
+    ASSERT_EQ(plat::put_record(fn, 1, h.encode()), 0);
+    plat::close_file(fn);
+    ASSERT_EQ(plat::write_whole_file(".\\DataBase\\T.DAT", std::string(8, 'x')), 0);
+  };
+  build_chain(4095);
+  const std::string before = index_bytes();
+  EXPECT_EQ(insert("T", {"A0000001"}), 0);
+  EXPECT_EQ(index_bytes(), before);
+  std::string dat;
+  plat::read_whole_file(".\\DataBase\\T.DAT", dat);
+  EXPECT_EQ(dat.size(), 8u);  // the refused record was not appended
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text.substr(0, plat::from_utf8("ＱＤＢ").size()), plat::from_utf8("ＱＤＢ"));
+  EXPECT_EQ(read_transaction("T").size(), 1u);  // the batch stays
+
+  // One level less, the same insertion fits: its downward split lands at level 4095.
+  env.boxes.clear();
+  build_chain(4094);
+  EXPECT_EQ(insert("T", {"A0000001"}), -1);
+  EXPECT_TRUE(env.boxes.empty());
+  open_t();
+  EXPECT_EQ(QDB_FINDFIRST(1, key64("A0000001")), 0);
+  EXPECT_EQ(qdb_state().PATH_LEVEL, 4095);
+  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[qdb_state().CURSOR_POS], 2);
+  QDB_CLOSE();
+}
+
+}  // namespace
+}  // namespace vmrdb::test
