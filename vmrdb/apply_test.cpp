@@ -1,0 +1,199 @@
+// Selection, insertion, update and deletion through the read and write protocols, on a
+// scrambled and a plain table.
+#include "platform/cp932.h"
+#include "vmrdb/test_fixture.h"
+
+namespace vmrdb::test {
+namespace {
+
+// Records of 20 bytes: code (key 1, 6 bytes at 1), group (key 2, 4 bytes at 7), name (key 3,
+// 4 bytes at 11) and 6 bytes of payload.
+std::string rec(const std::string& code, const std::string& group, const std::string& name,
+                const std::string& payload = "......") {
+  return plat::pad_bytes(code, 6) + plat::pad_bytes(group, 4) + plat::pad_bytes(name, 4) +
+         plat::pad_bytes(payload, 6);
+}
+
+class Apply : public QdbTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    QdbTest::SetUp();
+    open_database();
+    make_table("T", 20, GetParam(),
+               {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 4, 7}, {"CODE", 5, 6, 1}}, {{"NAME", 1, 4, 11}}});
+  }
+  std::string data_file() {
+    std::string out;
+    plat::read_whole_file(".\\DataBase\\T.DAT", out);
+    return out;
+  }
+  static std::vector<std::string> codes(const std::vector<std::string>& recs) {
+    std::vector<std::string> out;
+    for (auto& r : recs) out.push_back(plat::trim(r.substr(0, 6)));
+    return out;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Apply, ::testing::Values(true, false));
+
+TEST_P(Apply, SelectByRangesInKeyOrder) {
+  ASSERT_EQ(insert("T", {rec("C3", "G2", "N1"), rec("C1", "G1", "N2"), rec("C2", "G2", "N3"),
+                         rec("C4", "G1", "N4"), rec("D1", "G3", "N5")}),
+            -1);
+  std::string dat = data_file();
+  ASSERT_EQ(dat.size(), 100u);
+  EXPECT_EQ(dat.substr(0, 20) == rec("C3", "G2", "N1"), !GetParam());  // stored scrambled or plain
+
+  EXPECT_EQ(codes(select("T", 1, "CODE", "")), (std::vector<std::string>{"C1", "C2", "C3", "C4", "D1"}));
+  EXPECT_EQ(codes(select("T", 1, "CODE", "C")), (std::vector<std::string>{"C1", "C2", "C3", "C4"}));
+  EXPECT_EQ(codes(select("T", 1, "CODE", "C3    ")), (std::vector<std::string>{"C3"}));
+  EXPECT_EQ(codes(select("T", 2, "GROUP", "G2  ")), (std::vector<std::string>{"C2", "C3"}));
+  auto all = select("T", 2, "GROUP", "");
+  EXPECT_EQ(codes(all), (std::vector<std::string>{"C1", "C4", "C2", "C3", "D1"}));
+  EXPECT_EQ(all[0], rec("C1", "G1", "N2"));  // plain in the transaction file
+
+  float r = 0;
+  EXPECT_TRUE(select("T", 1, "CODE", "C9    ", &r).empty());  // between stored keys
+  EXPECT_EQ(r, -1);
+  EXPECT_TRUE(select("T", 1, "CODE", "Z", &r).empty());  // above every key
+  EXPECT_EQ(r, 0);
+}
+
+TEST_P(Apply, SetKeysBuildsBoundsAndRefusesForeignNames) {
+  IndexKey lo, hi;
+  EXPECT_EQ(QDB_SET_KEYS("T", 2, lo, {"GROUP", "CODE", ""}, {"G1", "C12345678", ""}, 1), -1);
+  EXPECT_EQ(lo, std::string("G1\0\0C12345", 10) + std::string(54, '\0'));
+  EXPECT_EQ(QDB_SET_KEYS("T", 2, hi, {"GROUP", ""}, {"G1", ""}, 3), -1);  // any mode but 1: upper
+  EXPECT_EQ(hi, "G1" + std::string(62, '\xFF'));
+  EXPECT_EQ(QDB_SET_KEYS("T", 1, lo, {""}, {""}, 1), -1);
+  EXPECT_EQ(lo, std::string(64, '\0'));
+  // slots after the key's fields are zero bytes: a foreign name is skipped
+  EXPECT_EQ(QDB_SET_KEYS("T", 1, lo, {"NAME", ""}, {"X", ""}, 1), -1);
+  EXPECT_EQ(QDB_SET_KEYS("NOPE", 1, hi, {"CODE", ""}, {"X", ""}, 2), 0);
+  EXPECT_EQ(hi, std::string(64, '\xFF'));
+}
+
+// A selection that fails or finds nothing never leaves an earlier selection's records behind.
+TEST_P(Apply, FailedSelectionLeavesAnEmptyTransactionFile) {
+  IndexKey lo(64, '\0'), hi(64, '\xFF');
+  ASSERT_EQ(QDB_SELECT_RECORDS("T", 1, lo, hi), 0);  // never had a record
+  EXPECT_TRUE(read_transaction("T").empty());
+  ASSERT_EQ(insert("T", {rec("C1", "G1", "N1"), rec("C2", "G1", "N2")}), -1);
+  ASSERT_EQ(select("T", 1, "CODE", "").size(), 2u);
+  float r = 0;
+  select("T", 1, "CODE", "Z", &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(read_transaction("T").empty());
+  ASSERT_EQ(select("T", 1, "CODE", "").size(), 2u);
+  ASSERT_EQ(remove("T", {rec("C1", "", ""), rec("C2", "", "")}), -1);
+  EXPECT_EQ(QDB_SELECT_RECORDS("T", 1, lo, hi), 0);  // all deleted
+  EXPECT_TRUE(read_transaction("T").empty());
+}
+
+TEST_P(Apply, TransactionFileLivesInThePrivateTemporaryFolder) {
+  int fn = static_cast<int>(QDB_CREATE_TRAN("T"));
+  ASSERT_GT(fn, 0);
+  plat::close_file(fn);
+  EXPECT_EQ(plat::trim(qdb_state().TRAN_PATH), plat::temp_folder() + "T.TRN");
+  EXPECT_TRUE(plat::file_exists(plat::temp_folder() + "T.TRN"));
+}
+
+TEST_P(Apply, UpdateOrInsertIdiom) {
+  write_batch("T", {rec("C1", "G1", "N1", "first")});
+  EXPECT_EQ(QDB_UPDATE_RECORDS("T"), 0);
+  EXPECT_EQ(data_file().size(), 0u);
+  EXPECT_EQ(QDB_INSERT_RECORDS("T"), -1);
+  EXPECT_TRUE(read_transaction("T").empty());
+  EXPECT_EQ(update("T", {rec("C1", "G1", "N1", "second")}), -1);
+  auto got = select("T", 1, "CODE", "");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], rec("C1", "G1", "N1", "second"));
+  EXPECT_EQ(data_file().size(), 20u);
+}
+
+TEST_P(Apply, UpdateBatchStopsAtAMissingRecord) {
+  ASSERT_EQ(insert("T", {rec("C1", "G1", "N1"), rec("C3", "G1", "N3")}), -1);
+  EXPECT_EQ(update("T", {rec("C1", "G1", "N1", "new1"), rec("C2", "G1", "N2", "new2"),
+                         rec("C3", "G1", "N3", "new3")}),
+            0);
+  EXPECT_EQ(read_transaction("T").size(), 3u);
+  auto got = select("T", 1, "CODE", "");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], rec("C1", "G1", "N1", "new1"));
+  EXPECT_EQ(got[1], rec("C3", "G1", "N3"));
+}
+
+// An update moves the record's entries under the keys whose value changed: a changed login
+// name is found under the new name and no longer under the old one.
+TEST_P(Apply, UpdateBringsTheOtherKeysUpToDate) {
+  ASSERT_EQ(insert("T", {rec("C1", "G1", "ANNA"), rec("C2", "G1", "BERT"), rec("C3", "G2", "CARL")}), -1);
+  ASSERT_EQ(update("T", {rec("C2", "G2", "ZOE", "moved")}), -1);
+  EXPECT_TRUE(select("T", 3, "NAME", "BERT").empty());
+  auto byname = select("T", 3, "NAME", "ZOE ");
+  ASSERT_EQ(byname.size(), 1u);
+  EXPECT_EQ(byname[0], rec("C2", "G2", "ZOE", "moved"));
+  EXPECT_EQ(codes(select("T", 2, "GROUP", "G1  ")), (std::vector<std::string>{"C1"}));
+  EXPECT_EQ(codes(select("T", 2, "GROUP", "G2  ")), (std::vector<std::string>{"C2", "C3"}));
+  // unchanged keys are not touched: updating with the same keys keeps one entry each
+  ASSERT_EQ(update("T", {rec("C2", "G2", "ZOE", "again")}), -1);
+  EXPECT_EQ(select("T", 3, "NAME", "").size(), 3u);
+  EXPECT_EQ(select("T", 2, "GROUP", "").size(), 3u);
+  // and a deletion after the update takes out the moved entries
+  ASSERT_EQ(remove("T", {rec("C2", "", "")}), -1);
+  EXPECT_EQ(codes(select("T", 3, "NAME", "")), (std::vector<std::string>{"C1", "C3"}));
+  EXPECT_EQ(codes(select("T", 2, "GROUP", "")), (std::vector<std::string>{"C1", "C3"}));
+}
+
+TEST_P(Apply, DeleteTakesOutEveryEntryAndZeroesTheRecord) {
+  ASSERT_EQ(insert("T", {rec("C1", "G1", "SAME"), rec("C2", "G1", "SAME"), rec("C3", "G1", "SAME")}), -1);
+  const size_t idx_size = [] {
+    std::string f;
+    plat::read_whole_file(".\\DataBase\\T.IDX", f);
+    return f.size();
+  }();
+  ASSERT_EQ(remove("T", {rec("C2", "xx", "xx")}), -1);  // only key 1 of the batch record counts
+  EXPECT_EQ(codes(select("T", 1, "CODE", "")), (std::vector<std::string>{"C1", "C3"}));
+  EXPECT_EQ(codes(select("T", 3, "NAME", "SAME")), (std::vector<std::string>{"C3", "C1"}));
+  EXPECT_EQ(codes(select("T", 2, "GROUP", "")), (std::vector<std::string>{"C1", "C3"}));
+  std::string dat = data_file();
+  ASSERT_EQ(dat.size(), 60u);
+  EXPECT_EQ(dat.substr(20, 20), std::string(20, '\0'));
+  std::string f;
+  plat::read_whole_file(".\\DataBase\\T.IDX", f);
+  EXPECT_EQ(f.size(), idx_size);
+  EXPECT_EQ(remove("T", {rec("C2", "", "")}), 0);  // not stored any more
+  EXPECT_EQ(read_transaction("T").size(), 1u);
+  ASSERT_EQ(insert("T", {rec("C2", "G9", "NEW")}), -1);  // the dead key-1 entry is reused
+  EXPECT_EQ(codes(select("T", 1, "CODE", "")), (std::vector<std::string>{"C1", "C2", "C3"}));
+}
+
+TEST_P(Apply, EmptyBatchesChangeNothing) {
+  ASSERT_EQ(insert("T", {rec("C1", "G1", "N1")}), -1);
+  for (auto apply : {QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS, QDB_DELETE_RECORDS}) {
+    write_batch("T", {});
+    EXPECT_EQ(apply("T"), -1);
+  }
+  EXPECT_EQ(select("T", 1, "CODE", "").size(), 1u);
+  EXPECT_EQ(QDB_INSERT_RECORDS("NOPE"), 0);
+  EXPECT_EQ(QDB_OPEN_TRAN("NOPE"), 0);
+}
+
+TEST_P(Apply, UniqueKeyRefusesADuplicateAndKeepsTheBatch) {
+  QdbTest::SetUp();
+  open_database();
+  make_table("U", 8, GetParam(), {{{"K", 1, 4, 1}}});
+  // set the unique flag of key 1 by hand
+  std::string idx;
+  plat::read_whole_file(".\\DataBase\\U.IDX", idx);
+  KeyDefinition kd = KeyDefinition::decode(std::string_view(idx).substr(1026, 1026));
+  kd.unique_flag = 1;
+  idx.replace(1026, 1026, kd.encode());
+  ASSERT_EQ(plat::write_whole_file(".\\DataBase\\U.IDX", idx), 0);
+  ASSERT_EQ(insert("U", {"AAAA0001"}), -1);
+  EXPECT_EQ(insert("U", {"BBBB0002", "AAAA0003", "CCCC0004"}), 0);
+  EXPECT_EQ(read_transaction("U").size(), 3u);
+  EXPECT_EQ(select("U", 1, "K", "").size(), 2u);
+}
+
+}  // namespace
+}  // namespace vmrdb::test
