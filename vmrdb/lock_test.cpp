@@ -1,0 +1,197 @@
+// The in-use flag between processes: a second process forked by the test holds the table,
+// the test process waits on the scripted clock, asks the force question and acts on it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "platform/cp932.h"
+#include "platform/errors.h"
+#include "vmrdb/test_fixture.h"
+
+namespace vmrdb::test {
+namespace {
+
+class Lock : public QdbTest {
+ protected:
+  int to_child[2] = {-1, -1};
+  int from_child[2] = {-1, -1};
+  pid_t child = 0;
+
+  void SetUp() override {
+    QdbTest::SetUp();
+    open_database();
+    make_table("T", 8, true, {{{"K", 1, 8, 1}}});
+    ASSERT_EQ(insert("T", {"AAAA0001"}), -1);
+    // The child opens its own files: nothing of ours may be shared with it.
+    testing::reset();
+    plat::close_all_files();
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_child), 0);
+  }
+  void TearDown() override {
+    if (child > 0) {
+      char c = 'q';
+      (void)!write(to_child[1], &c, 1);
+      int status = 0;
+      waitpid(child, &status, 0);
+    }
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+    QdbTest::TearDown();
+  }
+
+  // A process that takes the table under its in-use flag and reports it; with `stay` it
+  // waits for a byte, then closes the table properly; without, it ends holding the flag.
+  void start_holder(bool stay) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      testing::reset();
+      QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
+      QDB_OPEN_RECORD("T");
+      int r = QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path));
+      char c = r == 0 ? 'h' : 'e';
+      (void)!write(from_child[1], &c, 1);
+      if (stay) {
+        (void)!read(to_child[0], &c, 1);
+        QDB_CLOSE();
+        c = 'c';
+        (void)!write(from_child[1], &c, 1);
+        (void)!read(to_child[0], &c, 1);
+      }
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(from_child[0], &c, 1), 1);
+    ASSERT_EQ(c, 'h');
+    if (!stay) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      child = 0;
+    }
+  }
+  void release_holder() {
+    char c = 'r';
+    ASSERT_EQ(write(to_child[1], &c, 1), 1);
+    ASSERT_EQ(read(from_child[0], &c, 1), 1);
+    ASSERT_EQ(c, 'c');
+  }
+  static uint8_t flag_in_file() {
+    std::string f;
+    plat::read_whole_file(CATALOGUE, f);
+    return static_cast<uint8_t>(f[512 + 508]);
+  }
+  static std::string question() {
+    return plat::from_utf8(
+        "データベースがロックされています。強制実行するとデータが保証されません。強制実行しますか？");
+  }
+};
+
+TEST_F(Lock, FlagLeftByAnEndedHolderYesGoesOn) {
+  start_holder(false);
+  ASSERT_EQ(flag_in_file(), 1);
+  open_database();
+  const int64_t start = env.ticks();
+  env.answer_boxes({plat::ANSWER_YES});
+  ASSERT_EQ(insert("T", {"BBBB0002"}), -1);
+  EXPECT_GE(env.ticks() - start, 500);  // five waits of one second first
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text, question());
+  EXPECT_EQ(env.boxes[0].caption, "VmrDB");
+  EXPECT_EQ(env.boxes[0].buttons, plat::Buttons::YesNo);
+  EXPECT_EQ(env.boxes[0].icon, plat::Icon::Question);
+  EXPECT_EQ(flag_in_file(), 0);
+  EXPECT_EQ(select("T", 1, "K", "").size(), 2u);
+  EXPECT_EQ(env.boxes.size(), 1u);
+}
+
+TEST_F(Lock, NoAnswerEndsTheProgram) {
+  start_holder(false);
+  open_database();
+  env.answer_boxes({plat::ANSWER_NO});
+  EXPECT_THROW(QDB_INSERT_RECORDS("T"), plat::ProgramExit);
+  EXPECT_EQ(flag_in_file(), 1);
+}
+
+// The flag clears after two waits: the open goes on without the question.
+TEST_F(Lock, FlagClearedDuringTheWaitsNeedsNoQuestion) {
+  start_holder(true);
+  open_database();
+  const int64_t start = env.ticks();
+  env.at(start + 150, [this] { release_holder(); });
+  ASSERT_EQ(insert("T", {"BBBB0002"}), -1);
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_GE(env.ticks() - start, 200);
+  EXPECT_LT(env.ticks() - start, 500);
+  EXPECT_EQ(flag_in_file(), 0);
+}
+
+// Yes against a holder that is still alive does not clear its flag; the open then meets the
+// held files after its five waits and ends with the platform's error.
+TEST_F(Lock, YesAgainstALiveHolderKeepsItsFlag) {
+  start_holder(true);
+  open_database();
+  env.answer_boxes({plat::ANSWER_YES});
+  EXPECT_THROW(QDB_INSERT_RECORDS("T"), plat::RuntimeError);
+  EXPECT_EQ(flag_in_file(), 1);
+  testing::reset();
+  release_holder();
+  EXPECT_EQ(flag_in_file(), 0);
+}
+
+TEST_F(Lock, ClosesWriteOnlyTheFlagOfTheirOwnLock) {
+  open_database();
+  int writes = 0;
+  testing::set_write_hook([&] { ++writes; });
+  ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
+  const std::string path = plat::trim(qdb_state().ENTRY_BUFFER.data_path);
+  ASSERT_EQ(QDB_OPEN(path), 0);
+  QDB_CLOSE();
+  EXPECT_EQ(writes, 0);
+  QDB_CLOSE();  // after no open at all
+  EXPECT_EQ(QDB_OPEN("missing"), 1);
+  QDB_CLOSE();  // after a failed open
+  EXPECT_EQ(writes, 0);
+
+  ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
+  ASSERT_EQ(QDB_LOCK_OPEN(path), 0);
+  EXPECT_EQ(flag_in_file(), 1);
+  // Someone rewrites the entry meanwhile: the close must not put back what it holds in memory.
+  std::string f;
+  plat::read_whole_file(CATALOGUE, f);
+  f[512 + 300] = 'Z';
+  int fn = plat::free_file();
+  ASSERT_EQ(plat::open_random(fn, CATALOGUE, 512), 0);
+  ASSERT_EQ(plat::put_record(fn, 2, f.substr(512, 512)), 0);
+  plat::close_file(fn);
+  QDB_CLOSE();
+  plat::read_whole_file(CATALOGUE, f);
+  EXPECT_EQ(f[512 + 300], 'Z');
+  EXPECT_EQ(flag_in_file(), 0);
+}
+
+// Two processes registering tables at the same moment never share a block.
+TEST_F(Lock, ConcurrentRegistrationsTakeDistinctBlocks) {
+  pid_t kids[2];
+  for (int p = 0; p < 2; ++p) {
+    kids[p] = fork();
+    ASSERT_GE(kids[p], 0);
+    if (kids[p] == 0) {
+      for (int i = 0; i < 60; ++i)
+        QDB_INSERT_DATABASE(CATALOGUE, "P" + std::to_string(p) + "_" + std::to_string(i), "x");
+      _exit(0);
+    }
+  }
+  for (pid_t k : kids) waitpid(k, nullptr, 0);
+  std::string f;
+  plat::read_whole_file(CATALOGUE, f);
+  std::set<std::string> names;
+  for (int b = 2; b <= 501; ++b) {
+    std::string name = plat::trim(f.substr((b - 1) * 512, 254));
+    if (!name.empty()) names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 121u);  // T and the 120 new ones
+}
+
+}  // namespace
+}  // namespace vmrdb::test
