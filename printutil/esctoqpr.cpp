@@ -263,7 +263,7 @@ bool CONVERTESCTOQPR(std::string_view source, std::string_view target) {
     return false;
   }
   int fn = plat::free_file();
-  if (fn == 0 || plat::open_binary(fn, target, plat::Share::Exclusive, true) != 0) {
+  if (fn == 0 || plat::open_binary(fn, target, plat::Share::Shared, true) != 0) {
     fail_box();
     return false;
   }

@@ -87,7 +87,7 @@ void QPRCREATEHEADER(std::string_view file_name) {
   }
   int fn = plat::free_file();
   if (fn == 0) plat::raise_error(plat::ERR_TOO_MANY_FILES, "QPRCREATEHEADER");
-  int err = plat::open_binary(fn, file_name, plat::Share::Exclusive, true);
+  int err = plat::open_binary(fn, file_name, plat::Share::Shared, true);
   if (err != 0) plat::raise_error(err, "QPRCREATEHEADER");
   // A file that appeared between the delete and the open must not keep stale bytes.
   err = plat::truncate_file(fn, 0);
@@ -117,8 +117,6 @@ void QPROPENSEQUENCE(std::string_view file_name, std::string_view document_name,
   QPRSETPAPERSIZE(paper_size);
   QPRSETPAPERTYPE(paper_type);
 }
-
-bool QPRSEQUENCEOPEN() { return g_seq.fn != 0; }
 
 void QPRSETDOCUMENTNAME(std::string_view name) {
   append(QPRMKI(0x11) + QPRBINPRINT(name), "QPRSETDOCUMENTNAME");

@@ -58,6 +58,3 @@ void QPRSETDRAWWIDTH(uint8_t width);
 void QPRSETFILLSTYLE(uint8_t style);
 void QPRVIRTIALDPI(uint8_t on);
 void QPRSETCOPYRIGHTBMP(std::string_view file);
-
-// True while a sequence is open (between QPRCREATEHEADER and QPRENDDOCUMENT).
-bool QPRSEQUENCEOPEN();
