@@ -8,11 +8,6 @@ using vmrgui::round_away;
 using vmrgui::round_even;
 using vmrgui::state;
 
-namespace vmrgui {
-int free_level_slot();
-void take_level_slot(int i, int x1, int y1, int x2, int y2);
-}  // namespace vmrgui
-
 namespace {
 
 // Pixel of a fractional cell column / row, rounded half away from zero.

@@ -65,6 +65,12 @@ namespace vmrgui {
 // private temporary folder ("QDLG", 10, ".TMP" gives ".../QDLGA.TMP").
 std::string level_file(std::string_view prefix, int level, std::string_view ext);
 
+// The first free window-table slot (0 to 31), -1 when all 32 levels are open.
+int free_level_slot();
+// Takes window-table slot i for a new level with the given pixel box, makes it current and
+// puts it on top of LEVEL_ORDER.
+void take_level_slot(int i, int x1, int y1, int x2, int y2);
+
 // An object record as the 29 bytes of the level file, and back (missing bytes read as 0).
 std::string encode_object(const ObjectRecord& o);
 ObjectRecord decode_object(std::string_view bytes);

@@ -8,15 +8,12 @@ using vmrgui::state;
 
 namespace vmrgui {
 
-// The first free window-table slot, -1 when all 32 levels are open.
 int free_level_slot() {
   for (int i = 0; i < LEVEL_COUNT; ++i)
     if (state().WINDOW_TABLE[i].IN_USE == 0) return i;
   return -1;
 }
 
-// Takes window-table slot i for a new level with the given pixel box, makes it current and
-// puts it on top of the stacking order.
 void take_level_slot(int i, int x1, int y1, int x2, int y2) {
   auto& st = state();
   WindowSlot& w = st.WINDOW_TABLE[i];
