@@ -24,7 +24,7 @@ std::vector<std::string> seeds() {
   };
 }
 
-// Pieces that make mutations reach deeper than random bytes alone.
+// Fragments that make mutations reach deeper than random bytes alone.
 const std::vector<std::string> kTokens = {
     std::string("\x00\x21", 2), std::string("\x00\x2E", 2), std::string("\x00\x23\x7F\xFF", 4),
     std::string("\xFF\xFF", 2), std::string("\x00\xFE", 2), std::string("\x1A", 1),
