@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,7 +146,9 @@ class Env {
 
   // --- processes
   // Starts the program at its full path with an argument vector and waits until it ends while
-  // the windows keep repainting and taking input. The exit code, or -1 when it could not start.
+  // the windows keep repainting and taking input. The exit code, or -1 when it could not start
+  // (or was killed). Path and arguments are CP932; the desktop hands them to the system as
+  // UTF-8, so our helper programs read their argv back through from_utf8.
   virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
   // Opens a file with the program the desktop associates with its type (xdg-open).
   virtual bool open_document(const std::string& path, bool wait) = 0;
@@ -155,6 +158,9 @@ class Env {
   void push_key_bytes(std::string_view bytes);
   void push_function_key(int n);
   void set_mouse(int x, int y, int buttons);
+  // Called when read_key or take_program_event finds its queue empty: the scripted platform
+  // counts such polls so that a loop spinning without ever sleeping fails instead of hanging.
+  virtual void idle_poll() {}
 
   Surface surface_;
   std::deque<uint8_t> keys_;

@@ -92,8 +92,15 @@ class ScriptedEnv : public Env {
   // Advances the virtual clock by one tick, running due actions (and checking the guard).
   void tick();
 
+ protected:
+  // An empty read of the key or program-event queue; a million of them in a row without a
+  // tick of the clock is a loop that never sleeps: ScriptExhausted.
+  void idle_poll() override;
+
  private:
   bool script_done() const;
+  void count_idle();
+  int64_t spins_ = 0;
   int64_t tick_ = 0;
   int64_t idle_ticks_ = 0;
   int64_t idle_limit_ = 6000;

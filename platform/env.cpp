@@ -1,0 +1,108 @@
+// The part of the platform seam that both implementations share: the key queue with its
+// function-key strings, the mouse record, the queue of program events, the Env in force and
+// the single-instance lock.
+#include "platform/env.h"
+
+#include <map>
+#include <memory>
+
+#include <QLockFile>
+#include <QString>
+
+#include "platform/folders.h"
+
+namespace plat {
+
+namespace {
+Env* current_env = nullptr;
+constexpr size_t MAX_FKEY_BYTES = 15;
+}  // namespace
+
+Env::Env() {
+  for (int n = 1; n <= 12; ++n) fkeys_[n] = std::string{static_cast<char>(KEY_FN_PREFIX), static_cast<char>(100 + n)};
+}
+
+Env::~Env() {
+  if (current_env == this) current_env = nullptr;
+}
+
+int Env::read_key() {
+  if (keys_.empty()) {
+    idle_poll();
+    return -1;
+  }
+  const int b = keys_.front();
+  keys_.pop_front();
+  return b;
+}
+
+void Env::define_function_key(int n, std::string_view bytes) {
+  if (n < 1 || n > 12) return;
+  fkeys_[n] = std::string(bytes.substr(0, MAX_FKEY_BYTES));
+}
+
+const std::string& Env::function_key(int n) const {
+  static const std::string none;
+  if (n < 1 || n > 12) return none;
+  return fkeys_[n];
+}
+
+MouseState Env::read_mouse() {
+  MouseState m = mouse_;
+  m.dx = mouse_.x - last_mouse_x_;
+  m.dy = mouse_.y - last_mouse_y_;
+  last_mouse_x_ = mouse_.x;
+  last_mouse_y_ = mouse_.y;
+  return m;
+}
+
+std::optional<ProgramEvent> Env::take_program_event() {
+  if (program_events_.empty()) {
+    idle_poll();
+    return std::nullopt;
+  }
+  ProgramEvent e = std::move(program_events_.front());
+  program_events_.pop_front();
+  return e;
+}
+
+void Env::push_key_bytes(std::string_view bytes) {
+  for (char c : bytes) keys_.push_back(static_cast<uint8_t>(c));
+}
+
+void Env::push_function_key(int n) {
+  if (n < 1 || n > 12) return;
+  push_key_bytes(fkeys_[n]);
+}
+
+void Env::set_mouse(int x, int y, int buttons) {
+  mouse_.x = x;
+  mouse_.y = y;
+  mouse_.buttons = buttons;
+}
+
+Env& env() {
+  if (current_env == nullptr) throw std::logic_error("no platform Env in force");
+  return *current_env;
+}
+
+void set_env(Env* e) { current_env = e; }
+
+bool has_env() { return current_env != nullptr; }
+
+bool acquire_single_instance(const std::string& name) {
+  // Held for the life of the process; the lock file names its holder's process, so a lock
+  // left behind by a crash is taken over by the next start.
+  static std::map<std::string, std::unique_ptr<QLockFile>> held;
+  std::string file;
+  for (char c : name) file.push_back((c == '/' || c == '\\' || c == '\0') ? '_' : c);
+  if (held.count(file)) return true;
+  const QString lock_path = QString::fromStdString(temp_folder() + file + ".lock");
+  auto lock = std::make_unique<QLockFile>(lock_path);
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) return false;
+  held.emplace(file, std::move(lock));
+  return true;
+}
+
+}  // namespace plat

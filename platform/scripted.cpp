@@ -1,0 +1,196 @@
+// The scripted platform of the tests: nothing here touches a window, a clock or a process.
+#include "platform/scripted.h"
+
+#include "platform/cp932.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int64_t MAX_SPINS = 1000000;
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t days_from_civil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+std::string last_component(const std::string& path) {
+  const size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+}  // namespace
+
+ScriptedEnv::ScriptedEnv(int w, int h) { surface_.resize(w, h); }
+
+ScriptedEnv::~ScriptedEnv() = default;
+
+void ScriptedEnv::at(int64_t tick, std::function<void()> action) {
+  if (tick <= tick_) {
+    action();
+    return;
+  }
+  actions_.emplace(tick, std::move(action));
+}
+
+void ScriptedEnv::keys(std::string_view cp932_bytes) { push_key_bytes(cp932_bytes); }
+
+void ScriptedEnv::keys_utf8(std::string_view utf8) { push_key_bytes(from_utf8(utf8)); }
+
+void ScriptedEnv::fkey(int n) { push_function_key(n); }
+
+void ScriptedEnv::mouse_move(int x, int y) { set_mouse(x, y, mouse_.buttons); }
+
+void ScriptedEnv::mouse_buttons(int buttons) { set_mouse(mouse_.x, mouse_.y, buttons); }
+
+void ScriptedEnv::click(int x, int y, int button) {
+  set_mouse(x, y, mouse_.buttons | button);
+  actions_.emplace(tick_ + 2, [this, button] { set_mouse(mouse_.x, mouse_.y, mouse_.buttons & ~button); });
+}
+
+void ScriptedEnv::answer_boxes(std::vector<int> answers) {
+  box_answers_.insert(box_answers_.end(), answers.begin(), answers.end());
+}
+
+void ScriptedEnv::answer_file_dialogs(std::vector<std::optional<std::string>> answers) {
+  dialog_answers_.insert(dialog_answers_.end(), answers.begin(), answers.end());
+}
+
+void ScriptedEnv::fake_program(const std::string& program, FakeProgram fn) {
+  programs_[program] = std::move(fn);
+}
+
+bool ScriptedEnv::script_done() const {
+  return keys_.empty() && program_events_.empty() && actions_.empty() && mouse_.buttons == 0;
+}
+
+void ScriptedEnv::count_idle() {
+  if (!script_done()) {
+    idle_ticks_ = 0;
+    return;
+  }
+  if (++idle_ticks_ > idle_limit_)
+    throw ScriptExhausted("the script is used up and the code keeps waiting (tick " +
+                          std::to_string(tick_) + ")");
+}
+
+void ScriptedEnv::tick() {
+  ++tick_;
+  spins_ = 0;
+  while (!actions_.empty() && actions_.begin()->first <= tick_) {
+    auto action = std::move(actions_.begin()->second);
+    actions_.erase(actions_.begin());
+    action();
+  }
+  count_idle();
+}
+
+void ScriptedEnv::idle_poll() {
+  if (++spins_ > MAX_SPINS)
+    throw ScriptExhausted("the code polls without ever sleeping (tick " + std::to_string(tick_) + ")");
+}
+
+void ScriptedEnv::sleep10(int n) {
+  if (n <= 0) {
+    idle_poll();
+    return;
+  }
+  for (int i = 0; i < n; ++i) tick();
+}
+
+LocalTime ScriptedEnv::now() {
+  const LocalTime& s = clock_start;
+  int64_t secs = days_from_civil(s.year, s.month, s.day) * 86400 + s.hour * 3600 + s.minute * 60 +
+                 s.second + tick_ / 100;
+  const int64_t days = (secs >= 0 ? secs : secs - 86399) / 86400;
+  const int64_t rest = secs - days * 86400;
+  LocalTime t;
+  civil_from_days(days, t.year, t.month, t.day);
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
+  t.weekday = static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+  return t;
+}
+
+void ScriptedEnv::maximize_window() {
+  maximized = true;
+  surface_.resize(max_w, max_h);
+}
+
+void ScriptedEnv::outer_size(int& w, int& h) {
+  w = surface_.width() + frame_w;
+  h = surface_.height() + frame_h;
+}
+
+void ScriptedEnv::drawing_area_size(int& w, int& h) {
+  w = surface_.width();
+  h = surface_.height();
+}
+
+void ScriptedEnv::resize_drawing_area(int w, int h) {
+  maximized = false;
+  surface_.resize(w, h);
+}
+
+int ScriptedEnv::message_box(std::string_view text, Buttons buttons, Icon icon,
+                             std::string_view caption) {
+  const bool scripted = !box_answers_.empty();
+  int answer;
+  if (scripted) {
+    answer = box_answers_.front();
+    box_answers_.erase(box_answers_.begin());
+  } else {
+    answer = (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? ANSWER_YES : ANSWER_OK;
+  }
+  boxes.push_back(BoxShown{std::string(text), std::string(caption), buttons, icon, answer});
+  // Boxes answered by default after the script is over count as waiting: a loop that shows
+  // the same box for ever must fail too.
+  if (!scripted) count_idle();
+  return answer;
+}
+
+std::optional<std::string> ScriptedEnv::file_dialog(const FileDialogRequest& request) {
+  file_dialogs.push_back(request);
+  if (dialog_answers_.empty()) {
+    count_idle();
+    return std::nullopt;
+  }
+  auto answer = dialog_answers_.front();
+  dialog_answers_.erase(dialog_answers_.begin());
+  return answer;
+}
+
+int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> entry{program};
+  entry.insert(entry.end(), args.begin(), args.end());
+  started.push_back(std::move(entry));
+  auto it = programs_.find(program);
+  if (it == programs_.end()) it = programs_.find(last_component(program));
+  if (it == programs_.end()) return -1;
+  return it->second(args);
+}
+
+bool ScriptedEnv::open_document(const std::string& path, bool wait) {
+  documents_opened.emplace_back(path, wait);
+  return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,286 @@
+#include "platform/scripted.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/cp932.h"
+
+namespace plat {
+namespace {
+
+std::string drain(Env& e) {
+  std::string out;
+  for (int b; (b = e.read_key()) >= 0;) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+TEST(Env, FunctionKeysDefaultToPrefixAndCodeAndHoldAtMost15Bytes) {
+  ScriptedEnv e;
+  EXPECT_EQ(e.function_key(1), std::string("\x01\x65"));
+  EXPECT_EQ(e.function_key(12), std::string("\x01\x70"));
+  e.fkey(5);
+  EXPECT_EQ(drain(e), std::string("\x01\x69"));
+  e.define_function_key(3, "0123456789abcdefghij");
+  EXPECT_EQ(e.function_key(3), "0123456789abcde");
+  e.define_function_key(13, "x");  // no such key: nothing changes
+  EXPECT_EQ(e.function_key(13), "");
+  e.fkey(3);
+  EXPECT_EQ(drain(e), "0123456789abcde");
+  EXPECT_EQ(e.read_key(), -1);
+}
+
+TEST(Env, MouseReportsMovementSinceThePreviousReading) {
+  ScriptedEnv e;
+  e.mouse_move(10, 20);
+  MouseState m = e.read_mouse();
+  EXPECT_EQ(m.x, 10);
+  EXPECT_EQ(m.dx, 10);
+  EXPECT_EQ(m.dy, 20);
+  e.mouse_move(13, 18);
+  EXPECT_EQ(e.peek_mouse().x, 13);
+  m = e.read_mouse();
+  EXPECT_EQ(m.dx, 3);
+  EXPECT_EQ(m.dy, -2);
+  m = e.read_mouse();
+  EXPECT_EQ(m.dx, 0);
+  EXPECT_EQ(m.dy, 0);
+}
+
+TEST(Env, ProgramEventsWaitInOrderUntilTaken) {
+  ScriptedEnv e;
+  e.program_event({ProgramEvent::Menu, "BuppinKounyu"});
+  e.program_event({ProgramEvent::Close, ""});
+  EXPECT_TRUE(e.program_event_pending());
+  e.sleep10(3);  // waiting never delivers them
+  EXPECT_EQ(e.take_program_event()->name, "BuppinKounyu");
+  EXPECT_EQ(e.take_program_event()->kind, ProgramEvent::Close);
+  EXPECT_FALSE(e.take_program_event().has_value());
+}
+
+TEST(Env, TheEnvInForce) {
+  {
+    ScriptedEnv e;
+    set_env(&e);
+    EXPECT_TRUE(has_env());
+    EXPECT_EQ(&env(), &e);
+  }
+  EXPECT_FALSE(has_env());  // a destroyed Env is no longer in force
+}
+
+// A child process that takes the lock and holds it until told to end through a pipe (its
+// lock is then left behind as by a crash).
+struct LockHolder {
+  pid_t pid = -1;
+  int to_child = -1;
+  bool got = false;
+  explicit LockHolder(const std::string& name) {
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(down[1]);
+      close(up[0]);
+      char r = acquire_single_instance(name) ? 'y' : 'n';
+      (void)!write(up[1], &r, 1);
+      (void)!read(down[0], &r, 1);
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    to_child = down[1];
+    char r = 0;
+    got = read(up[0], &r, 1) == 1 && r == 'y';
+    close(up[0]);
+  }
+  void end() {
+    close(to_child);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+};
+
+TEST(Env, SingleInstanceLockPerProgramNameSurvivesACrash) {
+  const std::string name = "single-" + std::to_string(getpid());
+  LockHolder other(name);
+  ASSERT_TRUE(other.got);
+  EXPECT_FALSE(acquire_single_instance(name));  // held by a running process
+  EXPECT_TRUE(acquire_single_instance(name + "-other"));
+  other.end();  // gone without unlocking
+  EXPECT_TRUE(acquire_single_instance(name));
+  EXPECT_TRUE(acquire_single_instance(name));  // this process holds it already
+}
+
+TEST(Scripted, ActionsRunWhenTheVirtualClockReachesThem) {
+  ScriptedEnv e;
+  std::vector<int64_t> ran;
+  e.at(0, [&] { ran.push_back(e.ticks()); });
+  e.at(5, [&] {
+    ran.push_back(e.ticks());
+    e.at(7, [&] { ran.push_back(e.ticks()); });
+  });
+  e.at(3, [&] { e.keys("ab"); });
+  EXPECT_EQ(ran, (std::vector<int64_t>{0}));
+  e.sleep10(4);
+  EXPECT_EQ(drain(e), "ab");
+  e.sleep10(10);
+  EXPECT_EQ(ran, (std::vector<int64_t>{0, 5, 7}));
+  EXPECT_EQ(e.ticks(), 14);
+}
+
+TEST(Scripted, NowIsTheStartPlusVirtualTime) {
+  ScriptedEnv e;
+  e.clock_start = LocalTime{2026, 12, 31, 23, 59, 58, 4};
+  e.sleep10(250);  // 2.5 s
+  LocalTime t = e.now();
+  EXPECT_EQ(t.year, 2027);
+  EXPECT_EQ(t.month, 1);
+  EXPECT_EQ(t.day, 1);
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_EQ(t.weekday, 5);  // a Friday
+  ScriptedEnv d;
+  EXPECT_EQ(d.now().weekday, 1);  // the default start, 2026-12-14, is a Monday
+}
+
+TEST(Scripted, ClickPressesNowAndReleasesTwoTicksLater) {
+  ScriptedEnv e;
+  e.click(40, 50);
+  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+  EXPECT_EQ(e.peek_mouse().x, 40);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+}
+
+TEST(Scripted, KeysUtf8ArriveAsCp932) {
+  ScriptedEnv e;
+  e.keys_utf8("日A");
+  EXPECT_EQ(drain(e), from_utf8("日A"));
+}
+
+TEST(Scripted, GuardTurnsEndlessWaitingIntoAFailure) {
+  ScriptedEnv e;
+  e.set_idle_limit(100);
+  e.keys("x");
+  // Waiting for a key that never comes: sleeping.
+  auto wait_for_key = [&] {
+    for (;;) {
+      if (e.read_key() == 'q') return;
+      e.sleep10(1);
+    }
+  };
+  EXPECT_THROW(wait_for_key(), ScriptExhausted);
+  EXPECT_LE(e.ticks(), 102);
+
+  // The guard waits while the script still holds something.
+  ScriptedEnv f;
+  f.set_idle_limit(10);
+  f.at(500, [&] { f.keys("q"); });
+  EXPECT_NO_THROW({
+    while (f.read_key() != 'q') f.sleep10(1);
+  });
+  EXPECT_EQ(f.ticks(), 500);
+
+  // A loop that never sleeps.
+  ScriptedEnv g;
+  EXPECT_THROW(
+      {
+        while (g.read_key() < 0) {
+        }
+      },
+      ScriptExhausted);
+  ScriptedEnv h;
+  EXPECT_THROW(
+      {
+        while (!h.take_program_event()) {
+        }
+      },
+      ScriptExhausted);
+}
+
+TEST(Scripted, BoxesAreLoggedAndAnsweredInOrderThenByTheirFirstButton) {
+  ScriptedEnv e;
+  e.answer_boxes({ANSWER_NO});
+  const std::string text = from_utf8("削除します。\rよろしいですか");
+  EXPECT_EQ(e.message_box(text, Buttons::YesNo, Icon::Question, ""), ANSWER_NO);
+  EXPECT_EQ(e.message_box("x", Buttons::YesNo, Icon::Question, "Varnel"), ANSWER_YES);
+  EXPECT_EQ(e.message_box("y", Buttons::OkCancel, Icon::Stop, "Varnel"), ANSWER_OK);
+  set_env(&e);
+  EXPECT_EQ(msgbox("z", Buttons::Ok, Icon::None, "c"), ANSWER_OK);
+  set_env(nullptr);
+  ASSERT_EQ(e.boxes.size(), 4u);
+  EXPECT_EQ(e.boxes[0].text, text);
+  EXPECT_EQ(e.boxes[0].answer, ANSWER_NO);
+  EXPECT_EQ(e.boxes[0].icon, Icon::Question);
+  EXPECT_EQ(e.boxes[1].caption, "Varnel");
+  EXPECT_EQ(e.boxes[2].buttons, Buttons::OkCancel);
+  EXPECT_EQ(e.boxes[3].caption, "c");
+
+  // A loop that answers the same default box for ever fails too.
+  ScriptedEnv f;
+  f.set_idle_limit(50);
+  EXPECT_THROW(
+      {
+        while (f.message_box("again", Buttons::Ok, Icon::Stop, "") == ANSWER_OK) {
+        }
+      },
+      ScriptExhausted);
+}
+
+TEST(Scripted, FileDialogsAnswerInOrderThenCancel) {
+  ScriptedEnv e;
+  e.answer_file_dialogs({std::string("out.csv"), std::nullopt});
+  FileDialogRequest r;
+  r.save = true;
+  r.filter = "CSV (*.csv)|*.csv";
+  EXPECT_EQ(e.file_dialog(r), std::optional<std::string>("out.csv"));
+  EXPECT_EQ(e.file_dialog(r), std::nullopt);
+  EXPECT_EQ(e.file_dialog(r), std::nullopt);
+  ASSERT_EQ(e.file_dialogs.size(), 3u);
+  EXPECT_TRUE(e.file_dialogs[0].save);
+  EXPECT_EQ(e.file_dialogs[0].filter, r.filter);
+}
+
+TEST(Scripted, FakeProgramsMatchByFullPathOrByName) {
+  ScriptedEnv e;
+  std::vector<std::string> got;
+  e.fake_program("VmrClDlg", [&](const std::vector<std::string>& args) {
+    got = args;
+    return 0;
+  });
+  e.fake_program("/opt/varnel/VMRPR", [](const std::vector<std::string>&) { return 7; });
+  EXPECT_EQ(e.run_and_wait("/usr/lib/varnel/VmrClDlg", {"/tmp/x/VMRCALIF.TMP"}), 0);
+  EXPECT_EQ(got, std::vector<std::string>{"/tmp/x/VMRCALIF.TMP"});
+  EXPECT_EQ(e.run_and_wait("/opt/varnel/VMRPR", {"PREVIEW", "PX40P01.qpr"}), 7);
+  EXPECT_EQ(e.run_and_wait("/elsewhere/VMRPR", {}), -1);  // neither the path nor the name
+  EXPECT_EQ(e.run_and_wait("C:\\Bin\\VmrClDlg", {}), 0);
+  ASSERT_EQ(e.started.size(), 4u);
+  EXPECT_EQ(e.started[1], (std::vector<std::string>{"/opt/varnel/VMRPR", "PREVIEW", "PX40P01.qpr"}));
+  EXPECT_TRUE(e.open_document("a.pdf", false));
+  EXPECT_EQ(e.documents_opened.at(0), (std::pair<std::string, bool>{"a.pdf", false}));
+}
+
+TEST(Scripted, WindowSizes) {
+  ScriptedEnv e(800, 600);
+  int w, h;
+  e.drawing_area_size(w, h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  e.outer_size(w, h);
+  EXPECT_EQ(w, 808);
+  EXPECT_EQ(h, 626);
+  e.maximize_window();
+  e.drawing_area_size(w, h);
+  EXPECT_EQ(w, e.max_w);
+  EXPECT_EQ(e.surface().height(), e.max_h);
+  e.resize_drawing_area(500, 300);
+  EXPECT_EQ(e.surface().width(), 500);
+  EXPECT_FALSE(e.maximized);
+}
+
+}  // namespace
+}  // namespace plat
