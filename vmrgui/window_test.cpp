@@ -329,3 +329,37 @@ TEST_F(Dialogs, ThirtyThirdLevelIsRefused) {
 
 }  // namespace
 }  // namespace vmrgui::testing
+
+#include <QImage>
+
+#include "vmrgui/gui_sample.h"
+
+namespace vmrgui::testing {
+namespace {
+
+// The sample screen on the scripted platform's buffer, through its palette, as PNG
+// (<build>/screenshots/vmrgui_dialogs_buffer.png); the desktop test shows the same screen.
+TEST_F(Dialogs, SampleScreenAsPicture) {
+  env.max_w = 1024;
+  env.max_h = 720;
+  GuiTest::SetUp();
+  VMR_SYSTEMINITIALIZE();
+  env.surface().set_palette(11, 204, 255, 204);
+  env.surface().set_palette(12, 255, 255, 204);
+  env.surface().set_palette(14, 212, 208, 200);
+  int16_t right = 1000, bottom = 1000;
+  VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, 0);
+  draw_sample_screen();
+  const plat::Surface& s = env.surface();
+  QImage img(s.width(), s.height(), QImage::Format_RGB32);
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) {
+      const plat::Rgb c = s.palette(s.pixel(x, y));
+      img.setPixel(x, y, qRgb(c.r, c.g, c.b));
+    }
+  EXPECT_TRUE(img.save(QString::fromStdString(testsupport::screenshot_dir() +
+                                              "/vmrgui_dialogs_buffer.png"), "PNG"));
+}
+
+}  // namespace
+}  // namespace vmrgui::testing
