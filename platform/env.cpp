@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QString>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 
 namespace plat {
@@ -97,7 +98,7 @@ bool acquire_single_instance(const std::string& name) {
   std::string file;
   for (char c : name) file.push_back((c == '/' || c == '\\' || c == '\0') ? '_' : c);
   if (held.count(file)) return true;
-  const QString lock_path = QString::fromStdString(temp_folder() + file + ".lock");
+  const QString lock_path = QString::fromStdString(os_path(temp_folder() + file + ".lock"));
   auto lock = std::make_unique<QLockFile>(lock_path);
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) return false;

@@ -1,0 +1,359 @@
+#include "platform/desktop.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/cp932.h"
+#include "platform/qtkeys.h"
+
+namespace plat {
+namespace {
+
+std::string drain(Env& e) {
+  std::string out;
+  for (int b; (b = e.read_key()) >= 0;) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+std::string bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+TEST(DesktopKeys, KeyEventsBecomeQueueBytes) {
+  DesktopEnv e;
+  QWidget* v = e.view();
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    std::string want;
+  } cases[] = {
+      {"letter", Qt::Key_A, Qt::NoModifier, "a", "a"},
+      {"shifted letter", Qt::Key_A, Qt::ShiftModifier, "A", "A"},
+      {"ctrl+a", Qt::Key_A, Qt::ControlModifier, QString(QChar(1)), ""},
+      {"alt+x", Qt::Key_X, Qt::AltModifier, "x", ""},
+      {"typed kana", 0, Qt::NoModifier, QString::fromUtf8("ア"), from_utf8("ア")},
+      {"half-width kana", 0, Qt::NoModifier, QString::fromUtf8("ｱ"), from_utf8("ｱ")},
+      {"no CP932 form", 0, Qt::NoModifier, QString::fromUtf8("😀"), ""},
+      {"F1", Qt::Key_F1, Qt::NoModifier, "", bytes({1, 101})},
+      {"F5", Qt::Key_F5, Qt::NoModifier, "", bytes({1, 105})},
+      {"F12", Qt::Key_F12, Qt::NoModifier, "", bytes({1, 112})},
+      {"backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", bytes({8})},
+      {"tab", Qt::Key_Tab, Qt::NoModifier, "\t", bytes({9})},
+      {"shift+tab", Qt::Key_Backtab, Qt::ShiftModifier, "", bytes({9})},
+      {"home", Qt::Key_Home, Qt::NoModifier, "", bytes({11})},
+      {"shift+home", Qt::Key_Home, Qt::ShiftModifier, "", bytes({12})},
+      {"clear", Qt::Key_Clear, Qt::NoModifier, "", bytes({12})},
+      {"return", Qt::Key_Return, Qt::NoModifier, "\r", bytes({13})},
+      {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", bytes({13})},
+      {"insert", Qt::Key_Insert, Qt::NoModifier, "", bytes({18})},
+      {"page up", Qt::Key_PageUp, Qt::NoModifier, "", bytes({19})},
+      {"page down", Qt::Key_PageDown, Qt::NoModifier, "", bytes({20})},
+      {"end", Qt::Key_End, Qt::NoModifier, "", bytes({21})},
+      {"escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", bytes({27})},
+      {"right", Qt::Key_Right, Qt::NoModifier, "", bytes({28})},
+      {"left", Qt::Key_Left, Qt::NoModifier, "", bytes({29})},
+      {"up", Qt::Key_Up, Qt::NoModifier, "", bytes({30})},
+      {"down", Qt::Key_Down, Qt::NoModifier, "", bytes({31})},
+      {"delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", bytes({127})},
+      {"shift alone", Qt::Key_Shift, Qt::ShiftModifier, "", ""},
+  };
+  for (const Case& c : cases) {
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+    QCoreApplication::sendEvent(v, &press);
+    EXPECT_EQ(drain(e), c.want) << c.name;
+  }
+  // Through QTest as a user would type, including the Tab that widgets like to keep.
+  QTest::keyClicks(v, "Ab1");
+  QTest::keyClick(v, Qt::Key_Tab, Qt::ShiftModifier);
+  QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(v, Qt::Key_F5);
+  EXPECT_EQ(drain(e), "Ab1" + bytes({9, 1, 105}));
+  // A redefined function key gives its string.
+  e.define_function_key(2, "ab");
+  QTest::keyClick(v, Qt::Key_F2);
+  EXPECT_EQ(drain(e), "ab");
+}
+
+TEST(DesktopKeys, EscapeIsDownWhileHeld) {
+  DesktopEnv e;
+  QWidget* v = e.view();
+  EXPECT_FALSE(e.escape_down());
+  QTest::keyPress(v, Qt::Key_Escape);
+  EXPECT_TRUE(e.escape_down());
+  QTest::keyRelease(v, Qt::Key_Escape);
+  EXPECT_FALSE(e.escape_down());
+}
+
+TEST(DesktopKeys, InputMethodCommitsEnterTheQueueButComposingTextDoesNot) {
+  DesktopEnv e;
+  e.surface().fill_box(0, 0, 639, 383, 15);
+  e.show();
+  QWidget* v = e.view();
+  e.set_ime_cursor(40, 32, 16);
+  EXPECT_EQ(v->inputMethodQuery(Qt::ImCursorRectangle).toRect(), QRect(40, 32, 1, 16));
+  EXPECT_TRUE(v->inputMethodQuery(Qt::ImEnabled).toBool());
+
+  const auto before = e.surface().pixels();
+  QInputMethodEvent compose(QString::fromUtf8("にほん"), {});
+  QCoreApplication::sendEvent(v, &compose);
+  EXPECT_EQ(drain(e), "");
+  // The composing text is painted over the view at the cursor, never into the surface.
+  const QImage shot = v->grab().toImage();
+  bool ink = false;
+  for (int y = 32; y < 48; ++y)
+    for (int x = 40; x < 80; ++x) ink |= qGray(shot.pixel(x, y)) < 128;
+  EXPECT_TRUE(ink);
+  EXPECT_EQ(e.surface().pixels(), before);
+
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("日本"));
+  QCoreApplication::sendEvent(v, &commit);
+  EXPECT_EQ(drain(e), from_utf8("日本"));
+  const QImage after = v->grab().toImage();
+  for (int y = 32; y < 48; ++y)
+    for (int x = 40; x < 80; ++x) ASSERT_EQ(after.pixel(x, y), qRgb(255, 255, 255));
+
+  // Disabled or off for a field, hidden for a password.
+  e.set_ime_mode(IME_DISABLE);
+  EXPECT_FALSE(v->testAttribute(Qt::WA_InputMethodEnabled));
+  e.set_ime_mode(IME_ON);
+  EXPECT_TRUE(v->testAttribute(Qt::WA_InputMethodEnabled));
+  e.set_ime_mode(IME_OFF);
+  EXPECT_FALSE(v->testAttribute(Qt::WA_InputMethodEnabled));
+  e.set_ime_mode(IME_HIRAGANA);
+  e.set_password_input(true);
+  EXPECT_FALSE(v->testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_TRUE(v->inputMethodHints() & Qt::ImhHiddenText);
+  e.set_password_input(false);
+  EXPECT_TRUE(v->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+TEST(DesktopKeys, CommittedTextWithoutACp932FormIsDropped) {
+  KeyBytes k = committed_text_bytes(QString::fromUtf8("a😀b"));
+  EXPECT_EQ(k.bytes, "ab");
+  EXPECT_TRUE(k.dropped);
+  k = committed_text_bytes(QString::fromUtf8("～①"));  // CP932, not plain Shift-JIS
+  EXPECT_EQ(k.bytes, bytes({0x81, 0x60, 0x87, 0x40}));
+  EXPECT_FALSE(k.dropped);
+}
+
+TEST(DesktopWindow, MouseAndCloseRequests) {
+  DesktopEnv e;
+  e.show();
+  QWidget* v = e.view();
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+  MouseState m = e.read_mouse();
+  EXPECT_EQ(m.x, 30);
+  EXPECT_EQ(m.y, 40);
+  EXPECT_EQ(m.buttons, MOUSE_LEFT);
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(35, 41));
+  m = e.read_mouse();
+  EXPECT_EQ(m.buttons, 0);
+  EXPECT_EQ(m.dx, 5);
+
+  EXPECT_FALSE(e.main_window()->close());  // refused: the program decides
+  EXPECT_TRUE(e.main_window()->isVisible());
+  auto ev = e.take_program_event();
+  ASSERT_TRUE(ev.has_value());
+  EXPECT_EQ(ev->kind, ProgramEvent::Close);
+}
+
+TEST(DesktopWindow, DrawingAreaFollowsTheRequestedSize) {
+  DesktopEnv e;
+  e.show();
+  for (auto [w, h] : {std::pair{800, 500}, std::pair{1200, 900}, std::pair{320, 200}}) {
+    e.resize_drawing_area(w, h);
+    QCoreApplication::processEvents();
+    int dw, dh;
+    e.drawing_area_size(dw, dh);
+    EXPECT_EQ(dw, w);
+    EXPECT_EQ(dh, h);
+    EXPECT_EQ(e.view()->size(), QSize(w, h));
+    EXPECT_EQ(e.surface().width(), w);
+    int ow, oh;
+    e.outer_size(ow, oh);
+    EXPECT_GE(ow, w);
+    EXPECT_GE(oh, h);
+  }
+  e.set_window_title(from_utf8("Varnel 申請"));
+  EXPECT_EQ(e.main_window()->windowTitle(), QString::fromUtf8("Varnel 申請"));
+}
+
+// The view shows the surface through the palette, changed palette entries included.
+TEST(DesktopWindow, ViewShowsTheSurfaceThroughThePalette) {
+  DesktopEnv e;
+  e.show();
+  Surface& s = e.surface();
+  s.fill_box(0, 0, 639, 383, 14);
+  s.fill_box(10, 10, 19, 19, 5);
+  e.flush();
+  QImage shot = e.view()->grab().toImage();
+  EXPECT_EQ(shot.pixel(15, 15), qRgb(255, 0, 0));
+  EXPECT_EQ(shot.pixel(25, 15), qRgb(192, 192, 192));
+  s.set_palette(5, 1, 2, 3);
+  e.flush();
+  shot = e.view()->grab().toImage();
+  EXPECT_EQ(shot.pixel(15, 15), qRgb(1, 2, 3));
+}
+
+TEST(DesktopWindow, ScreenshotWithJapaneseText) {
+  DesktopEnv e;
+  e.show();
+  Surface& s = e.surface();
+  s.set_font(from_utf8("ＭＳ ゴシック"), 16);
+  s.fill_box(0, 0, 639, 383, 14);
+  s.fill_box(20, 20, 400, 200, 15);
+  s.outline_box(20, 20, 400, 200, 0);
+  s.fill_box(21, 21, 399, 40, 10);
+  s.text(28, 23, from_utf8("物品購入申請書 (PX40T02)"), 15);
+  s.text(40, 60, from_utf8("申請番号: 00012345  ｶﾀｶﾅ"), 0);
+  s.text(40, 84, from_utf8("部署「経理部」　金額 ￥１２，３４５"), 0);
+  s.rounded_box(40, 140, 140, 170, 4, 14, 0);
+  s.text(58, 147, from_utf8("F12:登録"), 0);
+  s.sector(200, 155, 7, 0.5, 0.75, 14, 0);
+  s.disc(260, 155, 7, 0);
+  s.arc(300, 155, 7, 0.375, 0.875, 1);
+  s.arc(300, 155, 7, 0.875, 0.375, 15);
+  s.xor_box(330, 140, 390, 170, 15, true);
+  e.flush();
+  // Kept in the build tree beside the test binary, for a look by eye.
+  const std::string dir = QCoreApplication::applicationDirPath().toStdString() + "/screenshots";
+  std::filesystem::create_directories(dir);
+  const QString file = QString::fromStdString(dir + "/desktop_view.png");
+  ASSERT_TRUE(e.view()->grab().save(file));
+  std::cout << "screenshot: " << file.toStdString() << "\n";
+}
+
+TEST(DesktopServices, MessageBoxHasJapaneseButtons) {
+  DesktopEnv e;
+  QString seen_text, seen_title;
+  QStringList labels;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen_text = box->text();
+    seen_title = box->windowTitle();
+    for (QAbstractButton* b : box->buttons()) labels << b->text();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == QString::fromUtf8("いいえ")) b->click();
+  });
+  int answer = e.message_box(from_utf8("登録します。\rよろしいですか"), Buttons::YesNo, Icon::Question,
+                             "Varnel");
+  EXPECT_EQ(answer, ANSWER_NO);
+  EXPECT_EQ(seen_text, QString::fromUtf8("登録します。\nよろしいですか"));
+  EXPECT_EQ(seen_title, "Varnel");
+  EXPECT_TRUE(labels.contains(QString::fromUtf8("はい")));
+  EXPECT_TRUE(labels.contains(QString::fromUtf8("いいえ")));
+
+  QTimer::singleShot(50, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->defaultButton()->click();
+  });
+  EXPECT_EQ(e.message_box("x", Buttons::OkCancel, Icon::Stop, ""), ANSWER_OK);
+}
+
+TEST(DesktopServices, FileDialogFiltersMatchAnyLetterCase) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "dialog_files";
+  std::filesystem::create_directories(dir);
+  for (const char* n : {"A.CSV", "b.csv", "c.Csv", "d.txt"}) std::ofstream(dir / n) << "x";
+  DesktopEnv e;
+  FileDialogRequest r;
+  r.filter = from_utf8("CSV ファイル (*.csv)|*.csv|すべて (*.*)|*.*");
+  r.initial_dir = dir.string();
+  r.title = from_utf8("エクスポート");
+  QStringList shown, filters;
+  QTimer::singleShot(300, [&] {
+    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    filters = dlg->nameFilters();
+    auto* list = dlg->findChild<QListView*>("listView");
+    if (list) {
+      QAbstractItemModel* m = list->model();
+      for (int i = 0; i < m->rowCount(list->rootIndex()); ++i)
+        shown << m->index(i, 0, list->rootIndex()).data().toString();
+    }
+    dlg->findChild<QLineEdit*>("fileNameEdit")->setText("A.CSV");
+    QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+  });
+  auto got = e.file_dialog(r);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, (dir / "A.CSV").string());
+  EXPECT_EQ(filters, (QStringList{QString::fromUtf8("CSV ファイル (*.csv)"), QString::fromUtf8("すべて (*)")}));
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"A.CSV", "b.csv", "c.Csv"}));
+}
+
+TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
+  DesktopEnv e;
+  e.show();
+  const std::string out = (std::filesystem::current_path() / "helper_args.txt").string();
+  std::filesystem::remove(out);
+  int paints = 0;
+  struct Counter : QObject {
+    int* n;
+    explicit Counter(int* c) : n(c) {}
+    bool eventFilter(QObject*, QEvent* ev) override {
+      if (ev->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&paints);
+  e.view()->installEventFilter(&counter);
+  int frame = 0;
+  QTimer redraw;
+  QObject::connect(&redraw, &QTimer::timeout, [&] {
+    e.surface().fill_box(0, 0, 20, 20, (++frame) % 16);
+    e.flush();
+  });
+  redraw.start(20);
+  const std::vector<std::string> args = {
+      "-c", "sleep 0.4; printf '%s\\n' \"$@\" > '" + out + "'; exit 3", "sh",
+      "two words", from_utf8("日本語 ﾃｽﾄ"), "", "$HOME;*"};
+  EXPECT_EQ(e.run_and_wait("/bin/sh", args), 3);
+  redraw.stop();
+  EXPECT_GE(frame, 5);
+  EXPECT_GE(paints, 5);
+  std::ifstream in(out);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "two words\n日本語 ﾃｽﾄ\n\n$HOME;*\n");
+
+  EXPECT_EQ(e.run_and_wait("/nonexistent/VMRPR", {"PREVIEW"}), -1);
+  EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "kill -9 $$"}), -1);
+}
+
+TEST(DesktopServices, ClockAndSleep) {
+  DesktopEnv e;
+  const int64_t t0 = e.ticks();
+  e.sleep10(5);
+  EXPECT_GE(e.ticks() - t0, 4);
+  LocalTime t = e.now();
+  EXPECT_GE(t.year, 2024);
+  EXPECT_GE(t.weekday, 0);
+  EXPECT_LE(t.weekday, 6);
+  // Program events wait in their queue while sleeping.
+  e.post_program_event(ProgramEvent{ProgramEvent::Timer, "clock"});
+  e.sleep10(2);
+  EXPECT_TRUE(e.program_event_pending());
+}
+
+}  // namespace
+}  // namespace plat
