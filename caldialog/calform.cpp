@@ -5,7 +5,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -202,12 +202,11 @@ void fit_outer_size(CalendarForm& f) {
     f.resize(client);
 }
 
-// Puts the window's top-left corner at the requested point. A display server that places
-// windows itself (the position read back differs) gets the window centred on the screen.
-void place(CalendarForm& f, QPoint at) {
-  f.move(at);
-  QCoreApplication::processEvents();
-  if (f.pos() == at) return;
+// A display server that places windows itself leaves the window elsewhere than asked (the
+// position read back differs): the window is then centred on its screen instead. Checked once
+// the window runs, so that no event is handled before the first drawing.
+void centre_if_misplaced(CalendarForm& f, QPoint asked) {
+  if (f.pos() == asked) return;
   QScreen* screen = f.screen() ? f.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
@@ -242,8 +241,8 @@ void form_start(CalendarForm& f) {
   f.move(at);
   f.show();
   fit_outer_size(f);
-  place(f, at);
   DRAW_CALENDAR(f, initial);
+  QTimer::singleShot(100, &f, [&f, at] { centre_if_misplaced(f, at); });
 }
 
 }  // namespace
