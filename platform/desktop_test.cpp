@@ -195,6 +195,16 @@ TEST(DesktopWindow, DrawingAreaFollowsTheRequestedSize) {
     EXPECT_GE(ow, w);
     EXPECT_GE(oh, h);
   }
+  e.maximize_window();
+  QCoreApplication::processEvents();
+  int dw, dh;
+  e.drawing_area_size(dw, dh);
+  EXPECT_EQ(QSize(dw, dh), e.view()->size());
+  EXPECT_GT(dw, 0);
+  e.resize_drawing_area(700, 400);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(e.main_window()->isMaximized());
+  EXPECT_EQ(e.view()->size(), QSize(700, 400));
   e.set_window_title(from_utf8("Varnel 申請"));
   EXPECT_EQ(e.main_window()->windowTitle(), QString::fromUtf8("Varnel 申請"));
 }
@@ -349,6 +359,11 @@ TEST(DesktopServices, ClockAndSleep) {
   EXPECT_GE(t.year, 2024);
   EXPECT_GE(t.weekday, 0);
   EXPECT_LE(t.weekday, 6);
+  // Keys typed while sleeping reach the queue.
+  QWidget* v = e.view();
+  QTimer::singleShot(10, [v] { QTest::keyClick(v, Qt::Key_Return); });
+  e.sleep10(5);
+  EXPECT_EQ(e.read_key(), KEY_ENTER);
   // Program events wait in their queue while sleeping.
   e.post_program_event(ProgramEvent{ProgramEvent::Timer, "clock"});
   e.sleep10(2);
