@@ -23,9 +23,10 @@ float open_transaction(const std::string& table_name, bool fresh) {
   if (QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) return 0;
   QDB_CLOSE();
   const std::string path = trimmed(S.TRAN_PATH);
-  if (fresh && plat::file_exists(path)) check(plat::delete_file(path), "QDB_CREATE_TRAN");
   int fn = plat::free_file();
   check(plat::open_random(fn, path, S.HEADER_BUFFER.record_length, plat::Share::Shared), "QDB_OPEN_TRAN");
+  // A new batch starts from an empty file: cut to nothing rather than deleted and created.
+  if (fresh) check(plat::truncate_file(fn, 0), "QDB_CREATE_TRAN");
   return static_cast<float>(fn);
 }
 

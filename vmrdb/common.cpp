@@ -1,6 +1,8 @@
 // State, messages and file access shared by the modules of the record database library.
 #include <sys/types.h>
 
+#include <cstdio>
+
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
@@ -54,7 +56,11 @@ void show_wrong_password(bool catalogue) {
 
 void show_internal_error(int code, int line, int level) {
   static const std::string text = plat::from_utf8("ＱＤＢ内部でエラーが発生しました");
-  auto num = [](int v) { return v < 0 ? std::to_string(v) : " " + std::to_string(v); };
+  auto num = [](int v) {
+    char b[16];
+    std::snprintf(b, sizeof b, v < 0 ? "%d" : " %d", v);
+    return std::string(b);
+  };
   plat::msgbox(text + num(code) + num(line) + num(level), plat::Buttons::Ok, plat::Icon::Stop, "");
 }
 

@@ -106,11 +106,15 @@ class Kill : public QdbTest {
       EXPECT_EQ(c, 'd');
       ++finished;
     }
-    if (writes) EXPECT_EQ(read(fds[0], writes, sizeof *writes), static_cast<ssize_t>(sizeof *writes));
+    if (writes) {
+      EXPECT_EQ(read(fds[0], writes, sizeof *writes), static_cast<ssize_t>(sizeof *writes));
+    }
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (kill_at > 0 && finished < static_cast<int>(workload().size())) EXPECT_TRUE(WIFSIGNALED(status));
+    if (kill_at > 0 && finished < static_cast<int>(workload().size())) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    }
     return finished;
   }
 };
@@ -154,8 +158,11 @@ TEST_F(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
       ASSERT_TRUE(expect.count(code)) << "a record that no finished batch left: " << r;
       EXPECT_EQ(r, expect[code]);
     }
-    for (auto& [code, r] : expect)
-      if (!open_codes.count(code)) EXPECT_TRUE(seen.count(code)) << "lost " << r;
+    for (auto& [code, r] : expect) {
+      if (!open_codes.count(code)) {
+        EXPECT_TRUE(seen.count(code)) << "lost " << r;
+      }
+    }
     // Every untouched record is found under its key-2 value, and (unless the kill fell into
     // the one window of a sideways split, which leaves seven entries reachable twice and so
     // out of order) only there.
@@ -168,7 +175,9 @@ TEST_F(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
         if (open_codes.count(code)) continue;
         ASSERT_TRUE(expect.count(code));
         EXPECT_EQ(r, expect[code]);
-        if (!doubled) EXPECT_EQ(r.substr(6, 4), group_of(g)) << "finished " << finished << " record " << r;
+        if (!doubled) {
+          EXPECT_EQ(r.substr(6, 4), group_of(g)) << "finished " << finished << " record " << r;
+        }
       }
     }
     for (auto& [code, r] : expect) {

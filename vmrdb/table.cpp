@@ -248,7 +248,10 @@ std::string transaction_path(std::string_view data_path) {
 }
 
 void empty_transaction_file() {
+  // Cutting the open file to nothing leaves the same empty file as deleting and creating it
+  // anew, without the two trips through the folder.
   QdbState& S = qdb_state();
+  if (S.TRAN_FILENO > 0 && plat::truncate_file(S.TRAN_FILENO, 0) == 0) return;
   if (S.TRAN_FILENO > 0) plat::close_file(S.TRAN_FILENO);
   S.TRAN_FILENO = 0;
   std::string path = trimmed(S.TRAN_PATH);

@@ -46,7 +46,9 @@ class QdbTest : public ::testing::Test {
   }
 
   void open_database() {
-    if (!plat::file_exists(CATALOGUE)) ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
+    if (!plat::file_exists(CATALOGUE)) {
+      ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
+    }
     ASSERT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), -1);
   }
 

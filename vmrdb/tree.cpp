@@ -87,8 +87,10 @@ namespace detail {
 
 void clear_cache() {
   QdbState& S = qdb_state();
-  S.node_cache.clear();
-  S.node_cached.clear();
+  if (++S.cache_generation == 0) {
+    std::fill(S.node_cached.begin(), S.node_cached.end(), 0);
+    S.cache_generation = 1;
+  }
   S.keydef_cached.fill(false);
   S.trial = false;
   S.trial_nodes.clear();
@@ -106,7 +108,7 @@ void read_node_or_throw(int32_t n, IndexNode& out, int line) {
       }
   }
   if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) throw TreeError{ERR_RECORD, line};
-  if (static_cast<size_t>(n) < S.node_cached.size() && S.node_cached[n]) {
+  if (static_cast<size_t>(n) < S.node_cached.size() && S.node_cached[n] == S.cache_generation) {
     out = S.node_cache[n];
     return;
   }
@@ -120,7 +122,7 @@ void read_node_or_throw(int32_t n, IndexNode& out, int line) {
     S.node_cache.resize(size);
   }
   S.node_cache[n] = out;
-  S.node_cached[n] = 1;
+  S.node_cached[n] = S.cache_generation;
 }
 
 }  // namespace
@@ -153,7 +155,7 @@ void write_node(int32_t n, const IndexNode& node) {
     S.node_cache.resize(size);
   }
   S.node_cache[n] = node;
-  S.node_cached[n] = 1;
+  S.node_cached[n] = S.cache_generation;
 }
 
 const KeyDefinition& key_definition(int k) {

@@ -57,7 +57,9 @@ class Tree : public QdbTest {
         continue;
       }
       ASSERT_FALSE(ended) << "a used slot after an empty one in node " << n;
-      if (i > 0) EXPECT_LE(nd.key(i - 1), nd.key(i)) << "node " << n;
+      if (i > 0) {
+        EXPECT_LE(nd.key(i - 1), nd.key(i)) << "node " << n;
+      }
       if (nd.CHILD_NODE[i] != 0) {
         std::vector<std::string> sub;
         walk(f, nd.CHILD_NODE[i], n, sub, depth + 1, deepest);
