@@ -21,6 +21,7 @@
 
 #include "platform/cp932.h"
 #include "platform/qtkeys.h"
+#include "tests/testsupport.h"
 
 namespace plat {
 namespace {
@@ -246,9 +247,8 @@ TEST(DesktopWindow, ScreenshotWithJapaneseText) {
   s.arc(300, 155, 7, 0.875, 0.375, 15);
   s.xor_box(330, 140, 390, 170, 15, true);
   e.flush();
-  // Kept in the build tree beside the test binary, for a look by eye.
-  const std::string dir = QCoreApplication::applicationDirPath().toStdString() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  // Kept in the build tree, for a look by eye.
+  const std::string dir = testsupport::screenshot_dir();
   const QString file = QString::fromStdString(dir + "/desktop_view.png");
   ASSERT_TRUE(e.view()->grab().save(file));
   std::cout << "screenshot: " << file.toStdString() << "\n";

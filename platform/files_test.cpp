@@ -27,7 +27,9 @@ TEST_F(FilesTest, FileNumbersAreHandedOutLowestFirst) {
   EXPECT_EQ(open_binary(0, "c.bin"), ERR_BAD_FILE_NUMBER);
   EXPECT_EQ(open_binary(256, "c.bin"), ERR_BAD_FILE_NUMBER);
   for (int i = 1; i <= MAX_FILE_NUMBER; ++i)
-    if (!is_open(i)) ASSERT_EQ(open_binary(i, "many.bin"), 0);
+    if (!is_open(i)) {
+      ASSERT_EQ(open_binary(i, "many.bin"), 0);
+    }
   EXPECT_EQ(free_file(), 0);
 }
 
