@@ -18,7 +18,9 @@
 #include "caldialog/calform.h"
 #include "caldialog/vmrcldlg.h"
 #include "platform/cp932.h"
+#include "platform/desktop.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/scripted.h"
 #include "tests/testsupport.h"
 
@@ -372,6 +374,22 @@ TEST_F(CalendarProgram, LauncherOpensEitherCalendarAtTodayAndTouchesNoFile) {
   EXPECT_TRUE(opened);
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::current_path()), {}), before);
+}
+
+// The calendar library starts the real program, which finds a kind it does not know and ends
+// without answering: the library must give up instead of waiting for Escape.
+TEST(CalendarExchange, RealProgramEndingWithoutAnswer) {
+  plat::DesktopEnv desktop;
+  plat::set_env(&desktop);
+  plat::testing::set_program_folder(std::string(VMRCLDLG_FOLDER));
+  CALENDAR_REQUEST r;
+  ASSERT_EQ(QCLND_SETDATE(r, "2026/12/13"), -1);
+  EXPECT_EQ(QCLND_DIALOG(r, {}, 3), 0);
+  EXPECT_EQ(r.status, CALENDAR_PENDING);
+  EXPECT_EQ(r.kind, 3);
+  EXPECT_EQ(r.date, "2026/12/13");
+  plat::testing::set_program_folder(std::nullopt);
+  plat::set_env(nullptr);
 }
 
 // The weekday is counted year by year from year 1; every first of a month of the lists agrees

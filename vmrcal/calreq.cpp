@@ -132,8 +132,7 @@ int16_t QCLND_DIALOG(CALENDAR_REQUEST& request, const CALENDAR_WINDOW& /*window*
     tell_no_calendar("カレンダープログラム VmrClDlg が見つかりません");
     return 0;
   }
-  // A process is started with the system's own (UTF-8) paths; VmrClDlg turns its argument back.
-  if (plat::env().run_and_wait(plat::os_path(program), {plat::os_path(path)}) == -1) {
+  if (plat::env().run_and_wait(program, {path}) == -1) {
     tell_no_calendar("カレンダープログラム VmrClDlg を起動できません");
     return 0;
   }
