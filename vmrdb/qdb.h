@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vmrdb {
@@ -126,10 +127,7 @@ struct QdbState {
   bool LOCK_HELD = false;
   // Index records of the open table read or written since the open (the table is held, so
   // nobody else writes them meanwhile); cleared by every open and close.
-  // (a slot is valid when its stamp equals cache_generation; a new open only bumps it)
-  std::vector<IndexNode> node_cache;
-  std::vector<uint32_t> node_cached;
-  uint32_t cache_generation = 1;
+  std::unordered_map<int32_t, IndexNode> node_cache;
   std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
   std::array<bool, MAX_KEYS + 1> keydef_cached{};
   int64_t index_records = 0;

@@ -87,10 +87,7 @@ namespace detail {
 
 void clear_cache() {
   QdbState& S = qdb_state();
-  if (++S.cache_generation == 0) {
-    std::fill(S.node_cached.begin(), S.node_cached.end(), 0);
-    S.cache_generation = 1;
-  }
+  S.node_cache.clear();
   S.keydef_cached.fill(false);
   S.trial = false;
   S.trial_nodes.clear();
@@ -108,21 +105,15 @@ void read_node_or_throw(int32_t n, IndexNode& out, int line) {
       }
   }
   if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) throw TreeError{ERR_RECORD, line};
-  if (static_cast<size_t>(n) < S.node_cached.size() && S.node_cached[n] == S.cache_generation) {
-    out = S.node_cache[n];
+  if (auto it = S.node_cache.find(n); it != S.node_cache.end()) {
+    out = it->second;
     return;
   }
   std::string rec;
   int err = plat::get_record(S.INDEX_FILENO, n, rec);
   if (err != 0) throw TreeError{err, line};
   out = IndexNode::decode(rec);
-  if (static_cast<size_t>(n) >= S.node_cached.size()) {
-    size_t size = std::max<size_t>(static_cast<size_t>(n) + 1, S.node_cached.size() * 2);
-    S.node_cached.resize(size, 0);
-    S.node_cache.resize(size);
-  }
   S.node_cache[n] = out;
-  S.node_cached[n] = S.cache_generation;
 }
 
 }  // namespace
@@ -149,13 +140,7 @@ void write_node(int32_t n, const IndexNode& node) {
   }
   put_rec(S.INDEX_FILENO, n, node.encode());
   if (n > S.index_records) S.index_records = n;
-  if (static_cast<size_t>(n) >= S.node_cached.size()) {
-    size_t size = std::max<size_t>(static_cast<size_t>(n) + 1, S.node_cached.size() * 2);
-    S.node_cached.resize(size, 0);
-    S.node_cache.resize(size);
-  }
   S.node_cache[n] = node;
-  S.node_cached[n] = S.cache_generation;
 }
 
 const KeyDefinition& key_definition(int k) {
