@@ -66,9 +66,15 @@ void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom
 
   bool known = true;
   switch (style) {
-    case 0:
-      VMR_MAKE_BOX(0, 0, right * cw + 8, bottom * ch + 8, fore, back, 0);
+    case 0: {
+      // The whole drawing area and 8 pixels beyond the cells; a maximised area can exceed the
+      // cells by more than 8 pixels, and that strip must not stay unpainted.
+      int dw = 0, dh = 0;
+      env.drawing_area_size(dw, dh);
+      VMR_MAKE_BOX(0, 0, std::max(right * cw + 8, dw - 1), std::max(bottom * ch + 8, dh - 1), fore,
+                   back, 0);
       break;
+    }
     case 1:
     case 2:
     case 3:

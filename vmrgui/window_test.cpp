@@ -96,6 +96,7 @@ TEST_F(MainWindow, LargeScreenKeepsToTheByteFieldsAndPaintsEverything) {
       {"2", 4000, 3000, 250, 100},  // 8 x 20 cells: 2000 pixels each way
       {"-1", 3000, 1500, 255, 107}, // 5 x 14 cells: 255 columns, 1498 pixels
       {"2", 1920, 1080, 240, 54},   // fits: stays maximised
+      {"2", 1020, 796, 127, 39},    // 36 pixels of rows beyond the cells: painted too
   };
   for (auto c : cases) {
     GuiTest::SetUp();
