@@ -126,6 +126,19 @@ bool write_all(int fd, const char* data, size_t n, int64_t offset) {
   return true;
 }
 
+// Reads the rest of a file into out; false on a read error or when it grows past max_bytes.
+bool read_fd(int fd, std::string& out, int64_t max_bytes) {
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) return true;
+    out.append(buf, static_cast<size_t>(r));
+    if (static_cast<int64_t>(out.size()) > max_bytes) return false;
+  }
+}
+
 int flush_out(OpenFile& f) {
   if (f.out.empty()) return 0;
   bool ok = write_all(f.fd, f.out.data(), f.out.size(), -1);
@@ -165,16 +178,9 @@ int open_input(int fn, std::string_view path) {
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
   f->mode = Mode::Input;
-  char buf[65536];
-  for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      ::close(fd);
-      return ERR_DEVICE_IO;
-    }
-    if (r == 0) break;
-    f->text.append(buf, static_cast<size_t>(r));
+  if (!read_fd(fd, f->text, INT64_MAX)) {
+    ::close(fd);
+    return ERR_DEVICE_IO;
   }
   if (!f->text.empty() && f->text.back() == '\x1A') f->text.pop_back();
   g_files[fn] = std::move(f);
@@ -381,22 +387,10 @@ bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes)
     ::close(fd);
     return false;
   }
-  char buf[65536];
-  for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      ::close(fd);
-      out.clear();
-      return false;
-    }
-    if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
-    if (static_cast<int64_t>(out.size()) > max_bytes) {
-      ::close(fd);
-      out.clear();
-      return false;
-    }
+  if (!read_fd(fd, out, max_bytes)) {
+    ::close(fd);
+    out.clear();
+    return false;
   }
   ::close(fd);
   return true;
