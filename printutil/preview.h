@@ -1,6 +1,5 @@
-// What start-up needs of the preview window and of the page output. They belong to their own
-// modules (the preview window with its menus, and PRINTOUT); until those land,
-// preview_standin.cpp gives each a minimal form. Replace that file, keep these declarations.
+// What start-up needs of the preview window (preview.cpp) and of the page output
+// (printout.cpp), and what the page output needs of the preview window.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +23,11 @@ void FORM2_SHOW_LOADED_DOCUMENT();
 
 // Handles window events until the program is ended by closing the preview window.
 int VMRPR_EVENT_LOOP();
+
+// The outer width and height of the page picture PICTURE1 (0 x 0 without a preview window).
+void preview_picture_size(int& w, int& h);
+// Sets up the scroll bar VSCROLL1 for a drawn page: enabled with the range 0 to maximum, the
+// steps 1 and 8 and the position 0, or disabled.
+void preview_set_scroll(bool enabled, int maximum);
 
 }  // namespace vmrpr

@@ -5,6 +5,7 @@
 #include "printutil/seqreader.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -74,6 +75,7 @@ struct Load {
   int record_fn = 0;
   int32_t records = 0;
   int pages = 0;  // pages closed so far in this load
+  std::vector<PAGE_RECORD> written;  // what went to the page record file, for the private copy
 
   void trace(const std::string& line) {
     if (trace_fn != 0 && plat::print_line(trace_fn, line) != 0) throw LoadFailure{};
@@ -83,6 +85,7 @@ struct Load {
     st.CURRENT_RECORD.OPCODE = opcode;
     if (plat::put_record(record_fn, records + 1, encode_page_record(st.CURRENT_RECORD)) != 0)
       throw LoadFailure{};
+    written.push_back(st.CURRENT_RECORD);
     ++records;
   }
 
@@ -333,7 +336,7 @@ std::string QPRBININPUT(SeqInput& in) {
 
 int16_t QPRGETOPENPRINTER(std::string& file_name) {
   VmrprState& st = state();
-  Load ld{st};
+  Load ld{st, 0, 0, 0, 0, {}};
   const std::string trace_path = st.TEMP_FOLDER + TRACE_FILE;
   const std::string record_path = st.TEMP_FOLDER + PAGE_RECORD_FILE;
   try {
@@ -420,6 +423,8 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
                      plat::Icon::Stop, text::VMRPR);
       }
     }
+    st.DOCUMENT.records = std::move(ld.written);
+    st.DOCUMENT.page_bounds.assign(st.PAGE_INDEX.begin(), st.PAGE_INDEX.begin() + ld.pages);
     return -1;
   } catch (const LoadFailure&) {
     ld.close_all();

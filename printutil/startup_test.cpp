@@ -21,9 +21,13 @@ class StartUp : public VmrprTest {
     MAINFORM_CLOSE();
     VmrprTest::TearDown();
   }
+  // Runs the program; a preview window that opens is closed by the user at once.
   int run(const std::string& command_line) {
     MAINFORM_CLOSE();
     env.boxes.clear();
+    env.at(1, [] {
+      if (state().FORM2 != nullptr) state().FORM2->close();
+    });
     return VMRPR_START(command_line);
   }
 };
@@ -67,7 +71,9 @@ TEST_F(StartUp, ReaderFailureIsFollowedByTheLoadMessage) {
 }
 
 TEST_F(StartUp, PrintReadsTheDocumentWithoutPreview) {
+  PdfOutput pdf("DOC.PDF");
   EXPECT_EQ(run("PRINT DOC.QPR"), 0);
+  EXPECT_TRUE(plat::file_exists("DOC.PDF"));
   EXPECT_TRUE(env.boxes.empty());
   EXPECT_EQ(state().LAST_PAGE, 1);
   EXPECT_EQ(state().DOCUMENT_LOADED, 0);

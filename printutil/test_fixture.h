@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -30,6 +31,15 @@ inline const std::string& HEADER() {
 inline std::string seq(const std::string& commands) { return HEADER() + commands; }
 
 inline std::string u8(const char* utf8) { return plat::from_utf8(utf8); }
+
+// Every print of the test goes to the PDF file `path` while this lives.
+class PdfOutput {
+ public:
+  explicit PdfOutput(const std::string& path) { setenv("VMRPR_PDF", path.c_str(), 1); }
+  ~PdfOutput() { unsetenv("VMRPR_PDF"); }
+  PdfOutput(const PdfOutput&) = delete;
+  PdfOutput& operator=(const PdfOutput&) = delete;
+};
 
 class VmrprTest : public ::testing::Test {
  protected:

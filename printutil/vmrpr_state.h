@@ -3,10 +3,12 @@
 // preview window's settings menu. Strings are CP932 bytes. Everything starts at zero or empty.
 #pragma once
 
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -42,6 +44,14 @@ void set_blank_filled(std::array<char, N>& field, std::string_view text) {
   for (size_t i = 0; i < N && i < text.size(); ++i) field[i] = text[i];
 }
 
+// What the page output replays: the page records and page bounds of the last document read
+// successfully, taken when its load ended. A later load that fails or closes fewer pages, or
+// another copy of the program rewriting "QPRSTBUF.TMP", never reaches what is shown or printed.
+struct LoadedDocument {
+  std::vector<PAGE_RECORD> records;                  // record n of the file is records[n - 1]
+  std::vector<std::array<int32_t, 2>> page_bounds;   // first, last record of each closed page
+};
+
 struct VmrprState {
   std::string TEMP_FOLDER;            // ends with the folder separator
   std::string CURRENT_DOCUMENT_PATH;  // the file shown (a command text: its converted file)
@@ -58,6 +68,19 @@ struct VmrprState {
   int32_t GRID_COLUMNS = 0, GRID_ROWS = 0;
   int32_t VIRTUAL_PIXELS_X = 0, VIRTUAL_PIXELS_Y = 0;
   int32_t MARGIN_LEFT = 0, MARGIN_RIGHT = 0, MARGIN_TOP = 0, MARGIN_BOTTOM = 0;
+
+  LoadedDocument DOCUMENT;  // the private copy that the page output reads
+
+  // Page geometry of the last output (read by the drawing of the records).
+  float PAGE_WIDTH_MM = 0, PAGE_HEIGHT_MM = 0;
+  int32_t PRINTABLE_WIDTH = 0, PRINTABLE_HEIGHT = 0;
+  int32_t MARGIN_OFFSET_X = 0, MARGIN_OFFSET_Y = 0;
+  double CELL_SCALE_X = 0, CELL_SCALE_Y = 0;  // a grid of 0 keeps the previous call's scale
+  std::array<double, 18> FONT_STEP_TABLE{};   // character height per size step 1..17
+  // Lowest page, highest page, from page, to page (counted from 1), copies.
+  std::array<int16_t, 5> PRINT_DIALOG_PAGES{};
+
+  QImage PREVIEW_BITMAP;  // the drawn preview page, created once by the preview window
 
   QWidget* NOTICE_WINDOW = nullptr;  // MAINFORM, owned by the start-up
   QWidget* FORM2 = nullptr;          // the preview window while it exists, owned by its module
