@@ -1,0 +1,56 @@
+// Helpers shared by the modules of the controls: the id checks that end the program, the
+// greyed colour of protected controls and texts cut to a width without splitting a character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/cp932.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "vmrgui/input/state.h"
+
+namespace vmrgui {
+
+// The record of id; an id outside the table is run-time error 9.
+inline ObjectRecord& object_at(int id, const char* place) {
+  if (id < 0 || id >= OBJECT_COUNT) plat::raise_error(9, place);
+  return state().OBJECT_TABLE[id];
+}
+
+// The record of an object in use (1000 otherwise).
+inline ObjectRecord& used_object(int id, const char* place) {
+  ObjectRecord& o = object_at(id, place);
+  if (o.IN_USE == 0) plat::raise_error(1000, place);
+  return o;
+}
+
+// The text colour of a protected control: 14 on a dialog filled with 0 or 1, else 1.
+inline int greyed_colour() {
+  const uint8_t f = state().OBJECT_TABLE[0].FORE;
+  return f == 0 || f == 1 ? 14 : 1;
+}
+
+// The text padded with blanks or cut to exactly width bytes; a two-byte character that the
+// cut would split becomes a blank, so no display ever shows half a character.
+inline std::string fitted(std::string_view text, int width) {
+  return plat::pad_at_char(text, width > 0 ? static_cast<size_t>(width) : 0);
+}
+
+// A file error of a row or item file ends the program, as the system's files did.
+inline void check_file(int rc, const char* place) {
+  if (rc != 0) plat::raise_error(rc, place);
+}
+
+// Writes the fields that every creator writes: IN_USE 1, the kind's protection, the kind, the
+// cell, the width, the hit box, the colours and the style.
+void write_common(ObjectRecord& o, int kind, int protect, int col, int row, int width, int x1,
+                  int y1, int x2, int y2, int fore, int back, int style);
+
+inline int take_file_number(const char* place) {
+  const int fn = plat::free_file();
+  if (fn == 0) plat::raise_error(67, place);
+  return fn;
+}
+
+}  // namespace vmrgui
