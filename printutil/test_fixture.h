@@ -35,7 +35,10 @@ inline std::string u8(const char* utf8) { return plat::from_utf8(utf8); }
 // Every print of the test goes to the PDF file `path` while this lives.
 class PdfOutput {
  public:
-  explicit PdfOutput(const std::string& path) { setenv("VMRPR_PDF", path.c_str(), 1); }
+  explicit PdfOutput(const std::string& path) {
+    if (plat::file_exists(path)) plat::delete_file(path);
+    setenv("VMRPR_PDF", path.c_str(), 1);
+  }
   ~PdfOutput() { unsetenv("VMRPR_PDF"); }
   PdfOutput(const PdfOutput&) = delete;
   PdfOutput& operator=(const PdfOutput&) = delete;
