@@ -521,6 +521,11 @@ void FORM2_OPEN() {
   FORM2_START();
 }
 
+void FORM2_CLOSE() {
+  g_form.reset();
+  state().FORM2 = nullptr;
+}
+
 void FORM2_SHOW_LOADED_DOCUMENT() {
   if (!g_form) return;
   show_checks();
@@ -529,10 +534,7 @@ void FORM2_SHOW_LOADED_DOCUMENT() {
 
 int VMRPR_EVENT_LOOP() {
   struct CloseForm {
-    ~CloseForm() {
-      g_form.reset();
-      state().FORM2 = nullptr;
-    }
+    ~CloseForm() { FORM2_CLOSE(); }
   } close_form;
   while (g_form && !g_form->closed && !g_pending) {
     plat::env().sleep10(2);

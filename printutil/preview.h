@@ -14,6 +14,9 @@ void PRINTOUT(int16_t mode, int16_t& first_page, int16_t& last_page);
 // Opens the preview window (its start: menus unchecked, no document) and sets state().FORM2.
 void FORM2_OPEN();
 
+// Destroys the preview window if it is open (the end of the program).
+void FORM2_CLOSE();
+
 // Shows the document that start-up has just loaded, with DOCUMENT_LOADED = 1 and
 // CURRENT_PAGE = 0 already set: previous-page button off, next-page button on unless
 // LAST_PAGE is 0, print button on; WINDOWRESIZE; PRINTOUT in mode 1 of CURRENT_PAGE copied

@@ -99,6 +99,7 @@ void MAINFORM_START() {
 }
 
 void MAINFORM_CLOSE() {
+  FORM2_CLOSE();  // a preview whose document could not be read is still open
   state().NOTICE_WINDOW = nullptr;
   g_notice.reset();
 }

@@ -11,7 +11,7 @@ int VMRPR_START(const std::string& command_line);
 
 // The notice window (MAINFORM) is created and shown; TEMP_FOLDER is set.
 void MAINFORM_START();
-// Destroys the notice window (the end of the program; tests).
+// Destroys the notice window and any preview window (the end of the program; tests).
 void MAINFORM_CLOSE();
 
 }  // namespace vmrpr
