@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int RECLEN = 102;
 constexpr int GROUPS = 50;  // 100,000 records give 2,000 per key-2 value
+int scale();
 const std::string CATALOGUE = ".\\DataBase\\BENCH.QDB";
 
 std::string record(int code, int group, const char* payload) {
@@ -30,7 +32,9 @@ std::string record(int code, int group, const char* payload) {
   snprintf(head, sizeof head, "%08d%08d", code, group);
   return plat::pad_bytes(std::string(head) + payload, RECLEN);
 }
-int group_of(int i) { return (i * 7919) % GROUPS; }
+// A reduced run keeps 2,000 records per key-2 value: the depth of those trees is what costs.
+int groups() { return std::max(1, GROUPS / scale()); }
+int group_of(int i) { return (i * 7919) % groups(); }
 
 std::map<std::string, double> g_ms;  // "<work>/<engine>" -> milliseconds
 
@@ -176,7 +180,17 @@ void measure(benchmark::State& state, const std::string& name, Setup setup, Work
   g_ms[name] = total / static_cast<double>(state.iterations());
 }
 
+// VMRDB_BENCH_SCALE=n divides every record count by n (a short run under valgrind or perf).
+int scale() {
+  static const int n = [] {
+    const char* v = getenv("VMRDB_BENCH_SCALE");
+    int s = v ? atoi(v) : 1;
+    return s >= 1 ? s : 1;
+  }();
+  return n;
+}
 const int BIG = 100000;
+int big() { return BIG / scale(); }
 std::string code8(int i) {
   char b[16];
   snprintf(b, sizeof b, "%08d", i);
@@ -184,9 +198,9 @@ std::string code8(int i) {
 }
 
 void BM_Insert(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0)), batch = static_cast<int>(state.range(1));
+  const int count = static_cast<int>(state.range(0)) / scale(), batch = static_cast<int>(state.range(1));
   const bool lib = state.range(2) == 0;
-  std::string name = "insert " + std::to_string(count) + " batch " + std::to_string(batch);
+  std::string name = "insert " + std::to_string(state.range(0)) + " batch " + std::to_string(batch);
   if (lib)
     measure(state, name + "/vmrdb", fresh_library, [&] { lib_insert(0, count, batch); });
   else
@@ -195,12 +209,12 @@ void BM_Insert(benchmark::State& state) {
 
 // The 100,000-record tables are built once per engine and copied for each measurement that
 // changes them.
+bool lib_built = false, sql_built = false;
 void build_big(bool lib) {
-  static bool lib_built = false, sql_built = false;
   if (lib) {
     if (!lib_built) {
       fresh_library();
-      lib_insert(0, BIG, 1000);
+      lib_insert(0, big(), 1000);
       vmrdb::testing::reset();
       plat::close_all_files();
       std::filesystem::remove_all("BigDataBase");
@@ -215,7 +229,7 @@ void build_big(bool lib) {
   } else {
     if (!sql_built) {
       fresh_sqlite();
-      sql_insert(0, BIG, 1000);
+      sql_insert(0, big(), 1000);
       sqlite3_close(g_db);
       g_db = nullptr;
       std::filesystem::copy_file("bench.sqlite", "big.sqlite", std::filesystem::copy_options::overwrite_existing);
@@ -233,10 +247,10 @@ void BM_SelectKey1(benchmark::State& state) {
   size_t n = 0;
   auto setup = [&] { build_big(lib); };
   if (lib)
-    measure(state, "select 500 by key 1/vmrdb", setup, [&] { n = lib_select(1, code8(40000), code8(40499)); });
+    measure(state, "select 500 by key 1/vmrdb", setup, [&] { n = lib_select(1, code8(big() * 2 / 5), code8(big() * 2 / 5 + 499)); });
   else
     measure(state, "select 500 by key 1/sqlite", setup, [&] {
-      n = sql_select("SELECT rec FROM reg WHERE code BETWEEN ?1 AND ?2 ORDER BY code", code8(40000), code8(40499));
+      n = sql_select("SELECT rec FROM reg WHERE code BETWEEN ?1 AND ?2 ORDER BY code", code8(big() * 2 / 5), code8(big() * 2 / 5 + 499));
     });
   state.counters["records"] = static_cast<double>(n);
 }
@@ -246,10 +260,10 @@ void BM_SelectKey2(benchmark::State& state) {
   size_t n = 0;
   auto setup = [&] { build_big(lib); };
   if (lib)
-    measure(state, "select 2000 of one key-2 value/vmrdb", setup, [&] { n = lib_select(2, code8(17), code8(17)); });
+    measure(state, "select 2000 of one key-2 value/vmrdb", setup, [&] { n = lib_select(2, code8(17 % groups()), code8(17 % groups())); });
   else
     measure(state, "select 2000 of one key-2 value/sqlite", setup,
-            [&] { n = sql_select("SELECT rec FROM reg WHERE grp = ?1", code8(17), ""); });
+            [&] { n = sql_select("SELECT rec FROM reg WHERE grp = ?1", code8(17 % groups()), ""); });
   state.counters["records"] = static_cast<double>(n);
 }
 
@@ -260,13 +274,13 @@ void BM_Update(benchmark::State& state) {
     measure(state, "update 1000 (batches of 100)/vmrdb", setup, [&] {
       for (int b = 0; b < 10; ++b) {
         std::vector<std::string> recs;
-        for (int i = 0; i < 100; ++i) recs.push_back(record(30000 + b * 100 + i, group_of(30000 + b * 100 + i), "changed"));
+        for (int i = 0; i < 100; ++i) recs.push_back(record(big() * 3 / 10 + b * 100 + i, group_of(big() * 3 / 10 + b * 100 + i), "changed"));
         lib_apply(vmrdb::QDB_UPDATE_RECORDS, recs);
       }
     });
   else
     measure(state, "update 1000 (batches of 100)/sqlite", setup,
-            [&] { sql_batch("UPDATE reg SET rec = ?1 WHERE code = ?2", 30000, 1000, 100, true); });
+            [&] { sql_batch("UPDATE reg SET rec = ?1 WHERE code = ?2", big() * 3 / 10, 1000, 100, true); });
 }
 
 void BM_Delete(benchmark::State& state) {
@@ -276,13 +290,13 @@ void BM_Delete(benchmark::State& state) {
     measure(state, "delete 1000 (batches of 100)/vmrdb", setup, [&] {
       for (int b = 0; b < 10; ++b) {
         std::vector<std::string> recs;
-        for (int i = 0; i < 100; ++i) recs.push_back(record(60000 + b * 100 + i, 0, ""));
+        for (int i = 0; i < 100; ++i) recs.push_back(record(big() * 3 / 5 + b * 100 + i, 0, ""));
         lib_apply(vmrdb::QDB_DELETE_RECORDS, recs);
       }
     });
   else
     measure(state, "delete 1000 (batches of 100)/sqlite", setup,
-            [&] { sql_batch("DELETE FROM reg WHERE code = ?1", 60000, 1000, 100, false); });
+            [&] { sql_batch("DELETE FROM reg WHERE code = ?1", big() * 3 / 5, 1000, 100, false); });
 }
 
 BENCHMARK(BM_Insert)->ArgsProduct({{10000, 100000}, {1, 100}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -307,15 +321,20 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  // Depth of the key-2 tree that many records under one value make.
-  build_big(true);
-  vmrdb::QDB_OPEN_RECORD("REG");
-  vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path));
-  vmrdb::QDB_FINDFIRST(2, code8(17) + std::string(56, '\0'));
-  const int depth_first = vmrdb::qdb_state().PATH_LEVEL;
-  vmrdb::QDB_FINDFIRST(1, code8(99999) + std::string(56, '\0'));
-  const int depth_key1 = vmrdb::qdb_state().PATH_LEVEL;
-  vmrdb::QDB_CLOSE();
+  // Depth of the key-2 tree that many records under one value make (when a run built it).
+  int depth_first = -1, depth_key1 = -1, depth_max2 = -1;
+  if (lib_built) {
+    build_big(true);
+    vmrdb::QDB_OPEN_RECORD("REG");
+    vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path));
+    vmrdb::QDB_FINDFIRST(2, code8(17 % groups()) + std::string(56, '\0'));
+    depth_first = vmrdb::qdb_state().PATH_LEVEL;
+    for (int r = vmrdb::QDB_FINDFIRST(2, std::string(64, '\0')); r == 0; r = vmrdb::QDB_FINDNEXT())
+      depth_max2 = std::max<int>(depth_max2, vmrdb::qdb_state().PATH_LEVEL);
+    vmrdb::QDB_FINDFIRST(1, code8(big() - 1) + std::string(56, '\0'));
+    depth_key1 = vmrdb::qdb_state().PATH_LEVEL;
+    vmrdb::QDB_CLOSE();
+  }
 
   std::printf("\n%-40s %12s %12s %8s\n", "work", "vmrdb ms", "sqlite ms", "ratio");
   for (auto& [name, ms] : g_ms) {
@@ -325,8 +344,11 @@ int main(int argc, char** argv) {
     double peer = g_ms.count(work + "/sqlite") ? g_ms[work + "/sqlite"] : 0;
     std::printf("%-40s %12.1f %12.1f %8.2f\n", work.c_str(), ms, peer, peer > 0 ? ms / peer : 0.0);
   }
-  std::printf("\nlevel of the first key-2 entry of one value (2,000 records each): %d\n", depth_first);
-  std::printf("level of the last key-1 entry (increasing keys): %d\n", depth_key1);
+  if (lib_built) {
+    std::printf("\nlevel of the first key-2 entry of one value (2,000 records each): %d\n", depth_first);
+    std::printf("deepest level of a key-2 entry: %d\n", depth_max2);
+    std::printf("level of the last key-1 entry (increasing keys): %d\n", depth_key1);
+  }
   if (g_db) sqlite3_close(g_db);
   std::filesystem::remove_all(dir);
   return 0;
