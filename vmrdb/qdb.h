@@ -16,9 +16,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vmrdb {
@@ -89,11 +89,30 @@ struct IndexNode {
   std::array<uint8_t, NODE_SLOTS> SCRAMBLE_INDEX{};
   std::string encode() const;
   static IndexNode decode(std::string_view record);
+  // As decode, into an existing node (no temporary of 1 KB).
+  static void decode_into(std::string_view record, IndexNode& n);
   std::string key(int i) const { return std::string(reinterpret_cast<const char*>(ENTRY_KEY[i].data()), KEY_LENGTH); }
   void set_key(int i, std::string_view k);
   bool empty_slot(int i) const;
   bool full() const { return !empty_slot(NODE_SLOTS - 1); }
   void clear_slot(int i);
+};
+
+// Decoded index records by node number. A held node stays at its address until clear(), so a
+// walk down a tree can look at nodes in place instead of copying each one.
+struct NodeCache {
+  const IndexNode* find(int32_t n) const {
+    return n >= 0 && static_cast<size_t>(n) < slot_of.size() && slot_of[n] ? nodes[slot_of[n] - 1].get() : nullptr;
+  }
+  // The node held for n, a new (zero) one when n is not held yet.
+  IndexNode& hold(int32_t n);
+  void clear();
+
+ private:
+  std::vector<int32_t> slot_of;                   // by node number: 1 + index into nodes, 0 = not held
+  std::vector<std::unique_ptr<IndexNode>> nodes;  // kept across clear() for reuse
+  std::vector<int32_t> held;                      // node numbers held since the last clear()
+  size_t used = 0;
 };
 
 // The module state of the library: one database and one current table.
@@ -127,7 +146,7 @@ struct QdbState {
   bool LOCK_HELD = false;
   // Index records of the open table read or written since the open (the table is held, so
   // nobody else writes them meanwhile); cleared by every open and close.
-  std::unordered_map<int32_t, IndexNode> node_cache;
+  NodeCache node_cache;
   std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
   std::array<bool, MAX_KEYS + 1> keydef_cached{};
   int64_t index_records = 0;

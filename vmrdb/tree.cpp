@@ -57,14 +57,34 @@ std::string IndexNode::encode() const {
 
 IndexNode IndexNode::decode(std::string_view r) {
   IndexNode n;
+  decode_into(r, n);
+  return n;
+}
+
+void IndexNode::decode_into(std::string_view r, IndexNode& n) {
+  static_assert(sizeof(n.ENTRY_KEY) == NODE_SLOTS * KEY_LENGTH, "keys lie back to back");
   n.PARENT_NODE = get_i32(r, 0);
+  std::memcpy(n.ENTRY_KEY.data(), r.data() + 4, sizeof(n.ENTRY_KEY));
   for (int i = 0; i < NODE_SLOTS; ++i) {
-    std::memcpy(n.ENTRY_KEY[i].data(), r.data() + 4 + 64 * i, 64);
     n.CHILD_NODE[i] = get_i32(r, 900 + 4 * i);
     n.DATA_RECORD[i] = get_i32(r, 956 + 4 * i);
     n.SCRAMBLE_INDEX[i] = get_u8(r, 1012 + i);
   }
-  return n;
+}
+
+IndexNode& NodeCache::hold(int32_t n) {
+  if (static_cast<size_t>(n) >= slot_of.size()) slot_of.resize(static_cast<size_t>(n) + 1 + slot_of.size() / 2, 0);
+  if (int32_t slot = slot_of[n]) return *nodes[slot - 1];
+  if (used == nodes.size()) nodes.push_back(std::make_unique<IndexNode>());
+  slot_of[n] = static_cast<int32_t>(++used);
+  held.push_back(n);
+  return *nodes[used - 1];
+}
+
+void NodeCache::clear() {
+  for (int32_t n : held) slot_of[n] = 0;
+  held.clear();
+  used = 0;
 }
 
 void IndexNode::set_key(int i, std::string_view k) {
@@ -95,26 +115,24 @@ void clear_cache() {
 
 namespace {
 
-void read_node_or_throw(int32_t n, IndexNode& out, int line) {
-  QdbState& S = qdb_state();
+// Node n as the open table holds it now: the trial copy, the cached one, or read once from
+// the file. The reference stays valid until the next write of a trial node or the next open.
+const IndexNode& node_ref(QdbState& S, int32_t n, int line) {
   if (S.trial) {
     for (auto& [no, node] : S.trial_nodes)
-      if (no == n) {
-        out = node;
-        return;
-      }
+      if (no == n) return node;
   }
   if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) throw TreeError{ERR_RECORD, line};
-  if (auto it = S.node_cache.find(n); it != S.node_cache.end()) {
-    out = it->second;
-    return;
-  }
-  std::string rec;
+  if (const IndexNode* held = S.node_cache.find(n)) return *held;
+  static std::string rec;
   int err = plat::get_record(S.INDEX_FILENO, n, rec);
   if (err != 0) throw TreeError{err, line};
-  out = IndexNode::decode(rec);
-  S.node_cache[n] = out;
+  IndexNode& node = S.node_cache.hold(n);
+  IndexNode::decode_into(rec, node);
+  return node;
 }
+
+void read_node_or_throw(int32_t n, IndexNode& out, int line) { out = node_ref(qdb_state(), n, line); }
 
 }  // namespace
 
@@ -140,7 +158,7 @@ void write_node(int32_t n, const IndexNode& node) {
   }
   put_rec(S.INDEX_FILENO, n, node.encode());
   if (n > S.index_records) S.index_records = n;
-  S.node_cache[n] = node;
+  S.node_cache.hold(n) = node;
 }
 
 const KeyDefinition& key_definition(int k) {
@@ -209,16 +227,17 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
   if (S.INDEX_FILENO == 0) return 3;
   int32_t N = 0;
   int i = 0;
+  // The walk looks at the held nodes in place; NODE_BUFFER gets the node the walk ends in.
+  const IndexNode* nd = nullptr;
   try {
     S.KEYDEF_BUFFER = key_definition(k);
     N = S.KEYDEF_BUFFER.root_node;
-    read_node_or_throw(N, S.NODE_BUFFER, __LINE__);
+    nd = &node_ref(S, N, __LINE__);
     note_level(0);
     for (;;) {
-      const IndexNode& nd = S.NODE_BUFFER;
-      int c = -key_cmp(nd, i, K);  // K against ENTRY_KEY(i)
+      int c = -key_cmp(*nd, i, K);  // K against ENTRY_KEY(i)
       if (c <= 0) {
-        if (nd.CHILD_NODE[i] != 0) {
+        if (nd->CHILD_NODE[i] != 0) {
           if (L + 1 >= PATH_LEVELS) {
             L = L + 1;
             throw TreeError{ERR_BOUNDS, __LINE__};
@@ -228,24 +247,25 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
           S.PATH_LEVEL = static_cast<int16_t>(L);
           ++L;
           note_level(L);
-          N = nd.CHILD_NODE[i];
-          read_node_or_throw(N, S.NODE_BUFFER, __LINE__);
+          N = nd->CHILD_NODE[i];
+          nd = &node_ref(S, N, __LINE__);
           i = 0;
           continue;
         }
-        if (nd.DATA_RECORD[i] != 0) break;
+        if (nd->DATA_RECORD[i] != 0) break;
         if (insertion && c == 0) break;
         if (c < 0) break;
         if (i == 13) {
+          S.NODE_BUFFER = *nd;
           record_cursor(N, i, L);
           return QDB_FINDNEXT();
         }
         ++i;
         continue;
       }
-      if (nd.empty_slot(i)) {
+      if (nd->empty_slot(i)) {
         if (i == 0) break;
-        if (nd.CHILD_NODE[i - 1] != 0 || nd.DATA_RECORD[i - 1] != 0) break;
+        if (nd->CHILD_NODE[i - 1] != 0 || nd->DATA_RECORD[i - 1] != 0) break;
         if (L == 0) break;
         do {
           --L;
@@ -253,7 +273,7 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
           N = S.PATH_NODE[L];
           i = S.PATH_POS[L] + 1;
         } while (i == NODE_SLOTS);
-        read_node_or_throw(N, S.NODE_BUFFER, __LINE__);
+        nd = &node_ref(S, N, __LINE__);
         continue;
       }
       if (i == 13) {
@@ -262,12 +282,58 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
       }
       ++i;
     }
+    S.NODE_BUFFER = *nd;
     record_cursor(N, i, L);
     return result;
   } catch (const TreeError& e) {
+    if (nd) S.NODE_BUFFER = *nd;
     internal_error(e, L);
     if (L >= 0 && L < PATH_LEVELS) record_cursor(N, std::min(i, 13), L);
     return -1;
+  }
+}
+
+// The step of QDB_FINDNEXT without the copy into NODE_BUFFER: moves the cursor path to the
+// next live data entry and returns its node, or nullptr at the end; `last` is the last node
+// looked at. Throws TreeError.
+const IndexNode* step_next(QdbState& S, int& L, const IndexNode*& last) {
+  int32_t N = S.PATH_NODE[L];
+  int i = S.PATH_POS[L] + 1;
+  int32_t loaded = -1;
+  const IndexNode* nd = nullptr;
+  for (;;) {
+    if (i <= 13) {
+      if (N != loaded) {
+        nd = &node_ref(S, N, __LINE__);
+        last = nd;
+        loaded = N;
+      }
+      if (!nd->empty_slot(i)) {
+        if (nd->CHILD_NODE[i] != 0) {
+          if (L + 1 >= PATH_LEVELS) {
+            L = L + 1;
+            throw TreeError{ERR_BOUNDS, __LINE__};
+          }
+          S.PATH_NODE[L] = N;
+          S.PATH_POS[L] = static_cast<int16_t>(i);
+          S.PATH_LEVEL = static_cast<int16_t>(L);
+          ++L;
+          N = nd->CHILD_NODE[i];
+          i = 0;
+          continue;
+        }
+        if (nd->DATA_RECORD[i] != 0) {
+          record_cursor(N, i, L);
+          return nd;
+        }
+        ++i;
+        continue;
+      }
+    }
+    --L;
+    if (L < 0) return nullptr;
+    i = S.PATH_POS[L] + 1;
+    N = S.PATH_NODE[L];
   }
 }
 
@@ -293,45 +359,13 @@ int16_t QDB_FINDNEXT() {
     internal_error(TreeError{ERR_BOUNDS, __LINE__}, L);
     return -1;
   }
-  int32_t N = S.PATH_NODE[L];
-  int i = S.PATH_POS[L] + 1;
-  int32_t loaded = -1;
+  const IndexNode* last = nullptr;
   try {
-    for (;;) {
-      if (i <= 13) {
-        if (N != loaded) {
-          read_node_or_throw(N, S.NODE_BUFFER, __LINE__);
-          loaded = N;
-        }
-        const IndexNode& nd = S.NODE_BUFFER;
-        if (!nd.empty_slot(i)) {
-          if (nd.CHILD_NODE[i] != 0) {
-            if (L + 1 >= PATH_LEVELS) {
-              L = L + 1;
-              throw TreeError{ERR_BOUNDS, __LINE__};
-            }
-            S.PATH_NODE[L] = N;
-            S.PATH_POS[L] = static_cast<int16_t>(i);
-            S.PATH_LEVEL = static_cast<int16_t>(L);
-            ++L;
-            N = nd.CHILD_NODE[i];
-            i = 0;
-            continue;
-          }
-          if (nd.DATA_RECORD[i] != 0) {
-            record_cursor(N, i, L);
-            return 0;
-          }
-          ++i;
-          continue;
-        }
-      }
-      --L;
-      if (L < 0) return -1;
-      i = S.PATH_POS[L] + 1;
-      N = S.PATH_NODE[L];
-    }
+    const IndexNode* nd = step_next(S, L, last);
+    if (last) S.NODE_BUFFER = *last;
+    return nd ? 0 : -1;
   } catch (const TreeError& e) {
+    if (last) S.NODE_BUFFER = *last;
     internal_error(e, L);
     return -1;
   }
@@ -587,10 +621,28 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
 bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, int& slot) {
   QdbState& S = qdb_state();
   if (QDB_FINDFIRST(static_cast<int16_t>(k), K) != 0) return false;
-  while (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] != n) {
-    if (QDB_FINDNEXT() != 0) return false;
-    if (key_cmp(S.NODE_BUFFER, S.CURSOR_POS, K) != 0) return false;
+  // Equal keys can be many (thousands under one value): walk them in place and copy only the
+  // node the walk ends in.
+  const IndexNode* nd = &S.NODE_BUFFER;
+  const IndexNode* last = nullptr;
+  bool found = true;
+  int L = S.PATH_LEVEL;
+  try {
+    while (nd->DATA_RECORD[S.CURSOR_POS] != n) {
+      L = S.PATH_LEVEL;
+      nd = step_next(S, L, last);
+      if (!nd || key_cmp(*nd, S.CURSOR_POS, K) != 0) {
+        found = false;
+        break;
+      }
+    }
+  } catch (const TreeError& e) {
+    if (last) S.NODE_BUFFER = *last;
+    internal_error(e, L);
+    return false;
   }
+  if (last) S.NODE_BUFFER = *last;
+  if (!found) return false;
   if (key_cmp(S.NODE_BUFFER, S.CURSOR_POS, K) != 0) return false;
   node = S.CURSOR_NODE;
   slot = S.CURSOR_POS;
