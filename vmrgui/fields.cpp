@@ -1,7 +1,6 @@
 // The simple controls: input fields, labels, extended labels, check boxes, radio buttons and
 // group frames. Hit boxes differ from the painted boxes where the table of each kind says so:
 // a field's reaches one pixel past its box, a label's ends one pixel short of its last cell.
-#include <cmath>
 #include <string>
 
 #include "vmrgui/control_util.h"

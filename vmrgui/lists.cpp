@@ -17,6 +17,7 @@
 //
 // A text of 255 bytes keeps its first 254 bytes, cut at a character boundary, and the length
 // byte tells what was kept; a longer text is refused (run-time error 5).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
