@@ -21,12 +21,14 @@ float open_transaction(const std::string& table_name, bool fresh) {
   QdbState& S = qdb_state();
   if (QDB_OPEN_RECORD(table_name) == 0) return 0;
   if (QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) return 0;
+  // The open has the transaction file open already, shared and with the record length the
+  // caller needs: hand that number over instead of closing and opening the file again.
+  const int fn = S.TRAN_FILENO;
+  S.TRAN_FILENO = 0;
   QDB_CLOSE();
-  const std::string path = trimmed(S.TRAN_PATH);
-  int fn = plat::free_file();
-  check(plat::open_random(fn, path, S.HEADER_BUFFER.record_length, plat::Share::Shared), "QDB_OPEN_TRAN");
-  // A new batch starts from an empty file: cut to nothing rather than deleted and created.
-  if (fresh) check(plat::truncate_file(fn, 0), "QDB_CREATE_TRAN");
+  // A new batch starts from an empty file: cut to nothing rather than deleted and created
+  // (after a finished batch it is empty already).
+  if (fresh && plat::file_length(fn) != 0) check(plat::truncate_file(fn, 0), "QDB_CREATE_TRAN");
   return static_cast<float>(fn);
 }
 

@@ -19,6 +19,8 @@
 // in-use flag take a short lock on CATALOGUE_LOCK_OFFSET (beside the platform's share lock),
 // so two processes never take the same free block and a forced flag is cleared only when it
 // is still the stale one.
+#include <algorithm>
+
 #include "platform/files.h"
 #include "vmrdb/internal.h"
 
@@ -155,14 +157,29 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
 // Makes the named table current; -1 found, 0 not found or no catalogue open.
 float QDB_OPEN_RECORD(const std::string& table_name) {
   QdbState& S = qdb_state();
-  std::string name = pad(table_name, 254);
+  const std::string name = pad(table_name, 254);
   if (S.CATALOGUE_FILENO == 0) return 0;
-  int64_t blocks = plat::record_count(S.CATALOGUE_FILENO);
-  for (int64_t block = 2; block <= blocks && block <= CATALOGUE_BLOCKS; ++block) {
-    S.ENTRY_BUFFER = CatalogueEntry::decode(get_rec(S.CATALOGUE_FILENO, block));
-    if (S.ENTRY_BUFFER.table_name == name) {
-      S.CATALOGUE_BLOCK = static_cast<int16_t>(block);
-      return -1;
+  const int64_t blocks = std::min<int64_t>(plat::record_count(S.CATALOGUE_FILENO), CATALOGUE_BLOCKS);
+  // Blocks are read sixteen at a time; only the block that matches (or, when none does, the
+  // last one, which a block-by-block search leaves in ENTRY_BUFFER) is decoded.
+  constexpr int64_t CHUNK = 16;
+  std::string chunk;
+  for (int64_t first = 2; first <= blocks; first += CHUNK) {
+    const int64_t n = std::min(CHUNK, blocks - first + 1);
+    check(plat::get_bytes(S.CATALOGUE_FILENO, (first - 1) * CATALOGUE_BLOCK_LENGTH,
+                          static_cast<size_t>(n) * CATALOGUE_BLOCK_LENGTH, chunk),
+          "QDB");
+    chunk.resize(static_cast<size_t>(n) * CATALOGUE_BLOCK_LENGTH, '\0');
+    for (int64_t b = 0; b < n; ++b) {
+      std::string_view block = std::string_view(chunk).substr(static_cast<size_t>(b) * CATALOGUE_BLOCK_LENGTH,
+                                                              CATALOGUE_BLOCK_LENGTH);
+      const bool match = block.substr(0, 254) == name;
+      if (!match && first + b != blocks) continue;
+      S.ENTRY_BUFFER = CatalogueEntry::decode(block);
+      if (match) {
+        S.CATALOGUE_BLOCK = static_cast<int16_t>(first + b);
+        return -1;
+      }
     }
   }
   return 0;

@@ -12,15 +12,16 @@
 namespace vmrdb {
 
 namespace {
-QdbState* g_state = nullptr;
 std::function<void()> g_write_hook;
 }  // namespace
 
-// The library's one state, zeroed at first use.
-QdbState& qdb_state() {
+namespace detail {
+QdbState* g_state = nullptr;
+QdbState& make_state() {
   if (!g_state) g_state = new QdbState();
   return *g_state;
 }
+}  // namespace detail
 
 namespace testing {
 void reset() {

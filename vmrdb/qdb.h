@@ -96,6 +96,7 @@ struct IndexNode {
   bool empty_slot(int i) const;
   bool full() const { return !empty_slot(NODE_SLOTS - 1); }
   void clear_slot(int i);
+  bool operator==(const IndexNode&) const = default;
 };
 
 // Decoded index records by node number. A held node stays at its address until clear(), so a
@@ -149,6 +150,8 @@ struct QdbState {
   NodeCache node_cache;
   std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
   std::array<bool, MAX_KEYS + 1> keydef_cached{};
+  // Index records 2..17 as the open read them with the header, decoded on first use.
+  std::string keydef_records;
   int64_t index_records = 0;
   // Trial run of an insertion: node writes go to `trial_nodes` instead of the file.
   bool trial = false;
@@ -157,9 +160,32 @@ struct QdbState {
   bool trial_failed = false;
   // The last tree procedure struck an internal error.
   bool internal_error = false;
+  // Positionings made by the check before an insertion, which the placement of the same key
+  // takes over instead of walking the tree again; one is dropped as soon as a node it looked
+  // at is written.
+  struct Positioning {
+    int key_number = 0;
+    IndexKey key;
+    std::vector<int32_t> visited;
+    std::vector<int32_t> path_node;
+    std::vector<int16_t> path_pos;
+    int16_t level = 0;
+    int32_t cursor_node = 0;
+    int16_t cursor_pos = 0;
+    IndexNode node;
+    KeyDefinition keydef;
+  };
+  std::vector<Positioning> positionings;
+  std::vector<int32_t>* visit_log = nullptr;
 };
 
-QdbState& qdb_state();
+namespace detail {
+extern QdbState* g_state;
+QdbState& make_state();
+}  // namespace detail
+
+// The library's one state, zeroed at first use.
+inline QdbState& qdb_state() { return detail::g_state ? *detail::g_state : detail::make_state(); }
 
 // --- record scrambler
 uint8_t QDB_MAKE_SEQ(std::string& text);

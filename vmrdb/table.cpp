@@ -203,13 +203,19 @@ int16_t open_table(const std::string& data_path, bool lock) {
     fn = plat::free_file();
     return plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared);
   }, "QDB_OPEN");
-  if (plat::record_count(fn) <= 0) {
+  const int64_t records = plat::record_count(fn);
+  if (records <= 0) {
     plat::close_file(fn);
     return 1;
   }
   S.INDEX_FILENO = static_cast<int16_t>(fn);
-  S.index_records = plat::record_count(fn);
-  S.HEADER_BUFFER = IndexHeader::decode(get_rec(fn, 1));
+  S.index_records = records;
+  // The header and the sixteen key definitions in one read (missing bytes read as zero).
+  std::string head;
+  check(plat::get_bytes(fn, 0, static_cast<size_t>(MAX_KEYS + 1) * INDEX_RECORD_LENGTH, head), "QDB");
+  head.resize(static_cast<size_t>(MAX_KEYS + 1) * INDEX_RECORD_LENGTH, '\0');
+  S.HEADER_BUFFER = IndexHeader::decode(std::string_view(head).substr(0, INDEX_RECORD_LENGTH));
+  S.keydef_records = head.substr(INDEX_RECORD_LENGTH);
   if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
     show_wrong_password(false);
     end_program_now();
@@ -306,6 +312,7 @@ int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef) {
   int fn = plat::free_file();
   check(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared), "QDB_CREATE_KEY");
   plat::FileGuard guard(fn);
+  clear_cache();  // a definition read before this one is stale now
   S.HEADER_BUFFER = IndexHeader::decode(get_rec(fn, 1));
   keydef.root_node = S.HEADER_BUFFER.next_free_node;
   put_rec(fn, key_number + 1, keydef.encode());

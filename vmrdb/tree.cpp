@@ -109,6 +109,8 @@ void clear_cache() {
   QdbState& S = qdb_state();
   S.node_cache.clear();
   S.keydef_cached.fill(false);
+  S.keydef_records.clear();
+  S.positionings.clear();
   S.trial = false;
   S.trial_nodes.clear();
 }
@@ -123,6 +125,7 @@ const IndexNode& node_ref(QdbState& S, int32_t n, int line) {
       if (no == n) return node;
   }
   if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) throw TreeError{ERR_RECORD, line};
+  if (S.visit_log) S.visit_log->push_back(n);
   if (const IndexNode* held = S.node_cache.find(n)) return *held;
   static std::string rec;
   int err = plat::get_record(S.INDEX_FILENO, n, rec);
@@ -156,6 +159,11 @@ void write_node(int32_t n, const IndexNode& node) {
     S.trial_nodes.emplace_back(n, node);
     return;
   }
+  // The held node is what the file holds: writing the same bytes again changes nothing.
+  if (const IndexNode* held = S.node_cache.find(n); held && *held == node) return;
+  std::erase_if(S.positionings, [n](const QdbState::Positioning& p) {
+    return std::find(p.visited.begin(), p.visited.end(), n) != p.visited.end();
+  });
   put_rec(S.INDEX_FILENO, n, node.encode());
   if (n > S.index_records) S.index_records = n;
   S.node_cache.hold(n) = node;
@@ -165,7 +173,11 @@ const KeyDefinition& key_definition(int k) {
   QdbState& S = qdb_state();
   if (k >= 1 && k <= MAX_KEYS) {
     if (!S.keydef_cached[k]) {
-      S.keydef_cache[k] = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
+      const size_t at = static_cast<size_t>(k - 1) * INDEX_RECORD_LENGTH;
+      if (S.keydef_records.size() >= at + INDEX_RECORD_LENGTH)
+        S.keydef_cache[k] = KeyDefinition::decode(std::string_view(S.keydef_records).substr(at, INDEX_RECORD_LENGTH));
+      else
+        S.keydef_cache[k] = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
       S.keydef_cached[k] = true;
     }
     return S.keydef_cache[k];
@@ -520,9 +532,31 @@ void split_node() {
 
 namespace {
 
+// Positions as QDB_INSERT_FINDFIRST(k, K) would, through a positioning the check kept when
+// one is still valid.
+void insert_findfirst(int k, const IndexKey& K) {
+  QdbState& S = qdb_state();
+  if (!S.trial) {
+    for (auto it = S.positionings.begin(); it != S.positionings.end(); ++it) {
+      if (it->key_number != k || it->key != K) continue;
+      S.internal_error = false;
+      std::copy(it->path_node.begin(), it->path_node.end(), S.PATH_NODE.begin());
+      std::copy(it->path_pos.begin(), it->path_pos.end(), S.PATH_POS.begin());
+      S.PATH_LEVEL = it->level;
+      S.CURSOR_NODE = it->cursor_node;
+      S.CURSOR_POS = it->cursor_pos;
+      S.NODE_BUFFER = it->node;
+      S.KEYDEF_BUFFER = it->keydef;
+      S.positionings.erase(it);
+      return;
+    }
+  }
+  QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
+}
+
 void place_key_impl(int k, const IndexKey& K, int32_t d, uint8_t s) {
   QdbState& S = qdb_state();
-  QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
+  insert_findfirst(k, K);
   if (S.internal_error) throw TreeError{ERR_BOUNDS, __LINE__};
   IndexNode& nd = S.NODE_BUFFER;
   int pos = S.CURSOR_POS;
@@ -574,10 +608,29 @@ void place_key(int k, const IndexKey& K, int32_t d, uint8_t s) {
 
 int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
   QdbState& S = qdb_state();
+  S.positionings.clear();
   for (const auto& [k, K] : keys) {
     if (K.find_first_not_of('\0') == std::string::npos) return 0;  // not to be told from an empty slot
+    std::vector<int32_t> visited;
+    S.visit_log = &visited;
     int16_t r = QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
+    S.visit_log = nullptr;
     if (S.internal_error) return 1;  // the box is shown
+    if (S.PATH_LEVEL >= 0 && S.PATH_LEVEL < PATH_LEVELS) {
+      QdbState::Positioning p;
+      p.key_number = k;
+      p.key = K;
+      p.visited = std::move(visited);
+      p.level = S.PATH_LEVEL;
+      const int kept = std::max(128, S.PATH_LEVEL + 1);  // as much as a positioning sets
+      p.path_node.assign(S.PATH_NODE.begin(), S.PATH_NODE.begin() + kept);
+      p.path_pos.assign(S.PATH_POS.begin(), S.PATH_POS.begin() + kept);
+      p.cursor_node = S.CURSOR_NODE;
+      p.cursor_pos = S.CURSOR_POS;
+      p.node = S.NODE_BUFFER;
+      p.keydef = S.KEYDEF_BUFFER;
+      S.positionings.push_back(std::move(p));
+    }
     const IndexNode& nd = S.NODE_BUFFER;
     int pos = S.CURSOR_POS;
     if (r == 0 && key_cmp(nd, pos, K) == 0 && nd.DATA_RECORD[pos] != 0 && S.KEYDEF_BUFFER.unique_flag == 1)
