@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -149,6 +150,13 @@ int flush_out(OpenFile& f) {
 }  // namespace
 
 std::string os_path(std::string_view path) {
+  // A path of bytes below 80h holds no two-byte character, and those bytes are the same
+  // characters in CP932 and UTF-8: the common case needs no trip through the converter.
+  if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+  }
   std::string p(path);
   for (size_t i = find_char(p, '\\'); i != std::string::npos; i = find_char(p, '\\', i + 1)) p[i] = '/';
   return to_utf8(p);
@@ -283,6 +291,7 @@ int put_record(int fn, int64_t recno, std::string_view rec) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random) return ERR_BAD_FILE_MODE;
   if (recno < 1) return ERR_BAD_RECORD_NUMBER;
+  if (rec.size() == static_cast<size_t>(f->reclen)) return put_bytes(fn, (recno - 1) * f->reclen, rec);
   std::string r(rec.substr(0, static_cast<size_t>(f->reclen)));
   r.resize(static_cast<size_t>(f->reclen), '\0');
   return put_bytes(fn, (recno - 1) * f->reclen, r);

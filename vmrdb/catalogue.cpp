@@ -160,9 +160,9 @@ float QDB_OPEN_RECORD(const std::string& table_name) {
   const std::string name = pad(table_name, 254);
   if (S.CATALOGUE_FILENO == 0) return 0;
   const int64_t blocks = std::min<int64_t>(plat::record_count(S.CATALOGUE_FILENO), CATALOGUE_BLOCKS);
-  // Blocks are read sixteen at a time; only the block that matches (or, when none does, the
+  // Blocks are read eight (a page) at a time; only the block that matches (or, when none does, the
   // last one, which a block-by-block search leaves in ENTRY_BUFFER) is decoded.
-  constexpr int64_t CHUNK = 16;
+  constexpr int64_t CHUNK = 8;
   std::string chunk;
   for (int64_t first = 2; first <= blocks; first += CHUNK) {
     const int64_t n = std::min(CHUNK, blocks - first + 1);

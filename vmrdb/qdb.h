@@ -150,7 +150,7 @@ struct QdbState {
   NodeCache node_cache;
   std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
   std::array<bool, MAX_KEYS + 1> keydef_cached{};
-  // Index records 2..17 as the open read them with the header, decoded on first use.
+  // Key definitions (index records 2..) that the open read with the header, decoded on first use.
   std::string keydef_records;
   int64_t index_records = 0;
   // Trial run of an insertion: node writes go to `trial_nodes` instead of the file.

@@ -210,10 +210,12 @@ int16_t open_table(const std::string& data_path, bool lock) {
   }
   S.INDEX_FILENO = static_cast<int16_t>(fn);
   S.index_records = records;
-  // The header and the sixteen key definitions in one read (missing bytes read as zero).
+  // The header and the first key definitions (tables seldom have more) in one read; missing
+  // bytes read as zero, further definitions are read when used.
+  constexpr size_t HEAD_RECORDS = 1 + 4;
   std::string head;
-  check(plat::get_bytes(fn, 0, static_cast<size_t>(MAX_KEYS + 1) * INDEX_RECORD_LENGTH, head), "QDB");
-  head.resize(static_cast<size_t>(MAX_KEYS + 1) * INDEX_RECORD_LENGTH, '\0');
+  check(plat::get_bytes(fn, 0, HEAD_RECORDS * INDEX_RECORD_LENGTH, head), "QDB");
+  head.resize(HEAD_RECORDS * INDEX_RECORD_LENGTH, '\0');
   S.HEADER_BUFFER = IndexHeader::decode(std::string_view(head).substr(0, INDEX_RECORD_LENGTH));
   S.keydef_records = head.substr(INDEX_RECORD_LENGTH);
   if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
