@@ -1,6 +1,7 @@
 // Key bounds and range selection: the records of a key range, in key order and plain, copied
 // into the table's transaction file.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/files.h"
 #include "vmrdb/internal.h"
@@ -78,20 +79,60 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
     written += static_cast<int64_t>(out.size()) / reclen;
     out.clear();
   };
+  // The entries of the range are gathered a window at a time; their data records are then
+  // read in record order, neighbours (records of one key range often lie side by side) in one
+  // read, and copied out in key order.
+  struct Hit {
+    int32_t record;
+    uint8_t scramble;
+  };
+  constexpr size_t WINDOW = 4096;
+  const int64_t gap = std::max<int64_t>(1, 4096 / reclen);      // records skipped inside one read
+  const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
+  std::vector<Hit> hits;
+  std::vector<size_t> order;
+  std::string records, run;
   int64_t copied = 0;
+  auto copy_out = [&] {
+    order.resize(hits.size());
+    for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hits[a].record < hits[b].record; });
+    records.assign(hits.size() * static_cast<size_t>(reclen), '\0');
+    for (size_t a = 0; a < order.size();) {
+      const int64_t first = hits[order[a]].record;
+      if (first < 1) check(plat::ERR_BAD_RECORD_NUMBER, "QDB");
+      size_t b = a + 1;
+      while (b < order.size() && hits[order[b]].record - hits[order[b - 1]].record <= gap &&
+             hits[order[b]].record - first < span)
+        ++b;
+      const int64_t count = hits[order[b - 1]].record - first + 1;
+      check(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run), "QDB");
+      run.resize(static_cast<size_t>(count * reclen), '\0');
+      for (size_t c = a; c < b; ++c)
+        std::memcpy(records.data() + order[c] * reclen, run.data() + (hits[order[c]].record - first) * reclen,
+                    static_cast<size_t>(reclen));
+      a = b;
+    }
+    for (size_t h = 0; h < hits.size(); ++h) {
+      std::string rec = records.substr(h * reclen, static_cast<size_t>(reclen));
+      if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hits[h].scramble);
+      if (!ext || fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) {
+        out += rec;
+        ++copied;
+        if (out.size() >= (1u << 18)) flush();
+      }
+    }
+    hits.clear();
+  };
   for (;;) {
     const IndexNode& nd = S.NODE_BUFFER;
     int pos = S.CURSOR_POS;
     if (compare_keys(nd.key(pos), upper) > 0) break;
-    std::string rec = get_rec(S.DATA_FILENO, nd.DATA_RECORD[pos]);
-    if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, nd.SCRAMBLE_INDEX[pos]);
-    if (!ext || fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) {
-      out += rec;
-      ++copied;
-      if (out.size() >= (1u << 18)) flush();
-    }
+    hits.push_back({nd.DATA_RECORD[pos], nd.SCRAMBLE_INDEX[pos]});
+    if (hits.size() == WINDOW) copy_out();
     if (QDB_FINDNEXT() == -1) break;
   }
+  copy_out();
   flush();
   if (ext && copied == 0) return -1;
   return 0;
