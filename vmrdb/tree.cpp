@@ -307,12 +307,13 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
 
 // The step of QDB_FINDNEXT without the copy into NODE_BUFFER: moves the cursor path to the
 // next live data entry and returns its node, or nullptr at the end; `last` is the last node
-// looked at. Throws TreeError.
-const IndexNode* step_next(QdbState& S, int& L, const IndexNode*& last) {
+// looked at (left as it was when no other node is looked at). Throws TreeError.
+const IndexNode* step_next(QdbState& S, int& L, const IndexNode*& last, const IndexNode* at = nullptr) {
   int32_t N = S.PATH_NODE[L];
   int i = S.PATH_POS[L] + 1;
-  int32_t loaded = -1;
-  const IndexNode* nd = nullptr;
+  // `at`, when given, is the held node N the cursor stands in.
+  int32_t loaded = at ? N : -1;
+  const IndexNode* nd = at;
   for (;;) {
     if (i <= 13) {
       if (N != loaded) {
@@ -678,12 +679,14 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
   // node the walk ends in.
   const IndexNode* nd = &S.NODE_BUFFER;
   const IndexNode* last = nullptr;
+  const IndexNode* held = nullptr;  // the held node the cursor stands in, once the walk moved
   bool found = true;
   int L = S.PATH_LEVEL;
   try {
     while (nd->DATA_RECORD[S.CURSOR_POS] != n) {
       L = S.PATH_LEVEL;
-      nd = step_next(S, L, last);
+      nd = step_next(S, L, last, held);
+      held = nd;
       if (!nd || key_cmp(*nd, S.CURSOR_POS, K) != 0) {
         found = false;
         break;
