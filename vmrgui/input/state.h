@@ -112,6 +112,11 @@ struct State {
   int16_t LAST_MENU = 0;            // last menu-bar entry chosen (0 to 7)
   uint8_t CANCEL_DESTROY_FLAG = 0;  // set by VMR_CANCEL_DESTROY
   uint8_t MOUSE_DOWN_SENT = 0;      // a mouse-down was queued and awaits its mouse-up
+
+  // --- the editors
+  uint8_t INSERT_MODE = 0;     // 1 = the field editor inserts; toggled by Insert, kept across fields
+  int16_t LAST_MOUSE_X = 0;    // the pointer when the last edit or press ended
+  int16_t LAST_MOUSE_Y = 0;
 };
 
 // The one state of the library.

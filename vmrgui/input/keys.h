@@ -1,0 +1,60 @@
+// The key and mouse waits of the input handlers, and the one-line field editor.
+//
+// Every wait polls once per 10 ms step: the idle task, a waiting program event (which ends the
+// wait with VMR_KEY_EVENT before anything is read, so the caller's loop can run it), the key
+// buffer, then the mouse buttons. A key waiting while a button is down wins. A two-byte
+// character and a function key end a wait with their first byte; the second stays in the key
+// buffer for the caller. Cursors and focus marks are drawn in exclusive-or and taken away again
+// before a wait returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vmrgui/input/events.h"
+
+// Waits for a key with a blinking text cursor `width` cells wide at screen cell (col, row): a
+// block when shape is 0, else an underline. The input method's composing text follows it.
+// colour is not used (the cursor always inverts the cells).
+int16_t VMR_GETINKEY(int16_t col, int16_t row, int16_t width, int16_t colour, int16_t shape);
+
+// Waits for a key with the focus mark of control id: the thumb of a scroll bar, the box of a
+// check box or radio button, a steady bar over a pull-down item (style 190), else a bar under the
+// control. A pull-down item also ends the wait with VMR_KEY_MOUSE when the pointer leaves it
+// upwards or downwards inside the open dialog.
+int16_t VMR_GETEXTINKEY(int16_t id);
+
+// Waits for a key or a button without drawing anything.
+int16_t VMR_GETUSERINKEY();
+
+// Edits text in place as a field of `width` cells and bytes at screen cell (col, row) and
+// returns the key that ended the edit; text is always left exactly `width` bytes of whole
+// characters. mode: the input mode (0 to 7, 99 password); see the table in lineinput.cpp.
+int16_t VMR_LINEINPUT(int16_t col, int16_t row, std::string& text, int16_t width, int16_t fore,
+                      int16_t back, int16_t mode);
+
+namespace vmrgui {
+
+// The half-width form of one full-width CP932 character (two bytes): one byte (a blank,
+// letter, digit, sign, katakana or punctuation), or two (a voiced or semi-voiced katakana and
+// its mark); the character unchanged when it has no half-width form.
+std::string half_width_form(std::string_view two_bytes);
+
+// True for a byte that is a typed character (a blank, a letter, a half-width katakana, either
+// byte of a two-byte character), not an editing or ending key.
+inline bool is_char_byte(int k) { return k >= 32 && k <= 255 && k != VMR_KEY_DEL; }
+
+// The key wait's code of the mouse buttons held now: -1 left, -2 right, -3 middle, 0 none.
+int mouse_button_code();
+bool left_button_down();
+// Polls (10 ms steps) until the left button is up.
+void wait_left_button_up();
+// The next byte of the key buffer, waiting for it: the second byte of a two-byte character,
+// which the input method always delivers with the first.
+int read_second_byte();
+// A typed character byte that a control does not take: its second byte, when it starts a
+// two-byte character, is taken from the buffer too, so it can never be read as a key.
+void pass_over_char(int k);
+
+}  // namespace vmrgui

@@ -1,0 +1,140 @@
+#include "vmrgui/input/keys.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/cp932.h"
+#include "platform/scripted.h"
+#include "vmrgui/input/draw.h"
+#include "vmrgui/input/state.h"
+
+namespace {
+
+std::string sj(const char* utf8) { return plat::from_utf8(utf8); }
+
+class Waits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vmrgui::reset_state();
+    vmrgui::state().CELL_WIDTH = 8;
+    vmrgui::state().CELL_HEIGHT = 20;
+    plat::set_env(&env);
+    env.surface().fill_box(0, 0, 399, 199, 9);
+  }
+  void TearDown() override { plat::set_env(nullptr); }
+
+  plat::ScriptedEnv env{400, 200};
+};
+
+TEST_F(Waits, AKeyWinsOverAButtonAndAFunctionKeyLeavesItsCode) {
+  env.mouse_buttons(plat::MOUSE_LEFT);
+  env.keys("a");
+  EXPECT_EQ(VMR_GETUSERINKEY(), 'a');
+  EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_MOUSE);
+  EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_MOUSE);
+  env.mouse_buttons(plat::MOUSE_RIGHT);
+  EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_MOUSE_RIGHT);
+  env.mouse_buttons(plat::MOUSE_MIDDLE);
+  EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_MOUSE_MIDDLE);
+  env.mouse_buttons(0);
+  env.fkey(12);
+  EXPECT_EQ(VMR_GETEXTINKEY(0), VMR_KEY_FN);
+  EXPECT_EQ(env.read_key(), 112);
+}
+
+TEST_F(Waits, AProgramEventEndsTheWaitBeforeAnyKeyIsRead) {
+  env.keys("a");
+  env.program_event({plat::ProgramEvent::Menu, "EndProgram"});
+  const int64_t before = env.ticks();
+  EXPECT_EQ(VMR_GETINKEY(1, 1, 1, 0, 0), VMR_KEY_EVENT);
+  EXPECT_EQ(VMR_GETEXTINKEY(0), VMR_KEY_EVENT);
+  EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_EVENT);
+  EXPECT_EQ(env.ticks(), before);
+  EXPECT_TRUE(env.key_pending());
+}
+
+TEST_F(Waits, TheBlinkingCursorIsGoneWhateverItsPhase) {
+  const std::vector<uint8_t> before = env.surface().pixels();
+  for (int tick : {20, 60, 120}) {
+    std::vector<uint8_t> during;
+    env.at(env.ticks() + 1, [&] { during = env.surface().pixels(); });
+    env.at(env.ticks() + tick, [&] { env.keys("x"); });
+    EXPECT_EQ(VMR_GETINKEY(3, 2, 2, 0, 1), 'x');
+    EXPECT_EQ(env.surface().pixels(), before) << "key at tick " << tick;
+    // While it waits, the underline of two cells lies under the text of cell (3, 2).
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during[56 * 400 + 28], 9 ^ 15);
+    EXPECT_EQ(during[56 * 400 + 43], 9 ^ 15);
+    EXPECT_EQ(during[56 * 400 + 44], 9);
+    EXPECT_EQ(during[53 * 400 + 28], 9);
+  }
+}
+
+TEST_F(Waits, TheCompositionFollowsTheCursorCell) {
+  env.keys("x");
+  VMR_GETINKEY(10, 4, 1, 0, 0);
+  // The platform's overlay is placed on the text cell: x of the cell plus half a cell, y of the
+  // row plus 2, in the screen font's height.
+  env.keys("y");
+  struct Probe : plat::ScriptedEnv {
+    using plat::ScriptedEnv::ScriptedEnv;
+    int x = -1, y = -1, h = -1;
+    void set_ime_cursor(int ax, int ay, int ah) override { x = ax, y = ay, h = ah; }
+  } probe{400, 200};
+  plat::set_env(&probe);
+  probe.keys("z");
+  VMR_GETINKEY(10, 4, 1, 0, 0);
+  EXPECT_EQ(probe.x, 84);
+  EXPECT_EQ(probe.y, 82);
+  EXPECT_EQ(probe.h, 16);
+  plat::set_env(&env);
+}
+
+TEST_F(Waits, APullDownItemEndsWhenThePointerLeavesItInsideTheDialog) {
+  auto& t = vmrgui::state().OBJECT_TABLE;
+  t[0].X1 = 0, t[0].Y1 = 20, t[0].X2 = 200, t[0].Y2 = 80;
+  t[1].IN_USE = 1, t[1].KIND = vmrgui::KIND_BUTTON, t[1].STYLE = 190;
+  t[1].X1 = 8, t[1].Y1 = 20, t[1].X2 = 100, t[1].Y2 = 39;
+  env.mouse_move(50, 30);
+  env.at(5, [&] { env.mouse_move(300, 60); });  // outside the dialog: nothing
+  env.at(10, [&] { env.mouse_move(50, 45); });  // the next row
+  EXPECT_EQ(VMR_GETEXTINKEY(1), VMR_KEY_MOUSE);
+  EXPECT_EQ(env.ticks(), 10);
+}
+
+TEST_F(Waits, ScrollBarMarkStaysOnTopOfTheTrackWithoutPositions) {
+  auto& o = vmrgui::state().OBJECT_TABLE[5];
+  o.IN_USE = 1, o.KIND = vmrgui::KIND_HSCROLL, o.FORE = 3;
+  o.X1 = 100, o.Y1 = 20, o.X2 = 115, o.Y2 = 139;
+  for (auto [first, last] : {std::pair{1, 1}, std::pair{4, 3}}) {
+    o.FIRST = static_cast<int16_t>(first), o.LAST = static_cast<int16_t>(last), o.POSITION = 3;
+    std::vector<uint8_t> during;
+    env.at(env.ticks() + 1, [&] { during = env.surface().pixels(); });
+    env.at(env.ticks() + 2, [&] { env.keys(" "); });
+    EXPECT_EQ(VMR_GETEXTINKEY(5), ' ');
+    // The thumb's outline starts right under the top arrow box: y1 + width + 1.
+    EXPECT_EQ(during[36 * 400 + 100], 9 ^ 3);
+    EXPECT_EQ(during[35 * 400 + 100], 9);
+  }
+}
+
+TEST(HalfWidth, FormsOfTypedFullWidthCharacters) {
+  struct Case {
+    const char* full;
+    std::string half;
+  } cases[] = {
+      {"ガ", "\xB6\xDE"}, {"パ", "\xCA\xDF"}, {"ヴ", "\xB3\xDE"}, {"ア", "\xB1"},
+      {"ン", "\xDD"},     {"ー", "\xB0"},     {"。", "\xA1"},     {"・", "\xA5"},
+      {"ヲ", "\xA6"},     {"ッ", "\xAF"},     {"Ａ", "A"},        {"ｚ", "z"},
+      {"９", "9"},        {"　", " "},        {"－", "-"},        {"～", "~"},
+      {"￥", "\\"},       {"漢", ""},         {"あ", ""},         {"ヶ", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string full = sj(c.full);
+    EXPECT_EQ(vmrgui::half_width_form(full), c.half.empty() ? full : c.half) << c.full;
+  }
+}
+
+}  // namespace
