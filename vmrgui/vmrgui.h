@@ -1,7 +1,9 @@
 // The screen library: start-up, the main window, dialogs and their title bars, the dialog
 // levels saved to the temporary folder, the redraw of a level, line objects and the settings
 // reader. The control creators and property procedures are declared in vmrgui/controls.h, the
-// event queue in vmrgui/input/events.h and the drawing primitives in vmrgui/input/draw.h.
+// event queue in vmrgui/input/events.h, the drawing primitives in vmrgui/input/draw.h, the key
+// waits and the field editor in vmrgui/input/keys.h, and the event pump with the handlers it
+// drives in vmrgui/pump.h.
 //
 // Results follow the system: -1 success, 0 failure, unless a procedure says otherwise.
 #pragma once
@@ -12,7 +14,9 @@
 
 #include "vmrgui/input/draw.h"
 #include "vmrgui/input/events.h"
+#include "vmrgui/input/keys.h"
 #include "vmrgui/input/state.h"
+#include "vmrgui/pump.h"
 
 // The settings file the library and the application read.
 inline constexpr const char* VMRGUI_INI = "VMRGUI.INI";
