@@ -1,5 +1,7 @@
 // Selection, insertion, update and deletion through the read and write protocols, on a
 // scrambled and a plain table.
+#include <set>
+
 #include "platform/cp932.h"
 #include "vmrdb/test_fixture.h"
 
@@ -193,6 +195,43 @@ TEST_P(Apply, UniqueKeyRefusesADuplicateAndKeepsTheBatch) {
   EXPECT_EQ(insert("U", {"BBBB0002", "AAAA0003", "CCCC0004"}), 0);
   EXPECT_EQ(read_transaction("U").size(), 3u);
   EXPECT_EQ(select("U", 1, "K", "").size(), 2u);
+}
+
+// Many records under one key-3 value: one batch finds their entries again after splits have
+// moved them (new entries of that value placed in front), and deletes them in any order.
+TEST_P(Apply, ManyEqualKeysUpdatedAndDeletedInOneBatch) {
+  auto code = [](int i) { return "C" + std::to_string(100 + i); };
+  std::vector<std::string> recs;
+  for (int i = 0; i < 60; ++i) recs.push_back(rec(code(i), "G1", i < 45 ? "SAME" : "OTHR"));
+  ASSERT_EQ(insert("T", recs), -1);
+
+  // The oldest "SAME" first (the walk passes every other), then ten records join the value
+  // in front, then more of the old ones leave it.
+  std::vector<std::string> batch = {rec(code(0), "G1", "NEW")};
+  for (int i = 45; i < 55; ++i) batch.push_back(rec(code(i), "G1", "SAME"));
+  for (int i : {1, 30, 44, 12, 2}) batch.push_back(rec(code(i), "G1", "NEW"));
+  ASSERT_EQ(update("T", batch), -1);
+  std::set<std::string> same, fresh = {"C100", "C101", "C130", "C144", "C112", "C102"};
+  for (int i = 0; i < 55; ++i)
+    if (!fresh.count(code(i))) same.insert(code(i));
+  auto set_of = [&](const std::vector<std::string>& v) {
+    auto c = codes(v);
+    EXPECT_EQ(std::set<std::string>(c.begin(), c.end()).size(), c.size()) << "an entry twice";
+    return std::set<std::string>(c.begin(), c.end());
+  };
+  EXPECT_EQ(set_of(select("T", 3, "NAME", "SAME")), same);
+  EXPECT_EQ(set_of(select("T", 3, "NAME", "NEW ")), fresh);
+
+  // Deleted oldest first, newest first and in between, in one batch.
+  std::vector<std::string> gone;
+  for (int i : {3, 54, 4, 50, 20, 45, 21, 5}) {
+    gone.push_back(rec(code(i), "", ""));
+    same.erase(code(i));
+  }
+  ASSERT_EQ(remove("T", gone), -1);
+  EXPECT_EQ(set_of(select("T", 3, "NAME", "SAME")), same);
+  EXPECT_EQ(set_of(select("T", 3, "NAME", "")).size(), 52u);
+  EXPECT_EQ(remove("T", {rec(code(3), "", "")}), 0);  // deleted already
 }
 
 }  // namespace

@@ -176,6 +176,17 @@ struct QdbState {
     KeyDefinition keydef;
   };
   std::vector<Positioning> positionings;
+  // Where the walks over equal keys of this open met the live entry of a data record, by key
+  // number and data record (entries of an older open carry an older generation); checked
+  // against the node before use. Deleting many records of one key value walks its entries
+  // once instead of once per record.
+  struct SeenEntry {
+    uint32_t generation = 0;
+    int32_t node = 0;
+    int16_t slot = 0;
+  };
+  std::array<std::vector<SeenEntry>, MAX_KEYS + 1> seen_entries;
+  uint32_t generation = 1;
   std::vector<int32_t>* visit_log = nullptr;
 };
 

@@ -111,6 +111,7 @@ void clear_cache() {
   S.keydef_cached.fill(false);
   S.keydef_records.clear();
   S.positionings.clear();
+  ++S.generation;
   S.trial = false;
   S.trial_nodes.clear();
 }
@@ -674,6 +675,25 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
 
 bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, int& slot) {
   QdbState& S = qdb_state();
+  std::vector<QdbState::SeenEntry>* seen =
+      k >= 1 && k <= MAX_KEYS && n > 0 ? &S.seen_entries[static_cast<size_t>(k)] : nullptr;
+  // An entry an earlier walk of this open met is taken when it still holds the record under K.
+  if (seen && static_cast<size_t>(n) < seen->size() && (*seen)[n].generation == S.generation) {
+    const QdbState::SeenEntry e = (*seen)[n];
+    if (const IndexNode* held = S.node_cache.find(e.node);
+        held && held->CHILD_NODE[e.slot] == 0 && held->DATA_RECORD[e.slot] == n && key_cmp(*held, e.slot, K) == 0) {
+      node = e.node;
+      slot = e.slot;
+      return true;
+    }
+  }
+  auto note = [&](int32_t record) {
+    if (!seen || record <= 0) return;
+    if (static_cast<size_t>(record) >= seen->size()) seen->resize(static_cast<size_t>(record) + 1 + seen->size() / 2);
+    QdbState::SeenEntry& e = (*seen)[record];
+    if (e.generation == S.generation) return;  // the first one in key order counts
+    e = {S.generation, S.CURSOR_NODE, S.CURSOR_POS};
+  };
   if (QDB_FINDFIRST(static_cast<int16_t>(k), K) != 0) return false;
   // Equal keys can be many (thousands under one value): walk them in place and copy only the
   // node the walk ends in.
@@ -683,6 +703,7 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
   bool found = true;
   int L = S.PATH_LEVEL;
   try {
+    if (key_cmp(*nd, S.CURSOR_POS, K) == 0) note(nd->DATA_RECORD[S.CURSOR_POS]);
     while (nd->DATA_RECORD[S.CURSOR_POS] != n) {
       L = S.PATH_LEVEL;
       nd = step_next(S, L, last, held);
@@ -691,6 +712,7 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
         found = false;
         break;
       }
+      note(nd->DATA_RECORD[S.CURSOR_POS]);
     }
   } catch (const TreeError& e) {
     if (last) S.NODE_BUFFER = *last;
