@@ -145,6 +145,13 @@ void scroll_track(int16_t id, ObjectRecord& o) {
   scroll_changed(id);
 }
 
+// A press held on a scroll bar repeats its step four times a second. Without the pause a held
+// press would step the bar as fast as the waits can poll, and a loop that polls without sleeping
+// never sees the button let go.
+void pace_held_press() {
+  for (int i = 0; i < 25 && vmrgui::left_button_down(); ++i) plat::env().sleep10(1);
+}
+
 int scroll_bar(int16_t id, ObjectRecord& o, int k) {
   if (k == VMR_KEY_SPACE) {
     const int y = plat::env().peek_mouse().y;
@@ -156,6 +163,7 @@ int scroll_bar(int16_t id, ObjectRecord& o, int k) {
     } else {
       scroll_track(id, o);
       remember_pointer();
+      pace_held_press();
       return VMR_KEY_SPACE;
     }
     remember_pointer();
@@ -163,9 +171,11 @@ int scroll_bar(int16_t id, ObjectRecord& o, int k) {
   if (k == VMR_KEY_UP) {
     if (o.POSITION - 1 >= o.FIRST) o.POSITION = static_cast<int16_t>(o.POSITION - 1);
     scroll_changed(id);
+    pace_held_press();
   } else if (k == VMR_KEY_DOWN) {
     if (o.POSITION + 1 <= o.LAST) o.POSITION = static_cast<int16_t>(o.POSITION + 1);
     scroll_changed(id);
+    pace_held_press();
   }
   return k;
 }
