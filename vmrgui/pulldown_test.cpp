@@ -75,7 +75,9 @@ TEST_F(PullDown, EscapeAClickOutsideOrAProgramEventCloseItWithoutAChoice) {
     EXPECT_NE(s.code, VMR_EV_MENUITEM) << how;
     EXPECT_EQ(VMR_GETHWND(), 2) << how;
     while (state().EVENT_QUEUE[1].CODE != 0) next();
-    if (how == 2) ASSERT_TRUE(env.take_program_event().has_value());
+    if (how == 2) {
+      ASSERT_TRUE(env.take_program_event().has_value());
+    }
     env.sleep10(5);
   }
 }
