@@ -108,8 +108,18 @@ struct NodeCache {
   // The node held for n, a new (zero) one when n is not held yet.
   IndexNode& hold(int32_t n);
   void clear();
+  // Index records read ahead, not yet decoded: NODES_PER_READ records from a multiple of it
+  // (counted from record 1); empty when not read.
+  static constexpr int NODES_PER_READ = 8;
+  std::string& block(int64_t b);
+  // Nodes read from the file since the last clear(); reading ahead pays only for an
+  // operation that reads many (a short one would copy mostly nodes it never visits).
+  int64_t misses = 0;
+  static constexpr int64_t READ_AHEAD_AFTER = 1024;
 
  private:
+  std::vector<std::string> blocks;
+  std::vector<int64_t> blocks_read;
   std::vector<int32_t> slot_of;                   // by node number: 1 + index into nodes, 0 = not held
   std::vector<std::unique_ptr<IndexNode>> nodes;  // kept across clear() for reuse
   std::vector<int32_t> held;                      // node numbers held since the last clear()

@@ -85,6 +85,16 @@ void NodeCache::clear() {
   for (int32_t n : held) slot_of[n] = 0;
   held.clear();
   used = 0;
+  for (int64_t b : blocks_read) std::string().swap(blocks[static_cast<size_t>(b)]);
+  blocks_read.clear();
+  misses = 0;
+}
+
+std::string& NodeCache::block(int64_t b) {
+  if (static_cast<size_t>(b) >= blocks.size()) blocks.resize(static_cast<size_t>(b) + 1 + blocks.size() / 2);
+  std::string& raw = blocks[static_cast<size_t>(b)];
+  if (raw.empty()) blocks_read.push_back(b);
+  return raw;
 }
 
 void IndexNode::set_key(int i, std::string_view k) {
@@ -128,11 +138,31 @@ const IndexNode& node_ref(QdbState& S, int32_t n, int line) {
   if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) throw TreeError{ERR_RECORD, line};
   if (S.visit_log) S.visit_log->push_back(n);
   if (const IndexNode* held = S.node_cache.find(n)) return *held;
-  static std::string rec;
-  int err = plat::get_record(S.INDEX_FILENO, n, rec);
-  if (err != 0) throw TreeError{err, line};
+  if (++S.node_cache.misses <= NodeCache::READ_AHEAD_AFTER) {
+    static std::string rec;
+    int err = plat::get_record(S.INDEX_FILENO, n, rec);
+    if (err != 0) throw TreeError{err, line};
+    IndexNode& node = S.node_cache.hold(n);
+    IndexNode::decode_into(rec, node);
+    return node;
+  }
+  // Nodes of one tree lie scattered, but an operation that visits thousands (the paths of a
+  // batch, a long walk) meets many of a region: a read then takes a few neighbours along for
+  // about the cost of one system call. Nodes written since are held decoded and never taken
+  // from here.
+  constexpr int B = NodeCache::NODES_PER_READ;
+  const int64_t b = (n - 1) / B;
+  std::string& raw = S.node_cache.block(b);
+  if (raw.empty()) {
+    int err = plat::get_bytes(S.INDEX_FILENO, b * B * INDEX_RECORD_LENGTH, static_cast<size_t>(B) * INDEX_RECORD_LENGTH, raw);
+    if (err != 0) {
+      raw.clear();
+      throw TreeError{err, line};
+    }
+    raw.resize(static_cast<size_t>(B) * INDEX_RECORD_LENGTH, '\0');
+  }
   IndexNode& node = S.node_cache.hold(n);
-  IndexNode::decode_into(rec, node);
+  IndexNode::decode_into(std::string_view(raw).substr(static_cast<size_t>((n - 1) % B) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH), node);
   return node;
 }
 
