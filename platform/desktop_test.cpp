@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
+#include "platform/files.h"
 #include "platform/qtkeys.h"
 #include "tests/testsupport.h"
 
@@ -348,6 +350,106 @@ TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
 
   EXPECT_EQ(e.run_and_wait("/nonexistent/VMRPR", {"PREVIEW"}), -1);
   EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "kill -9 $$"}), -1);
+}
+
+// While a helper runs, keys typed into the window reach the key queue and a close request
+// waits in the program-event queue: nothing of the program runs until the caller asks.
+TEST(DesktopServices, RunAndWaitQueuesInputAndCloseRequestsWithoutRunningThem) {
+  DesktopEnv e;
+  e.show();
+  QWidget* v = e.view();
+  bool close_refused = false;
+  QTimer::singleShot(100, [&] {
+    QTest::keyClicks(v, "ok");
+    QTest::keyClick(v, Qt::Key_F3);
+    close_refused = !e.main_window()->close();
+  });
+  EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "sleep 0.5"}), 0);
+  EXPECT_TRUE(close_refused);
+  EXPECT_TRUE(e.main_window()->isVisible());
+  EXPECT_EQ(drain(e), "ok" + bytes({1, 103}));
+  ASSERT_TRUE(e.program_event_pending());
+  auto ev = e.take_program_event();
+  ASSERT_TRUE(ev.has_value());
+  EXPECT_EQ(ev->kind, ProgramEvent::Close);
+  EXPECT_FALSE(e.program_event_pending());
+}
+
+// xdg-open is looked up on PATH; a stand-in there records the document it was given.
+TEST(DesktopServices, OpenDocumentWithAndWithoutWaitingForTheLauncher) {
+  namespace fs = std::filesystem;
+  const fs::path bin = fs::current_path() / "fake_bin";
+  fs::create_directories(bin);
+  const fs::path opened = fs::current_path() / "opened.txt";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nsleep 0.4\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  DesktopEnv e;
+  const std::string doc = from_utf8("精算書 1.pdf");
+
+  EXPECT_TRUE(e.open_document(doc, true));
+  std::string got;
+  EXPECT_TRUE(read_whole_file("opened.txt", got));  // the launcher has finished
+  EXPECT_EQ(got, "精算書 1.pdf");
+
+  fs::remove(opened);
+  EXPECT_TRUE(e.open_document(doc, false));
+  EXPECT_FALSE(fs::exists(opened));  // not waited for
+  for (int i = 0; i < 500 && !fs::exists(opened); ++i) e.sleep10(1);
+  e.sleep10(5);
+  EXPECT_TRUE(read_whole_file("opened.txt", got));
+  EXPECT_EQ(got, "精算書 1.pdf");
+  setenv("PATH", old_path.c_str(), 1);
+}
+
+// Every button set with its Japanese texts, every icon, and the answer of each button.
+TEST(DesktopServices, MessageBoxButtonSetsAndIcons) {
+  struct Case {
+    Buttons buttons;
+    Icon icon;
+    QStringList labels;
+    const char* press;
+    int answer;
+    QMessageBox::Icon shown;
+  } cases[] = {
+      {Buttons::Ok, Icon::Stop, {"OK"}, "OK", ANSWER_OK, QMessageBox::Critical},
+      {Buttons::YesNo, Icon::Question, {"はい", "いいえ"}, "はい", ANSWER_YES, QMessageBox::Question},
+      {Buttons::YesNoCancel, Icon::Question, {"はい", "いいえ", "キャンセル"}, "キャンセル", ANSWER_CANCEL,
+       QMessageBox::Question},
+      {Buttons::YesNoCancel, Icon::Exclamation, {"はい", "いいえ", "キャンセル"}, "いいえ", ANSWER_NO,
+       QMessageBox::Warning},
+      {Buttons::OkCancel, Icon::Information, {"OK", "キャンセル"}, "キャンセル", ANSWER_CANCEL,
+       QMessageBox::Information},
+      {Buttons::Ok, Icon::None, {"OK"}, "OK", ANSWER_OK, QMessageBox::NoIcon},
+  };
+  DesktopEnv e;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    QStringList labels;
+    QMessageBox::Icon shown = QMessageBox::NoIcon;
+    QString text;
+    QTimer::singleShot(50, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      shown = box->icon();
+      text = box->text();
+      for (QAbstractButton* b : box->buttons()) labels << b->text();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == QString::fromUtf8(c.press)) b->click();
+    });
+    EXPECT_EQ(e.message_box(from_utf8("一行目\r二行目\r\n三行目"), c.buttons, c.icon, from_utf8("確認")),
+              c.answer);
+    QStringList want = c.labels;
+    labels.sort();
+    want.sort();
+    EXPECT_EQ(labels, want);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(text, QString::fromUtf8("一行目\n二行目\n三行目"));
+  }
 }
 
 TEST(DesktopServices, ClockAndSleep) {
