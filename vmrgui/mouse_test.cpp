@@ -282,6 +282,42 @@ TEST_F(Mouse, ADialogDraggedByItsTitleBarLandsOnACell) {
   EXPECT_EQ(pump(2), (Trace{{1, VMR_EV_LOSTFOCUS, 9}, {2, VMR_EV_GOTFOCUS}}));
 }
 
+// With pictures of the levels, a dragged dialog that is covered and uncovered again, or left
+// for another level and raised again, comes back with its controls, not as the bare frame
+// that stood at its new place before its controls were drawn there.
+TEST_F(Mouse, ADraggedDialogComesBackWithItsControls) {
+  state().BMP_REDRAW = 1;
+  env.at(env.ticks() + 3, [&] {
+    env.mouse_move(300, 110);
+    env.mouse_buttons(plat::MOUSE_LEFT);
+  });
+  env.at(env.ticks() + 6, [&] { env.mouse_move(340, 150); });
+  env.at(env.ticks() + 8, [&] { env.mouse_buttons(0); });
+  ASSERT_EQ(next(), (Seen{0, VMR_EV_MOVE}));
+  const std::vector<uint8_t> dragged = env.surface().pixels();
+
+  // A dialog over it, closed again.
+  VMR_CREATEDIALOG(20, 10, 30, 8, 12, 0, 8, "B");
+  field(1, 2);
+  VMR_DESTROYWINDOW(state().CURRENT_LEVEL);
+  EXPECT_TRUE(env.surface().pixels() == dragged) << "after a dialog over it closed";
+
+  // A second dialog beside it raised by a press, then the dragged one raised again.
+  VMR_CREATEDIALOG(90, 3, 30, 8, 12, 0, 8, "C");
+  field(1, 2);
+  open_and_focus(1);
+  env.click(state().WINDOW_TABLE[1].X1 + 100, 300);  // in the dragged dialog's body
+  EXPECT_EQ(pump(3), (Trace{{1, VMR_EV_LOSTFOCUS, -1}, {0, VMR_EV_GOTFOCUS}, {1, VMR_EV_GOTFOCUS}}));
+  ASSERT_EQ(VMR_GETHWND(), 2);
+  const vmrgui::WindowSlot w = state().WINDOW_TABLE[1];
+  for (int y = w.Y1; y < w.Y2; ++y)
+    for (int x = w.X1; x <= w.X2; ++x)
+      if (env.surface().pixel(x, y) != dragged[static_cast<size_t>(y) * 1024 + x]) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") after the level was raised again";
+        return;
+      }
+}
+
 // On a drawing area 2000 pixels wide a drop far to the right would take a control past column
 // 255: the dialog stops where its last control is still at column 255.
 TEST_F(PumpTest, ADropFarRightKeepsEveryCellWithinItsByte) {
