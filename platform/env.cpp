@@ -49,6 +49,8 @@ const std::string& Env::function_key(int n) const {
 }
 
 MouseState Env::read_mouse() {
+  // A loop that only watches the mouse and never sleeps must trip the scripted guard too.
+  idle_poll();
   MouseState m = mouse_;
   m.dx = mouse_.x - last_mouse_x_;
   m.dy = mouse_.y - last_mouse_y_;

@@ -158,8 +158,9 @@ class Env {
   void push_key_bytes(std::string_view bytes);
   void push_function_key(int n);
   void set_mouse(int x, int y, int buttons);
-  // Called when read_key or take_program_event finds its queue empty: the scripted platform
-  // counts such polls so that a loop spinning without ever sleeping fails instead of hanging.
+  // Called when read_key or take_program_event finds its queue empty, and at every reading of
+  // the mouse: the scripted platform counts such polls so that a loop spinning without ever
+  // sleeping fails instead of hanging.
   virtual void idle_poll() {}
 
   Surface surface_;

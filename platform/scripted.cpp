@@ -77,8 +77,10 @@ void ScriptedEnv::fake_program(const std::string& program, FakeProgram fn) {
   programs_[program] = std::move(fn);
 }
 
+// A button the script holds down without a scheduled release is no script still running: a
+// loop that waits for its release would otherwise wait for ever.
 bool ScriptedEnv::script_done() const {
-  return keys_.empty() && program_events_.empty() && actions_.empty() && mouse_.buttons == 0;
+  return keys_.empty() && program_events_.empty() && actions_.empty();
 }
 
 void ScriptedEnv::count_idle() {

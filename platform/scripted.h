@@ -61,7 +61,8 @@ class ScriptedEnv : public Env {
   std::vector<std::pair<std::string, bool>> documents_opened;
 
   // The guard: once the script holds nothing more (no keys, no program events, no pending
-  // "at" actions, no mouse button down), this many further ticks of polling fail the test.
+  // "at" actions; a button held down with no release to come does not count), this many
+  // further ticks of polling fail the test.
   void set_idle_limit(int64_t ticks) { idle_limit_ = ticks; }
 
   int beeps = 0;

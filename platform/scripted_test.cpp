@@ -200,6 +200,33 @@ TEST(Scripted, GuardTurnsEndlessWaitingIntoAFailure) {
         }
       },
       ScriptExhausted);
+  ScriptedEnv m;
+  EXPECT_THROW(
+      {
+        while (m.read_mouse().buttons == 0) {
+        }
+      },
+      ScriptExhausted);
+}
+
+// A button held with no release to come: waiting for the release fails; a scheduled release
+// keeps the guard waiting until it comes.
+TEST(Scripted, GuardDoesNotWaitForAReleaseThatNeverComes) {
+  auto wait_for_release = [](ScriptedEnv& e) {
+    while (e.read_mouse().buttons != 0) e.sleep10(1);
+  };
+  ScriptedEnv held;
+  held.set_idle_limit(50);
+  held.mouse_buttons(MOUSE_LEFT);
+  EXPECT_THROW(wait_for_release(held), ScriptExhausted);
+  EXPECT_LE(held.ticks(), 52);
+
+  ScriptedEnv released;
+  released.set_idle_limit(50);
+  released.mouse_buttons(MOUSE_LEFT);
+  released.at(300, [&] { released.mouse_buttons(0); });
+  EXPECT_NO_THROW(wait_for_release(released));
+  EXPECT_EQ(released.ticks(), 300);
 }
 
 TEST(Scripted, BoxesAreLoggedAndAnsweredInOrderThenByTheirFirstButton) {
