@@ -356,6 +356,15 @@ TEST_F(CalendarProgram, LauncherOpensEitherCalendarAtTodayAndTouchesNoFile) {
   bool opened = false;
   when_shown("MAINFORM", [&opened](QWidget* main) {
     EXPECT_EQ(main->windowTitle(), "MAINFORM");
+    EXPECT_EQ(main->frameGeometry(), QRect(110, 110, 648, 459));
+    for (const char* name : {"BUTTON1", "BUTTON6"}) {
+      auto* b = main->findChild<QPushButton*>(name);
+      EXPECT_NE(b, nullptr) << name;
+      if (b) {
+        EXPECT_EQ(b->geometry().size(), QSize(96, 40));
+        EXPECT_EQ(b->text(), Q(std::string(name) == "BUTTON1" ? "カレンダー" : "和暦カレンダ"));
+      }
+    }
     when_shown("FORM3", [&opened](QWidget* w) {
       CalendarForm& f = form(w);
       opened = true;

@@ -51,6 +51,9 @@ class Launcher : public QWidget {
     QFont f(QString::fromStdString(plat::font_family_for("ＭＳ Ｐゴシック")));
     f.setPointSize(10);
     b->setFont(f);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::Button, Qt::white);
+    b->setPalette(pal);
     b->setGeometry(x, 8, 96, 40);
     connect(b, &QPushButton::clicked, this, [this, era] {
       hide();
@@ -66,6 +69,9 @@ void run_launcher() {
   QEventLoop loop;
   Launcher launcher(loop);
   launcher.show();
+  // The designed size is the outer one: take the frame off the client area once it is known.
+  const QSize frame = launcher.frameGeometry().size() - launcher.geometry().size();
+  launcher.resize(QSize(648, 459) - frame);
   loop.exec();
 }
 
