@@ -44,6 +44,20 @@ TEST(Folders, TemporaryFolderIsPrivateAndChosenFromTheEnvironment) {
   setenv("TMP", (t.base + "/").c_str(), 1);
   EXPECT_EQ(temp_folder(), t.priv() + "/");
   unsetenv("TMP");
+  const std::string other = testsupport::fresh_dir() + "/base1-tmpdir";
+  std::filesystem::create_directories(other);
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir ? old_tmpdir : "";
+  setenv("TMPDIR", other.c_str(), 1);
+  EXPECT_EQ(temp_folder(), other + "/varnel-" + std::to_string(getuid()) + "/");
+  setenv("TMP", t.base.c_str(), 1);  // TMP comes before TMPDIR
+  EXPECT_EQ(temp_folder(), t.priv() + "/");
+  unsetenv("TMP");
+  if (old_tmpdir) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 TEST(Folders, TemporaryFolderRefusesAPlantedLink) {
