@@ -19,7 +19,8 @@
 // points at them; children are re-pointed at their new parent last (until then they name an
 // ancestor, which a later split handles as a parent with room). The one window that remains
 // is a sideways split between the parent write and the write of the split node: the seven
-// moved entries are then reachable twice.
+// moved entries are then reachable twice. A node write of bytes the file already holds is
+// left out; it changes nothing a kill could leave behind.
 #include <algorithm>
 
 #include "platform/errors.h"
