@@ -337,10 +337,10 @@ void SAVEBMPFILE_ON() {
   int w = 0, h = 0;
   if (st.PAPER_TYPE == 1) {
     w = wb;
-    h = static_cast<int>(std::nearbyint(0.71 * wb));
+    h = round_away(0.71 * wb);
   } else if (zoomed()) {
     w = wb;
-    h = static_cast<int>(std::nearbyint(1.4 * wb));
+    h = round_away(1.4 * wb);
   } else {
     w = form().picture->width();
     h = form().picture->height();

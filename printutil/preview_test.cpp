@@ -213,6 +213,29 @@ TEST_F(Preview, FailedOpenKeepsThePageAndPrintingFromTheWindow) {
   EXPECT_EQ(VMRPR_START("PREVIEW P3.QPR"), 0);
 }
 
+// A landscape page is saved as wide as the page image and 0.71 times as high, a half rounded
+// away from zero like every size of the preview (0.71 x 150 = 106.5 gives 107).
+TEST_F(Preview, LandscapePageSavedAsBitmap) {
+  write_doc("L.QPR", page([] {
+              QPRSETRGBCOLOR(0, 0, 0);
+              QPRLINE(0, 0, 999, 0);
+            }),
+            0, 2, 1);
+  env.at(1, [&] {
+    window_size(1000, 760);
+    for (int width : {150, 350, 400}) {
+      state().PREVIEW_BITMAP = QImage(width, width * 3 / 2, QImage::Format_RGB32);
+      state().PREVIEW_BITMAP.fill(Qt::white);
+      env.answer_file_dialogs({"L" + std::to_string(width)});
+      item("SaveBMPFile")->trigger();
+      const QImage saved(QString::fromStdString("L" + std::to_string(width) + ".bmp"));
+      EXPECT_EQ(saved.size(), QSize(width, static_cast<int>(std::round(0.71 * width)))) << width;
+    }
+    state().FORM2->close();
+  });
+  EXPECT_EQ(VMRPR_START("PREVIEW L.QPR"), 0);
+}
+
 TEST_F(Preview, AboutBox) {
   const QImage face = FORM3_FACE();
   EXPECT_EQ(QColor(face.pixel(5, 320 - 1)).red(), 255);   // y 319: c = 255 - 0.5
