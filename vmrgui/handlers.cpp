@@ -214,6 +214,8 @@ int drop_down(int16_t id) {
       break;
     }
     if (k == VMR_KEY_ESC || k == VMR_KEY_EVENT) break;
+    // A press outside the list, or another button, is passed over once it is let go.
+    if (k < 0) vmrgui::wait_buttons_up();
   }
   VMR_DESTROYWINDOW(VMR_GETHWND());
   for (int i = 0; i < vmrgui::EVENT_SLOTS - 1; ++i) VMR_DELETE_EVENT();

@@ -175,6 +175,30 @@ TEST_F(Mouse, AComboChosenThroughItsDropDown) {
   EXPECT_EQ(VMR_GETCURSEL(8), 1);
 }
 
+// A press outside the open drop-down, and a right button held on it, are passed over once let
+// go: the list stays open and still takes its row.
+TEST_F(Mouse, APressOutsideTheDropDownLeavesItOpen) {
+  VMR_SETFOCUS(8);
+  const ObjectRecord combo = state().OBJECT_TABLE[8];
+  const int row_b_x = combo.X1 + 20, row_b_y = (combo.ROW + 1) * 20 + 30;
+  env.at(env.ticks() + 5, [&] { env.click(cx(8), cy(8)); });
+  env.at(env.ticks() + 15, [&] {
+    env.mouse_move(700, 500);
+    env.mouse_buttons(plat::MOUSE_LEFT);
+  });
+  env.at(env.ticks() + 30, [&] { env.mouse_buttons(0); });
+  env.at(env.ticks() + 33, [&] {
+    env.mouse_move(row_b_x, row_b_y);
+    env.mouse_buttons(plat::MOUSE_RIGHT);
+  });
+  env.at(env.ticks() + 38, [&] { env.mouse_buttons(0); });
+  env.at(env.ticks() + 40, [&] { env.click(row_b_x, row_b_y); });
+  env.at(env.ticks() + 50, [&] { env.click(row_b_x, row_b_y); });
+  EXPECT_EQ(pump(3), (Trace{{8, VMR_EV_CLICK}, {8, VMR_EV_LOSTFOCUS, 32}, {8, VMR_EV_GOTFOCUS}}));
+  EXPECT_EQ(VMR_GETHWND(), 2);
+  EXPECT_EQ(VMR_GETCURSEL(8), 1);
+}
+
 TEST_F(Mouse, ScrollBarArrowsAndTrack) {
   const ObjectRecord& bar = state().OBJECT_TABLE[9];  // pixels 480..495, 140..299
   env.click(cx(9), bar.Y2 - 5);

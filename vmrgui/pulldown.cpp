@@ -106,5 +106,7 @@ void VMR_SHOW_MENU(int16_t n) {
       VMR_INSERT_EVENT(current, VMR_EV_MENUITEM);
       return;
     }
+    // The right or middle button is passed over once it is let go.
+    if (k == VMR_KEY_MOUSE_RIGHT || k == VMR_KEY_MOUSE_MIDDLE) vmrgui::wait_buttons_up();
   }
 }

@@ -82,6 +82,19 @@ TEST_F(PullDown, EscapeAClickOutsideOrAProgramEventCloseItWithoutAChoice) {
   }
 }
 
+// The right button held on an open menu is waited out, not polled without end.
+TEST_F(PullDown, AHeldRightButtonIsWaitedOut) {
+  open_edit_menu();
+  env.at(env.ticks() + 5, [&] {
+    env.mouse_move(80, 30);  // on "Open"
+    env.mouse_buttons(plat::MOUSE_RIGHT);
+  });
+  env.at(env.ticks() + 20, [&] { env.mouse_buttons(0); });
+  env.at(env.ticks() + 25, [&] { env.keys("\r"); });
+  EXPECT_EQ(next(), (Seen{1, VMR_EV_MENUITEM}));
+  EXPECT_EQ(VMR_GETHWND(), 2);
+}
+
 class MessageBox : public PumpTest {
  protected:
   void SetUp() override {
@@ -121,6 +134,23 @@ TEST_F(MessageBox, AnsweredWithTheMouse) {
   EXPECT_EQ(VMR_MESSAGEBOX("", "Saved.", 0), 1.0f);
   env.at(env.ticks() + 5, [&] { env.click(cx(2), cy(2)); });
   EXPECT_EQ(VMR_MESSAGEBOX("", "Sure?", 1), 2.0f);
+}
+
+// A button held outside the box or on it does not keep the box from seeing it let go.
+TEST_F(MessageBox, AHeldButtonIsWaitedOut) {
+  const struct {
+    int x, y, buttons;
+  } cases[] = {{5, 700, plat::MOUSE_LEFT}, {500, 360, plat::MOUSE_RIGHT}, {5, 700, plat::MOUSE_MIDDLE}};
+  for (const auto& c : cases) {
+    env.at(env.ticks() + 5, [&] {
+      env.mouse_move(c.x, c.y);
+      env.mouse_buttons(c.buttons);
+    });
+    env.at(env.ticks() + 20, [&] { env.mouse_buttons(0); });
+    env.at(env.ticks() + 25, [&] { env.keys("\r"); });
+    EXPECT_EQ(VMR_MESSAGEBOX("", "Saved.", 0), 1.0f) << c.buttons;
+    EXPECT_EQ(VMR_GETHWND(), 2);
+  }
 }
 
 TEST_F(MessageBox, OtherKindsHaveOneButtonAndLongTextsElevenLines) {

@@ -73,6 +73,10 @@ void wait_left_button_up() {
   while (left_button_down()) plat::env().sleep10(1);
 }
 
+void wait_buttons_up() {
+  while (mouse_button_code() != 0) plat::env().sleep10(1);
+}
+
 int read_second_byte() {
   plat::Env& env = plat::env();
   int b;

@@ -50,6 +50,10 @@ int mouse_button_code();
 bool left_button_down();
 // Polls (10 ms steps) until the left button is up.
 void wait_left_button_up();
+// Polls (10 ms steps) until no button is down: a modal loop that passes over a press must not
+// see the same held button again at once, or it would poll without the platform ever seeing
+// the button let go.
+void wait_buttons_up();
 // The next byte of the key buffer, waiting for it: the second byte of a two-byte character,
 // which the input method always delivers with the first.
 int read_second_byte();
