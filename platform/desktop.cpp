@@ -531,8 +531,12 @@ std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& requ
 
 int DesktopEnv::run_and_wait(const std::string& program, const std::vector<std::string>& args) {
   impl_->show_changes();
+  // Only a full path: a bare name would be looked up on PATH, a relative one in the working
+  // folder, and either could start a program that someone else left there.
+  const std::string path = os_path(program);
+  if (path.empty() || path.front() != '/') return -1;
   QProcess p;
-  p.setProgram(QString::fromStdString(os_path(program)));
+  p.setProgram(QString::fromStdString(path));
   QStringList a;
   for (const std::string& s : args) a << from_cp932(s);
   p.setArguments(a);

@@ -349,6 +349,13 @@ TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
   EXPECT_EQ(ss.str(), "two words\n日本語 ﾃｽﾄ\n\n$HOME;*\n");
 
   EXPECT_EQ(e.run_and_wait("/nonexistent/VMRPR", {"PREVIEW"}), -1);
+  // Never through PATH or the working folder.
+  EXPECT_EQ(e.run_and_wait("sh", {"-c", "exit 0"}), -1);
+  ASSERT_EQ(write_whole_file("helper.sh", "#!/bin/sh\nexit 0\n"), 0);
+  std::filesystem::permissions("helper.sh", std::filesystem::perms::owner_all);
+  EXPECT_EQ(e.run_and_wait("helper.sh", {}), -1);
+  EXPECT_EQ(e.run_and_wait("./helper.sh", {}), -1);
+  EXPECT_EQ(e.run_and_wait((std::filesystem::current_path() / "helper.sh").string(), {}), 0);
   EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "kill -9 $$"}), -1);
 }
 

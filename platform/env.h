@@ -147,7 +147,7 @@ class Env {
   // --- processes
   // Starts the program at its full path with an argument vector and waits until it ends while
   // the windows keep repainting and taking input. The exit code, or -1 when it could not start
-  // (or was killed). Path and arguments are CP932; the desktop hands them to the system as
+  // (or was killed, or the path is not a full one: nothing is looked up on PATH). Path and arguments are CP932; the desktop hands them to the system as
   // UTF-8, so our helper programs read their argv back through from_utf8.
   virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
   // Opens a file with the program the desktop associates with its type (xdg-open).
