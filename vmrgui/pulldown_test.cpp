@@ -153,6 +153,39 @@ TEST_F(MessageBox, AHeldButtonIsWaitedOut) {
   }
 }
 
+// The box's width and height, and the dialog-relative columns of its lines (centred, halves
+// away from zero) and buttons (halves to the even column).
+TEST_F(MessageBox, LinesAndButtonsCentred) {
+  struct Case {
+    std::string title, text;
+    int kind;
+    std::vector<int> want;  // width, rows, first line's column and row, button 1's column and
+                            // row, then the other lines' or button 2's columns
+  };
+  const Case cases[] = {
+      {"12345678", "0123456789", 0, {40, 6, 15, 2, 16, 4}},
+      {"", "abcdefg", 0, {40, 6, 17, 2, 16, 4}},                             // 16.5 -> 17
+      {"", std::string(35, 'a') + "\r" + std::string(9, 'b') + "\r" + std::string(10, 'c'), 0,
+       {41, 8, 3, 2, 16, 6, 16, 16}},                                        // 16.5 -> 16; 15.5 -> 16
+      {std::string(37, 't'), "x", 0, {43, 6, 21, 2, 18, 4}},                 // 17.5 -> 18
+      {"", "0123456789", 1, {40, 6, 15, 2, 10, 4, 22}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> got;
+    env.at(env.ticks() + 3, [&] {
+      const auto& t = state().OBJECT_TABLE;
+      got = {t[0].WIDTH, t[0].MODE, t[100].COL - t[0].COL, t[100].ROW - t[0].ROW,
+             t[1].COL - t[0].COL, t[1].ROW - t[0].ROW};
+      if (c.kind == 1) got.push_back(t[2].COL - t[0].COL);
+      for (int id = 101; t[id].IN_USE == 1 && t[id].KIND == KIND_LABEL; ++id)
+        got.push_back(t[id].COL - t[0].COL);
+      env.keys("\r");
+    });
+    EXPECT_EQ(VMR_MESSAGEBOX(c.title, c.text, static_cast<int16_t>(c.kind)), 1.0f);
+    EXPECT_EQ(got, c.want) << c.text.size();
+  }
+}
+
 TEST_F(MessageBox, OtherKindsHaveOneButtonAndLongTextsElevenLines) {
   look_at_box(3, "\r");
   std::string text = "1";
