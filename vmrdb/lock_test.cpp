@@ -193,5 +193,55 @@ TEST_F(Lock, ConcurrentRegistrationsTakeDistinctBlocks) {
   EXPECT_EQ(names.size(), 121u);  // T and the 120 new ones
 }
 
+// The entry was read just before another process took the table; the open then waits for
+// the data file while that writer adds nodes. What it read of the index before the wait
+// must not be used after it: the nodes the other writer allocated stay its own.
+TEST_F(Lock, IndexReadBeforeAWaitForTheDataFileIsReadAgain) {
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    testing::reset();
+    QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
+    QDB_OPEN_RECORD("T");
+    char c = QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)) == 0 ? 'h' : 'e';
+    for (int i = 0; i < 300; ++i) {
+      char r[9];
+      std::snprintf(r, sizeof r, "C%07d", i);
+      plat::put_record(qdb_state().TRAN_FILENO, i + 1, r);
+    }
+    (void)!write(from_child[1], &c, 1);
+    (void)!read(to_child[0], &c, 1);
+    c = QDB_INSERT(1) == -1 ? 'c' : 'e';
+    QDB_CLOSE();
+    (void)!write(from_child[1], &c, 1);
+    (void)!read(to_child[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(from_child[0], &c, 1), 1);
+  ASSERT_EQ(c, 'h');
+  open_database();
+  ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
+  qdb_state().ENTRY_BUFFER.in_use = 0;  // as read just before the other process set it
+  env.at(env.ticks() + 50, [this] {
+    char r = 'i';
+    ASSERT_EQ(write(to_child[1], &r, 1), 1);
+    ASSERT_EQ(read(from_child[0], &r, 1), 1);
+    ASSERT_EQ(r, 'c');
+  });
+  ASSERT_EQ(QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)), 0);
+  for (int i = 0; i < 20; ++i) {
+    char r[9];
+    std::snprintf(r, sizeof r, "D%07d", i);
+    ASSERT_EQ(plat::put_record(qdb_state().TRAN_FILENO, i + 1, r), 0);
+  }
+  EXPECT_EQ(QDB_INSERT(1), -1);
+  QDB_CLOSE();
+  EXPECT_TRUE(env.boxes.empty());
+  auto all = select("T", 1, "K", "");
+  ASSERT_EQ(all.size(), 321u);
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1], all[i]);
+}
+
 }  // namespace
 }  // namespace vmrdb::test

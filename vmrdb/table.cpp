@@ -209,15 +209,19 @@ int16_t open_table(const std::string& data_path, bool lock) {
     return 1;
   }
   S.INDEX_FILENO = static_cast<int16_t>(fn);
-  S.index_records = records;
   // The header and the first key definitions (tables seldom have more) in one read; missing
   // bytes read as zero, further definitions are read when used.
-  constexpr size_t HEAD_RECORDS = 1 + 4;
-  std::string head;
-  check(plat::get_bytes(fn, 0, HEAD_RECORDS * INDEX_RECORD_LENGTH, head), "QDB");
-  head.resize(HEAD_RECORDS * INDEX_RECORD_LENGTH, '\0');
-  S.HEADER_BUFFER = IndexHeader::decode(std::string_view(head).substr(0, INDEX_RECORD_LENGTH));
-  S.keydef_records = head.substr(INDEX_RECORD_LENGTH);
+  auto load_head = [&S] {
+    constexpr size_t HEAD_RECORDS = 1 + 4;
+    std::string head;
+    check(plat::get_bytes(S.INDEX_FILENO, 0, HEAD_RECORDS * INDEX_RECORD_LENGTH, head), "QDB");
+    head.resize(HEAD_RECORDS * INDEX_RECORD_LENGTH, '\0');
+    S.HEADER_BUFFER = IndexHeader::decode(std::string_view(head).substr(0, INDEX_RECORD_LENGTH));
+    S.keydef_records = head.substr(INDEX_RECORD_LENGTH);
+    S.index_records = plat::record_count(S.INDEX_FILENO);
+  };
+  load_head();
+  const int waits_before_data = counter;
   if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
     show_wrong_password(false);
     end_program_now();
@@ -234,6 +238,13 @@ int16_t open_table(const std::string& data_path, bool lock) {
     return plat::open_random(fn, trn, reclen, share);
   }, "QDB_OPEN");
   S.TRAN_FILENO = static_cast<int16_t>(fn);
+  // A wait for the data or transaction file was a wait for another writer, who may have
+  // added nodes meanwhile: what was read of the index before is stale (a stale next free
+  // node would hand out that writer's nodes again).
+  if (counter != waits_before_data) {
+    clear_cache();
+    load_head();
+  }
   S.KEY_FILE_READY = true;
   if (lock) {
     check(lock_catalogue(S.CATALOGUE_FILENO), "QDB_LOCK_OPEN");
