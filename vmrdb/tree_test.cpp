@@ -289,5 +289,47 @@ TEST_F(Tree, InsertionBeyondTheDepthLimitIsRefused) {
   QDB_CLOSE();
 }
 
+// A full root whose child entries end at slot 3, followed by data entries: its tail goes down
+// into one new node under a child entry with the key of its old slot 13.
+TEST_F(Tree, FullRootWithChildrenFirstSplitsItsTailDownward) {
+  make_table("T", 8, false, {{{"K", 1, 8, 1}}});
+  int fn = plat::free_file();
+  ASSERT_EQ(plat::open_random(fn, idx_path, 1026), 0);
+  IndexNode root;
+  for (int i = 0; i < 3; ++i) {
+    IndexNode child;
+    child.PARENT_NODE = 18;
+    child.set_key(0, key64("A" + std::to_string(i)));
+    child.DATA_RECORD[0] = i + 1;
+    ASSERT_EQ(plat::put_record(fn, 19 + i, child.encode()), 0);
+    root.set_key(i, key64("A" + std::to_string(i)));
+    root.CHILD_NODE[i] = 19 + i;
+  }
+  for (int i = 3; i < 14; ++i) {
+    root.set_key(i, key64("B" + std::to_string(10 + i)));
+    root.DATA_RECORD[i] = i + 1;
+  }
+  ASSERT_EQ(plat::put_record(fn, 18, root.encode()), 0);
+  IndexHeader h = header();
+  h.next_free_node = 22;
+  ASSERT_EQ(plat::put_record(fn, 1, h.encode()), 0);
+  plat::close_file(fn);
+  ASSERT_EQ(plat::write_whole_file(".\\DataBase\\T.DAT", std::string(14 * 8, 'x')), 0);
+
+  ASSERT_EQ(insert("T", {plat::pad_bytes("B100", 8)}), -1);
+  EXPECT_EQ(header().next_free_node, 23);
+  EXPECT_EQ(keys_of(18), (std::vector<std::string>{std::string("A0"), "A1", "A2", "B23"}));
+  EXPECT_EQ(node(18).CHILD_NODE[3], 22);
+  IndexNode tail = node(22);
+  EXPECT_EQ(tail.PARENT_NODE, 18);
+  auto keys = keys_of(22);
+  ASSERT_EQ(keys.size(), 12u);
+  EXPECT_EQ(keys[0], "B100    ");
+  EXPECT_EQ(keys[1], "B13");
+  EXPECT_EQ(keys[11], "B23");
+  EXPECT_EQ(tail.DATA_RECORD[0], 15);
+  EXPECT_EQ(tail.DATA_RECORD[1], 4);
+}
+
 }  // namespace
 }  // namespace vmrdb::test
