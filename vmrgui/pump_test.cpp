@@ -97,6 +97,9 @@ struct EditCase {
   int key, beeps;
 };
 
+// Names the case in test output (the default would print the struct's raw bytes).
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class Editor : public PumpTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(Editor, TypesIntoTheField) {
