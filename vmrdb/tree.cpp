@@ -251,6 +251,20 @@ void record_cursor(int32_t N, int i, int L) {
   S.PATH_LEVEL = static_cast<int16_t>(L);
 }
 
+// Puts (N, i) on the path at level L and goes one level down; a path that would pass the
+// level limit is the bounds error, reported at the caller's line.
+void descend(int32_t N, int i, int& L, int line) {
+  QdbState& S = qdb_state();
+  if (L + 1 >= PATH_LEVELS) {
+    L = L + 1;
+    throw TreeError{ERR_BOUNDS, line};
+  }
+  S.PATH_NODE[L] = N;
+  S.PATH_POS[L] = static_cast<int16_t>(i);
+  S.PATH_LEVEL = static_cast<int16_t>(L);
+  ++L;
+}
+
 void internal_error(const TreeError& e, int level) {
   QdbState& S = qdb_state();
   S.internal_error = true;
@@ -282,14 +296,7 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
       int c = -key_cmp(*nd, i, K);  // K against ENTRY_KEY(i)
       if (c <= 0) {
         if (nd->CHILD_NODE[i] != 0) {
-          if (L + 1 >= PATH_LEVELS) {
-            L = L + 1;
-            throw TreeError{ERR_BOUNDS, __LINE__};
-          }
-          S.PATH_NODE[L] = N;
-          S.PATH_POS[L] = static_cast<int16_t>(i);
-          S.PATH_LEVEL = static_cast<int16_t>(L);
-          ++L;
+          descend(N, i, L, __LINE__);
           note_level(L);
           N = nd->CHILD_NODE[i];
           nd = &node_ref(S, N, __LINE__);
@@ -355,14 +362,7 @@ const IndexNode* step_next(QdbState& S, int& L, const IndexNode*& last, const In
       }
       if (!nd->empty_slot(i)) {
         if (nd->CHILD_NODE[i] != 0) {
-          if (L + 1 >= PATH_LEVELS) {
-            L = L + 1;
-            throw TreeError{ERR_BOUNDS, __LINE__};
-          }
-          S.PATH_NODE[L] = N;
-          S.PATH_POS[L] = static_cast<int16_t>(i);
-          S.PATH_LEVEL = static_cast<int16_t>(L);
-          ++L;
+          descend(N, i, L, __LINE__);
           N = nd->CHILD_NODE[i];
           i = 0;
           continue;
