@@ -32,57 +32,47 @@ void VMR_DIALOG_REFRESH() {
       case vmrgui::KIND_FIELD:
         VMR_CREATE_FIELD(id, col, row, width, fore, back, style, mode);
         VMR_SETWINDOWTEXT(id, text);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_LABEL:
         VMR_CREATE_LABEL(id, col, row, width, fore, back, text);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_BUTTON:
         VMR_CREATE_BUTTON(id, col, row, width, fore, back, style, text);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_CHECKBOX:
         VMR_CREATE_CHECKBOX(id, col, row, width, fore, back, text);
         VMR_SETCHECK(id, st.OBJECT_TABLE[id].CHECK);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_RADIO:
         VMR_CREATE_RADIO(id, col, row, width, fore, back, text, o.GROUP);
         VMR_SETCHECK(id, st.OBJECT_TABLE[id].CHECK);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_HSCROLL:
         VMR_CREATE_HSCROLL(id, col, row, width, fore, back);
         VMR_SETSCROLLRANGE(id, st.OBJECT_TABLE[id].FIRST, st.OBJECT_TABLE[id].LAST);
         VMR_SETSCROLLPOS(id, st.OBJECT_TABLE[id].POSITION);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_LISTBOX:
         VMR_CREATE_LISTBOX(id, col, row, width, mode, fore, back);
         VMR_DISP_LISTBOX(id);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_GROUP:
         VMR_CREATE_GROUP(id, col, row, width, mode, fore, back, text);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_COMBO:
         VMR_CREATE_COMBO(id, col, row, width, fore, back, style, 0);
         VMR_SETCURSEL(id, static_cast<int16_t>(st.OBJECT_TABLE[id].POSITION - 1));
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_LINE:
         VMR_CREATE_LINE(id, col, row, width, mode, fore, back, style);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       case vmrgui::KIND_EXTLABEL:
         VMR_CREATE_EXTLABEL(id, col, row, width, fore, back, style, text);
-        VMR_SETPROTECT(id, o.PROTECT);
         break;
       default:  // a user box is drawn by its screen
-        break;
+        continue;
     }
+    VMR_SETPROTECT(id, o.PROTECT);
     // Each creator sets its kind's own protection; the control keeps the one it had.
     st.OBJECT_TABLE[id].PROTECT = o.PROTECT;
   }
