@@ -23,21 +23,17 @@
 //   352     2    CIRCLE_ARG6     sixth operand of the last Circle
 #include "printutil/vmrpr_state.h"
 
+#include "platform/coding.h"
+
 namespace vmrpr {
 
 namespace {
 
-void put16(std::string& out, size_t at, int16_t v) {
-  uint16_t u = static_cast<uint16_t>(v);
-  out[at] = static_cast<char>(u & 0xFF);
-  out[at + 1] = static_cast<char>(u >> 8);
-}
+void put16(std::string& out, size_t at, int16_t v) { plat::put_i16(out, at, v); }
 
+// A field past the end of a short record reads as 0.
 int16_t get16(std::string_view in, size_t at) {
-  if (at + 2 > in.size()) return 0;
-  uint16_t u = static_cast<uint16_t>(static_cast<uint8_t>(in[at]) |
-                                     (static_cast<uint8_t>(in[at + 1]) << 8));
-  return static_cast<int16_t>(u);
+  return at + 2 > in.size() ? int16_t{0} : plat::get_i16(in, at);
 }
 
 template <size_t N>

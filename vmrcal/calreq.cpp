@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/coding.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
@@ -11,17 +12,8 @@
 
 namespace {
 
-void put_i16(std::string& out, size_t at, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  out[at] = static_cast<char>(u & 0xFF);
-  out[at + 1] = static_cast<char>(u >> 8);
-}
-
-int16_t get_i16(std::string_view in, size_t at) {
-  const auto lo = static_cast<uint8_t>(in[at]);
-  const auto hi = static_cast<uint8_t>(in[at + 1]);
-  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-}
+using plat::get_i16;
+using plat::put_i16;
 
 void put_text(std::string& out, size_t at, size_t width, std::string_view text) {
   for (size_t i = 0; i < width; ++i) out[at + i] = i < text.size() ? text[i] : '\0';

@@ -8,30 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/coding.h"
 #include "vmrdb/qdb.h"
 
 namespace vmrdb::detail {
 
 // --- little-endian fields of a byte record
-inline void put_u8(std::string& rec, size_t off, uint8_t v) { rec[off] = static_cast<char>(v); }
-inline uint8_t get_u8(std::string_view rec, size_t off) { return static_cast<uint8_t>(rec[off]); }
-inline void put_i16(std::string& rec, size_t off, int16_t v) {
-  uint16_t u = static_cast<uint16_t>(v);
-  rec[off] = static_cast<char>(u & 0xFF);
-  rec[off + 1] = static_cast<char>(u >> 8);
-}
-inline int16_t get_i16(std::string_view rec, size_t off) {
-  return static_cast<int16_t>(static_cast<uint16_t>(get_u8(rec, off) | (get_u8(rec, off + 1) << 8)));
-}
-inline void put_i32(std::string& rec, size_t off, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) rec[off + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-inline int32_t get_i32(std::string_view rec, size_t off) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(get_u8(rec, off + i)) << (8 * i);
-  return static_cast<int32_t>(u);
-}
+using plat::get_i16;
+using plat::get_i32;
+using plat::get_u8;
+using plat::put_i16;
+using plat::put_i32;
+using plat::put_u8;
 // Copies text into rec at off, padded with `fill` or cut to n bytes.
 inline void put_text(std::string& rec, size_t off, std::string_view text, size_t n, char fill) {
   for (size_t i = 0; i < n; ++i) rec[off + i] = i < text.size() ? text[i] : fill;

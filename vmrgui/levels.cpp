@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/coding.h"
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -58,16 +59,10 @@ std::string level_file(std::string_view prefix, int level, std::string_view ext)
 
 namespace {
 
-void put_u8(std::string& b, size_t at, uint8_t v) { b[at] = static_cast<char>(v); }
-void put_i16(std::string& b, size_t at, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  b[at] = static_cast<char>(u & 0xFF);
-  b[at + 1] = static_cast<char>(u >> 8);
-}
-uint8_t get_u8(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
-int16_t get_i16(std::string_view b, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(get_u8(b, at) | (get_u8(b, at + 1) << 8)));
-}
+using plat::get_i16;
+using plat::get_u8;
+using plat::put_i16;
+using plat::put_u8;
 
 }  // namespace
 
