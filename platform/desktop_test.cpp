@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -293,19 +294,28 @@ TEST(DesktopServices, FileDialogFiltersMatchAnyLetterCase) {
   r.initial_dir = dir.string();
   r.title = from_utf8("エクスポート");
   QStringList shown, filters;
-  QTimer::singleShot(300, [&] {
+  // The dialog's file list fills from a background thread, so a loaded machine can show it
+  // empty at first: look again every 50 ms until the three files are there or 20 s have passed.
+  QElapsedTimer waited;
+  waited.start();
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dlg) return;
     filters = dlg->nameFilters();
-    auto* list = dlg->findChild<QListView*>("listView");
-    if (list) {
+    shown.clear();
+    if (auto* list = dlg->findChild<QListView*>("listView")) {
       QAbstractItemModel* m = list->model();
       for (int i = 0; i < m->rowCount(list->rootIndex()); ++i)
         shown << m->index(i, 0, list->rootIndex()).data().toString();
     }
+    if (shown.size() < 3 && waited.elapsed() < 20000) return;
+    poll.stop();
     dlg->findChild<QLineEdit*>("fileNameEdit")->setText("A.CSV");
     QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
   });
+  poll.start();
   auto got = e.file_dialog(r);
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, (dir / "A.CSV").string());
