@@ -199,6 +199,29 @@ TEST_F(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
     ASSERT_EQ(remove("K", {rec(5004, 0, "")}), -1);
     EXPECT_EQ(select("K", 1, "CODE", "C050").size(), 19u);
     EXPECT_EQ(select("K", 2, "GROUP", "G007").size(), 1u);
+    // Many more records into the middle of both trees split the nodes the kill may have left
+    // half re-pointed; both trees must still give every record in key order.
+    more.clear();
+    for (int i = 0; i < 300; ++i) more.push_back(rec(300 + i, i % 4 + (i % 3 == 0 ? 10 : 0), "later"));
+    ASSERT_EQ(insert("K", more), -1);
+    if (!doubled) {
+      auto by_code = select("K", 1, "CODE", "");
+      EXPECT_TRUE(std::is_sorted(by_code.begin(), by_code.end(),
+                                 [](const std::string& a, const std::string& b) { return a.substr(0, 6) < b.substr(0, 6); }))
+          << "key 1 out of order";
+      auto by_group = select("K", 2, "GROUP", "");
+      EXPECT_TRUE(std::is_sorted(by_group.begin(), by_group.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(6, 4) + a.substr(0, 6) < b.substr(6, 4) + b.substr(0, 6);
+      })) << "key 2 out of order";
+      for (auto& r : more) {
+        IndexKey lo, hi;
+        QDB_SET_KEYS("K", 2, lo, {"GROUP", "CODE", ""}, {r.substr(6, 4), r.substr(0, 6), ""}, 1);
+        QDB_SET_KEYS("K", 2, hi, {"GROUP", "CODE", ""}, {r.substr(6, 4), r.substr(0, 6), ""}, 2);
+        ASSERT_EQ(QDB_SELECT_RECORDS("K", 2, lo, hi), -1);
+        auto found = read_transaction("K");
+        EXPECT_NE(std::find(found.begin(), found.end(), r), found.end()) << "not under key 2: " << r;
+      }
+    }
     testing::reset();
     plat::close_all_files();
   }

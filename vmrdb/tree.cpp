@@ -16,8 +16,9 @@
 // Order of writes, chosen so that a writer killed at any point leaves every entry that was
 // stored before reachable: the header's next free node is raised before new nodes are
 // written (a number is never handed out twice); new nodes are written before the node that
-// points at them; children are re-pointed at their new parent last (until then they name an
-// ancestor, which a later split handles as a parent with room). The one window that remains
+// points at them; children are re-pointed at their new parent last (until then they name a
+// node that does not lead to them, and a later split of such a child goes downwards, as it does
+// under a full parent, so the key order holds). The one window that remains
 // is a sideways split between the parent write and the write of the split node: the seven
 // moved entries are then reachable twice. A node write of bytes the file already holds is
 // left out; it changes nothing a kill could leave behind.
@@ -488,7 +489,13 @@ void split_node() {
   int m = 0;
   if (N.PARENT_NODE != 0) {
     read_node_or_throw(N.PARENT_NODE, parent, __LINE__);
-    if (!parent.full()) {
+    // A writer killed before it re-pointed the children of a split node leaves them naming
+    // their grandparent (or the split node). Such a node only goes downwards: a separator
+    // placed in a node that does not lead to it would break the key order.
+    bool leads_here = false;
+    for (int i = 0; i < NODE_SLOTS && !parent.empty_slot(i); ++i)
+      if (parent.CHILD_NODE[i] == self) leads_here = true;
+    if (leads_here && !parent.full()) {
       kind = Sideways;
       for (at = 0; at < NODE_SLOTS; ++at) {
         if (parent.empty_slot(at)) break;

@@ -331,5 +331,66 @@ TEST_F(Tree, FullRootWithChildrenFirstSplitsItsTailDownward) {
   EXPECT_EQ(tail.DATA_RECORD[1], 4);
 }
 
+// A writer killed during a split can leave a child naming its grandparent (the children are
+// re-pointed last). Filling that child afterwards must keep every key in order.
+TEST_F(Tree, ChildNamingItsGrandparentSplitsWithoutBreakingTheOrder) {
+  make_table("T", 8, false, {{{"K", 1, 8, 1}}});
+  std::mt19937 rng(11);
+  std::vector<std::string> batch;
+  for (int i = 0; i < 600; ++i) {
+    char rec[16];
+    snprintf(rec, sizeof rec, "%08u", static_cast<unsigned>(rng() % 90000000 + 5000000));
+    batch.push_back(rec);
+  }
+  std::sort(batch.begin(), batch.end());
+  batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+  std::shuffle(batch.begin(), batch.end(), rng);
+  for (size_t i = 0; i < batch.size(); i += 20)
+    ASSERT_EQ(insert("T", std::vector<std::string>(batch.begin() + static_cast<long>(i),
+                                                    batch.begin() + static_cast<long>(std::min(i + 20, batch.size())))),
+              -1);
+
+  // A node P under a parent X with room, and a child C of P that is not P's first.
+  const int nodes = static_cast<int>(index_bytes().size() / 1026);
+  int c = 0, x = 0;
+  std::string low, high;
+  for (int p = 18; p <= nodes && c == 0; ++p) {
+    IndexNode pn = node(p);
+    if (pn.PARENT_NODE == 0 || node(pn.PARENT_NODE).full()) continue;
+    for (int i = 1; i < 14 && !pn.empty_slot(i); ++i)
+      if (pn.CHILD_NODE[i] != 0 && pn.CHILD_NODE[i - 1] != 0) {
+        c = pn.CHILD_NODE[i];
+        x = pn.PARENT_NODE;
+        low = key_text(pn, i - 1);
+        high = key_text(pn, i);
+        break;
+      }
+  }
+  ASSERT_NE(c, 0) << "the fixture has no such node";
+  IndexNode stale = node(c);
+  stale.PARENT_NODE = x;
+  int fn = plat::free_file();
+  ASSERT_EQ(plat::open_random(fn, idx_path, 1026), 0);
+  ASSERT_EQ(plat::put_record(fn, c, stale.encode()), 0);
+  plat::close_file(fn);
+
+  // Enough keys between P's bounds around C to split C more than once.
+  const long lo = std::stol(low), hi = std::stol(high);
+  ASSERT_GT(hi - lo, 40);
+  std::vector<std::string> added;
+  for (int i = 1; i <= 40; ++i) {
+    char rec[16];
+    snprintf(rec, sizeof rec, "%08ld", lo + (hi - lo) * i / 41);
+    if (std::find(batch.begin(), batch.end(), rec) != batch.end()) continue;
+    added.push_back(rec);
+    ASSERT_EQ(insert("T", {rec}), -1);
+  }
+  std::vector<std::string> want = batch;
+  want.insert(want.end(), added.begin(), added.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(select("T", 1, "K", ""), want);
+  for (const std::string& k : added) EXPECT_EQ(select("T", 1, "K", k), std::vector<std::string>{k});
+}
+
 }  // namespace
 }  // namespace vmrdb::test
