@@ -214,12 +214,8 @@ TEST_F(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
         return a.substr(6, 4) + a.substr(0, 6) < b.substr(6, 4) + b.substr(0, 6);
       })) << "key 2 out of order";
       for (auto& r : more) {
-        IndexKey lo, hi;
-        QDB_SET_KEYS("K", 2, lo, {"GROUP", "CODE", ""}, {r.substr(6, 4), r.substr(0, 6), ""}, 1);
-        QDB_SET_KEYS("K", 2, hi, {"GROUP", "CODE", ""}, {r.substr(6, 4), r.substr(0, 6), ""}, 2);
-        ASSERT_EQ(QDB_SELECT_RECORDS("K", 2, lo, hi), -1);
-        auto found = read_transaction("K");
-        EXPECT_NE(std::find(found.begin(), found.end(), r), found.end()) << "not under key 2: " << r;
+        EXPECT_TRUE(std::binary_search(by_code.begin(), by_code.end(), r)) << "not under key 1: " << r;
+        EXPECT_NE(std::find(by_group.begin(), by_group.end(), r), by_group.end()) << "not under key 2: " << r;
       }
     }
     testing::reset();
