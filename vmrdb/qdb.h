@@ -110,7 +110,7 @@ struct NodeCache {
   void clear();
   // Index records read ahead, not yet decoded: NODES_PER_READ records from a multiple of it
   // (counted from record 1); empty when not read.
-  static constexpr int NODES_PER_READ = 8;
+  static constexpr int NODES_PER_READ = 64;
   std::string& block(int64_t b);
   // Nodes read from the file since the last clear(); reading ahead pays only for an
   // operation that reads many (a short one would copy mostly nodes it never visits).
