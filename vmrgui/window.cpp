@@ -46,19 +46,21 @@ void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom
     const int slot = vmrgui::free_level_slot();
     // A 33rd level would be recorded over the one just saved; refuse it before anything moves.
     if (slot < 0) plat::raise_error(9, "VMR_CREATEWINDOW");
+    // The counts must fit the byte fields of object 0, and boxes reach at most to pixel 2000:
+    // a larger area is cut to what the cells cover, so no strip stays unpainted.
+    const int max_cols = std::min(255, 2000 / cw), max_rows = std::min(255, 2000 / ch);
     if (right >= 256) {
       env.maximize_window();
       int dw = 0, dh = 0;
       env.drawing_area_size(dw, dh);
-      // The counts must fit the byte fields of object 0, and boxes reach at most to pixel 2000:
-      // a larger area is cut to what the cells cover, so no strip stays unpainted.
-      const int max_cols = std::min(255, 2000 / cw), max_rows = std::min(255, 2000 / ch);
       int cols = std::min(dw / cw, max_cols), rows = std::min(dh / ch, max_rows);
       if (dw > max_cols * cw || dh > max_rows * ch)
         env.resize_drawing_area(std::min(dw, cols * cw), std::min(dh, rows * ch));
       right = static_cast<int16_t>(cols);
       bottom = static_cast<int16_t>(rows);
     } else {
+      right = static_cast<int16_t>(std::min<int>(right, max_cols));
+      bottom = static_cast<int16_t>(std::min<int>(bottom, max_rows));
       env.resize_drawing_area(right * cw, bottom * ch);
     }
     vmrgui::take_level_slot(slot, left * cw, top * ch, right * cw, bottom * ch - 1);

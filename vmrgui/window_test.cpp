@@ -119,6 +119,37 @@ TEST_F(MainWindow, LargeScreenKeepsToTheByteFieldsAndPaintsEverything) {
   }
 }
 
+// A size asked for explicitly is held to the same limits: the counts fit the byte fields, the
+// area reaches at most pixel 2000, and a band of style 11 covers it all.
+TEST_F(MainWindow, ExplicitSizeKeepsToTheByteFieldsAndPaintsEverything) {
+  struct Case { const char* fontsize; int16_t right, bottom, style; int cols, rows, fill; } cases[] = {
+      {"2", 80, 300, 0, 80, 100, 1},    // 8 x 20 cells: 100 rows are 2000 pixels
+      {"-1", 60, 400, 0, 60, 142, 1},   // 5 x 14 cells: 142 rows, 1988 pixels
+      {"6", 200, 30, 11, 166, 30, 14},  // 12 x 28 cells: 166 columns, 1992 pixels
+      {"-1", 255, 30, 0, 255, 30, 1},   // 255 columns of 5 pixels fit
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(std::string(c.fontsize) + " " + std::to_string(c.right) + "x" +
+                 std::to_string(c.bottom));
+    GuiTest::SetUp();
+    write_ini(std::string("[FONT]\r\nFONTSIZE=") + c.fontsize + "\r\n");
+    VMR_SYSTEMINITIALIZE();
+    int16_t right = c.right, bottom = c.bottom;
+    VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, c.style);
+    const ObjectRecord& o = state().OBJECT_TABLE[0];
+    EXPECT_EQ(o.WIDTH, c.cols);
+    EXPECT_EQ(o.MODE, c.rows);
+    EXPECT_EQ(right, c.cols);
+    EXPECT_EQ(bottom, c.rows);
+    const int cw = state().CELL_WIDTH, ch = state().CELL_HEIGHT;
+    EXPECT_EQ(env.surface().width(), c.cols * cw);
+    EXPECT_EQ(env.surface().height(), c.rows * ch);
+    EXPECT_EQ(state().WINDOW_TABLE[0].X2, c.cols * cw);
+    EXPECT_EQ(state().WINDOW_TABLE[0].Y2, c.rows * ch - 1);
+    EXPECT_EQ(at(env.surface().width() - 1, env.surface().height() - 1), c.fill);
+  }
+}
+
 class Dialogs : public GuiTest {
  protected:
   void SetUp() override {
