@@ -299,6 +299,34 @@ TEST_F(CalendarProgram, EraCalendarOpensInTheEraOfTheDate) {
   }
 }
 
+// The caption is the title without its padding; a title cut at 40 bytes inside a two-byte
+// character shows no half character.
+TEST_F(CalendarProgram, CaptionIsTheTitleWithoutPaddingOrAHalfCharacter) {
+  struct CaptionCase {
+    std::string title;  // as the library stores it
+    QString caption;
+  };
+  const std::string a38(38, 'A'), a39(39, 'A');
+  const CaptionCase cases[] = {
+      {plat::pad_bytes(J("精算日"), 40), Q("精算日")},
+      {plat::pad_bytes(J("精算日　"), 40), Q("精算日")},
+      {plat::pad_bytes(a38 + J("申請"), 40), QString::fromStdString(a38) + Q("申")},
+      {plat::pad_bytes(a39 + J("申請"), 40), QString::fromStdString(a39)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption.toStdString());
+    CALENDAR_REQUEST r = request(CALENDAR_KIND_WESTERN, "2026/12/13");
+    r.title = c.title;
+    write_request(r);
+    when_shown("FORM2", [&c](QWidget* w) {
+      EXPECT_EQ(w->windowTitle().toStdString(), c.caption.toStdString());
+      QTest::mouseClick(form(w).ok_button, Qt::LeftButton);
+    });
+    EXPECT_EQ(run({path_}), 0);
+    EXPECT_EQ(answer().title, c.title);
+  }
+}
+
 TEST_F(CalendarProgram, EraYearAndMonthChosenByHand) {
   const CALENDAR_REQUEST got = ask(CALENDAR_KIND_ERA, "1880/03/12", [](CalendarForm& f) {
     choose(f.year_list, 9);  // 明治 10

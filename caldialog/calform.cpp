@@ -52,6 +52,8 @@ QString caption_text() {
   const VMRCLDLG_STATE& st = vmrcldlg_state();
   if (!st.has_request) return {};
   std::string title = st.record.title.substr(0, st.record.title.find('\0'));
+  // The library cuts a long title at 40 bytes, which may split its last two-byte character.
+  title.resize(plat::whole_char_length(title));
   return QString::fromStdString(plat::to_utf8(plat::trim_right(title)));
 }
 
