@@ -208,7 +208,7 @@ void BUTTON2_ON() {
   ++st.CURRENT_PAGE;
   show_current_page();
   form().button1->setEnabled(true);
-  form().button2->setEnabled(st.LAST_PAGE > st.CURRENT_PAGE);
+  form().button2->setEnabled(st.DOCUMENT.last_page > st.CURRENT_PAGE);
   form().client->setFocus();
 }
 
@@ -253,7 +253,7 @@ void enable_document_items(bool on) {
 void show_loaded_document() {
   VmrprState& st = state();
   form().button1->setEnabled(false);
-  form().button2->setEnabled(st.LAST_PAGE != 0);
+  form().button2->setEnabled(st.DOCUMENT.last_page != 0);
   form().button3->setEnabled(true);
   st.DOCUMENT_LOADED = 1;
   WINDOWRESIZE();
@@ -362,7 +362,9 @@ void BUTTON3_ON() {
     st.NOTICE_WINDOW->activateWindow();
     QCoreApplication::processEvents();
   }
-  int16_t first = 0, last = st.LAST_PAGE;  // copies: a dialog's range is for this job only
+  // Copies: a dialog's range is for this job only. The last page is that of the document on
+  // show, which a later failed open does not replace.
+  int16_t first = 0, last = st.DOCUMENT.last_page;
   PRINTOUT(st.VIRTUAL_DPI_PRINT == 0 ? 0 : 2, first, last);
   if (st.NOTICE_WINDOW != nullptr) st.NOTICE_WINDOW->hide();
 }

@@ -213,6 +213,36 @@ TEST_F(Preview, FailedOpenKeepsThePageAndPrintingFromTheWindow) {
   EXPECT_EQ(VMRPR_START("PREVIEW P3.QPR"), 0);
 }
 
+// A later open that fails after closing one page leaves the three-page document on show:
+// paging and printing still reach all of its pages.
+TEST_F(Preview, FailedOpenAfterClosedPagesKeepsPagingAndPrintingTheShownDocument) {
+  three_pages();
+  write_doc("ONE.QPR", page([] { QPRLINE(1, 2, 3, 4); }));
+  const std::string one = read("ONE.QPR");
+  file("CUT.QPR", one.substr(0, one.size() - 2) + B({0, 0x22, 0}));  // cut inside a command
+  env.at(1, [&] {
+    window_size(1000, 760);
+    env.answer_file_dialogs({"CUT.QPR"});
+    item("OpenFile")->trigger();
+    ASSERT_EQ(env.boxes.size(), 2u);
+    EXPECT_EQ(env.boxes[1].text, u8("ファイルの読込に失敗しました"));
+    EXPECT_EQ(buttons(), (std::array<bool, 3>{false, true, true}));
+    button("BUTTON2")->click();
+    EXPECT_EQ(buttons(), (std::array<bool, 3>{true, true, true}));
+    button("BUTTON2")->click();
+    EXPECT_EQ(state().CURRENT_PAGE, 2);
+    EXPECT_EQ(buttons(), (std::array<bool, 3>{true, false, true}));
+
+    PdfOutput pdf("SHOWN.PDF");
+    env.boxes.clear();
+    button("BUTTON3")->click();
+    EXPECT_TRUE(env.boxes.empty());
+    EXPECT_EQ(pdf_pages("SHOWN.PDF"), 3);
+    state().FORM2->close();
+  });
+  EXPECT_EQ(VMRPR_START("PREVIEW P3.QPR"), 0);
+}
+
 // A landscape page is saved as wide as the page image and 0.71 times as high, a half rounded
 // away from zero like every size of the preview (0.71 x 150 = 106.5 gives 107).
 TEST_F(Preview, LandscapePageSavedAsBitmap) {

@@ -508,8 +508,8 @@ void page_loop(Drawer& drawer, int16_t first, int16_t last, int copies, int32_t&
 // dialogs of ports 98 and 99. Nothing when a dialog was cancelled.
 std::unique_ptr<QPrinter> choose_printer(int16_t& first, int16_t& last) {
   VmrprState& st = state();
-  st.PRINT_DIALOG_PAGES = {1, static_cast<int16_t>(st.LAST_PAGE + 1), 1,
-                           static_cast<int16_t>(st.LAST_PAGE + 1), 1};
+  const int16_t pages = static_cast<int16_t>(st.DOCUMENT.last_page + 1);
+  st.PRINT_DIALOG_PAGES = {1, pages, 1, pages, 1};
   std::optional<QPageSize::PageSizeId> paper;
   switch (st.PAPER_SIZE_CODE) {
     case 1: paper = QPageSize::A3; break;

@@ -425,6 +425,7 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
     }
     st.DOCUMENT.records = std::move(ld.written);
     st.DOCUMENT.page_bounds.assign(st.PAGE_INDEX.begin(), st.PAGE_INDEX.begin() + ld.pages);
+    st.DOCUMENT.last_page = st.LAST_PAGE;
     return -1;
   } catch (const LoadFailure&) {
     ld.close_all();

@@ -50,6 +50,8 @@ void set_blank_filled(std::array<char, N>& field, std::string_view text) {
 struct LoadedDocument {
   std::vector<PAGE_RECORD> records;                  // record n of the file is records[n - 1]
   std::vector<std::array<int32_t, 2>> page_bounds;   // first, last record of each closed page
+  // LAST_PAGE when that load ended: a later failed load may have moved LAST_PAGE itself.
+  int16_t last_page = 0;
 };
 
 struct VmrprState {
