@@ -24,11 +24,14 @@ Mark focus_mark(const vmrgui::ObjectRecord& o) {
   int colour = st.WINDOW_FORE;
   Mark m{};
   if (o.KIND == vmrgui::KIND_HSCROLL) {
-    // Where the thumb is drawn; a range without positions keeps it on top of the track.
+    // Exactly where the thumb is drawn, so in single precision as the thumb is: a place that
+    // is a half pixel in exact arithmetic may round the other way. A range without positions
+    // keeps it on top of the track.
     const int s = o.X2 - o.X1;
     const int t0 = o.Y1 + s + 1, t1 = o.Y2 - 2 * s - 2;
     const int n = o.LAST - o.FIRST + 1;
-    const double f = o.LAST != o.FIRST && n > 0 ? static_cast<double>(o.POSITION - o.FIRST) / n : 0;
+    const float f =
+        o.LAST != o.FIRST && n > 0 ? static_cast<float>(o.POSITION - o.FIRST) / n : 0.0f;
     const int y = round_away(t0 + (t1 - t0 + 1) * f);
     m = {o.X1, y, o.X2, y + s, 0, false};
     colour = o.FORE;

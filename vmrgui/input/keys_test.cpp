@@ -120,6 +120,37 @@ TEST_F(Waits, ScrollBarMarkStaysOnTopOfTheTrackWithoutPositions) {
   }
 }
 
+// The mark must cover the thumb exactly, and the thumb's place is worked out in single
+// precision: a position whose exact place is a half pixel may round either way.
+TEST_F(Waits, ScrollBarMarkLiesOnTheThumb) {
+  plat::ScriptedEnv tall{40, 620};
+  plat::set_env(&tall);
+  auto& o = vmrgui::state().OBJECT_TABLE[5];
+  o.IN_USE = 1, o.KIND = vmrgui::KIND_HSCROLL, o.FORE = 3;
+  struct Case {
+    int y1, y2, first, last, pos, top;
+  } cases[] = {
+      // A bar of 10 rows at row 5 with four positions: the thumb steps 38 pixels.
+      {100, 299, 1, 4, 1, 116}, {100, 299, 1, 4, 2, 154}, {100, 299, 1, 4, 4, 230},
+      // 16 + 552 * 205 / 368 is 323.5 exactly, but 323.49997 in single precision.
+      {0, 599, 1, 368, 206, 323},
+  };
+  for (const Case& c : cases) {
+    tall.surface().fill_box(0, 0, 39, 619, 9);
+    o.X1 = 10, o.X2 = 25, o.Y1 = static_cast<int16_t>(c.y1), o.Y2 = static_cast<int16_t>(c.y2);
+    o.FIRST = static_cast<int16_t>(c.first), o.LAST = static_cast<int16_t>(c.last);
+    o.POSITION = static_cast<int16_t>(c.pos);
+    std::vector<uint8_t> during;
+    tall.at(tall.ticks() + 1, [&] { during = tall.surface().pixels(); });
+    tall.at(tall.ticks() + 2, [&] { tall.keys(" "); });
+    EXPECT_EQ(VMR_GETEXTINKEY(5), ' ');
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during[c.top * 40 + 15], 9 ^ 3) << "position " << c.pos << " of " << c.last;
+    EXPECT_EQ(during[(c.top - 1) * 40 + 15], 9) << "position " << c.pos << " of " << c.last;
+  }
+  plat::set_env(&env);
+}
+
 TEST(HalfWidth, FormsOfTypedFullWidthCharacters) {
   struct Case {
     const char* full;
