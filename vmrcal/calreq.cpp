@@ -124,14 +124,17 @@ int16_t QCLND_DIALOG(CALENDAR_REQUEST& request, const CALENDAR_WINDOW& /*window*
     tell_no_calendar("カレンダープログラム VmrClDlg が見つかりません");
     return 0;
   }
-  if (plat::env().run_and_wait(program, {path}) == -1) {
+  const int exit_code = plat::env().run_and_wait(program, {path});
+
+  // The answer travels only through the file: one written before the program died stands,
+  // whatever the exit says. Still pending after a failed run, the program never answered.
+  read_answer(fn, request);
+  if (exit_code == -1 && request.status == CALENDAR_PENDING) {
     tell_no_calendar("カレンダープログラム VmrClDlg を起動できません");
     return 0;
   }
-
   // The program has ended, so a record still pending after a second look will stay so:
   // give up then rather than wait for Escape.
-  read_answer(fn, request);
   if (request.status == CALENDAR_PENDING && !plat::env().escape_down()) {
     plat::env().sleep10(10);
     read_answer(fn, request);

@@ -59,8 +59,8 @@ class CalendarClient : public ::testing::Test {
 
   // A fake calendar: remembers the request it was given and answers with `answer` (none when
   // nullopt), as VmrClDlg does, in one write of the whole record.
-  void fake_calendar(std::optional<CALENDAR_REQUEST> answer) {
-    env_.fake_program(CALENDAR_PROGRAM, [this, answer](const std::vector<std::string>& args) {
+  void fake_calendar(std::optional<CALENDAR_REQUEST> answer, int exit_code = 0) {
+    env_.fake_program(CALENDAR_PROGRAM, [this, answer, exit_code](const std::vector<std::string>& args) {
       EXPECT_EQ(args.size(), 1u);
       const int fn = plat::free_file();
       EXPECT_EQ(plat::open_random(fn, args.at(0), CALENDAR_RECORD_LEN, plat::Share::Shared), 0);
@@ -71,7 +71,7 @@ class CalendarClient : public ::testing::Test {
         EXPECT_EQ(plat::put_record(fn, 1, calendar_request_encode(*answer)), 0);
       }
       plat::close_file(fn);
-      return 0;
+      return exit_code;
     });
   }
 
@@ -110,6 +110,8 @@ struct AnswerCase {
   int16_t result;
   int64_t ticks;  // time spent polling after the program ended
   const char* date;
+  int exit_code = 0;  // -1: the program died (or never ran) as far as the platform can tell
+  size_t boxes = 0;
 };
 
 TEST_F(CalendarClient, AnswersOfTheProgram) {
@@ -119,6 +121,10 @@ TEST_F(CalendarClient, AnswersOfTheProgram) {
       {"no answer", std::nullopt, false, 0, 10, "2026/12/14"},
       {"no answer, Escape held", std::nullopt, true, 0, 0, "2026/12/14"},
       {"chosen, Escape held", CALENDAR_CHOSEN, true, -1, 0, "2027/01/05"},
+      // The answer travels only through the file: one written before the program died stands.
+      {"chosen, then died", CALENDAR_CHOSEN, false, -1, 0, "2027/01/05", -1},
+      {"cancelled, then died", CALENDAR_CANCELLED, false, 0, 0, "2027/01/05", -1},
+      {"died without answer", std::nullopt, false, 0, 0, "2026/12/14", -1, 1},
   };
   install_program("");
   for (const auto& c : cases) {
@@ -132,9 +138,10 @@ TEST_F(CalendarClient, AnswersOfTheProgram) {
       answer->month = 1;
       answer->day = 5;
     }
-    fake_calendar(answer);
+    fake_calendar(answer, c.exit_code);
     env_.set_escape(c.escape);
     const int64_t before = env_.ticks();
+    const size_t boxes_before = env_.boxes.size();
     EXPECT_EQ(QCLND_DIALOG(req, {}, CALENDAR_KIND_WESTERN), c.result) << c.name;
     EXPECT_EQ(env_.ticks() - before, c.ticks) << c.name;
     EXPECT_EQ(req.date, c.date) << c.name;
@@ -142,7 +149,7 @@ TEST_F(CalendarClient, AnswersOfTheProgram) {
     if (c.status) {
       EXPECT_EQ(req.year, 2027) << c.name;
     }
-    EXPECT_TRUE(env_.boxes.empty()) << c.name;
+    EXPECT_EQ(env_.boxes.size() - boxes_before, c.boxes) << c.name;
     EXPECT_FALSE(plat::is_open(1)) << c.name;  // the interface file is closed again
   }
 }
