@@ -100,7 +100,9 @@ int16_t VMR_MAKE_EVENT() {
     return static_cast<int16_t>(id);
   }
 
-  if (m.x >= d.X1 && m.x <= d.X2) {
+  // With no level open, object 0 still holds the record of the last level closed: there is no
+  // window left to drag or click.
+  if (st.CURRENT_LEVEL >= 1 && m.x >= d.X1 && m.x <= d.X2) {
     if (m.y >= d.Y1 && m.y <= d.Y1 + 1.2 * st.CELL_HEIGHT) {
       if (d.STYLE > 0 && d.STYLE <= 10) VMR_MV_WINDOW();
       return 0;

@@ -243,6 +243,32 @@ TEST_F(PumpTest, AScrollBarWithoutATrack) {
   }
 }
 
+// With every level closed, object 0 still holds the last one's record; a press where its title
+// row stood must neither drag nor click a window that is gone.
+TEST_F(PumpTest, APressAfterTheLastLevelClosedTouchesNoWindow) {
+  open_dialog();
+  VMR_DESTROYWINDOW(1);  // the main window under the dialog first
+  VMR_DESTROYWINDOW(VMR_GETHWND());
+  ASSERT_EQ(VMR_GETHWND(), -1);
+  while (VMR_GETEVENTCODE() != 0) VMR_DELETE_EVENT();
+  const auto screen = env.surface().pixels();
+  const auto order = state().LEVEL_ORDER;
+  env.at(env.ticks() + 3, [&] {
+    env.mouse_move(300, 110);  // on the closed dialog's title band
+    env.mouse_buttons(plat::MOUSE_LEFT);
+  });
+  env.at(env.ticks() + 8, [&] { env.mouse_move(330, 130); });
+  env.at(env.ticks() + 12, [&] { env.mouse_buttons(0); });
+  EXPECT_EQ(next(), (Seen{0, 0}));
+  EXPECT_EQ(VMR_GETHWND(), -1);
+  EXPECT_EQ(state().LEVEL_ORDER, order);
+  for (const WindowSlot& w : state().WINDOW_TABLE) EXPECT_EQ(w.IN_USE, 0);
+  EXPECT_EQ(env.surface().pixels(), screen);
+  // A press inside the closed dialog's body is no click either.
+  env.at(env.ticks() + 3, [&] { env.click(300, 300); });
+  EXPECT_EQ(next(), (Seen{0, 0}));
+}
+
 TEST_F(Mouse, APressOnAnotherOpenLevelRaisesIt) {
   // A second modeless dialog beside the first; the first is saved under it.
   VMR_CREATEDIALOG(80, 5, 30, 10, 12, 0, 8, "B");
