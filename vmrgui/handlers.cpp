@@ -248,6 +248,7 @@ int combo(int16_t id, ObjectRecord& o, int k) {
 
 int16_t VMR_EXTINPUT(int16_t id) {
   auto& st = state();
+  vmrgui::object_at(id, "VMR_EXTINPUT");
   plat::env().set_ime_mode(plat::IME_OFF);
   for (;;) {
     int k = pass_over(VMR_GETEXTINKEY(id));
@@ -280,6 +281,7 @@ int16_t VMR_EXTINPUT(int16_t id) {
 
 int16_t VMR_LISTINPUT(int16_t id) {
   auto& st = state();
+  vmrgui::object_at(id, "VMR_LISTINPUT");
   plat::Env& env = plat::env();
   for (;;) {
     const int k = pass_over(VMR_GETEXTINKEY(id));
@@ -369,6 +371,7 @@ int16_t VMR_LISTINPUT(int16_t id) {
 
 int16_t VMR_USERINPUT(int16_t id) {
   auto& st = state();
+  vmrgui::object_at(id, "VMR_USERINPUT");
   for (;;) {
     int k = VMR_GETUSERINKEY();
     const ObjectRecord& o = st.OBJECT_TABLE[id];

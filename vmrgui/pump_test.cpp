@@ -1,7 +1,10 @@
 // Sessions through the event pump with the keyboard: focus moves, the field editor, function
 // keys, closing a dialog.
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/errors.h"
 
 #include "vmrgui/pump_fixture.h"
 
@@ -228,6 +231,38 @@ TEST_F(PumpTest, AProgramEventEndsTheStepSoTheCallerCanRunIt) {
   EXPECT_EQ(last_result, VMR_KEY_EVENT);
   EXPECT_EQ(next(), (Seen{1, VMR_EV_LOSTFOCUS, VMR_KEY_EVENT}));  // no focus event: no move
   ASSERT_TRUE(env.take_program_event().has_value());
+}
+
+}  // namespace
+}  // namespace vmrgui::testing
+
+namespace vmrgui::testing {
+namespace {
+
+// The input handlers and the pull-down take an object id or a menu number as every other
+// procedure does: one outside the table is subscript error 9, before anything is read.
+TEST_F(PumpTest, IdsOutsideTheTableAreError9) {
+  open_dialog();
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"VMR_EXTINPUT 351", [] { VMR_EXTINPUT(351); }},
+      {"VMR_EXTINPUT -1", [] { VMR_EXTINPUT(-1); }},
+      {"VMR_LISTINPUT 400", [] { VMR_LISTINPUT(400); }},
+      {"VMR_USERINPUT -5", [] { VMR_USERINPUT(-5); }},
+      {"VMR_SHOW_MENU 8", [] { VMR_SHOW_MENU(8); }},
+      {"VMR_SHOW_MENU -1", [] { VMR_SHOW_MENU(-1); }},
+  };
+  for (const Case& c : cases) {
+    int number = 0;
+    try {
+      c.call();
+    } catch (const plat::RuntimeError& e) {
+      number = e.number;
+    }
+    EXPECT_EQ(number, 9) << c.name;
+  }
 }
 
 }  // namespace
