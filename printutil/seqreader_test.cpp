@@ -1,6 +1,9 @@
 #include "printutil/seqreader.h"
 
+#include <filesystem>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "printutil/test_fixture.h"
 #include "printutil/texts.h"
@@ -157,11 +160,19 @@ TEST_F(SequenceReader, FailureTable) {
   }
 }
 
-TEST_F(SequenceReader, MissingFileFails) {
-  std::string name = "NOSUCH.QPR";
-  EXPECT_EQ(QPRGETOPENPRINTER(name), 0);
-  ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].text, text::SEQ_READ_FAILED());
+// What is no regular file cannot be read: a pipe chosen in the open dialog must not stall
+// the load waiting for a writer.
+TEST_F(SequenceReader, MissingFileOrNoRegularFileFails) {
+  std::filesystem::remove("PIPE.QPR");
+  ASSERT_EQ(mkfifo("PIPE.QPR", 0600), 0);
+  std::filesystem::create_directories("FOLDER.QPR");
+  for (const char* name : {"NOSUCH.QPR", "PIPE.QPR", "FOLDER.QPR"}) {
+    std::string path = name;
+    env.boxes.clear();
+    EXPECT_EQ(QPRGETOPENPRINTER(path), 0) << name;
+    ASSERT_EQ(env.boxes.size(), 1u) << name;
+    EXPECT_EQ(env.boxes[0].text, text::SEQ_READ_FAILED()) << name;
+  }
 }
 
 TEST_F(SequenceReader, UnknownCommandKeepsThePagesBeforeIt) {
