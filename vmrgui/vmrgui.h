@@ -30,7 +30,8 @@ void VMR_SYSTEMINITIALIZE();
 std::string GETINI(std::string_view file, std::string_view section, std::string_view key);
 
 // Opens the main window as a new level (or, with REDRAW_FLAG 1, only repaints it). A right of
-// 256 or more maximises it; right and bottom then receive the column and row counts.
+// 256 or more maximises it. Either way it takes at most 255 cells and 2000 pixels each way;
+// right and bottom receive the column and row counts it took.
 void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom, int16_t fore,
                       int16_t back, int16_t style);
 
