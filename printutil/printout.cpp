@@ -333,8 +333,9 @@ void Drawer::line_record(const PAGE_RECORD& r) {
     applied_draw_width_ = r.DRAW_WIDTH;
   }
   // Both corner pixels lie inside the box: with a one-pixel pen Qt's outline covers x1..x2.
+  // Corners near both ends of the 32-bit range give a box too large for it.
   const QRect box(QPoint(std::min(x1, x2), std::min(y1, y2)),
-                  QSize(std::abs(x2 - x1), std::abs(y2 - y1)));
+                  QSize(to_i32(std::abs(double(x2) - x1)), to_i32(std::abs(double(y2) - y1))));
   switch (r.LINE_STYLE & 3) {
     case 0:
       p_->setPen(pen());
@@ -367,7 +368,7 @@ void Drawer::circle_record(const PAGE_RECORD& r) {
   if (style == 3) return;
   if (radius < 0 || aspect < 0) throw OutputFailure{ERR_REFUSED};
   const double ry = double(radius) * aspect;
-  const QRectF box(cx - radius, cy - ry, 2.0 * radius, 2 * ry);
+  const QRectF box(double(cx) - radius, double(cy) - ry, 2.0 * radius, 2 * ry);
   const int start = r.CIRCLE_ARG5, end = r.CIRCLE_ARG6;
   auto checked_angle = [](int a) {
     if (a < 0 || a > 360) throw OutputFailure{ERR_REFUSED};
@@ -414,6 +415,8 @@ void Drawer::put_bitmap(const std::string& file, int32_t x, int32_t y, int32_t& 
     w = round_even(image.width() * k * vsx_);
     h = round_even(image.height() * k * vsy_);
   }
+  to_i32(double(x) + w);  // the far corner too must lie within 32 bits
+  to_i32(double(y) + h);
   p_->drawImage(QRect(x, y, w, h), image);
 }
 

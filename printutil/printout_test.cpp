@@ -251,6 +251,48 @@ TEST_F(PageOutput, RefusedValuesFailTheOutputWithTheBox) {
   }
 }
 
+// Negative margins of a hostile document make a virtual pixel some 60,000 device pixels wide,
+// so corners lie near both ends of the 32-bit range. A box or bitmap reaching past it fails the
+// output with the overflow box; a circle's frame is computed wide and drawn. Nothing overflows.
+TEST_F(PageOutput, ShapesAcrossTheWholeDeviceRange) {
+  QImage red(20, 10, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save("RED.BMP", "BMP"));
+  auto word = [](int v) { return B({(v >> 8) & 0xFF, v & 0xFF}); };
+  const std::string low = word(-32767), high = word(32767);
+  struct Case {
+    const char* what;
+    std::string shape;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"box outline", B({0, 0x38, 1, 0, 0x31}) + low + low + high + high, true},
+      {"filled box", B({0, 0x38, 2, 0, 0x31}) + high + high + low + low, true},
+      {"circle", B({0, 0x38, 1, 0, 0x32}) + low + low + high + word(100) + word(0) + word(0),
+       false},
+      {"filled circle",
+       B({0, 0x38, 2, 0, 0x32}) + high + high + high + word(100) + word(0) + word(360), false},
+      {"bitmap", B({0, 0x34}) + high + high + high + B({0, 7}) + "RED.BMP", true},
+  };
+  const std::string setup = B({0, 0x15, 0, 100, 0, 100, 0, 0x16, 0, 1, 0, 1, 0, 0x17}) +
+                            word(-6500) + word(-6500) + word(-6400) + word(-6400) +
+                            B({0, 0x28, 0, 0, 0});
+  for (const Case& c : cases) {
+    std::string path = file("W.QPR", seq(setup + B({0, 0x21}) + c.shape + B({0, 0x2E})));
+    ASSERT_EQ(QPRGETOPENPRINTER(path), -1) << c.what;
+    env.boxes.clear();
+    bool ok = false;
+    render(0, &ok);
+    EXPECT_EQ(ok, !c.fails) << c.what;
+    if (!c.fails) {
+      EXPECT_TRUE(env.boxes.empty()) << c.what;
+      continue;
+    }
+    expect_failure_box(c.what);
+    EXPECT_EQ(env.boxes[0].text.rfind(u8("ドキュメントの印刷に失敗しました。 6 "), 0), 0u) << c.what;
+  }
+}
+
 // The two divisions of the output: both end it with the box, neither crashes.
 TEST_F(PageOutput, DivisionsByZeroFailTheOutput) {
   // No text grid at all: the cell scales are 0, so is the base height; step 5 is applied
