@@ -1,4 +1,4 @@
-// The page output's pieces that are not the whole of PRINTOUT (declared in preview.h): the
+// What the page output offers besides PRINTOUT itself (declared in preview.h): the
 // page drawn on a bitmap, the printer dialogs as one replaceable step, and the settings lookup
 // of the printer that stands for an old parallel port.
 #pragma once
