@@ -79,10 +79,13 @@ int open_fd(std::string_view path, int flags, int& fd) {
     flags |= O_NOFOLLOW;
     perms = 0600;
   }
-  fd = ::open(p.c_str(), flags | O_CLOEXEC, perms);
-  if (fd < 0) return errno_to_error(errno);
+  // Without O_NONBLOCK, opening a named pipe waits for a peer that may never come: the file is
+  // opened non-blocking, and only files and devices are kept (in blocking mode again).
+  fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK, perms);
+  if (fd < 0) return errno == ENXIO ? ERR_FILE_ACCESS : errno_to_error(errno);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(fd);
     fd = -1;
     return ERR_FILE_ACCESS;

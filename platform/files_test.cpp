@@ -164,6 +164,33 @@ TEST_F(FilesTest, WholeFileHelpers) {
   EXPECT_FALSE(file_exists("DataBase"));  // a folder is no file
 }
 
+// A named pipe with no one at the other end is refused at once by every way of opening a file,
+// instead of waiting for ever for a peer.
+TEST_F(FilesTest, NamedPipesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  std::string s;
+  EXPECT_FALSE(read_whole_file("pipe", s));
+  EXPECT_NE(copy_file("pipe", "copy.bin"), 0);
+  EXPECT_NE(write_whole_file("pipe", "x"), 0);
+  struct Case {
+    const char* what;
+    int (*open)(int, std::string_view);
+  };
+  const Case cases[] = {
+      {"random", [](int fn, std::string_view p) { return open_random(fn, p, 16); }},
+      {"binary", [](int fn, std::string_view p) { return open_binary(fn, p); }},
+      {"input", open_input},
+      {"output", open_output},
+      {"append", open_append},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fn = free_file();
+    EXPECT_EQ(c.open(fn, "pipe"), ERR_FILE_ACCESS);
+    EXPECT_EQ(free_file(), fn) << "the number stays free";
+  }
+}
+
 TEST_F(FilesTest, JapaneseFileNamesReachTheSystemAsUtf8) {
   std::string name = from_utf8("申請書.txt");
   ASSERT_EQ(write_whole_file(name, "x"), 0);
