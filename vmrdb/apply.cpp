@@ -107,6 +107,7 @@ float QDB_UPDATE(int16_t) {
   struct Change {
     int k;
     IndexKey old_key, new_key;
+    bool entered;
   };
   for (const std::string& rec : read_batch()) {
     const IndexKey K = build_key(key_definition(1), rec);
@@ -121,11 +122,17 @@ float QDB_UPDATE(int16_t) {
       const KeyDefinition& kd = key_definition(k);
       IndexKey before = build_key(kd, old), after = build_key(kd, rec);
       if (before == after) continue;
-      placing.emplace_back(k, after);
-      changes.push_back({k, std::move(before), std::move(after)});
+      // A writer stopped after it entered the new key but before it rewrote the record left
+      // that entry behind: running the update again must not enter it twice.
+      int32_t node = 0;
+      int slot = 0;
+      const bool entered = find_entry_of_record(k, after, n, node, slot);
+      if (!entered) placing.emplace_back(k, after);
+      changes.push_back({k, std::move(before), std::move(after), entered});
     }
     if (!placing.empty() && check_placement(placing) != -1) return 0;
-    for (const Change& c : changes) place_key(c.k, c.new_key, n, s);
+    for (const Change& c : changes)
+      if (!c.entered) place_key(c.k, c.new_key, n, s);
     std::string copy = rec;
     if (scrambled) QDB_MAKE_SEQ2(copy, s);
     put_rec(S.DATA_FILENO, n, copy);

@@ -146,6 +146,31 @@ TEST_P(Apply, UpdateBringsTheOtherKeysUpToDate) {
   EXPECT_EQ(codes(select("T", 2, "GROUP", "")), (std::vector<std::string>{"C1", "C3"}));
 }
 
+// A writer stopped after it entered the new keys of an update but before it rewrote the
+// record: the same update run again must not enter them a second time.
+TEST_P(Apply, UpdateRunAgainAfterAStopBeforeTheRecordWriteEntersNoKeyTwice) {
+  ASSERT_EQ(insert("T", {rec("C1", "G1", "ANNA"), rec("C2", "G1", "BERT")}), -1);
+  struct Stop {};
+  int writes = 0;
+  // the flag, the new entries under keys 2 and 3, then the data record
+  testing::set_write_hook([&] {
+    if (++writes == 4) throw Stop{};
+  });
+  write_batch("T", {rec("C2", "G2", "ZOE", "moved")});
+  EXPECT_THROW(QDB_UPDATE_RECORDS("T"), Stop);
+  testing::set_write_hook(nullptr);
+  testing::reset();
+  plat::close_all_files();
+  open_database();
+  env.answer_boxes({plat::ANSWER_YES});  // the flag the stopped writer left
+  ASSERT_EQ(update("T", {rec("C2", "G2", "ZOE", "moved")}), -1);
+  auto byname = select("T", 3, "NAME", "ZOE ");
+  ASSERT_EQ(byname.size(), 1u);
+  EXPECT_EQ(byname[0], rec("C2", "G2", "ZOE", "moved"));
+  EXPECT_EQ(codes(select("T", 2, "GROUP", "G2  ")), (std::vector<std::string>{"C2"}));
+  EXPECT_EQ(codes(select("T", 3, "NAME", "")), (std::vector<std::string>{"C1", "C2"}));
+}
+
 TEST_P(Apply, DeleteTakesOutEveryEntryAndZeroesTheRecord) {
   ASSERT_EQ(insert("T", {rec("C1", "G1", "SAME"), rec("C2", "G1", "SAME"), rec("C3", "G1", "SAME")}), -1);
   const size_t idx_size = [] {
