@@ -220,6 +220,14 @@ TEST_P(Apply, UniqueKeyRefusesADuplicateAndKeepsTheBatch) {
   EXPECT_EQ(insert("U", {"BBBB0002", "AAAA0003", "CCCC0004"}), 0);
   EXPECT_EQ(read_transaction("U").size(), 3u);
   EXPECT_EQ(select("U", 1, "K", "").size(), 2u);
+  // the refused record was appended before its keys were looked at and stays without an entry
+  std::string dat;
+  plat::read_whole_file(".\\DataBase\\U.DAT", dat);
+  EXPECT_EQ(dat.size(), 24u);
+  EXPECT_EQ(insert("U", {"CCCC0004"}), -1);
+  plat::read_whole_file(".\\DataBase\\U.DAT", dat);
+  ASSERT_EQ(dat.size(), 32u);
+  if (!GetParam()) EXPECT_EQ(dat.substr(16), "AAAA0003CCCC0004");
 }
 
 // Many records under one key-3 value: one batch finds their entries again after splits have

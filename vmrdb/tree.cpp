@@ -790,8 +790,12 @@ float QDB_INSERT(int16_t) {
       if (S.HEADER_BUFFER.scramble_flag == 1) s = QDB_MAKE_SEQ(copy);
       keys.clear();
       for (int k = 1; k <= key_count; ++k) keys.emplace_back(k, build_key(key_definition(k), rec));
-      // Nothing of a refused record is written.
-      if (check_placement(keys) != -1) return 0;
+      // A record refused for a duplicate key (or a key of zero bytes) stays in the data file
+      // without an entry, as it was appended before its keys were looked at; one refused for
+      // the depth of the tree leaves nothing written.
+      const int placement = check_placement(keys);
+      if (placement == 0) put_rec(S.DATA_FILENO, next, copy);
+      if (placement != -1) return 0;
       put_rec(S.DATA_FILENO, next, copy);
       for (const auto& [k, K] : keys) place_key(k, K, next, s);
       ++next;
