@@ -1,6 +1,6 @@
 // The record scrambler: eight fixed tables of 128 bytes and the random choice among the first
 // seven. Files written by one build are readable only by builds with the same tables and the
-// same generator, so these values are fixed for ever; scrambler_test.cpp pins them.
+// same generator, so these values are fixed for ever; catalogue_test.cpp pins them.
 #include <array>
 #include <cstdint>
 
