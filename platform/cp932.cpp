@@ -58,7 +58,11 @@ std::string convert(Converter& c, std::string_view in, std::string_view replacem
     out.append(replacement);
     size_t unit = 1;
     if (two_byte_units) {
-      if (is_lead_byte(static_cast<uint8_t>(in[pos])) && pos + 1 < in.size()) unit = 2;
+      // A lead byte takes the next byte with it only when that byte can be a second byte.
+      if (is_lead_byte(static_cast<uint8_t>(in[pos])) && pos + 1 < in.size()) {
+        const uint8_t next = static_cast<uint8_t>(in[pos + 1]);
+        if ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC)) unit = 2;
+      }
     } else {
       uint8_t b = static_cast<uint8_t>(in[pos]);
       if (b >= 0xF0) unit = 4;

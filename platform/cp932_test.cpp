@@ -34,6 +34,24 @@ TEST(Cp932, CharactersWithoutACp932FormAreDroppedAndReported) {
   EXPECT_EQ(to_utf8("A\x81"), "A\xEF\xBF\xBD");  // a lone lead byte at the end
 }
 
+// A lead byte whose next byte cannot be a second byte (below 40h, 7Fh, above FCh) is a bad
+// character of its own: the next byte is still read, so a field cut inside a two-byte
+// character loses no line end, blank or digit after it.
+TEST(Cp932, ALeadByteWithoutASecondByteTakesOnlyItself) {
+  const std::string bad = "\xEF\xBF\xBD";
+  struct Case { std::string cp932, utf8; };
+  const Case cases[] = {
+      {"\x81\r\n", bad + "\r\n"},
+      {"A\x93 B", "A" + bad + " B"},
+      {"\x96" "1", bad + "1"},
+      {"\x81\x7F", bad + "\x7F"},
+      {"\xE0\xFD", bad + bad},
+      {"\x80\xA0", bad + bad},        // never lead bytes
+      {"\x81\x40", "\xE3\x80\x80"},  // a full-width blank stays one character
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_utf8(c.cp932), c.utf8) << c.utf8;
+}
+
 TEST(Cp932, LeadBytes) {
   for (int b = 0; b < 256; ++b) {
     bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
