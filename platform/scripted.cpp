@@ -2,6 +2,7 @@
 #include "platform/scripted.h"
 
 #include "platform/cp932.h"
+#include "platform/files.h"
 
 namespace plat {
 
@@ -77,19 +78,24 @@ void ScriptedEnv::fake_program(const std::string& program, FakeProgram fn) {
   programs_[program] = std::move(fn);
 }
 
-// A button the script holds down without a scheduled release is no script still running: a
-// loop that waits for its release would otherwise wait for ever.
-bool ScriptedEnv::script_done() const {
-  return keys_.empty() && program_events_.empty() && actions_.empty();
+// The script still runs while an action is to come, or while the code takes the keys and
+// program events it holds. Queued input that the code leaves unread is no progress: a loop
+// that waits for something else (a button held with no release to come) would otherwise
+// wait for ever.
+bool ScriptedEnv::script_moving() {
+  const bool taken = keys_.size() != seen_keys_ || program_events_.size() != seen_events_;
+  seen_keys_ = keys_.size();
+  seen_events_ = program_events_.size();
+  return taken || !actions_.empty();
 }
 
 void ScriptedEnv::count_idle() {
-  if (!script_done()) {
+  if (script_moving()) {
     idle_ticks_ = 0;
     return;
   }
   if (++idle_ticks_ > idle_limit_)
-    throw ScriptExhausted("the script is used up and the code keeps waiting (tick " +
+    throw ScriptExhausted("the script is used up or its input lies unread, and the code keeps waiting (tick " +
                           std::to_string(tick_) + ")");
 }
 
@@ -184,6 +190,9 @@ int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std:
   std::vector<std::string> entry{program};
   entry.insert(entry.end(), args.begin(), args.end());
   started.push_back(std::move(entry));
+  // As on the desktop: nothing but a full path is started.
+  const std::string path = os_path(program);
+  if (path.empty() || path.front() != '/') return -1;
   auto it = programs_.find(program);
   if (it == programs_.end()) it = programs_.find(last_component(program));
   if (it == programs_.end()) return -1;

@@ -54,15 +54,17 @@ class ScriptedEnv : public Env {
   std::vector<FileDialogRequest> file_dialogs;
 
   // A fake helper program: called with the arguments when `program` (a full path, or a file
-  // name matched against the last path component) is started; returns its exit code.
+  // name matched against the last path component of the full path started) is started;
+  // returns its exit code. As on the desktop, a path that is not a full one starts nothing
+  // (-1), but is still logged in `started`.
   using FakeProgram = std::function<int(const std::vector<std::string>& args)>;
   void fake_program(const std::string& program, FakeProgram fn);
   std::vector<std::vector<std::string>> started;  // program then its arguments
   std::vector<std::pair<std::string, bool>> documents_opened;
 
-  // The guard: once the script holds nothing more (no keys, no program events, no pending
-  // "at" actions; a button held down with no release to come does not count), this many
-  // further ticks of polling fail the test.
+  // The guard: once the script holds nothing more that the code takes (no pending "at"
+  // actions, and no keys or program events read since; a button held down with no release
+  // to come does not count), this many further ticks of polling fail the test.
   void set_idle_limit(int64_t ticks) { idle_limit_ = ticks; }
 
   int beeps = 0;
@@ -99,8 +101,10 @@ class ScriptedEnv : public Env {
   void idle_poll() override;
 
  private:
-  bool script_done() const;
+  bool script_moving();
   void count_idle();
+  size_t seen_keys_ = 0;
+  size_t seen_events_ = 0;
   int64_t spins_ = 0;
   int64_t tick_ = 0;
   int64_t idle_ticks_ = 0;

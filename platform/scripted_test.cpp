@@ -227,6 +227,25 @@ TEST(Scripted, GuardDoesNotWaitForAReleaseThatNeverComes) {
   released.at(300, [&] { released.mouse_buttons(0); });
   EXPECT_NO_THROW(wait_for_release(released));
   EXPECT_EQ(released.ticks(), 300);
+
+  // Input the waiting loop never reads is no script still running either.
+  struct Case {
+    const char* what;
+    std::function<void(ScriptedEnv&)> queue;
+  };
+  const Case unread[] = {
+      {"a key", [](ScriptedEnv& e) { e.keys("x"); }},
+      {"a program event", [](ScriptedEnv& e) { e.program_event(ProgramEvent{ProgramEvent::Menu, "M"}); }},
+  };
+  for (const Case& c : unread) {
+    SCOPED_TRACE(c.what);
+    ScriptedEnv e;
+    e.set_idle_limit(50);
+    e.mouse_buttons(MOUSE_LEFT);
+    c.queue(e);
+    EXPECT_THROW(wait_for_release(e), ScriptExhausted);
+    EXPECT_LE(e.ticks(), 52);
+  }
 }
 
 TEST(Scripted, BoxesAreLoggedAndAnsweredInOrderThenByTheirFirstButton) {
@@ -284,9 +303,17 @@ TEST(Scripted, FakeProgramsMatchByFullPathOrByName) {
   EXPECT_EQ(got, std::vector<std::string>{"/tmp/x/VMRCALIF.TMP"});
   EXPECT_EQ(e.run_and_wait("/opt/varnel/VMRPR", {"PREVIEW", "PX40P01.qpr"}), 7);
   EXPECT_EQ(e.run_and_wait("/elsewhere/VMRPR", {}), -1);  // neither the path nor the name
-  EXPECT_EQ(e.run_and_wait("C:\\Bin\\VmrClDlg", {}), 0);
-  ASSERT_EQ(e.started.size(), 4u);
+  EXPECT_EQ(e.run_and_wait("\\opt\\varnel\\VmrClDlg", {}), 0);
+  // As on the desktop, only a full path starts anything: a bare or relative name would be
+  // looked up on PATH or in the working folder there.
+  got.clear();
+  for (const char* name : {"VmrClDlg", "./VmrClDlg", "Bin\\VmrClDlg", "C:\\Bin\\VmrClDlg", ""}) {
+    EXPECT_EQ(e.run_and_wait(name, {"x"}), -1) << name;
+    EXPECT_TRUE(got.empty()) << name;
+  }
+  ASSERT_EQ(e.started.size(), 9u);
   EXPECT_EQ(e.started[1], (std::vector<std::string>{"/opt/varnel/VMRPR", "PREVIEW", "PX40P01.qpr"}));
+  EXPECT_EQ(e.started[4], (std::vector<std::string>{"VmrClDlg", "x"}));
   EXPECT_TRUE(e.open_document("a.pdf", false));
   EXPECT_EQ(e.documents_opened.at(0), (std::pair<std::string, bool>{"a.pdf", false}));
 }
