@@ -133,14 +133,17 @@ float QDB_UPDATE(int16_t) {
     if (!placing.empty() && check_placement(placing) != -1) return 0;
     for (const Change& c : changes)
       if (!c.entered) place_key(c.k, c.new_key, n, s);
-    std::string copy = rec;
-    if (scrambled) QDB_MAKE_SEQ2(copy, s);
-    put_rec(S.DATA_FILENO, n, copy);
+    // The old entries go before the record is rewritten: while the stored record still holds
+    // the old values, a writer stopped anywhere here leaves an update that, run again, finds
+    // every old entry it has still to take out.
     for (const Change& c : changes) {
       int32_t node = 0;
       int slot = 0;
       if (find_entry_of_record(c.k, c.old_key, n, node, slot)) make_dead(node, slot);
     }
+    std::string copy = rec;
+    if (scrambled) QDB_MAKE_SEQ2(copy, s);
+    put_rec(S.DATA_FILENO, n, copy);
   }
   empty_transaction_file();
   return -1;

@@ -146,29 +146,43 @@ TEST_P(Apply, UpdateBringsTheOtherKeysUpToDate) {
   EXPECT_EQ(codes(select("T", 2, "GROUP", "")), (std::vector<std::string>{"C1", "C3"}));
 }
 
-// A writer stopped after it entered the new keys of an update but before it rewrote the
-// record: the same update run again must not enter them a second time.
-TEST_P(Apply, UpdateRunAgainAfterAStopBeforeTheRecordWriteEntersNoKeyTwice) {
-  ASSERT_EQ(insert("T", {rec("C1", "G1", "ANNA"), rec("C2", "G1", "BERT")}), -1);
+// A writer stopped at any write of an update (the one before the record is rewritten
+// included): the same update run again ends as one whole update would, with the record under
+// its new keys once and under its old keys no more.
+TEST_P(Apply, UpdateRunAgainAfterAStopAtAnyWriteEndsAsOneUpdate) {
+  const std::string moved = rec("C2", "G2", "ZOE", "moved");
   struct Stop {};
-  int writes = 0;
-  // the flag, the new entries under keys 2 and 3, then the data record
-  testing::set_write_hook([&] {
-    if (++writes == 4) throw Stop{};
-  });
-  write_batch("T", {rec("C2", "G2", "ZOE", "moved")});
-  EXPECT_THROW(QDB_UPDATE_RECORDS("T"), Stop);
-  testing::set_write_hook(nullptr);
-  testing::reset();
-  plat::close_all_files();
-  open_database();
-  env.answer_boxes({plat::ANSWER_YES});  // the flag the stopped writer left
-  ASSERT_EQ(update("T", {rec("C2", "G2", "ZOE", "moved")}), -1);
-  auto byname = select("T", 3, "NAME", "ZOE ");
-  ASSERT_EQ(byname.size(), 1u);
-  EXPECT_EQ(byname[0], rec("C2", "G2", "ZOE", "moved"));
-  EXPECT_EQ(codes(select("T", 2, "GROUP", "G2  ")), (std::vector<std::string>{"C2"}));
-  EXPECT_EQ(codes(select("T", 3, "NAME", "")), (std::vector<std::string>{"C1", "C2"}));
+  int writes = 0, total = 0;
+  for (int stop_at = 0; stop_at == 0 || stop_at < total; ++stop_at) {
+    SCOPED_TRACE("stopped before write " + std::to_string(stop_at));
+    if (stop_at > 0) SetUp();
+    ASSERT_EQ(insert("T", {rec("C1", "G1", "ANNA"), rec("C2", "G1", "BERT"), rec("C3", "G1", "CARL")}), -1);
+    writes = 0;
+    testing::set_write_hook([&] {
+      if (++writes == stop_at) throw Stop{};
+    });
+    write_batch("T", {moved});
+    if (stop_at == 0) {
+      ASSERT_EQ(QDB_UPDATE_RECORDS("T"), -1);
+      total = writes;
+      ASSERT_GT(total, 4);
+    } else {
+      EXPECT_THROW(QDB_UPDATE_RECORDS("T"), Stop);
+      testing::set_write_hook(nullptr);
+      testing::reset();
+      plat::close_all_files();
+      open_database();
+      env.answer_boxes({plat::ANSWER_YES});  // the flag the stopped writer left
+      ASSERT_EQ(update("T", {moved}), -1);
+    }
+    testing::set_write_hook(nullptr);
+    EXPECT_EQ(select("T", 3, "NAME", "ZOE "), std::vector<std::string>{moved});
+    EXPECT_EQ(codes(select("T", 3, "NAME", "BERT")), std::vector<std::string>{});
+    EXPECT_EQ(codes(select("T", 2, "GROUP", "G2  ")), (std::vector<std::string>{"C2"}));
+    EXPECT_EQ(codes(select("T", 2, "GROUP", "G1  ")), (std::vector<std::string>{"C1", "C3"}));
+    EXPECT_EQ(codes(select("T", 3, "NAME", "")), (std::vector<std::string>{"C1", "C3", "C2"}));
+    EXPECT_EQ(codes(select("T", 1, "CODE", "")), (std::vector<std::string>{"C1", "C2", "C3"}));
+  }
 }
 
 TEST_P(Apply, DeleteTakesOutEveryEntryAndZeroesTheRecord) {

@@ -210,7 +210,12 @@ TEST_F(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
                                  [](const std::string& a, const std::string& b) { return a.substr(0, 6) < b.substr(0, 6); }))
           << "key 1 out of order";
       auto by_group = select("K", 2, "GROUP", "");
-      EXPECT_TRUE(std::is_sorted(by_group.begin(), by_group.end(), [](const std::string& a, const std::string& b) {
+      // A record of the update under way may stand under its new key while it still holds
+      // its old values: the order is checked on the others.
+      std::vector<std::string> settled;
+      for (auto& r : by_group)
+        if (!open_codes.count(std::stoi(r.substr(1, 5)))) settled.push_back(r);
+      EXPECT_TRUE(std::is_sorted(settled.begin(), settled.end(), [](const std::string& a, const std::string& b) {
         return a.substr(6, 4) + a.substr(0, 6) < b.substr(6, 4) + b.substr(0, 6);
       })) << "key 2 out of order";
       for (auto& r : more) {
