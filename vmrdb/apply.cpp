@@ -2,8 +2,9 @@
 // update and deletion.
 //
 // Order of writes of one record, chosen so that a writer killed at any point never loses a
-// stored record: an update first enters the changed keys' new entries, then rewrites the data
-// record, then makes the old entries dead; a deletion makes the entries of keys 2.. dead, then
+// stored record: an update first enters the changed keys' new entries (unless a stopped run
+// already did), then makes the old entries dead, and rewrites the data record last, so the
+// same update run again completes it; a deletion makes the entries of keys 2.. dead, then
 // the key-1 entry, then zeroes the data record. Every lookup of a record happens before its
 // first write, so a record that cannot be found changes nothing.
 #include <algorithm>
