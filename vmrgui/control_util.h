@@ -37,6 +37,10 @@ inline std::string fitted(std::string_view text, int width) {
   return plat::pad_at_char(text, width > 0 ? static_cast<size_t>(width) : 0);
 }
 
+// Repaints the level just restored from its files (frame, then controls), inactive when
+// another level lies above it; closing and dragging a level repaint those beneath with it.
+void repaint_level(bool covered);
+
 // A file error of a row or item file ends the program, as the system's files did.
 inline void check_file(int rc, const char* place) {
   if (rc != 0) plat::raise_error(rc, place);

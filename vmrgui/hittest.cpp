@@ -59,21 +59,6 @@ void activate_level(int t, int s) {
   st.REDRAW_FLAG = 0;
 }
 
-// Repaints one level restored from its files, inactive when another level lies above it.
-void repaint_level(bool covered) {
-  auto& st = state();
-  const ObjectRecord o = st.OBJECT_TABLE[0];
-  const std::string title = st.CONTROL_TEXT[0];
-  if (o.KIND == vmrgui::KIND_WINDOW) {
-    int16_t right = o.WIDTH, bottom = o.MODE;
-    VMR_CREATEWINDOW(o.COL, o.ROW, right, bottom, o.FORE, o.BACK, o.STYLE);
-  } else if (o.KIND == vmrgui::KIND_DIALOG) {
-    VMR_CREATEDIALOG(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
-    if (covered) VMR_DEACTIVE(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
-  }
-  VMR_DIALOG_REFRESH();
-}
-
 // The nearest value to v in lo..hi (lo when the range is empty).
 int nearest(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
@@ -223,7 +208,7 @@ void VMR_MV_WINDOW() {
   for (int i = 0; i < vmrgui::LEVEL_COUNT; ++i) {
     if (order[i] < 1) continue;
     const bool covered = i + 1 < vmrgui::LEVEL_COUNT && order[i + 1] >= 1;
-    if (VMR_PUL_INF(order[i]) == -1) repaint_level(covered);
+    if (VMR_PUL_INF(order[i]) == -1) vmrgui::repaint_level(covered);
   }
   surface.clear_clip();
   VMR_DIALOG_REFRESH();

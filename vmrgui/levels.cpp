@@ -40,6 +40,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "vmrgui/control_util.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
 
@@ -262,10 +263,9 @@ int16_t VMR_PUL_INF(int16_t level) {
   return result;
 }
 
-namespace {
+namespace vmrgui {
 
-// Repaints a restored level from its records: its frame, then its controls.
-void redraw_level() {
+void repaint_level(bool covered) {
   auto& st = state();
   const ObjectRecord o = st.OBJECT_TABLE[0];
   const std::string title = st.CONTROL_TEXT[0];
@@ -274,12 +274,12 @@ void redraw_level() {
     VMR_CREATEWINDOW(o.COL, o.ROW, right, bottom, o.FORE, o.BACK, o.STYLE);
   } else if (o.KIND == vmrgui::KIND_DIALOG) {
     VMR_CREATEDIALOG(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
-    VMR_DEACTIVE(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
+    if (covered) VMR_DEACTIVE(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
   }
   VMR_DIALOG_REFRESH();
 }
 
-}  // namespace
+}  // namespace vmrgui
 
 void VMR_DESTROYWINDOW(int16_t level) {
   auto& st = state();
@@ -325,7 +325,7 @@ void VMR_DESTROYWINDOW(int16_t level) {
   st.REDRAW_FLAG = 1;
   for (int i = 0; i < vmrgui::LEVEL_COUNT; ++i) {
     if (order[i] == 0) continue;
-    if (VMR_PUL_INF(order[i]) == -1) redraw_level();
+    if (VMR_PUL_INF(order[i]) == -1) vmrgui::repaint_level(true);
   }
 
   st.CURRENT_LEVEL = -1;
