@@ -18,6 +18,32 @@ struct Mark {
   void toggle() const { plat::env().surface().xor_box(x1, y1, x2, y2, colour, filled); }
 };
 
+// A mark shown for the length of a wait, blinking every BLINK_POLLS polls; it is taken off
+// again when the wait ends.
+class Blinking {
+ public:
+  explicit Blinking(const Mark& m) : mark_(m) { mark_.toggle(); }
+  ~Blinking() {
+    if (shown_) mark_.toggle();
+  }
+  Blinking(const Blinking&) = delete;
+  Blinking& operator=(const Blinking&) = delete;
+  void poll() {
+    if (polls_ == BLINK_POLLS) {
+      mark_.toggle();
+      shown_ = !shown_;
+      polls_ = 0;
+    } else {
+      ++polls_;
+    }
+  }
+
+ private:
+  Mark mark_;
+  bool shown_ = true;
+  int polls_ = 0;
+};
+
 // The focus mark of a control, as VMR_GETEXTINKEY draws it.
 Mark focus_mark(const vmrgui::ObjectRecord& o) {
   auto& st = state();
@@ -104,10 +130,7 @@ int16_t VMR_GETINKEY(int16_t col, int16_t row, int16_t width, int16_t /*colour*/
   // covers the character it will become whatever the cursor's shape.
   env.set_ime_cursor(x1, round_away(row * ch + 2), 2 * st.CELL_WIDTH);
 
-  const Mark cursor{x1, y1, x2, y2, 15, true};
-  cursor.toggle();
-  bool shown = true;
-  int polls = 0;
+  Blinking cursor(Mark{x1, y1, x2, y2, 15, true});
   int result = 0;
   for (;;) {
     VMR_EXT_TASK();
@@ -116,16 +139,9 @@ int16_t VMR_GETINKEY(int16_t col, int16_t row, int16_t width, int16_t /*colour*/
       break;
     }
     env.sleep10(1);
-    if (polls == BLINK_POLLS) {
-      cursor.toggle();
-      shown = !shown;
-      polls = 0;
-    } else {
-      ++polls;
-    }
+    cursor.poll();
     if (take_input(result)) break;
   }
-  if (shown) cursor.toggle();
   return static_cast<int16_t>(result);
 }
 
@@ -135,10 +151,7 @@ int16_t VMR_GETEXTINKEY(int16_t id) {
   const vmrgui::ObjectRecord o = st.OBJECT_TABLE[id];
   const bool item = o.KIND != vmrgui::KIND_HSCROLL && o.KIND != vmrgui::KIND_CHECKBOX &&
                     o.KIND != vmrgui::KIND_RADIO && o.STYLE == 190;
-  const Mark mark = focus_mark(o);
-  mark.toggle();
-  bool shown = true;
-  int polls = 0;
+  Blinking mark(focus_mark(o));
   int result = 0;
   for (;;) {
     VMR_EXT_TASK();
@@ -146,15 +159,7 @@ int16_t VMR_GETEXTINKEY(int16_t id) {
       result = VMR_KEY_EVENT;
       break;
     }
-    if (!item) {
-      if (polls == BLINK_POLLS) {
-        mark.toggle();
-        shown = !shown;
-        polls = 0;
-      } else {
-        ++polls;
-      }
-    }
+    if (!item) mark.poll();
     if (take_input(result)) break;
     if (item) {
       // The pointer moved onto another row of the open pull-down: the pump moves the bar there.
@@ -168,7 +173,6 @@ int16_t VMR_GETEXTINKEY(int16_t id) {
     }
     env.sleep10(1);
   }
-  if (shown) mark.toggle();
   return static_cast<int16_t>(result);
 }
 
