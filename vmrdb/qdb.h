@@ -96,6 +96,10 @@ struct IndexNode {
   bool empty_slot(int i) const;
   bool full() const { return !empty_slot(NODE_SLOTS - 1); }
   void clear_slot(int i);
+  // Moves slots i..12 up by one (slot 13 is lost), leaving slot i to be filled.
+  void open_slot(int i);
+  // Moves slots i+1..13 down by one over slot i; slot 13 becomes empty.
+  void close_slot(int i);
   bool operator==(const IndexNode&) const = default;
 };
 

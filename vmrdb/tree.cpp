@@ -115,6 +115,25 @@ void IndexNode::clear_slot(int i) {
   SCRAMBLE_INDEX[i] = 0;
 }
 
+void IndexNode::open_slot(int i) {
+  for (int j = NODE_SLOTS - 2; j >= i; --j) {
+    ENTRY_KEY[j + 1] = ENTRY_KEY[j];
+    CHILD_NODE[j + 1] = CHILD_NODE[j];
+    DATA_RECORD[j + 1] = DATA_RECORD[j];
+    SCRAMBLE_INDEX[j + 1] = SCRAMBLE_INDEX[j];
+  }
+}
+
+void IndexNode::close_slot(int i) {
+  for (int j = i; j < NODE_SLOTS - 1; ++j) {
+    ENTRY_KEY[j] = ENTRY_KEY[j + 1];
+    CHILD_NODE[j] = CHILD_NODE[j + 1];
+    DATA_RECORD[j] = DATA_RECORD[j + 1];
+    SCRAMBLE_INDEX[j] = SCRAMBLE_INDEX[j + 1];
+  }
+  clear_slot(NODE_SLOTS - 1);
+}
+
 namespace detail {
 
 void clear_cache() {
@@ -518,14 +537,7 @@ void split_node() {
     write_header();
     IndexNode left = half_of(N, 0, 7, N.PARENT_NODE);
     write_node(n, left);
-    if (at <= 12 && !parent.empty_slot(at)) {
-      for (int i = 12; i >= at; --i) {
-        parent.ENTRY_KEY[i + 1] = parent.ENTRY_KEY[i];
-        parent.CHILD_NODE[i + 1] = parent.CHILD_NODE[i];
-        parent.DATA_RECORD[i + 1] = parent.DATA_RECORD[i];
-        parent.SCRAMBLE_INDEX[i + 1] = parent.SCRAMBLE_INDEX[i];
-      }
-    }
+    if (at <= 12 && !parent.empty_slot(at)) parent.open_slot(at);
     parent.set_key(at, sep);
     parent.CHILD_NODE[at] = n;
     parent.DATA_RECORD[at] = 0;
@@ -601,15 +613,7 @@ void place_key_impl(int k, const IndexKey& K, int32_t d, uint8_t s) {
   IndexNode& nd = S.NODE_BUFFER;
   int pos = S.CURSOR_POS;
   if (key_cmp(nd, pos, K) == 0) {
-    if (nd.DATA_RECORD[pos] == 0 && nd.CHILD_NODE[pos] == 0) {
-      for (int i = pos; i < 13; ++i) {
-        nd.ENTRY_KEY[i] = nd.ENTRY_KEY[i + 1];
-        nd.CHILD_NODE[i] = nd.CHILD_NODE[i + 1];
-        nd.DATA_RECORD[i] = nd.DATA_RECORD[i + 1];
-        nd.SCRAMBLE_INDEX[i] = nd.SCRAMBLE_INDEX[i + 1];
-      }
-      nd.clear_slot(13);
-    }
+    if (nd.DATA_RECORD[pos] == 0 && nd.CHILD_NODE[pos] == 0) nd.close_slot(pos);
   } else {
     QDB_SHIFT_IN(K);
   }
@@ -621,12 +625,7 @@ void place_key_impl(int k, const IndexKey& K, int32_t d, uint8_t s) {
   }
   IndexNode& node = S.NODE_BUFFER;
   pos = S.CURSOR_POS;
-  for (int i = 12; i >= pos; --i) {
-    node.ENTRY_KEY[i + 1] = node.ENTRY_KEY[i];
-    node.CHILD_NODE[i + 1] = node.CHILD_NODE[i];
-    node.DATA_RECORD[i + 1] = node.DATA_RECORD[i];
-    node.SCRAMBLE_INDEX[i + 1] = node.SCRAMBLE_INDEX[i];
-  }
+  node.open_slot(pos);
   node.set_key(pos, K);
   node.CHILD_NODE[pos] = 0;
   node.DATA_RECORD[pos] = d;
