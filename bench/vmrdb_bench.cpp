@@ -108,16 +108,16 @@ void fresh_sqlite() {
                      "CREATE INDEX reg_code ON reg(code); CREATE INDEX reg_grp ON reg(grp);",
                nullptr, nullptr, nullptr);
 }
-void sql_insert(int from, int count, int batch) {
+// Runs the statement once for each of the records from..from+count-1, bound by `bind`, with a
+// transaction per batch.
+template <typename Bind>
+void sql_batched(const char* sql, int from, int count, int batch, Bind bind) {
   sqlite3_stmt* st;
-  sqlite3_prepare_v2(g_db, "INSERT INTO reg VALUES(?,?,?)", -1, &st, nullptr);
+  sqlite3_prepare_v2(g_db, sql, -1, &st, nullptr);
   int in_batch = 0;
   for (int i = from; i < from + count; ++i) {
     if (in_batch == 0) sqlite3_exec(g_db, "BEGIN", nullptr, nullptr, nullptr);
-    std::string r = record(i, group_of(i), "payload");
-    sqlite3_bind_text(st, 1, r.data(), 8, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, r.data() + 8, 8, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 3, r.data(), RECLEN, SQLITE_TRANSIENT);
+    bind(st, i);
     sqlite3_step(st);
     sqlite3_reset(st);
     if (++in_batch == batch || i == from + count - 1) {
@@ -126,6 +126,14 @@ void sql_insert(int from, int count, int batch) {
     }
   }
   sqlite3_finalize(st);
+}
+void sql_insert(int from, int count, int batch) {
+  sql_batched("INSERT INTO reg VALUES(?,?,?)", from, count, batch, [](sqlite3_stmt* st, int i) {
+    std::string r = record(i, group_of(i), "payload");
+    sqlite3_bind_text(st, 1, r.data(), 8, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, r.data() + 8, 8, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(st, 3, r.data(), RECLEN, SQLITE_TRANSIENT);
+  });
 }
 size_t sql_select(const char* sql, const std::string& a, const std::string& b) {
   sqlite3_stmt* st;
@@ -143,11 +151,7 @@ size_t sql_select(const char* sql, const std::string& a, const std::string& b) {
   return n;
 }
 void sql_batch(const char* sql, int from, int count, int batch, bool with_record) {
-  sqlite3_stmt* st;
-  sqlite3_prepare_v2(g_db, sql, -1, &st, nullptr);
-  int in_batch = 0;
-  for (int i = from; i < from + count; ++i) {
-    if (in_batch == 0) sqlite3_exec(g_db, "BEGIN", nullptr, nullptr, nullptr);
+  sql_batched(sql, from, count, batch, [with_record](sqlite3_stmt* st, int i) {
     std::string r = record(i, group_of(i), "changed");
     if (with_record) {
       sqlite3_bind_blob(st, 1, r.data(), RECLEN, SQLITE_TRANSIENT);
@@ -155,14 +159,7 @@ void sql_batch(const char* sql, int from, int count, int batch, bool with_record
     } else {
       sqlite3_bind_text(st, 1, r.data(), 8, SQLITE_TRANSIENT);
     }
-    sqlite3_step(st);
-    sqlite3_reset(st);
-    if (++in_batch == batch || i == from + count - 1) {
-      sqlite3_exec(g_db, "COMMIT", nullptr, nullptr, nullptr);
-      in_batch = 0;
-    }
-  }
-  sqlite3_finalize(st);
+  });
 }
 
 // ---- the measurements: setup untimed, the work timed once per iteration
