@@ -352,9 +352,8 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
     ld.record_fn = fn;
 
     std::string data;
-    // Only a regular file is read: opening a pipe would wait for a writer that never comes.
-    if (!plat::file_exists(file_name) || !plat::read_whole_file(file_name, data))
-      throw LoadFailure{};
+    // Only a regular file is read (a pipe or a folder fails here at once).
+    if (!plat::read_whole_file(file_name, data)) throw LoadFailure{};
     SeqInput in;
     in.data = data;
     int word = data.size() >= 2
