@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,19 @@ inline int32_t get_i32(std::string_view rec, size_t at) {
   uint32_t u = 0;
   for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(get_u8(rec, at + i)) << (8 * i);
   return static_cast<int32_t>(u);
+}
+
+// Single precision: the IEEE 754 bits of the number as a little-endian 32-bit field.
+inline void put_f32(std::string& rec, size_t at, float v) {
+  uint32_t u = 0;
+  std::memcpy(&u, &v, sizeof u);
+  put_i32(rec, at, static_cast<int32_t>(u));
+}
+inline float get_f32(std::string_view rec, size_t at) {
+  const auto u = static_cast<uint32_t>(get_i32(rec, at));
+  float v = 0;
+  std::memcpy(&v, &u, sizeof v);
+  return v;
 }
 
 }  // namespace plat

@@ -18,10 +18,15 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLibraryInfo>
+#include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,7 +34,9 @@
 #include <QTranslator>
 
 #include "platform/cp932.h"
+#include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/formcanvas_qt.h"
 #include "platform/qtkeys.h"
 
 namespace plat {
@@ -104,6 +111,7 @@ struct DesktopEnv::Impl {
   QRect overlay;  // where the composing text was last painted
   bool escape = false;
   QElapsedTimer clock;
+  std::vector<std::pair<std::string, QMenu*>> menus;  // by menu name
 
   explicit Impl(DesktopEnv* e) : env(e) { clock.start(); }
   void ensure_window();
@@ -316,6 +324,12 @@ void DesktopEnv::Impl::mouse(QMouseEvent* e) {
 
 // Waits for a started process while the windows stay live; its exit code, -1 when it crashed.
 int DesktopEnv::Impl::wait_for(QProcess& p) {
+  // Keys and presses meant for the helper's window must not act on ours after it ends.
+  struct Block {
+    DesktopEnv* e;
+    explicit Block(DesktopEnv* env) : e(env) { e->set_input_blocked(true); }
+    ~Block() { e->set_input_blocked(false); }
+  } block(env);
   QEventLoop loop;
   QTimer beat;
   QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -395,6 +409,84 @@ void DesktopEnv::set_window_title(std::string_view cp932) {
 }
 
 bool DesktopEnv::escape_down() { return impl_->escape; }
+
+bool DesktopEnv::window_rect(int& x, int& y, int& w, int& h) {
+  impl_->ensure_window();
+  // Wayland keeps the places of windows to itself: every window reports (0, 0).
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
+  const QRect g = impl_->window->frameGeometry();
+  x = g.x();
+  y = g.y();
+  w = g.width();
+  h = g.height();
+  return true;
+}
+
+void DesktopEnv::set_menu_bar(const std::vector<MenuDef>& menus) {
+  Env::set_menu_bar(menus);
+  impl_->ensure_window();
+  QMenuBar* bar = impl_->window->menuBar();
+  bar->clear();
+  impl_->menus.clear();
+  for (const MenuDef& m : menus) {
+    QMenu* menu = bar->addMenu(from_cp932(m.caption));
+    menu->setObjectName(QString::fromStdString(m.name));
+    for (const MenuItemDef& item : m.items) {
+      if (item.separator) {
+        menu->addSeparator()->setObjectName(QString::fromStdString(item.name));
+        continue;
+      }
+      QAction* a = menu->addAction(from_cp932(item.caption));
+      a->setObjectName(QString::fromStdString(item.name));
+      const std::string name = item.name;
+      QObject::connect(a, &QAction::triggered, [this, name] {
+        post_program_event(ProgramEvent{ProgramEvent::Menu, name});
+      });
+    }
+    menu->menuAction()->setEnabled(menu_enabled(m.name));
+    impl_->menus.emplace_back(m.name, menu);
+  }
+  bar->setEnabled(menu_bar_usable());
+  impl_->window->layout()->activate();
+}
+
+void DesktopEnv::enable_menu(std::string_view name, bool enabled) {
+  Env::enable_menu(name, enabled);
+  for (auto& [n, menu] : impl_->menus)
+    if (n == name) menu->menuAction()->setEnabled(enabled);
+}
+
+void DesktopEnv::set_menu_bar_usable(bool usable) {
+  if (usable == menu_bar_usable()) return;
+  Env::set_menu_bar_usable(usable);
+  if (impl_->window) impl_->window->menuBar()->setEnabled(usable);
+}
+
+void DesktopEnv::show_modal_form(const FormDef& form, const FormPainter& paint) {
+  impl_->show_changes();
+  FormImage image(form.width, form.height);
+  paint(image);
+  QDialog dlg(impl_->window.get());
+  dlg.setWindowTitle(from_cp932(form.caption));
+  dlg.setFixedSize(form.width, form.height);
+  auto* picture = new QLabel(&dlg);  // owned by the dialog
+  picture->setGeometry(0, 0, form.width, form.height);
+  picture->setPixmap(QPixmap::fromImage(form_qimage(image)));
+  const FormButtonDef& b = form.button;
+  auto* button = new QPushButton(from_cp932(b.caption), &dlg);
+  button->setGeometry(b.x, b.y, b.w, b.h);
+  QFont f(QString::fromStdString(font_family_for(to_utf8(b.font))));
+  f.setPixelSize(points_to_pixels(b.points));
+  button->setFont(f);
+  button->setDefault(true);
+  QObject::connect(button, &QPushButton::clicked, &dlg, [&dlg, &b] {
+    if (!b.on_press || b.on_press()) dlg.accept();
+  });
+  // Application-modal: the main window and its menu take nothing until the form closes.
+  dlg.setWindowModality(Qt::ApplicationModal);
+  dlg.exec();
+  if (impl_->view) impl_->view->setFocus();
+}
 
 void DesktopEnv::set_ime_mode(int mode) {
   Env::set_ime_mode(mode);
@@ -558,6 +650,15 @@ bool DesktopEnv::open_document(const std::string& path, bool wait) {
   p.start();
   if (!p.waitForStarted(-1)) return false;
   return impl_->wait_for(p) == 0;
+}
+
+int run_on_desktop(int argc, char** argv, const std::function<int()>& body) {
+  QApplication app(argc, argv);
+  DesktopEnv desktop;
+  set_env(&desktop);
+  const int code = run_program(body);
+  set_env(nullptr);
+  return code;
 }
 
 void install_japanese_translations() {

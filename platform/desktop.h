@@ -3,6 +3,7 @@
 // and file dialogs with Japanese button texts.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "env.h"
@@ -29,6 +30,12 @@ class DesktopEnv : public Env {
   void drawing_area_size(int& w, int& h) override;
   void resize_drawing_area(int w, int h) override;
   void set_window_title(std::string_view cp932) override;
+  void show_main_window() override { show(); }
+  bool window_rect(int& x, int& y, int& w, int& h) override;
+  void set_menu_bar(const std::vector<MenuDef>& menus) override;
+  void enable_menu(std::string_view name, bool enabled) override;
+  void set_menu_bar_usable(bool usable) override;
+  void show_modal_form(const FormDef& form, const FormPainter& paint) override;
   bool escape_down() override;
   void set_ime_mode(int mode) override;
   void set_ime_cursor(int x, int y, int height) override;
@@ -48,6 +55,10 @@ class DesktopEnv : public Env {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Runs a program of the main window's kind: the application object, a DesktopEnv in force, and
+// the body under run_program (the run-time error box at the top). The body's exit code.
+int run_on_desktop(int argc, char** argv, const std::function<int()>& body);
 
 // For the side programs (VMRPR, VmrClDlg), whose windows are ordinary Qt widgets: an Env that
 // has no drawing window of its own but shows boxes and dialogs, runs programs and keeps time.

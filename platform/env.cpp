@@ -3,6 +3,8 @@
 // the single-instance lock.
 #include "platform/env.h"
 
+#include <algorithm>
+#include <csignal>
 #include <map>
 #include <memory>
 
@@ -70,6 +72,7 @@ std::optional<ProgramEvent> Env::take_program_event() {
 }
 
 void Env::push_key_bytes(std::string_view bytes) {
+  if (input_blocked_) return;
   for (char c : bytes) keys_.push_back(static_cast<uint8_t>(c));
 }
 
@@ -81,7 +84,37 @@ void Env::push_function_key(int n) {
 void Env::set_mouse(int x, int y, int buttons) {
   mouse_.x = x;
   mouse_.y = y;
-  mouse_.buttons = buttons;
+  // A press given while input is blocked never reaches the screens, nor does its release.
+  mouse_.buttons = input_blocked_ ? 0 : buttons;
+}
+
+void Env::set_input_blocked(bool blocked) {
+  input_blocked_ = blocked;
+  if (blocked) mouse_.buttons = 0;
+}
+
+void Env::enable_menu(std::string_view name, bool enabled) {
+  auto it = std::find(greyed_menus_.begin(), greyed_menus_.end(), name);
+  if (enabled && it != greyed_menus_.end()) greyed_menus_.erase(it);
+  if (!enabled && it == greyed_menus_.end()) greyed_menus_.emplace_back(name);
+}
+
+bool Env::menu_enabled(std::string_view name) const {
+  return std::find(greyed_menus_.begin(), greyed_menus_.end(), name) == greyed_menus_.end();
+}
+
+const MenuDef* Env::menu_of_item(std::string_view item) const {
+  if (item.empty()) return nullptr;
+  for (const MenuDef& m : menus_)
+    for (const MenuItemDef& i : m.items)
+      if (!i.separator && i.name == item) return &m;
+  return nullptr;
+}
+
+void ignore_break_key() {
+  // The terminal's interrupt would end the program in the middle of a write; the program ends
+  // only through its own ends.
+  std::signal(SIGINT, SIG_IGN);
 }
 
 Env& env() {
@@ -93,12 +126,29 @@ void set_env(Env* e) { current_env = e; }
 
 bool has_env() { return current_env != nullptr; }
 
+namespace {
+
+// Locks held by this process, by file name.
+std::map<std::string, std::unique_ptr<QLockFile>>& held_locks() {
+  static std::map<std::string, std::unique_ptr<QLockFile>> held;
+  return held;
+}
+
+std::string lock_file_name(const std::string& name) {
+  std::string file;
+  for (char c : name) file.push_back((c == '/' || c == '\\' || c == '\0') ? '_' : c);
+  return file;
+}
+
+}  // namespace
+
+void testing::release_single_instance(const std::string& name) { held_locks().erase(lock_file_name(name)); }
+
 bool acquire_single_instance(const std::string& name) {
   // Held for the life of the process; the lock file names its holder's process, so a lock
   // left behind by a crash is taken over by the next start.
-  static std::map<std::string, std::unique_ptr<QLockFile>> held;
-  std::string file;
-  for (char c : name) file.push_back((c == '/' || c == '\\' || c == '\0') ? '_' : c);
+  auto& held = held_locks();
+  const std::string file = lock_file_name(name);
   if (held.count(file)) return true;
   const QString lock_path = QString::fromStdString(os_path(temp_folder() + file + ".lock"));
   auto lock = std::make_unique<QLockFile>(lock_path);

@@ -58,6 +58,49 @@ struct ProgramEvent {
   std::string name;  // menu item name, timer name
 };
 
+// The main window's native menu bar. Captions are CP932; "&" before a letter marks its access
+// key. Choosing an item posts the program event (Menu, item name); a separator is a plain line.
+struct MenuItemDef {
+  std::string name;
+  std::string caption;
+  bool separator = false;
+};
+struct MenuDef {
+  std::string name;
+  std::string caption;
+  std::vector<MenuItemDef> items;
+};
+
+// A native modal form over the main window: a picture area of the given client size painted
+// once by the caller, and one push button that closes it (as does the window's close box).
+// The main window and its menu cannot be used while it is open.
+struct FormButtonDef {
+  std::string caption;      // CP932
+  int x = 0, y = 0, w = 0, h = 0;  // pixels of the client area
+  std::string font;         // system face name (CP932), see font_family_for
+  int points = 9;
+  // The button's procedure; the form closes when it returns true.
+  std::function<bool()> on_press;
+};
+struct FormDef {
+  std::string caption;        // CP932
+  int width = 0, height = 0;  // client area, pixels; the form is centred on the main window
+  FormButtonDef button;
+};
+// What a form's painter draws with: true colours (a form keeps no palette of its own; the
+// caller mixes each colour when it draws), the face by its system name, sizes in points.
+class FormCanvas {
+ public:
+  virtual ~FormCanvas() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  virtual void line(int x1, int y1, int x2, int y2, Rgb colour) = 0;  // both end points drawn
+  // Text with its top-left corner at (x, y).
+  virtual void text(int x, int y, std::string_view font_cp932, int points, Rgb colour,
+                    std::string_view text_cp932) = 0;
+};
+using FormPainter = std::function<void(FormCanvas&)>;
+
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int weekday = 0;  // 0 Sunday .. 6 Saturday
@@ -98,6 +141,10 @@ class Env {
   virtual void drawing_area_size(int& w, int& h) = 0;
   virtual void resize_drawing_area(int w, int h) = 0;
   virtual void set_window_title(std::string_view cp932) = 0;
+  // Shows the main window (it starts hidden). Its outer rectangle on the screen; false where
+  // the display server does not tell windows where they are (the caller then centres).
+  virtual void show_main_window() = 0;
+  virtual bool window_rect(int& x, int& y, int& w, int& h) = 0;
   // The main window's mapping mode and logical screen, read by the screen library at start-up.
   // Our windows report mapping mode 1 (so the settings choose the cell size and the font) and
   // a logical screen of 80 x 24 cells of an 8 x 16 font: 640 x 384 pixels.
@@ -123,6 +170,20 @@ class Env {
   std::optional<ProgramEvent> take_program_event();
   void post_program_event(ProgramEvent e) { program_events_.push_back(std::move(e)); }
 
+  // --- the main window's menu bar (see MenuDef). Whole menus are greyed or enabled by name;
+  // the whole bar is made unusable while a modal dialog of the screen library is current.
+  virtual void set_menu_bar(const std::vector<MenuDef>& menus) { menus_ = menus; }
+  virtual void enable_menu(std::string_view name, bool enabled);
+  bool menu_enabled(std::string_view name) const;
+  virtual void set_menu_bar_usable(bool usable) { menu_bar_usable_ = usable; }
+  bool menu_bar_usable() const { return menu_bar_usable_; }
+  const std::vector<MenuDef>& menus() const { return menus_; }
+  // The menu that holds an item, nullptr when no menu does.
+  const MenuDef* menu_of_item(std::string_view item) const;
+
+  // --- native forms (see FormDef): shows the form modally and returns when it is closed.
+  virtual void show_modal_form(const FormDef& form, const FormPainter& paint) = 0;
+
   // --- input method: mode per field, the cursor it follows (pixels), hidden text for passwords
   virtual void set_ime_mode(int mode) { ime_mode_ = mode; }
   int ime_mode() const { return ime_mode_; }
@@ -146,7 +207,9 @@ class Env {
 
   // --- processes
   // Starts the program at its full path with an argument vector and waits until it ends while
-  // the windows keep repainting and taking input. The exit code, or -1 when it could not start
+  // the windows keep repainting. Keys and presses given to the main window meanwhile are
+  // dropped (they were meant for a window that was not in front); menu commands and close
+  // requests still wait in the program-event queue. The exit code, or -1 when it could not start
   // (or was killed, or the path is not a full one: nothing is looked up on PATH). Path and arguments are CP932; the desktop hands them to the system as
   // UTF-8, so our helper programs read their argv back through from_utf8.
   virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
@@ -158,6 +221,12 @@ class Env {
   void push_key_bytes(std::string_view bytes);
   void push_function_key(int n);
   void set_mouse(int x, int y, int buttons);
+  // While a helper program runs: keys and button presses of the main window are dropped.
+  void set_input_blocked(bool blocked);
+  bool input_blocked_ = false;
+  std::vector<MenuDef> menus_;
+  std::vector<std::string> greyed_menus_;
+  bool menu_bar_usable_ = true;
   // Called when read_key or take_program_event finds its queue empty, and at every reading of
   // the mouse: the scripted platform counts such polls so that a loop spinning without ever
   // sleeping fails instead of hanging.
@@ -184,8 +253,17 @@ inline int msgbox(std::string_view text, Buttons b, Icon i, std::string_view cap
   return env().message_box(text, b, i, caption);
 }
 
+// Switches off the ending of the program by the terminal's interrupt key (Ctrl+C).
+void ignore_break_key();
+
 // The single-instance lock of this user for a program name: true when this process holds it
 // now (released when the process ends, also by a crash).
 bool acquire_single_instance(const std::string& name);
+
+namespace testing {
+// Gives up the lock as the end of the holding process would (a test runs the program more
+// than once in one process).
+void release_single_instance(const std::string& name);
+}  // namespace testing
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 
 #include "cp932.h"
 #include "errors.h"
+#include "files.h"
 
 namespace plat {
 
@@ -69,6 +70,18 @@ std::string settings_folder() {
   if (d.empty()) d = "/etc/varnel";
   if (d.back() != '/') d += '/';
   return from_utf8(d);
+}
+
+std::string working_folder() {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) == nullptr) return "./";
+  std::string d = from_utf8(buf);
+  if (d.empty() || d.back() != '/') d += '/';
+  return d;
+}
+
+int change_folder(std::string_view path) {
+  return chdir(os_path(path).c_str()) == 0 ? 0 : 76;
 }
 
 std::string program_folder() {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace plat {
@@ -19,6 +20,10 @@ std::string settings_folder();
 
 // The folder of the running program (where the helper programs are).
 std::string program_folder();
+
+// The working folder (ending with "/") and a change of it: 0, or ERR_PATH_NOT_FOUND.
+std::string working_folder();
+int change_folder(std::string_view path);
 
 // True when path lies inside the private temporary folder (its files are created 0600).
 bool in_temp_folder(const std::string& os_path_utf8);

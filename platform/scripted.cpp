@@ -66,6 +66,53 @@ void ScriptedEnv::click(int x, int y, int button) {
   actions_.emplace(tick_ + 2, [this, button] { set_mouse(mouse_.x, mouse_.y, mouse_.buttons & ~button); });
 }
 
+bool ScriptedEnv::choose_menu(std::string_view item) {
+  const MenuDef* menu = menu_of_item(item);
+  if (menu == nullptr || !menu_enabled(menu->name) || !menu_bar_usable() || form_open) return false;
+  post_program_event(ProgramEvent{ProgramEvent::Menu, std::string(item)});
+  return true;
+}
+
+bool ScriptedEnv::close_main_window() {
+  if (form_open) return false;
+  post_program_event(ProgramEvent{ProgramEvent::Close, ""});
+  return true;
+}
+
+bool ScriptedEnv::window_rect(int& x, int& y, int& w, int& h) {
+  if (!positions_known) return false;
+  x = window_x;
+  y = window_y;
+  outer_size(w, h);
+  return true;
+}
+
+// The form stays open, with the clock running and the script acting, until the script
+// presses its button or closes it; the guard ends a form that nothing closes.
+void ScriptedEnv::show_modal_form(const FormDef& form, const FormPainter& paint) {
+  auto image = std::make_unique<FormImage>(form.width, form.height);
+  paint(*image);
+  last_form = std::move(image);
+  forms_shown.push_back(form.caption);
+  form_open = true;
+  form_closing_ = false;
+  form_pressed_ = false;
+  try {
+    while (!form_closing_) {
+      tick();
+      if (form_pressed_) {
+        form_pressed_ = false;
+        if (!form.button.on_press || form.button.on_press()) form_closing_ = true;
+      }
+    }
+  } catch (...) {
+    form_open = false;
+    throw;
+  }
+  form_open = false;
+  form_closing_ = false;
+}
+
 void ScriptedEnv::answer_boxes(std::vector<int> answers) {
   box_answers_.insert(box_answers_.end(), answers.begin(), answers.end());
 }
@@ -196,7 +243,17 @@ int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std:
   auto it = programs_.find(program);
   if (it == programs_.end()) it = programs_.find(last_component(program));
   if (it == programs_.end()) return -1;
-  return it->second(args);
+  // As on the desktop, what the user gives the main window while the helper runs is dropped.
+  set_input_blocked(true);
+  int code;
+  try {
+    code = it->second(args);
+  } catch (...) {
+    set_input_blocked(false);
+    throw;
+  }
+  set_input_blocked(false);
+  return code;
 }
 
 bool ScriptedEnv::open_document(const std::string& path, bool wait) {

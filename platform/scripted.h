@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "env.h"
+#include "formcanvas.h"
 
 namespace plat {
 
@@ -43,6 +45,11 @@ class ScriptedEnv : public Env {
   void mouse_buttons(int buttons);
   void click(int x, int y, int button = MOUSE_LEFT);  // press now, release after 2 ticks
   void program_event(ProgramEvent e) { post_program_event(std::move(e)); }
+  // The user chooses a menu item: posted as (Menu, item) only when the item is on the bar, its
+  // menu is not greyed, the bar is usable and no modal form is open; true when posted.
+  bool choose_menu(std::string_view item);
+  // The user clicks the main window's close box: (Close) is posted unless a modal form is open.
+  bool close_main_window();
   void set_escape(bool down) { escape_ = down; }
 
   // Answers for the next boxes, in order; with none left a box is answered by its first
@@ -67,6 +74,14 @@ class ScriptedEnv : public Env {
   // to come does not count), this many further ticks of polling fail the test.
   void set_idle_limit(int64_t ticks) { idle_limit_ = ticks; }
 
+  // The open modal form (see FormDef): closed by its button or its close box; the picture of
+  // the last form shown stays for the tests.
+  void press_form_button() { form_pressed_ = true; }
+  void close_form() { form_closing_ = true; }
+  bool form_open = false;
+  std::vector<std::string> forms_shown;  // captions, CP932
+  std::unique_ptr<FormImage> last_form;
+
   int beeps = 0;
   LocalTime clock_start{2026, 12, 14, 9, 0, 0, 1};
 
@@ -76,6 +91,9 @@ class ScriptedEnv : public Env {
   void drawing_area_size(int& w, int& h) override;
   void resize_drawing_area(int w, int h) override;
   void set_window_title(std::string_view cp932) override { title = std::string(cp932); }
+  void show_main_window() override { window_shown = true; }
+  bool window_rect(int& x, int& y, int& w, int& h) override;
+  void show_modal_form(const FormDef& form, const FormPainter& paint) override;
   bool escape_down() override { return escape_; }
   LocalTime now() override;
   void sleep10(int n) override;
@@ -88,6 +106,11 @@ class ScriptedEnv : public Env {
   bool open_document(const std::string& path, bool wait) override;
 
   std::string title;
+  bool window_shown = false;
+  // Where the main window stands on the screen; positions_known false acts as a display server
+  // that does not tell.
+  int window_x = 100, window_y = 80;
+  bool positions_known = true;
   int max_w = 1024, max_h = 720;    // drawing area when maximised
   int frame_w = 8, frame_h = 26;    // outer size minus drawing area
   bool maximized = false;
@@ -114,6 +137,8 @@ class ScriptedEnv : public Env {
   std::vector<std::optional<std::string>> dialog_answers_;
   std::map<std::string, FakeProgram> programs_;
   bool escape_ = false;
+  bool form_closing_ = false;
+  bool form_pressed_ = false;
 };
 
 }  // namespace plat

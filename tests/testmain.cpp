@@ -28,6 +28,13 @@ std::string screenshot_dir() {
 static std::string g_fresh;
 std::string fresh_dir() { return g_fresh; }
 
+void set_variable(const std::string& name, const std::string& value) {
+  if (value.empty())
+    unsetenv(name.c_str());
+  else
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
 }  // namespace testsupport
 
 int main(int argc, char** argv) {

@@ -13,4 +13,7 @@ std::string screenshot_dir();
 // "tmp" folder is TEMP).
 std::string fresh_dir();
 
+// Sets (or, with an empty value, removes) an environment variable of this test process.
+void set_variable(const std::string& name, const std::string& value);
+
 }  // namespace testsupport

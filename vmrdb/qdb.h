@@ -268,6 +268,12 @@ float QDB_DELETE_RECORDS(const std::string& table_name);
 float QDB_UPDATE(int16_t unused);
 float QDB_DELETE(int16_t unused);
 
+// --- short locks of the callers (tablelock.cpp)
+// Takes the short lock of a table against other processes, trying every 10 ms for up to
+// wait_steps further steps: -1 held, 0 not held (not in the catalogue, or held elsewhere).
+int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps);
+void QDB_TABLE_UNLOCK(const std::string& table_name);
+
 namespace testing {
 // Back to the state of a fresh program: library state zeroed, random source at its seed.
 // Files the library holds are closed first.

@@ -140,6 +140,9 @@ int function_key(int key) {
 
 int16_t VMR_INPUT() {
   auto& st = state();
+  // The window's native menu bar follows the current dialog: a modal one (a picker, a form
+  // opened from a list) keeps it unusable for as long as it is current.
+  plat::env().set_menu_bar_usable(!modal());
 
   // The event the caller has just handled.
   switch (VMR_GETEVENTCODE()) {

@@ -1,0 +1,64 @@
+// The application-wide state that every screen shares: who is logged in, what the menu asks
+// the main loop to open, what a list hands to the form screen it opens, one handle word per
+// screen, and the shared record buffer of each table. It all starts empty (or 0) and lives until
+// the program ends; one thread uses it, so nothing locks it.
+//
+// Screen families keep their own state in a struct of their own library (forms, approval,
+// lists); the frame's families (login, masters, searches) keep theirs here as they land.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/records.h"
+
+namespace app {
+
+struct AppState {
+  // --- login: filled by the login or the login-person selection; empty after a guest login
+  std::string LOGIN_SYAINCODE;  // trimmed SYAINCODE
+  std::string LOGIN_SYAINNAME;  // trimmed SYAINSEI directly followed by trimmed SYAINMEI
+  std::string LOGIN_BUSYOCODE;
+
+  // --- hand-over
+  std::string OPEN_REQUEST;             // screen id the menu asks for; empty = nothing asked
+  std::string SELECTED_REQUEST_NUMBER;  // a list row's SHINSEINUMBER handed to the screen it opens
+  int16_t VIEW_ONLY_FLAG = 0;           // 1 = that screen may only show the request
+  int16_t LIST_REFRESH_FLAG = 0;        // 1 = a screen wrote what a list shows
+  // File number of the open transaction file of the register while a list or the export reads
+  // its selection; 0 otherwise. Set and cleared by the record helpers (app/dbio.h).
+  int16_t SHINSEITRN_FILENO = 0;
+
+  // --- handle words: the level of the screen's open dialog, 0 while it is closed
+  int16_t PX40LIN_HWND = 0;
+  int16_t PX40M01_HWND = 0, PX40M02_HWND = 0, PX40M03_HWND = 0;
+  int16_t PX40T01_HWND = 0, PX40T02_HWND = 0, PX40T03_HWND = 0, PX40T04_HWND = 0,
+          PX40T05_HWND = 0, PX40T06_HWND = 0;
+  int16_t PX40T22_HWND = 0, PX40T23_HWND = 0, PX40T24_HWND = 0, PX40T25_HWND = 0,
+          PX40T26_HWND = 0;
+  int16_t PX40L01_HWND = 0, PX40L02_HWND = 0, PX40L03_HWND = 0, PX40L04_HWND = 0;
+  int16_t PX40L11_HWND = 0, PX40L12_HWND = 0, PX40L13_HWND = 0, PX40L21_HWND = 0;
+  int16_t PX40J01_HWND = 0, PX40J02_HWND = 0, PX40J03_HWND = 0, PX40J04_HWND = 0,
+          PX40J05_HWND = 0, PX40J06_HWND = 0;
+  int16_t PX40K02_HWND = 0, PX40K03_HWND = 0, PX40K04_HWND = 0, PX40K05_HWND = 0,
+          PX40K06_HWND = 0;
+  int16_t PX40E02_HWND = 0, PX40E03_HWND = 0, PX40E04_HWND = 0, PX40E05_HWND = 0,
+          PX40E06_HWND = 0;
+  int16_t PX40X01_HWND = 0;
+
+  // --- the shared record buffers, one whole record of each table
+  ControlMasterRecord CONTROLMASTER_REC;
+  BusyoMasterRecord BUSYOMASTER_REC;
+  SyainMasterRecord SYAINMASTER_REC;
+  SyoninTantouMasterRecord SYONINTANTOUMASTER_REC;
+  ShinseiTranRecord SHINSEITRAN_REC;
+  ZangyouShinseiTranRecord ZANGYOUSHINSEITRAN_REC;
+  KinShinseiTranRecord KINSHINSEITRAN_REC;
+};
+
+// The one state of the application.
+AppState& state();
+// Back to the state at program start (tests run the program more than once in a process).
+void reset_state();
+
+}  // namespace app

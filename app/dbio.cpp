@@ -1,0 +1,84 @@
+// The record helpers (contracts in dbio.h).
+#include "app/dbio.h"
+
+#include "app/appstate.h"
+#include "platform/files.h"
+#include "vmrdb/qdb.h"
+
+namespace app {
+
+namespace {
+
+// Builds the low (mode 1) or high (mode 2) key of `key` from the values.
+bool build_key(const TableDef& t, int key, const std::vector<KeyValue>& values, int16_t mode,
+               vmrdb::IndexKey& out) {
+  std::vector<std::string> names, texts;
+  for (const KeyValue& v : values) {
+    names.push_back(v.field);
+    texts.push_back(v.value);
+  }
+  // The library reads the names up to the first empty one.
+  names.emplace_back();
+  texts.emplace_back();
+  return vmrdb::QDB_SET_KEYS(t.name, static_cast<int16_t>(key), out, names, texts, mode) == -1;
+}
+
+// Holds SHINSEITRN_FILENO while the register's selection is open, and clears it at the end.
+struct RegisterFileNumber {
+  bool is_register;
+  RegisterFileNumber(const TableDef& t, int fn) : is_register(&t == &SHINSEITRAN) {
+    if (is_register) state().SHINSEITRN_FILENO = static_cast<int16_t>(fn);
+  }
+  ~RegisterFileNumber() {
+    if (is_register) state().SHINSEITRN_FILENO = 0;
+  }
+};
+
+}  // namespace
+
+ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values) {
+  ReadResult result;
+  vmrdb::IndexKey low, high;
+  if (!build_key(t, key, values, 1, low) || !build_key(t, key, values, 2, high)) return result;
+  const float selected = vmrdb::QDB_SELECT_RECORDS(t.name, static_cast<int16_t>(key), low, high);
+  const vmrdb::SelectOutcome outcome = vmrdb::QDB_LAST_SELECT_OUTCOME();
+  if (outcome == vmrdb::SelectOutcome::Failed) return result;
+  if (selected != -1 || outcome == vmrdb::SelectOutcome::Empty) {
+    result.outcome = ReadOutcome::None;
+    return result;
+  }
+  const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(t.name));
+  if (fn <= 0) return result;
+  plat::FileGuard guard(fn);
+  RegisterFileNumber hold(t, fn);
+  const int64_t count = plat::record_count(fn);
+  if (count < 0) return result;
+  std::string rec;
+  for (int64_t n = 1; n <= count; ++n) {
+    if (plat::get_record(fn, n, rec) != 0) {
+      result.records.clear();
+      return result;
+    }
+    result.records.push_back(rec);
+  }
+  result.outcome = result.records.empty() ? ReadOutcome::None : ReadOutcome::Records;
+  return result;
+}
+
+bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records) {
+  {
+    const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN(t.name));
+    if (fn <= 0) return false;
+    plat::FileGuard guard(fn);
+    for (size_t i = 0; i < records.size(); ++i)
+      if (plat::put_record(fn, static_cast<int64_t>(i + 1), records[i]) != 0) return false;
+  }
+  switch (op) {
+    case WriteOp::Insert: return vmrdb::QDB_INSERT_RECORDS(t.name) == -1;
+    case WriteOp::Update: return vmrdb::QDB_UPDATE_RECORDS(t.name) == -1;
+    case WriteOp::Delete: return vmrdb::QDB_DELETE_RECORDS(t.name) == -1;
+  }
+  return false;
+}
+
+}  // namespace app

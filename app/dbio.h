@@ -1,0 +1,50 @@
+// The record helpers every screen reads and writes the tables with. A screen never holds a
+// file number or tests a library result itself: these helpers own the transaction files
+// (closed on every path, a thrown error included) and answer in named outcomes.
+//
+// A read is the library's protocol: the low and the high key built from the same field values
+// (QDB_SET_KEYS), the selection of the range into the table's transaction file
+// (QDB_SELECT_RECORDS), then the records read whole from that file (QDB_OPEN_TRAN). A write is a
+// fresh transaction file (QDB_CREATE_TRAN) with the records from record 1 on, closed, then
+// applied (QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/schema.h"
+
+namespace app {
+
+// A value of one key part: the field's name and its value, padded or cut to the part's length
+// as the writer stored it (key_text).
+struct KeyValue {
+  std::string field;
+  std::string value;
+};
+
+enum class ReadOutcome {
+  Records,  // at least one record lies in the range
+  None,     // nothing lies in the range (also a table that holds no record yet)
+  Failed,   // the table could not be read
+};
+
+struct ReadResult {
+  ReadOutcome outcome = ReadOutcome::Failed;
+  std::vector<std::string> records;  // whole records in key order, plain
+};
+
+// The records whose key `key` holds exactly the given values (parts not named range over
+// everything); every record of the table in key order when `values` is empty. While the
+// register's selection is being read its file number stands in SHINSEITRN_FILENO.
+[[nodiscard]] ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values);
+
+enum class WriteOp { Insert, Update, Delete };
+
+// Applies the records as one batch: insert adds them; update rewrites the stored records with
+// the same key-1 values; delete removes them. true when the library applied the whole batch;
+// false when the transaction file could not be made, the table could not be opened, or (update,
+// delete) a key-1 value is not stored.
+[[nodiscard]] bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records);
+
+}  // namespace app

@@ -1,0 +1,23 @@
+// Values of screen fields: trimmed text, numbers read from typed text, and numbers as text.
+// Field and key texts of records are made by key_text (app/records.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/cp932.h"
+
+namespace app {
+
+using plat::trim;
+
+// The number at the start of a typed text, as the screens read amounts and hours: blanks
+// (half-width) anywhere are passed over, then an optional sign, digits and at most one point;
+// reading stops at the first other character. 0 when no digit comes first.
+double VAL(std::string_view text);
+
+// The decimal digits of a whole number, "-" before a negative one, no blank.
+std::string decimal_text(int64_t v);
+
+}  // namespace app

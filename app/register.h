@@ -1,0 +1,52 @@
+// Control values (CONTROLMASTER) and the request register (SHINSEITRAN), the procedures every
+// entry, approval, confirmation and settlement screen shares.
+//
+// The one control value the application keeps is "SHINSEINO": the form number last issued, 8
+// decimal digits with leading zeros, shared by every kind of request and settlement, so form
+// numbers are unique across kinds. DRAW_REQUEST_NUMBER takes the next one.
+//
+// The register procedures write the whole of SHINSEITRAN_REC: their six arguments replace the
+// first six fields; the approver codes and acted flags go in exactly as the caller left them in
+// the buffer. Texts are cut at a character to their fields (8, 8, 20, 8 and 30 bytes).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/dbio.h"
+
+namespace app {
+
+struct ControlValue {
+  ReadOutcome outcome = ReadOutcome::Failed;  // Records: stored; None: not stored; Failed: unreadable
+  std::string value;                          // trimmed of half- and full-width blanks
+};
+
+// The value stored under the name (cut at 32 bytes), read into CONTROLMASTER_REC.
+[[nodiscard]] ControlValue CONTROLMASTER_READ(const std::string& name);
+// Stores the value (cut at 256 bytes) under the name: rewrites the record when the name is
+// stored, inserts one when it is not. -1 when stored, 0 when the table could not be read or
+// written (nothing is stored then).
+[[nodiscard]] int16_t CONTROLMASTER_WRITE(const std::string& name, const std::string& value);
+
+// The next form number: "SHINSEINO" read, one added, written back, all under the counter's
+// short lock against other copies of the program, so no number is issued twice. nullopt (after
+// a box saying so) when the counter cannot be read, locked, understood or written: the caller
+// then stops its save.
+[[nodiscard]] std::optional<std::string> DRAW_REQUEST_NUMBER();
+
+// -1 when the entry was added / the entry with that number rewritten / removed, 0 when the
+// register could not be written or (update, delete) no entry has that number; then it is
+// unchanged. Insert does not refuse a number already registered.
+[[nodiscard]] int16_t SHINSEITRN_INSERT(const std::string& number, const std::string& syain_code,
+                                        const std::string& syain_name, const std::string& screen_id,
+                                        const std::string& title, int16_t status);
+[[nodiscard]] int16_t SHINSEITRN_UPDATE(const std::string& number, const std::string& syain_code,
+                                        const std::string& syain_name, const std::string& screen_id,
+                                        const std::string& title, int16_t status);
+[[nodiscard]] int16_t SHINSEITRN_DELETE(const std::string& number, const std::string& syain_code,
+                                        const std::string& syain_name, const std::string& screen_id,
+                                        const std::string& title, int16_t status);
+
+}  // namespace app

@@ -1,0 +1,62 @@
+// The application's database: the folder "DataBase" under the working folder, its catalogue
+// PX40.QDB and seven tables (index file <base>.IDX and data file <base>.DAT each), every table
+// stored scrambled. Record layouts: app/records.h.
+//
+// | table              | base    | length | keys: field (key position, length, record position) |
+// | CONTROLMASTER      | PX40CTL |    288 | 1: CONTROLNAME (1, 32, 1)                            |
+// | BUSYOMASTER        | PX40M01 |     42 | 1: BUSYOCODE (1, 2, 1)                               |
+// | SYAINMASTER        | PX40M02 |    234 | 1: SYAINCODE (1, 8, 1); 2: SYAINKANA (1, 20, 29);    |
+// |                    |         |        | 3: LOGINNAME (1, 16, 49)                             |
+// | SYONINTANTOUMASTER | PX40M03 |     86 | 1: BUSYOCODE (1, 2, 1)                               |
+// | SHINSEITRAN        | PX40T00 |    102 | 1: SHINSEINUMBER (1, 8, 1); 2: SYAINNUMBER (1, 8, 9) |
+// | ZANGYOUSHINSEITRAN | PX40T01 |    317 | 1: SHINSEINUMBER (1, 8, 1); 2: SYAINNUMBER (1, 8, 9) |
+// | KINSHINSEITRAN     | PX40T02 |    521 | 1: SHINSEINUMBER (1, 8, 1), DENPYOTYPE (9, 1, 37);   |
+// |                    |         |        | 2: SYAINNUMBER (1, 8, 9), DENPYOTYPE (9, 1, 37)      |
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct KeyPart {
+  const char* field;
+  int16_t key_position;  // 1-based, within the 64-byte key
+  int16_t length;
+  int16_t record_position;  // 1-based, within the record
+};
+
+struct TableDef {
+  const char* name;  // catalogue name
+  const char* base;  // file base name under DataBase
+  int16_t record_length;
+  std::vector<std::vector<KeyPart>> keys;  // keys[0] is key 1
+};
+
+extern const TableDef CONTROLMASTER, BUSYOMASTER, SYAINMASTER, SYONINTANTOUMASTER, SHINSEITRAN,
+    ZANGYOUSHINSEITRAN, KINSHINSEITRAN;
+// The seven tables in the order the database is made.
+extern const std::array<const TableDef*, 7> TABLES;
+
+// Paths, CP932, relative to the working folder.
+inline constexpr const char* DATABASE_FOLDER = ".\\DataBase";
+inline constexpr const char* CATALOGUE_PATH = ".\\DataBase\\PX40.QDB";
+// ".\DataBase\" + base (the data path registered in the catalogue, without extension).
+std::string data_path(const TableDef& t);
+
+// The application settings of section VARNEL of VMRGUI.INI, each with its default when the key
+// is missing or empty. Secrets: never logged or shown.
+std::string DATABASE_PASSWORD();
+std::string GUEST_LOGIN_WORD();
+std::string ADMIN_LOGIN_NAME();
+std::string ADMIN_LOGIN_PASSWORD();
+
+// Makes sure the folder, the catalogue and the seven tables exist, and opens the catalogue for
+// the rest of the run. Whatever it cannot do ends the program after a box that names the table
+// and the step (a folder that cannot be made: the internal-error box); a table whose index file
+// is gone while its data file holds records ends it before anything is touched.
+void CREATEDATABASE();
+
+}  // namespace app

@@ -1,0 +1,42 @@
+#include "app/texts.h"
+
+#include "platform/cp932.h"
+
+namespace app {
+
+namespace {
+
+FrameTexts make_texts() {
+  auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
+  FrameTexts x;
+  x.VARNEL = t("Varnel");
+  x.ALREADY_RUNNING = t("Varnelは既に起動しています");
+  x.CLOSE_QUESTION = t("プログラムを終了する場合は極力メニューから終了を行ってください。\r"
+                       "強制的にプログラムを終了した場合、データが保証されない場合があります。\r"
+                       "プログラムを終了しますか\r");
+  x.DB_NOT_READY = t("データベースを準備できませんでした。");
+  x.DB_TABLE = t("表: ");
+  x.DB_STEP = t("手順: ");
+  x.DB_CANNOT_GO_ON = t("フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。");
+  x.INDEX_LOST = t("インデックスファイルが見つかりません: ");
+  x.INDEX_LOST_HELP = t("データファイルにはレコードがあるため、データを守るために起動を中止します。\r"
+                        "バックアップからインデックスファイルを元に戻してから起動してください。");
+  x.NUMBER_NOT_DRAWN = t("申請番号を採番できませんでした。登録を中止します。\r"
+                         "しばらくしてからもう一度やり直してください。");
+  x.ABOUT_CAPTION = t("著作権表示");
+  x.ABOUT_BUTTON = t("確認");
+  x.ABOUT_TITLE = t("Varnel 0.2β");
+  x.ABOUT_LINE = t("本システムには独自のライブラリを使用しています。");
+  x.FONT_MINCHO = t("ＭＳ 明朝");
+  x.FONT_PGOTHIC = t("ＭＳ Ｐゴシック");
+  return x;
+}
+
+}  // namespace
+
+const FrameTexts& texts() {
+  static const FrameTexts x = make_texts();
+  return x;
+}
+
+}  // namespace app

@@ -1,0 +1,101 @@
+// Start-up and the main loop of varnelapp.
+//
+// Start-up, in this order:
+//   1. the single-instance lock; a second copy shows "Varnelは既に起動しています" and ends
+//      with 0 having touched nothing;
+//   2. the terminal's Ctrl+C no longer ends the program;
+//   3. VMR_SYSTEMINITIALIZE (settings, cell metrics, function keys, stale level files);
+//   4. CREATEDATABASE (folder, catalogue, seven tables; the catalogue stays open);
+//   5. palette entries 11 to 14;
+//   6. the main window as the screen library's level 1, filling the drawing area, with its
+//      menu bar and its start event (five lines under the menu, the caption);
+//   7. the login dialog, which shows the main window; a program built without it shows the
+//      window at once;
+//   8. the main loop, for ever.
+//
+// The main loop never interprets an event itself: it only decides whose _MAIN runs. Window
+// events (menu items, the close box) are run in step 2 of each pass, and also while the screen
+// library's message box waits (the handler installed at start-up).
+#include "app/varnelapp.h"
+
+#include "app/appstate.h"
+#include "app/mainform.h"
+#include "app/schema.h"
+#include "app/screens.h"
+#include "app/texts.h"
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "platform/errors.h"
+#include "vmrgui/vmrgui.h"
+
+namespace app {
+
+namespace {
+
+// "VARNEL_" and the program file's base name without extension, in upper case.
+std::string instance_name(const std::string& program_name) {
+  std::string base = program_name;
+  const size_t slash = base.find_last_of("/\\");
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.erase(dot);
+  return "VARNEL_" + plat::upper_ascii(base);
+}
+
+void set_palette() {
+  plat::Surface& s = plat::env().surface();
+  s.set_palette(11, 192, 240, 192);
+  s.set_palette(12, 240, 192, 192);
+  s.set_palette(13, 144, 192, 144);
+  s.set_palette(14, 240, 240, 192);
+}
+
+}  // namespace
+
+void OPEN_REQUESTED_SCREEN() {
+  AppState& st = state();
+  if (st.OPEN_REQUEST.empty()) return;
+  const std::string request = std::move(st.OPEN_REQUEST);
+  st.OPEN_REQUEST.clear();
+  const ScreenRow* row = screen_row(request);
+  // Only the screens the menu can ask for are opened from here.
+  if (row == nullptr || row->open_message.empty()) return;
+  if (st.*(row->hwnd) != 0) {
+    plat::msgbox(row->open_message, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+    return;
+  }
+  if (row->create != nullptr) row->create();
+}
+
+void MAIN_LOOP_PASS() {
+  (void)VMR_INPUT();  // its result tells the caller nothing the queue does not
+  PROCESS_WINDOW_EVENTS();
+  const int16_t level = VMR_GETHWND();
+  for (const ScreenRow& row : SCREEN_TABLE()) {
+    if (state().*(row.hwnd) != level) continue;
+    if (row.main != nullptr) row.main();
+    break;
+  }
+  OPEN_REQUESTED_SCREEN();
+}
+
+void VARNELAPP_MAIN(const std::string& program_name) {
+  if (!plat::acquire_single_instance(instance_name(program_name))) {
+    plat::msgbox(texts().ALREADY_RUNNING, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+    plat::end_program(0);
+  }
+  plat::ignore_break_key();
+  VMR_SYSTEMINITIALIZE();
+  CREATEDATABASE();
+  set_palette();
+  plat::Env& env = plat::env();
+  env.set_menu_bar(FORMMENU());
+  int16_t right = 1000, bottom = 1000;
+  VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, 0);
+  MAINFORM_START();
+  vmrgui::set_program_event_handler(HANDLE_WINDOW_EVENT);
+  if (!open_screen("PX40LIN")) env.show_main_window();
+  for (;;) MAIN_LOOP_PASS();
+}
+
+}  // namespace app

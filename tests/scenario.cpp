@@ -1,0 +1,238 @@
+// The whole-program scenario harness (see scenario.h).
+#include "tests/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include "app/appstate.h"
+#include "app/schema.h"
+#include "app/screens.h"
+#include "app/varnelapp.h"
+#include "platform/cp932.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/png.h"
+#include "programs/screens.h"
+#include "tests/testsupport.h"
+#include "vmrcal/vmrcal.h"
+#include "vmrdb/qdb.h"
+#include "vmrgui/vmrgui.h"
+
+namespace scenario {
+
+namespace {
+
+// Ticks between two steps: enough for the loop to take what the previous step gave it.
+constexpr int64_t STEP_GAP = 3;
+
+int g_runs = 0;
+
+// The library state of a fresh program, with no file of the previous run left open.
+void reset_libraries() {
+  vmrdb::testing::reset();
+  plat::close_all_files();
+  vmrgui::reset_state();
+  vmrgui::set_program_event_handler(nullptr);
+  app::reset_state();
+  for (app::ScreenRow& r : app::SCREEN_TABLE()) r.create = r.main = nullptr;
+}
+
+}  // namespace
+
+Program::Program() {
+  reset_libraries();
+  register_all_screens();
+  ++g_runs;
+  previous_folder_ = plat::working_folder();
+  const std::string base = testsupport::fresh_dir() + "/run" + std::to_string(g_runs);
+  folder = base + "/work/";
+  etc_ = base + "/etc/";
+  EXPECT_EQ(plat::make_dir(base), 0);
+  EXPECT_EQ(plat::make_dir(folder), 0);
+  EXPECT_EQ(plat::make_dir(etc_), 0);
+  EXPECT_EQ(plat::change_folder(folder), 0);
+  testsupport::set_variable("VARNEL_SYSCONFDIR", etc_);
+  plat::set_env(&env);
+}
+
+Program::~Program() {
+  // What the end of the program's process would give up.
+  plat::testing::release_single_instance("VARNEL_VARNELAPP");
+  reset_libraries();
+  plat::set_env(nullptr);
+  plat::testing::set_program_folder(std::nullopt);
+  (void)plat::change_folder(previous_folder_);
+}
+
+Program& Program::then(std::function<void()> step) {
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+Program& Program::menu(const std::string& item) {
+  return then([this, item] { EXPECT_TRUE(env.choose_menu(item)) << "menu item not usable: " << item; });
+}
+
+Program& Program::keys(const std::string& utf8) {
+  return then([this, utf8] { env.keys_utf8(utf8); });
+}
+
+Program& Program::fkey(int n) {
+  return then([this, n] { env.fkey(n); });
+}
+
+Program& Program::click(int id) {
+  return then([this, id] {
+    const vmrgui::ObjectRecord& o = vmrgui::state().OBJECT_TABLE[static_cast<size_t>(id)];
+    ASSERT_EQ(o.IN_USE, 1) << "no control " << id << " on the current level";
+    env.click((o.X1 + o.X2) / 2, (o.Y1 + o.Y2) / 2);
+  });
+}
+
+Program& Program::close_window() {
+  return then([this] { EXPECT_TRUE(env.close_main_window()); });
+}
+
+Program& Program::end() { return menu("EndProgram"); }
+
+Program& Program::answers(std::vector<int> a) {
+  env.answer_boxes(std::move(a));
+  return *this;
+}
+
+void Program::schedule_next(int64_t at) {
+  if (next_step_ >= steps_.size()) return;
+  env.at(at, [this] {
+    const size_t i = next_step_++;
+    schedule_next(env.ticks() + STEP_GAP);
+    steps_[i]();
+  });
+}
+
+int Program::start() {
+  // A program starts with nothing open: seeding may have left the catalogue open.
+  vmrdb::testing::reset();
+  plat::close_all_files();
+  schedule_next(env.ticks() + STEP_GAP);
+  const int code = plat::run_program([this] {
+    try {
+      app::VARNELAPP_MAIN("varnelapp");
+    } catch (const plat::ScriptExhausted& e) {
+      exhausted = true;
+      exhausted_what = e.what();
+      throw;
+    }
+    return 0;
+  });
+  EXPECT_FALSE(exhausted) << exhausted_what;
+  return code;
+}
+
+void Program::settings(const std::string& ini_text) {
+  ASSERT_EQ(plat::write_whole_file(etc_ + "VMRGUI.INI", ini_text), 0);
+}
+
+std::string Program::program_folder() {
+  if (program_folder_.empty()) {
+    program_folder_ = folder + "bin/";
+    EXPECT_EQ(plat::make_dir(program_folder_), 0);
+    plat::testing::set_program_folder(program_folder_);
+  }
+  return program_folder_;
+}
+
+void Program::fake_vmrpr(std::function<int(const std::vector<std::string>&)> fn) {
+  const std::string path = program_folder() + "VMRPR";
+  ASSERT_EQ(plat::write_whole_file(path, ""), 0);
+  env.fake_program(path, std::move(fn));
+}
+
+void Program::fake_calendar(std::optional<std::string> date) {
+  const std::string path = program_folder() + CALENDAR_PROGRAM;
+  ASSERT_EQ(plat::write_whole_file(path, ""), 0);
+  env.fake_program(path, [date](const std::vector<std::string>& args) {
+    // The one argument is the interface file; the answer goes into record 1 as the calendar
+    // program writes it: the status, and the date when one was chosen.
+    if (args.size() != 1) return 1;
+    const int fn = plat::free_file();
+    if (plat::open_random(fn, args[0], CALENDAR_RECORD_LEN, plat::Share::Shared) != 0) return 1;
+    plat::FileGuard guard(fn);
+    std::string rec;
+    if (plat::get_record(fn, 1, rec) != 0) return 1;
+    rec[0] = static_cast<char>(date ? CALENDAR_CHOSEN : CALENDAR_CANCELLED);
+    if (date) rec.replace(6, CALENDAR_DATE_LEN, plat::pad_bytes(*date, CALENDAR_DATE_LEN));
+    return plat::put_record(fn, 1, rec) == 0 ? 0 : 1;
+  });
+}
+
+bool Program::box_shown(std::string_view utf8) const {
+  const std::string text = plat::from_utf8(utf8);
+  for (const plat::BoxShown& b : env.boxes)
+    if (b.text == text) return true;
+  return false;
+}
+
+void Program::screenshot(const std::string& name) {
+  EXPECT_TRUE(plat::save_surface_png(env.surface(), testsupport::screenshot_dir() + "/" + name + ".png"));
+}
+
+std::vector<std::pair<std::string, std::string>> Program::database_files() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<std::string> names{"PX40.QDB"};
+  for (const app::TableDef* t : app::TABLES) {
+    names.push_back(std::string(t->base) + ".IDX");
+    names.push_back(std::string(t->base) + ".DAT");
+  }
+  for (const std::string& n : names) {
+    std::string bytes;
+    if (plat::read_whole_file(folder + "DataBase/" + n, bytes)) out.emplace_back(n, std::move(bytes));
+  }
+  return out;
+}
+
+void seed(const app::TableDef& t, const std::vector<std::string>& records) {
+  if (vmrdb::qdb_state().CATALOGUE_FILENO == 0) {
+    plat::ScriptedEnv quiet;
+    const bool had_env = plat::has_env();
+    if (!had_env) plat::set_env(&quiet);
+    app::CREATEDATABASE();
+    if (!had_env) plat::set_env(nullptr);
+  }
+  EXPECT_TRUE(app::write_records(t, app::WriteOp::Insert, records)) << "seeding " << t.name;
+}
+
+app::SyainMasterRecord employee(const std::string& code, const std::string& sei_utf8,
+                                const std::string& mei_utf8, const std::string& busyo,
+                                const std::string& login, const std::string& password) {
+  app::SyainMasterRecord e;
+  e.SYAINCODE = code;
+  e.SYAINSEI = plat::from_utf8(sei_utf8);
+  e.SYAINMEI = plat::from_utf8(mei_utf8);
+  e.SYAINKANA = plat::from_utf8(sei_utf8 + mei_utf8);
+  e.LOGINNAME = login;
+  e.PASSWORD = password;
+  e.BUSYOCODE = busyo;
+  e.KINMUKEIYAKU = "1";
+  e.CHINGINKEIYAKU = "1";
+  e.LOGINKYOKA = 1;
+  return e;
+}
+
+app::SyoninTantouMasterRecord approvers(const std::string& busyo,
+                                        const std::vector<std::pair<std::string, std::string>>& code_name_utf8) {
+  app::SyoninTantouMasterRecord a;
+  a.BUSYOCODE = busyo;
+  for (size_t k = 0; k < code_name_utf8.size() && k < 3; ++k) {
+    a.SYONINCODE[k] = code_name_utf8[k].first;
+    a.SYONINNAME[k] = plat::from_utf8(code_name_utf8[k].second);
+  }
+  return a;
+}
+
+std::vector<std::string> all_records(const app::TableDef& t) {
+  app::ReadResult r = app::read_records(t, 1, {});
+  EXPECT_NE(r.outcome, app::ReadOutcome::Failed) << "reading " << t.name;
+  return r.records;
+}
+
+}  // namespace scenario

@@ -1,0 +1,97 @@
+// Whole-program scenarios: varnelapp's own start-up and main loop on the scripted platform.
+//
+// A Program is one start of the program in a working folder of its own (with its own DataBase
+// and settings), driven by a script of steps: menu choices by item name, keys, clicks on
+// controls found by id in the current level's object table, answers to boxes and file
+// dialogs, checks. Each step runs while the program waits for input, a few ticks after the
+// previous one. A run ends through the program's own end (its exit code is returned) or fails
+// on the scripted guard, never hangs. Records are checked through the application's record
+// helpers, boxes through env.boxes, the screen through the surface.
+//
+//   scenario::Program run;
+//   run.menu("Copyright").then([&] { EXPECT_TRUE(run.env.form_open); }).end();
+//   EXPECT_EQ(run.start(), 0);
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dbio.h"
+#include "app/records.h"
+#include "platform/scripted.h"
+
+namespace scenario {
+
+class Program {
+ public:
+  // A fresh working folder (<test folder>/runN), a settings folder of its own without a
+  // settings file, clean libraries and application state, this run's Env in force.
+  Program();
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  plat::ScriptedEnv env{1024, 720};
+  std::string folder;  // the working folder, ending with "/"
+
+  // --- the script
+  Program& then(std::function<void()> step);
+  Program& menu(const std::string& item);   // the item must be usable
+  Program& keys(const std::string& utf8);
+  Program& fkey(int n);
+  Program& click(int id);                   // a left click in the middle of control id
+  Program& close_window();                  // the main window's close box
+  Program& end();                           // プログラム終了
+  // Answers for the next boxes, in order (queued now, used as the boxes come).
+  Program& answers(std::vector<int> a);
+
+  // Runs start-up and the main loop until the program ends; its exit code. The guard's
+  // verdict stays in `exhausted` (a test that leaves the program waiting fails on it).
+  int start();
+  bool exhausted = false;
+  std::string exhausted_what;
+
+  // --- set-up before start()
+  // Writes VMRGUI.INI of this run's settings folder.
+  void settings(const std::string& ini_text);
+  // The folder helper programs are started from (created on first use), and fake helpers in it:
+  // a fake VMRPR records its arguments; the fake calendar answers through the interface file
+  // it is given with `date` ("YYYY/MM/DD"), or cancels when date is nullopt.
+  std::string program_folder();
+  void fake_vmrpr(std::function<int(const std::vector<std::string>&)> fn);
+  void fake_calendar(std::optional<std::string> date);
+
+  // --- checks
+  // True when a box showed this text (UTF-8; compared after conversion to CP932).
+  bool box_shown(std::string_view utf8) const;
+  // The screen as a PNG under the build's screenshot folder.
+  void screenshot(const std::string& name);
+  // Every file under DataBase with its bytes.
+  std::vector<std::pair<std::string, std::string>> database_files() const;
+
+ private:
+  std::vector<std::function<void()>> steps_;
+  size_t next_step_ = 0;
+  std::string etc_;
+  std::string previous_folder_;
+  std::string program_folder_;
+  void schedule_next(int64_t at);
+};
+
+// --- seeding: writes records through the record helpers into this folder's database (made
+// first when missing). Call before Program::start(); every helper fails the test when the write
+// fails.
+void seed(const app::TableDef& t, const std::vector<std::string>& records);
+app::SyainMasterRecord employee(const std::string& code, const std::string& sei_utf8,
+                                const std::string& mei_utf8, const std::string& busyo,
+                                const std::string& login, const std::string& password);
+app::SyoninTantouMasterRecord approvers(const std::string& busyo,
+                                        const std::vector<std::pair<std::string, std::string>>& code_name_utf8);
+
+// Every record of a table, in key-1 order (the test fails when it cannot be read).
+std::vector<std::string> all_records(const app::TableDef& t);
+
+}  // namespace scenario
