@@ -371,7 +371,9 @@ TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
 
 // While a helper runs, keys typed into the window reach the key queue and a close request
 // waits in the program-event queue: nothing of the program runs until the caller asks.
-TEST(DesktopServices, RunAndWaitQueuesInputAndCloseRequestsWithoutRunningThem) {
+// Keys and presses given to the main window while a helper runs were meant for the helper's
+// window: they are dropped. A close request waits in the queue without being run.
+TEST(DesktopServices, RunAndWaitDropsKeysAndQueuesCloseRequestsWithoutRunningThem) {
   DesktopEnv e;
   e.show();
   QWidget* v = e.view();
@@ -379,12 +381,18 @@ TEST(DesktopServices, RunAndWaitQueuesInputAndCloseRequestsWithoutRunningThem) {
   QTimer::singleShot(100, [&] {
     QTest::keyClicks(v, "ok");
     QTest::keyClick(v, Qt::Key_F3);
+    QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     close_refused = !e.main_window()->close();
   });
   EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "sleep 0.5"}), 0);
   EXPECT_TRUE(close_refused);
   EXPECT_TRUE(e.main_window()->isVisible());
-  EXPECT_EQ(drain(e), "ok" + bytes({1, 103}));
+  EXPECT_EQ(drain(e), "");
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+  // Afterwards the window takes keys again.
+  QTest::keyClicks(v, "ok");
+  EXPECT_EQ(drain(e), "ok");
   ASSERT_TRUE(e.program_event_pending());
   auto ev = e.take_program_event();
   ASSERT_TRUE(ev.has_value());
