@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -495,6 +497,74 @@ TEST(DesktopServices, ClockAndSleep) {
   e.post_program_event(ProgramEvent{ProgramEvent::Timer, "clock"});
   e.sleep10(2);
   EXPECT_TRUE(e.program_event_pending());
+}
+
+// The native menu bar: items post their program event; a greyed menu and an unusable bar take
+// no choice.
+TEST(DesktopMenu, ItemsPostTheirEventsAndGreyedMenusTakeNone) {
+  DesktopEnv e;
+  e.set_menu_bar({{"AppMenu", from_utf8("アプリケーション(&A)"), {{"EndProgram", from_utf8("プログラム終了"), false}}},
+                  {"SinseiMenu", from_utf8("申請書(&O)"),
+                   {{"ZangyouSinsei", from_utf8("残業申請書"), false}, {"sep0103", "", true},
+                    {"BuppinKounyu", from_utf8("物品購入申請"), false}}}});
+  QMainWindow* w = e.main_window();
+  QMenuBar* bar = w->menuBar();
+  ASSERT_EQ(bar->actions().size(), 2);
+  EXPECT_EQ(bar->actions()[1]->text(), QString::fromUtf8("申請書(&O)"));
+  QMenu* forms = w->findChild<QMenu*>("SinseiMenu");
+  ASSERT_NE(forms, nullptr);
+  EXPECT_EQ(forms->actions().size(), 3);
+  EXPECT_TRUE(forms->actions()[1]->isSeparator());
+
+  w->findChild<QAction*>("BuppinKounyu")->trigger();
+  auto ev = e.take_program_event();
+  ASSERT_TRUE(ev.has_value());
+  EXPECT_EQ(ev->kind, ProgramEvent::Menu);
+  EXPECT_EQ(ev->name, "BuppinKounyu");
+
+  e.enable_menu("SinseiMenu", false);
+  EXPECT_FALSE(forms->menuAction()->isEnabled());
+  EXPECT_FALSE(e.menu_enabled("SinseiMenu"));
+  e.enable_menu("SinseiMenu", true);
+  EXPECT_TRUE(forms->menuAction()->isEnabled());
+  e.set_menu_bar_usable(false);
+  EXPECT_FALSE(bar->isEnabled());
+  e.set_menu_bar_usable(true);
+  EXPECT_TRUE(bar->isEnabled());
+}
+
+// A native form: application-modal over the main window (which takes nothing meanwhile), its
+// picture painted, closed by its button; the button is answered once the form is up.
+TEST(DesktopForm, AModalFormBlocksTheMainWindowUntilItsButton) {
+  DesktopEnv e;
+  e.show();
+  FormDef form;
+  form.caption = from_utf8("著作権表示");
+  form.width = 200;
+  form.height = 120;
+  form.button = FormButtonDef{from_utf8("確認"), 110, 90, 80, 24, from_utf8("ＭＳ Ｐゴシック"), 12, [] { return true; }};
+  bool seen = false, blocked = false;
+  QString title, caption;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (m == nullptr || seen) return;
+    seen = true;
+    title = m->windowTitle();
+    blocked = m->isModal() && m->windowModality() == Qt::ApplicationModal;
+    auto* button = m->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    caption = button->text();
+    button->click();
+  });
+  poll.start(20);
+  e.show_modal_form(form, [](FormCanvas& c) { c.line(0, 0, 10, 0, Rgb{255, 255, 255}); });
+  poll.stop();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(blocked);
+  EXPECT_EQ(title, QString::fromUtf8("著作権表示"));
+  EXPECT_EQ(caption, QString::fromUtf8("確認"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

@@ -336,5 +336,76 @@ TEST(Scripted, WindowSizes) {
   EXPECT_FALSE(e.maximized);
 }
 
+// The menu bar as a user meets it: a greyed menu, an unusable bar and an open form refuse the
+// item; separators and unknown names are no items.
+TEST(Scripted, MenuItemsPostTheirEventOnlyWhereTheUserCouldChooseThem) {
+  ScriptedEnv e;
+  e.set_menu_bar({{"AppMenu", "App", {{"EndProgram", "End", false}}},
+                  {"SinseiMenu", "Forms", {{"ZangyouSinsei", "Overtime", false}, {"sep01", "", true},
+                                            {"BuppinKounyu", "Goods", false}}}});
+  e.enable_menu("SinseiMenu", false);
+  struct Case {
+    const char* item;
+    bool posted;
+  };
+  for (const Case c : {Case{"EndProgram", true}, Case{"BuppinKounyu", false}, Case{"sep01", false},
+                       Case{"NoSuchItem", false}, Case{"", false}})
+    EXPECT_EQ(e.choose_menu(c.item), c.posted) << c.item;
+  EXPECT_FALSE(e.menu_enabled("SinseiMenu"));
+  EXPECT_TRUE(e.menu_enabled("AppMenu"));
+  e.enable_menu("SinseiMenu", true);
+  EXPECT_TRUE(e.choose_menu("BuppinKounyu"));
+  e.set_menu_bar_usable(false);
+  EXPECT_FALSE(e.choose_menu("EndProgram"));
+  e.set_menu_bar_usable(true);
+  std::vector<std::string> posted;
+  while (auto ev = e.take_program_event()) posted.push_back(ev->name);
+  EXPECT_EQ(posted, (std::vector<std::string>{"EndProgram", "BuppinKounyu"}));
+}
+
+TEST(Scripted, KeysAndPressesGivenWhileAHelperRunsAreDroppedButMenuCommandsWait) {
+  ScriptedEnv e;
+  e.set_menu_bar({{"AppMenu", "App", {{"EndProgram", "End", false}}}});
+  e.fake_program("/opt/helper", [&e](const std::vector<std::string>&) {
+    e.keys("x");
+    e.fkey(12);
+    e.mouse_buttons(MOUSE_LEFT);
+    e.choose_menu("EndProgram");
+    return 0;
+  });
+  EXPECT_EQ(e.run_and_wait("/opt/helper", {}), 0);
+  EXPECT_FALSE(e.key_pending());
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+  ASSERT_TRUE(e.program_event_pending());
+  e.keys("y");  // after the wait the window takes keys again
+  EXPECT_EQ(e.read_key(), 'y');
+}
+
+TEST(Scripted, AModalFormStaysOpenUntilItsButtonAgreesOrItsCloseBox) {
+  ScriptedEnv e;
+  int presses = 0;
+  FormDef form;
+  form.caption = "About";
+  form.width = 100;
+  form.height = 60;
+  form.button.on_press = [&presses] { return ++presses == 2; };  // the first press is refused
+  e.at(5, [&] {
+    EXPECT_TRUE(e.form_open);
+    e.press_form_button();
+  });
+  e.at(10, [&] { e.press_form_button(); });
+  e.show_modal_form(form, [](FormCanvas& c) { c.line(0, 0, c.width() - 1, 0, Rgb{255, 0, 0}); });
+  EXPECT_EQ(presses, 2);
+  EXPECT_FALSE(e.form_open);
+  EXPECT_EQ(e.forms_shown, (std::vector<std::string>{"About"}));
+  EXPECT_EQ(e.last_form->pixel(99, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(e.last_form->pixel(50, 30), (Rgb{0, 0, 0}));
+
+  e.at(e.ticks() + 3, [&] { e.close_form(); });
+  e.show_modal_form(form, [](FormCanvas&) {});
+  EXPECT_EQ(presses, 2);
+  EXPECT_FALSE(e.form_open);
+}
+
 }  // namespace
 }  // namespace plat

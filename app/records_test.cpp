@@ -1,0 +1,153 @@
+// The record layouts against their tables: each field lands at its offset, texts are padded
+// and cut at a character, every record survives encode and decode; VAL reads typed numbers.
+#include "app/records.h"
+
+#include <gtest/gtest.h>
+
+#include "app/fieldtext.h"
+#include "app/schema.h"
+#include "platform/coding.h"
+#include "platform/cp932.h"
+
+namespace app {
+namespace {
+
+TEST(Records, EachLayoutHasTheLengthOfItsTable) {
+  EXPECT_EQ(ControlMasterRecord{}.encode().size(), static_cast<size_t>(CONTROLMASTER.record_length));
+  EXPECT_EQ(BusyoMasterRecord{}.encode().size(), static_cast<size_t>(BUSYOMASTER.record_length));
+  EXPECT_EQ(SyainMasterRecord{}.encode().size(), static_cast<size_t>(SYAINMASTER.record_length));
+  EXPECT_EQ(SyoninTantouMasterRecord{}.encode().size(), static_cast<size_t>(SYONINTANTOUMASTER.record_length));
+  EXPECT_EQ(ShinseiTranRecord{}.encode().size(), static_cast<size_t>(SHINSEITRAN.record_length));
+  EXPECT_EQ(ZangyouShinseiTranRecord{}.encode().size(), static_cast<size_t>(ZANGYOUSHINSEITRAN.record_length));
+  EXPECT_EQ(KinShinseiTranRecord{}.encode().size(), static_cast<size_t>(KINSHINSEITRAN.record_length));
+}
+
+TEST(Records, MoneyFormFieldsLandAtTheirOffsetsAndComeBack) {
+  KinShinseiTranRecord r;
+  r.SHINSEINUMBER = "00000042";
+  r.SYAINNUMBER = "E1";
+  r.DENPYOTYPE = DENPYO_RYOHI;
+  r.SHINSEIDATE = "2026/12/14";
+  r.MOKUTEKI[1] = "purpose 2";
+  for (int k = 0; k < 5; ++k) {
+    r.TEKIYOU[k] = "line " + std::to_string(k + 1);
+    r.TANKA[k] = 1000 * (k + 1);
+    r.SURYOU[k] = static_cast<int16_t>(-(k + 1));
+    r.KINGAKU[k] = -1000 * (k + 1) * (k + 1);
+  }
+  r.GOUKEIKINGAKU = -55000;
+  r.KARIBARAIFLAG = 1;
+  r.KARIBARAIKINGAKU = 7;
+  r.SEISANKINGAKU = 8;
+  r.SEISANZANDAKA = -1;
+  r.SYONINCODE[2] = "A3";
+  r.SYONINNAME[0] = "N1";
+  r.SYONINSTATUS = {1, 9, 0};
+  const std::string b = r.encode();
+  EXPECT_EQ(b.substr(0, 8), "00000042");
+  EXPECT_EQ(b.substr(8, 8), "E1      ");
+  EXPECT_EQ(b[36], '3');
+  EXPECT_EQ(b.substr(37, 10), "2026/12/14");
+  EXPECT_EQ(b.substr(107, 9), "purpose 2");
+  for (int k = 0; k < 5; ++k) {
+    const size_t line = 50 * static_cast<size_t>(k);
+    EXPECT_EQ(b.substr(167 + line, 6), "line " + std::to_string(k + 1));
+    EXPECT_EQ(plat::get_i32(b, 207 + line), 1000 * (k + 1));
+    EXPECT_EQ(plat::get_i16(b, 211 + line), -(k + 1));
+    EXPECT_EQ(plat::get_i32(b, 213 + line), -1000 * (k + 1) * (k + 1));
+  }
+  EXPECT_EQ(plat::get_i32(b, 417), -55000);
+  EXPECT_EQ(plat::get_u8(b, 421), 1);
+  EXPECT_EQ(plat::get_i32(b, 422), 7);
+  EXPECT_EQ(plat::get_i32(b, 426), 8);
+  EXPECT_EQ(plat::get_i32(b, 430), -1);
+  EXPECT_EQ(b.substr(450, 8), "A3      ");
+  EXPECT_EQ(b.substr(458, 2), "N1");
+  EXPECT_EQ(plat::get_u8(b, 518), 1);
+  EXPECT_EQ(plat::get_u8(b, 519), 9);
+  EXPECT_EQ(KinShinseiTranRecord::decode(b).encode(), b);
+}
+
+TEST(Records, TheOtherLayoutsPlaceTheirFieldsAsTabled) {
+  SyainMasterRecord e;
+  e.SYAINCODE = "E0000001";
+  e.SYAINKANA = plat::from_utf8("ヤマダ");
+  e.LOGINNAME = "yamada";
+  e.BUSYOCODE = "07";
+  e.KINMUENDMM = "30";
+  e.KYUYOTANKA = 250000;
+  e.KOUTSUHI = 12000;
+  e.KEIRIKENGEN = 1;
+  const std::string s = e.encode();
+  EXPECT_EQ(s.substr(28, 6), plat::from_utf8("ヤマダ"));
+  EXPECT_EQ(s.substr(48, 6), "yamada");
+  EXPECT_EQ(s.substr(166, 2), "07");
+  EXPECT_EQ(s.substr(216, 2), "30");
+  EXPECT_EQ(plat::get_i32(s, 218), 250000);
+  EXPECT_EQ(plat::get_i32(s, 226), 12000);
+  EXPECT_EQ(plat::get_u8(s, 233), 1);
+  EXPECT_EQ(SyainMasterRecord::decode(s).encode(), s);
+
+  ZangyouShinseiTranRecord z;
+  z.ZANGYOUJIKAN = 2.5f;
+  z.ZANGYOURIYUU[2] = "late";
+  z.SYONINNAME[1] = "B";
+  z.SYONINSTATUS[2] = 9;
+  const std::string zb = z.encode();
+  EXPECT_EQ(plat::get_f32(zb, 46), 2.5f);
+  EXPECT_EQ(zb.substr(170, 4), "late");
+  EXPECT_EQ(zb[274], 'B');
+  EXPECT_EQ(plat::get_u8(zb, 316), 9);
+  EXPECT_EQ(ZangyouShinseiTranRecord::decode(zb).encode(), zb);
+
+  SyoninTantouMasterRecord a;
+  a.SYONINCODE[2] = "C";
+  a.SYONINNAME[2] = "Z";
+  const std::string ab = a.encode();
+  EXPECT_EQ(ab[58], 'C');
+  EXPECT_EQ(ab[66], 'Z');
+
+  ShinseiTranRecord t;
+  t.SHINSEISTATUS = SEISANMACHI;
+  t.SYONINCODE[1] = "X";
+  t.SYONINFLAG[2] = 1;
+  const std::string tb = t.encode();
+  EXPECT_EQ(plat::get_u8(tb, 74), 5);
+  EXPECT_EQ(tb[83], 'X');
+  EXPECT_EQ(plat::get_u8(tb, 101), 1);
+}
+
+TEST(Records, TextsArePaddedAndCutAtACharacter) {
+  const std::string kanji = plat::from_utf8("山田");  // 4 bytes
+  struct Case {
+    std::string text;
+    size_t width;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"ab", 4, "ab  "},
+      {"abcdef", 4, "abcd"},
+      {kanji, 4, kanji},
+      {kanji, 3, kanji.substr(0, 2) + " "},  // the second character would be split
+      {"a" + kanji, 4, "a" + kanji.substr(0, 2) + " "},
+      {"", 2, "  "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(key_text(c.text, c.width), c.want) << c.text;
+  // A short record (a file cut inside one) reads as zero bytes beyond its end.
+  EXPECT_EQ(BusyoMasterRecord::decode("01").BUSYONAME, std::string(40, '\0'));
+}
+
+TEST(FieldText, ValReadsTheNumberAtTheStartOfATypedText) {
+  struct Case {
+    const char* text;
+    double want;
+  };
+  const Case cases[] = {{"00000041", 41},  {"  12", 12},  {"1 234", 1234}, {"-7", -7},   {"+3", 3},
+                        {"2.5h", 2.5},     {"1.2.3", 1.2}, {"abc", 0},     {"", 0},      {"12abc", 12},
+                        {"- 5", -5},       {".5", 0.5},   {"3-", 3}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(VAL(c.text), c.want) << c.text;
+  EXPECT_EQ(decimal_text(-42), "-42");
+}
+
+}  // namespace
+}  // namespace app

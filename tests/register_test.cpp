@@ -1,0 +1,198 @@
+// Control values, the form counter and the request register on a real database in a fresh
+// folder: what each procedure stores, and what a failure leaves unchanged.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/appstate.h"
+#include "app/register.h"
+#include "app/schema.h"
+#include "platform/cp932.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "tests/scenario.h"
+#include "vmrdb/qdb.h"
+
+namespace {
+
+using app::ReadOutcome;
+using scenario::Program;
+
+std::vector<app::ShinseiTranRecord> register_entries() {
+  std::vector<app::ShinseiTranRecord> out;
+  for (const std::string& r : scenario::all_records(app::SHINSEITRAN)) out.push_back(app::ShinseiTranRecord::decode(r));
+  return out;
+}
+
+// A database made in the program's folder, with nothing in it.
+void make_database() { scenario::seed(app::CONTROLMASTER, {}); }
+
+void store_counter(const std::string& value) {
+  app::ControlMasterRecord r;
+  r.CONTROLNAME = "SHINSEINO";
+  r.CONTROLVALUE = value;
+  scenario::seed(app::CONTROLMASTER, {r.encode()});
+}
+
+TEST(Counter, DrawsTheNextNumberOrStopsWithoutIssuingOne) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> stored;   // nullopt: nothing stored yet
+    std::optional<std::string> drawn;    // nullopt: the save is stopped
+    std::string stored_after;            // trimmed value afterwards ("" = none)
+  };
+  const Case cases[] = {
+      {"new database", std::nullopt, "00000001", "00000001"},
+      {"after 41", std::string("00000041"), "00000042", "00000042"},
+      {"stored with blanks", std::string("  00000009  "), "00000010", "00000010"},
+      {"a nine becomes a ten", std::string("00000999"), "00001000", "00001000"},
+      {"the last number", std::string("99999999"), std::nullopt, "99999999"},
+      {"not a number", std::string("ABC"), std::nullopt, "ABC"},
+      {"more digits than a number has", std::string("123456789"), std::nullopt, "123456789"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    make_database();
+    if (c.stored) store_counter(*c.stored);
+    EXPECT_EQ(app::DRAW_REQUEST_NUMBER(), c.drawn);
+    const app::ControlValue after = app::CONTROLMASTER_READ("SHINSEINO");
+    EXPECT_EQ(after.value, c.stored_after);
+    EXPECT_EQ(scenario::all_records(app::CONTROLMASTER).size(), c.stored_after.empty() ? 0u : 1u);
+    EXPECT_EQ(run.env.boxes.size(), c.drawn ? 0u : 1u);
+    if (!c.drawn && !run.env.boxes.empty()) {
+      EXPECT_EQ(run.env.boxes[0].caption, "Varnel");
+      EXPECT_EQ(run.env.boxes[0].icon, plat::Icon::Stop);
+    }
+  }
+}
+
+TEST(Counter, AnUnreadableCounterStopsTheSaveAndIsNotTakenForANewDatabase) {
+  Program run;
+  make_database();
+  store_counter("00000041");
+  // The data file is gone: the table cannot be opened, which is not "no number yet".
+  ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40CTL.DAT"), 0);
+  EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").outcome, ReadOutcome::Failed);
+  EXPECT_EQ(app::DRAW_REQUEST_NUMBER(), std::nullopt);
+  EXPECT_TRUE(run.box_shown("申請番号を採番できませんでした。登録を中止します。\rしばらくしてからもう一度やり直してください。"));
+  EXPECT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", "00000001"), 0);
+}
+
+// A platform whose waits take real time, as two programs on one database need: a wait for the
+// other copy's in-use flag must not run out at once.
+struct RealTimeEnv : plat::ScriptedEnv {
+  void sleep10(int n) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * std::max(n, 0)));
+    ScriptedEnv::sleep10(n);
+  }
+};
+
+TEST(Counter, TwoCopiesOnOneDatabaseNeverDrawTheSameNumber) {
+  Program run;
+  make_database();
+  constexpr int COPIES = 2, DRAWS = 40;
+  pid_t kids[COPIES];
+  for (int k = 0; k < COPIES; ++k) {
+    kids[k] = fork();
+    ASSERT_GE(kids[k], 0);
+    if (kids[k] != 0) continue;
+    // A copy of the program: its own open catalogue, its own platform.
+    RealTimeEnv env;
+    env.set_idle_limit(1 << 30);
+    env.answer_boxes(std::vector<int>(8, plat::ANSWER_NO));  // a lock question ends the copy
+    plat::set_env(&env);
+    vmrdb::testing::reset();
+    plat::close_all_files();
+    int code = plat::run_program([&] {
+      app::CREATEDATABASE();
+      std::string drawn;
+      for (int i = 0; i < DRAWS; ++i) {
+        std::optional<std::string> n = app::DRAW_REQUEST_NUMBER();
+        if (!n) return 3;
+        drawn += *n + "\n";
+      }
+      return plat::write_whole_file(run.folder + "drawn" + std::to_string(k), drawn) == 0 ? 0 : 4;
+    });
+    _exit(code);
+  }
+  std::set<std::string> numbers;
+  for (int k = 0; k < COPIES; ++k) {
+    int status = 0;
+    ASSERT_EQ(waitpid(kids[k], &status, 0), kids[k]);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "copy " << k;
+    std::string drawn;
+    ASSERT_TRUE(plat::read_whole_file(run.folder + "drawn" + std::to_string(k), drawn));
+    for (size_t at = 0; at + 9 <= drawn.size(); at += 9) numbers.insert(drawn.substr(at, 8));
+  }
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(COPIES * DRAWS));
+  EXPECT_EQ(*numbers.rbegin(), "00000080");
+  EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").value, "00000080");
+}
+
+TEST(ControlValues, AWriteReplacesTheValueOfAStoredNameAndCutsLongValues) {
+  Program run;
+  make_database();
+  EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").outcome, ReadOutcome::None);
+  EXPECT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", "00000002"), -1);
+  EXPECT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", "00000003"), -1);
+  EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").value, "00000003");
+  EXPECT_EQ(scenario::all_records(app::CONTROLMASTER).size(), 1u);
+
+  // 300 bytes: the first 256 are kept; a two-byte character across the end becomes a blank.
+  const std::string long_value = std::string(255, 'x') + plat::from_utf8("あ") + "yy";
+  EXPECT_EQ(app::CONTROLMASTER_WRITE("OTHER", long_value), -1);
+  EXPECT_EQ(app::CONTROLMASTER_READ("OTHER").value, std::string(255, 'x'));
+  EXPECT_EQ(scenario::all_records(app::CONTROLMASTER).size(), 2u);
+}
+
+TEST(Register, InsertUpdateAndDeleteChangeOnlyTheEntryTheyName) {
+  Program run;
+  make_database();
+  app::ShinseiTranRecord& buf = app::state().SHINSEITRAN_REC;
+  buf.SYONINCODE = {"A0000001", "A0000002", ""};
+  buf.SYONINFLAG = {0, 0, 0};
+  const std::string title = plat::from_utf8("物品購入申請書と長い題名の続きです");  // 34 bytes
+  EXPECT_EQ(app::SHINSEITRN_INSERT("00000001", "E0000001", plat::from_utf8("山田太郎"), "PX40T02", title, 0), -1);
+  EXPECT_EQ(app::SHINSEITRN_INSERT("00000002", "E0000002", "B", "PX40T05", "T", 0), -1);
+  std::vector<app::ShinseiTranRecord> r = register_entries();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].SHINSEINUMBER, "00000001");
+  EXPECT_EQ(r[0].SHINSEIID, "PX40T02 ");
+  EXPECT_EQ(r[0].SHINSEINAIYOU, title.substr(0, 30));  // cut at 30 bytes, at a character
+  EXPECT_EQ(r[0].SYAINNAME, plat::pad_bytes(plat::from_utf8("山田太郎"), 20));
+  EXPECT_EQ(r[0].SYONINCODE[1], "A0000002");
+  EXPECT_EQ(r[0].SHINSEISTATUS, 0);
+
+  // An approval: the entry's own approvers and flags, with the acting approver's flag set.
+  buf = r[0];
+  buf.SYONINFLAG[1] = 1;
+  EXPECT_EQ(app::SHINSEITRN_UPDATE("00000001", "E0000001", "C", "PX40T02", "T2", app::SYONINCHU), -1);
+  r = register_entries();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].SHINSEISTATUS, app::SYONINCHU);
+  EXPECT_EQ(r[0].SYONINFLAG, (std::array<uint8_t, 3>{0, 1, 0}));
+  EXPECT_EQ(plat::trim(r[0].SHINSEINAIYOU), "T2");
+  EXPECT_EQ(r[1].SHINSEIID, "PX40T05 ");
+
+  // A number that is not registered: 0, and nothing changes.
+  const std::vector<std::string> before = scenario::all_records(app::SHINSEITRAN);
+  EXPECT_EQ(app::SHINSEITRN_UPDATE("00000099", "E", "N", "PX40T02", "T", 0), 0);
+  EXPECT_EQ(app::SHINSEITRN_DELETE("00000099", "", "", "", "", 0), 0);
+  EXPECT_EQ(app::SHINSEITRN_INSERT("00000003", "E", "N", "PX40T02", "T", 300), 0);  // no status byte
+  EXPECT_EQ(scenario::all_records(app::SHINSEITRAN), before);
+
+  // A delete needs only the number.
+  EXPECT_EQ(app::SHINSEITRN_DELETE("00000001", "", "", "", "", 0), -1);
+  r = register_entries();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].SHINSEINUMBER, "00000002");
+  EXPECT_TRUE(run.env.boxes.empty());
+}
+
+}  // namespace
