@@ -410,6 +410,13 @@ void DesktopEnv::set_window_title(std::string_view cp932) {
 
 bool DesktopEnv::escape_down() { return impl_->escape; }
 
+bool DesktopEnv::save_window_png(const std::string& path) {
+  impl_->ensure_window();
+  impl_->show_changes();
+  QCoreApplication::processEvents();
+  return impl_->window->grab().save(QString::fromStdString(os_path(path)), "PNG");
+}
+
 bool DesktopEnv::window_rect(int& x, int& y, int& w, int& h) {
   impl_->ensure_window();
   // Wayland keeps the places of windows to itself: every window reports (0, 0).

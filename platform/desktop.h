@@ -31,6 +31,7 @@ class DesktopEnv : public Env {
   void resize_drawing_area(int w, int h) override;
   void set_window_title(std::string_view cp932) override;
   void show_main_window() override { show(); }
+  bool save_window_png(const std::string& path) override;
   bool window_rect(int& x, int& y, int& w, int& h) override;
   void set_menu_bar(const std::vector<MenuDef>& menus) override;
   void enable_menu(std::string_view name, bool enabled) override;

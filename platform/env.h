@@ -144,6 +144,9 @@ class Env {
   // Shows the main window (it starts hidden). Its outer rectangle on the screen; false where
   // the display server does not tell windows where they are (the caller then centres).
   virtual void show_main_window() = 0;
+  // A picture of the main window as the user sees it (the desktop's with its menu bar) as a
+  // PNG file, for a person to look at; false when it cannot be written.
+  virtual bool save_window_png(const std::string& path) = 0;
   virtual bool window_rect(int& x, int& y, int& w, int& h) = 0;
   // The main window's mapping mode and logical screen, read by the screen library at start-up.
   // Our windows report mapping mode 1 (so the settings choose the cell size and the font) and

@@ -3,6 +3,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/png.h"
 
 namespace plat {
 
@@ -78,6 +79,8 @@ bool ScriptedEnv::close_main_window() {
   post_program_event(ProgramEvent{ProgramEvent::Close, ""});
   return true;
 }
+
+bool ScriptedEnv::save_window_png(const std::string& path) { return save_surface_png(surface_, path); }
 
 bool ScriptedEnv::window_rect(int& x, int& y, int& w, int& h) {
   if (!positions_known) return false;

@@ -92,6 +92,7 @@ class ScriptedEnv : public Env {
   void resize_drawing_area(int w, int h) override;
   void set_window_title(std::string_view cp932) override { title = std::string(cp932); }
   void show_main_window() override { window_shown = true; }
+  bool save_window_png(const std::string& path) override;
   bool window_rect(int& x, int& y, int& w, int& h) override;
   void show_modal_form(const FormDef& form, const FormPainter& paint) override;
   bool escape_down() override { return escape_; }
