@@ -253,8 +253,14 @@ TEST(Lists, EachEntryShowsInItsListsToItsUsersAndOpensItsScreen) {
               EXPECT_EQ(app::state().LIST_REFRESH_FLAG, 0);
             }
           })
+          .then([&] { app::state().SELECTED_REQUEST_NUMBER = "00000099"; })
           .keys("\x1b")
-          .then([&] { EXPECT_EQ(app::hwnd_of(l.id), 0) << l.id; });
+          .then([&] {
+            EXPECT_EQ(app::hwnd_of(l.id), 0) << l.id;
+            // Only the applicant's two lists empty the number they hand over when they close.
+            const bool own = std::string(l.id) == "PX40L01" || std::string(l.id) == "PX40L21";
+            EXPECT_EQ(app::state().SELECTED_REQUEST_NUMBER, own ? "" : "00000099") << l.id;
+          });
     }
   }
   run.end();
