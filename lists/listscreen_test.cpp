@@ -198,7 +198,7 @@ std::vector<std::string> shown_rows() {
   }
 }
 
-TEST(Lists, EachEntryShowsInItsListsToItsUsersAndOpensItsScreen) {
+TEST(ListScreens, EachEntryShowsInItsListsToItsUsersAndOpensItsScreen) {
   // The fixture's rows are 55 bytes, 53 with a two-character status; 11 more with the applicant.
   for (const Case& c : cases()) {
     if (c.row == nullptr) continue;
@@ -268,7 +268,7 @@ TEST(Lists, EachEntryShowsInItsListsToItsUsersAndOpensItsScreen) {
   EXPECT_TRUE(run.env.boxes.empty());
 }
 
-TEST(Lists, LongRegistersShowTheFirstRowsInTheListsOrderUpToTheCap) {
+TEST(ListScreens, LongRegistersShowTheFirstRowsInTheListsOrderUpToTheCap) {
   // 600 unapproved requests of 1001 awaiting 2001, then 300 rejected requests of 1002 in which
   // 2001 is an approver; later 10 rejected settlements of 1002 as well.
   auto entry = [](int n, const char* code, const char* id, uint8_t status) {
