@@ -126,6 +126,7 @@ TEST(ListScenario, ApplicantApproverAndAccountantWorkThroughTheirLists) {
   register_entry("00000005", "1001", "山田太郎", "PX40T06", "Advance", app::KARIBARAICHU, {{"2001", 1}, {"2002", 1}});
   register_entry("00000006", "1001", "山田太郎", "PX40T26", "Advance settled", app::KANRYOU, {{"2001", 1}, {"2002", 1}});
   register_entry("00000007", "1002", "岡田花子", "PX40T05", "Paper", app::MISYONIN, {{"2001", 0}});
+  register_entry("00000009", "1002", "岡田花子", "PX40T03", "Trip to Kobe", app::SYONINZUMI, {{"2001", 1}});
   stubs::register_all(stubs::Kind::Dialog);
   // What the stand-ins "save": the applicant's change keeps the status, the approver approves
   // as the first slot, accounting confirms the settlement.
@@ -255,7 +256,7 @@ TEST(ListScenario, ApplicantApproverAndAccountantWorkThroughTheirLists) {
   // --- accounting, with three lists open at once
   run.then([&] { login("3001", "経理花子"); })
       .menu("KeiriSyoninIchiran")
-      .then([&] { expect_list("PX40L11", {"00000004"}); })
+      .then([&] { expect_list("PX40L11", {"00000004", "00000009"}); })
       .fkey(12)
       .then([&] {
         const stubs::HandOver h = last_load();
@@ -264,7 +265,7 @@ TEST(ListScenario, ApplicantApproverAndAccountantWorkThroughTheirLists) {
         EXPECT_EQ(h.view_only, 0);
       })
       .fkey(12)  // confirmed: the settlement is completed
-      .then([&] { expect_list("PX40L11", {}); })
+      .then([&] { expect_list("PX40L11", {"00000009"}); })
       .menu("Miseisan")
       .then([&] { expect_list("PX40L12", {"00000005"}); })
       .menu("Seisanzumi")
@@ -291,7 +292,7 @@ TEST(ListScenario, ApplicantApproverAndAccountantWorkThroughTheirLists) {
       .keys("\x1b")
       .then([&] { expect_list("PX40L12", {"00000005"}); })
       .keys("\x1b")
-      .then([&] { expect_list("PX40L11", {}); })
+      .then([&] { expect_list("PX40L11", {"00000009"}); })
       .keys("\x1b")
       .then([&] {
         EXPECT_EQ(VMR_GETHWND(), 1);
