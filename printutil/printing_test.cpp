@@ -1,4 +1,5 @@
 #include <QPrinter>
+#include <cstdlib>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -132,6 +133,69 @@ TEST_F(Printing, VirtualResolutionPrintsTheCanvasOnEachPage) {
   EXPECT_EQ(pdf_pages("OUT.PDF"), 3);
   const QSizeF size = pdf_page_size("OUT.PDF");
   EXPECT_GT(size.width(), size.height());
+}
+
+// A page printed at the virtual resolution goes into the PDF file as a picture without lossy
+// compression: the picture read back from the file is the page bitmap, pixel for pixel.
+TEST_F(Printing, VirtualResolutionPagesGoIntoThePdfLossless) {
+  PdfOutput pdf("OUT.PDF");
+  write_doc("V.QPR", [] {
+    for (uint8_t red : {200, 60}) {
+      QPRPAGESTART();
+      QPRSETLINESTYLE(2);
+      QPRSETRGBCOLOR(red, 30, 60);
+      QPRLINE(100, 100, 500, 300);
+      QPRSETRGBCOLOR(20, 120, 220);
+      QPRLINE(300, 200, 900, 700);
+      QPRSETRGBCOLOR(0, 0, 0);
+      QPRSETFONTSIZE(9);
+      QPRLOCATE(10, 60);
+      QPRPUTSTR(u8("精算書 1,234円"));
+      QPRPAGEEND();
+    }
+  });
+  ASSERT_TRUE(load("V.QPR"));
+  print(2);
+  EXPECT_TRUE(env.boxes.empty());
+  const std::string list = run_capture("pdfimages -list OUT.PDF 2>/dev/null");
+  EXPECT_EQ(list.find("jpeg"), std::string::npos) << list;
+  ASSERT_EQ(std::system("pdfimages -png OUT.PDF PAGE >/dev/null 2>&1"), 0);
+  for (int16_t n : {0, 1}) {
+    const QImage in_pdf =
+        QImage(QString::fromStdString("PAGE-00" + std::to_string(n) + ".png"))
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = render(n);
+    ASSERT_EQ(in_pdf.size(), drawn.size()) << n;
+    EXPECT_TRUE(in_pdf == drawn) << n;
+  }
+}
+
+// A face name that says Mincho or Gothic prints in that face, proportional or not as the name
+// says; only a name that says neither falls to the Gothic face.
+TEST_F(Printing, FaceNamesPrintInTheirFaces) {
+  struct Case {
+    const char* name;
+    const char* face;  // as the PDF file names its font
+  };
+  const Case cases[] = {
+      {"ＭＳ Ｐ明朝", "IPAPMincho"}, {"ＭＳ 明朝", "IPAMincho"},
+      {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"Nonesuch", "IPAGothic"},
+  };
+  for (const Case& c : cases) {
+    PdfOutput pdf("FACE.PDF");
+    write_doc("FACE.QPR", page([&c] {
+                QPRSETFONTNAME(u8(c.name));
+                QPRSETFONTSIZE(7);
+                QPRLOCATE(10, 10);
+                QPRPUTSTR(u8("精算書"));
+              }));
+    ASSERT_TRUE(load("FACE.QPR"));
+    print();
+    const std::string fonts = run_capture("pdffonts FACE.PDF 2>/dev/null");
+    EXPECT_NE(fonts.find(std::string("\n") + c.face + " "), std::string::npos)
+        << c.name << "\n" << fonts;
+  }
+  EXPECT_TRUE(env.boxes.empty());
 }
 
 // The program's PRINT ends with 0 after a failed print too.

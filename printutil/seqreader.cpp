@@ -424,9 +424,11 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
                      plat::Icon::Stop, text::VMRPR);
       }
     }
-    st.DOCUMENT.records = std::move(ld.written);
-    st.DOCUMENT.page_bounds.assign(st.PAGE_INDEX.begin(), st.PAGE_INDEX.begin() + ld.pages);
-    st.DOCUMENT.last_page = st.LAST_PAGE;
+    LoadedDocument doc;
+    doc.records = std::move(ld.written);
+    doc.page_bounds.assign(st.PAGE_INDEX.begin(), st.PAGE_INDEX.begin() + ld.pages);
+    doc.last_page = st.LAST_PAGE;
+    st.DOCUMENT = std::move(doc);
     return -1;
   } catch (const LoadFailure&) {
     ld.close_all();
