@@ -82,6 +82,7 @@ struct Load {
   }
 
   void write_record(int16_t opcode) {
+    if (records >= MAX_PAGE_RECORDS) throw LoadFailure{};
     st.CURRENT_RECORD.OPCODE = opcode;
     if (plat::put_record(record_fn, records + 1, encode_page_record(st.CURRENT_RECORD)) != 0)
       throw LoadFailure{};
@@ -352,8 +353,9 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
     ld.record_fn = fn;
 
     std::string data;
-    // Only a regular file is read (a pipe or a folder fails here at once).
-    if (!plat::read_whole_file(file_name, data)) throw LoadFailure{};
+    // Only a regular file of a size the program can hold is read (a pipe or a folder fails
+    // here at once).
+    if (!plat::read_whole_file(file_name, data, MAX_SEQUENCE_BYTES)) throw LoadFailure{};
     SeqInput in;
     in.data = data;
     int word = data.size() >= 2
@@ -379,7 +381,8 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
       }
       file_name = target;
       st.CURRENT_DOCUMENT_PATH = target;
-      if (!plat::read_whole_file(target, data) || data.size() < 2) throw LoadFailure{};
+      if (!plat::read_whole_file(target, data, MAX_SEQUENCE_BYTES) || data.size() < 2)
+        throw LoadFailure{};
       in.data = data;
     }
     in.pos = 2;
