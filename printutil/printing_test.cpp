@@ -90,8 +90,8 @@ TEST_F(Printing, RefusedPortsAndPaperTypes) {
   }
 }
 
-// An old parallel port names its printer in VMRGUI.INI; without that key, or with a printer
-// the system does not know, the output fails with its box.
+// A printer port 1 to 9 names its printer in VMRGUI.INI (key LPTn); without that key, or with
+// a printer the system does not know, the output fails with its box.
 TEST_F(Printing, ParallelPortsNeedTheirPrinterInTheSettings) {
   ASSERT_EQ(plat::write_whole_file("VMRGUI.INI", "[VMRPR]\r\nLPT2 = no-such-printer\r\n"), 0);
   EXPECT_EQ(VMRGUI_INI_VALUE("VMRPR", "lpt2"), "no-such-printer");
