@@ -3,7 +3,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include "printutil/about.h"
@@ -315,13 +314,15 @@ TEST_F(Preview, AboutBox) {
   EXPECT_EQ(QColor(face.pixel(470, 113)), QColor(192, 0, 0));
   face.save(QString::fromStdString(testsupport::screenshot_dir() + "/vmrpr_about.png"));
   env.at(1, [] {
-    QTimer::singleShot(0, [] {
-      QWidget* box = QApplication::activeModalWidget();
-      ASSERT_NE(box, nullptr);
+    bool shown = false;
+    when_shown("FORM3", [&shown](QWidget* box) {
+      shown = true;
+      EXPECT_EQ(QApplication::activeModalWidget(), box);
       EXPECT_EQ(box->windowTitle(), QString::fromUtf8("著作権表示"));
       box->findChild<QPushButton*>("BUTTON4")->click();
     });
     control<QAction>("Copyright")->trigger();
+    EXPECT_TRUE(shown);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     state().FORM2->close();
   });
