@@ -6,6 +6,7 @@
 #include "printutil/preview.h"
 #include "printutil/print_fixture.h"
 #include "printutil/vmrpr.h"
+#include "tests/testsupport.h"
 
 namespace vmrpr::testing {
 namespace {
@@ -301,6 +302,28 @@ TEST_F(Printing, ProgramPrintsToThePdfFileOnThePaperOfTheDocument) {
     for (const char* ch : {"仮", "払", "金"})  // one cell each: the extractor may part them
       EXPECT_NE(second.find(ch), std::string::npos) << second;
   }
+}
+
+// The sample shipped in samples/, as the README prints it: one A4 landscape sheet with its
+// heading, details and total.
+TEST_F(Printing, ShippedSamplePrintsItsSheet) {
+  const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
+  if (plat::file_exists("SAMPLE.PDF")) plat::delete_file("SAMPLE.PDF");
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("VMRPR_PDF", "SAMPLE.PDF");
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(environment);
+  program.start(VMRPR_PROGRAM, {"PRINT", QString::fromStdString(sample)});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 0);
+  ASSERT_EQ(pdf_pages("SAMPLE.PDF"), 1);
+  const QSizeF size = pdf_page_size("SAMPLE.PDF");
+  EXPECT_NEAR(size.width(), 841.89, 1.0);
+  EXPECT_NEAR(size.height(), 595.28, 1.0);
+  const std::string text = pdf_page_text("SAMPLE.PDF", 1);
+  for (const char* part : {"交通費精算書", "精算番号", "00012345", "4,850", "5,930"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
 }  // namespace
