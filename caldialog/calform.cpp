@@ -3,8 +3,8 @@
 // moment, so the answer is whatever the user last saw highlighted.
 #include "caldialog/calform.h"
 
-#include <QCloseEvent>
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -176,7 +176,8 @@ void fit_list_height(QComboBox* c, int list_height) {
   const int row = std::max(1, c->view()->sizeHintForRow(0));
   c->clear();
   const QMargins frame = c->view()->parentWidget()->contentsMargins();
-  const int rows = (list_height - frame.top() - frame.bottom() - 2 * c->view()->frameWidth()) / row;
+  const int rows =
+      (list_height - frame.top() - frame.bottom() - 2 * c->view()->frameWidth()) / row;
   c->setMaxVisibleItems(std::max(1, rows));
 }
 
