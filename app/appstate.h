@@ -45,6 +45,9 @@ struct AppState {
   int16_t PX40E02_HWND = 0, PX40E03_HWND = 0, PX40E04_HWND = 0, PX40E05_HWND = 0,
           PX40E06_HWND = 0;
   int16_t PX40X01_HWND = 0;
+  // The three modal pickers (login-person selection, department search, employee search):
+  // tested only by each picker's own loop, never by the main loop.
+  int16_t PX40S00_HWND = 0, PX40S01_HWND = 0, PX40S02_HWND = 0;
 
   // --- the shared record buffers, one whole record of each table
   ControlMasterRecord CONTROLMASTER_REC;

@@ -208,6 +208,7 @@ TEST(ListScreens, EachEntryShowsInItsListsToItsUsersAndOpensItsScreen) {
   }
 
   Program run;
+  run.without_login();  // the login state is set by the script itself
   std::vector<std::string> records;
   for (const Case& c : cases()) records.push_back(record_of(c.entry).encode());
   scenario::seed(app::SHINSEITRAN, records);
@@ -284,6 +285,7 @@ TEST(ListScreens, LongRegistersShowTheFirstRowsInTheListsOrderUpToTheCap) {
     return r.encode();
   };
   Program run;
+  run.without_login();  // the login state is set by the script itself
   std::vector<std::string> records;
   for (int n = 1; n <= 600; ++n) records.push_back(entry(n, "1001", "PX40T02", app::MISYONIN));
   for (int n = 601; n <= 900; ++n) records.push_back(entry(n, "1002", "PX40T03", app::KYAKKA));

@@ -31,6 +31,7 @@ std::vector<std::string> catalogue_tables(const std::string& bytes) {
 
 TEST(Frame, FirstStartMakesTheDatabaseAndShowsTheMainWindow) {
   Program run;
+  run.without_login();  // the window as the frame leaves it, before any login greys a menu
   run.then([&] {
        EXPECT_TRUE(run.env.window_shown);
        EXPECT_EQ(run.env.title, "Varnel");

@@ -118,6 +118,7 @@ void press_row(Program& run, int row) {
 
 TEST(ListScenario, ApplicantApproverAndAccountantWorkThroughTheirLists) {
   Program run;
+  run.without_login();  // the login state is set by the script itself
   scenario::seed(app::SHINSEITRAN, {});
   register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}, {"2002", 0}});
   register_entry("00000002", "1001", "山田太郎", "PX40T03", "Trip to Osaka", app::SYONINCHU, {{"2001", 1}, {"2002", 0}});
@@ -310,6 +311,7 @@ TEST(ListScenario, ApplicantApproverAndAccountantWorkThroughTheirLists) {
 
 TEST(ListScenario, AnEmptyListOpensNothingAndTheHandOverStaysEmpty) {
   Program run;
+  run.without_login();  // the login state is set by the script itself
   scenario::seed(app::SHINSEITRAN, {});
   stubs::register_all(stubs::Kind::Dialog);
   run.then([&] {
@@ -334,6 +336,7 @@ TEST(ListScenario, AnEmptyListOpensNothingAndTheHandOverStaysEmpty) {
 
 TEST(ListScenario, ARowWhoseScreenIsOpenGetsItsRefusalAndTheListStays) {
   Program run;
+  run.without_login();  // the login state is set by the script itself
   scenario::seed(app::SHINSEITRAN, {});
   register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}});
   stubs::register_all(stubs::Kind::Dialog);
@@ -371,6 +374,7 @@ TEST(ListScenario, ARowWhoseScreenIsOpenGetsItsRefusalAndTheListStays) {
 
 TEST(ListScenario, AnUnreadableRegisterIsToldAndTheListStaysEmpty) {
   Program run;
+  run.without_login();  // the login state is set by the script itself
   scenario::seed(app::SHINSEITRAN, {});
   register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}});
   run.then([&] {

@@ -99,6 +99,7 @@ TEST(Routing, EveryRequestItemStoresItsScreenIdAndNothingElse) {
 
 TEST(Routing, AScreenAskedForWhileOpenShowsItsMessageAndKeepsItsContents) {
   Program run;
+  run.without_login();  // the menus usable from the start
   register_test_screens();
   run.answers({plat::ANSWER_OK})
       .menu("BusyoMaster")
@@ -123,6 +124,7 @@ TEST(Routing, AScreenAskedForWhileOpenShowsItsMessageAndKeepsItsContents) {
 
 TEST(Routing, RequestsThatNameNoMenuScreenAreDropped) {
   Program run;
+  run.without_login();  // the menus usable from the start
   register_test_screens();
   for (const char* request : {"PX40ZZZ", "PX40J02", "PX40T02 ", "px40t02", ""}) {
     // As a menu item would: the request, and a window event that wakes the loop.
@@ -142,6 +144,7 @@ TEST(Routing, RequestsThatNameNoMenuScreenAreDropped) {
 
 TEST(Routing, TwoCommandsInOnePassOpenOnlyTheSecond) {
   Program run;
+  run.without_login();  // the menus usable from the start
   register_test_screens();
   run.then([&] {
        ASSERT_TRUE(run.env.choose_menu("BusyoMaster"));
@@ -157,6 +160,7 @@ TEST(Routing, TwoCommandsInOnePassOpenOnlyTheSecond) {
 
 TEST(Routing, EventsGoToTheScreenOfTheCurrentLevelUntilItCloses) {
   Program run;
+  run.without_login();  // the menus usable from the start
   register_test_screens();
   run.menu("BusyoMaster")
       .menu("BuppinKounyu")
@@ -195,6 +199,7 @@ TEST(Routing, EventsGoToTheScreenOfTheCurrentLevelUntilItCloses) {
 
 TEST(Routing, AModalDialogKeepsTheMenuBarUnusableWhileItIsCurrent) {
   Program run;
+  run.without_login();  // the menus usable from the start
   register_test_screens(/*b_modal=*/true);
   run.menu("BuppinKounyu")
       .then([&] {
@@ -215,6 +220,7 @@ TEST(Routing, AModalDialogKeepsTheMenuBarUnusableWhileItIsCurrent) {
 
 TEST(Routing, ADoubleClickOnAListRowChoosesItOnce) {
   Program run;
+  run.without_login();  // the menus usable from the start
   register_test_screens(false, /*b_list=*/true);
   auto row_click = [&](int row) {
     run.then([&, row] {

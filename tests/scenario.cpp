@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/appstate.h"
 #include "app/schema.h"
 #include "app/screens.h"
@@ -188,6 +190,27 @@ std::vector<std::pair<std::string, std::string>> Program::database_files() const
     if (plat::read_whole_file(folder + "DataBase/" + n, bytes)) out.emplace_back(n, std::move(bytes));
   }
   return out;
+}
+
+void Program::without_login() { app::register_screen("PX40LIN", nullptr, nullptr); }
+
+Program& Program::login(const std::string& name_utf8, const std::string& password_utf8) {
+  // The login dialog's ログイン button.
+  constexpr int LOGIN_BUTTON = 8;
+  return type(name_utf8 + "\t" + password_utf8 + "\t").click(LOGIN_BUTTON);
+}
+
+Program& Program::type(const std::string& utf8) {
+  keys(utf8);
+  // The step after the keys runs again, a step's gap later, while keys are unread; as each
+  // check is more than one character's tick apart, one check per byte is always enough.
+  auto checks_left = std::make_shared<size_t>(plat::from_utf8(utf8).size());
+  return then([this, checks_left] {
+    if (env.key_pending() && *checks_left > 0) {
+      --*checks_left;
+      --next_step_;
+    }
+  });
 }
 
 void seed(const app::TableDef& t, const std::vector<std::string>& records) {

@@ -72,6 +72,17 @@ class Program {
   // Every file under DataBase with its bytes.
   std::vector<std::pair<std::string, std::string>> database_files() const;
 
+  // --- the login
+  // Starts as a program built without the login dialog would: the main window at once, every
+  // menu usable. Call before start().
+  void without_login();
+  // Types the login name, Tab, the password, Tab into the login dialog (its name field has the
+  // focus) and clicks ログイン.
+  Program& login(const std::string& name_utf8, const std::string& password_utf8);
+  // Keys as keys() gives them, but the next step comes only once the program has read them all
+  // (a field's editor takes one character per tick), or has stopped reading them.
+  Program& type(const std::string& utf8);
+
  private:
   std::vector<std::function<void()>> steps_;
   size_t next_step_ = 0;

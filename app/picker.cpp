@@ -1,0 +1,249 @@
+// The modal list picker, built once: its dialog, its own event loop, the fill of the list, the
+// decision, cancelling, the close question and the close step. The three pickers on it differ
+// only in their title, their handle word, the table and rows they list and what a decision
+// takes from the row (picker.h).
+//
+// Dialog (cells, colours as palette indices; column 0 and row 0 centre it):
+//   id 0  dialog   60 x 17, 14/15, style 8, the picker's title, modal mode 2
+//   id 1  list box at 2,2, width 53, 11 visible rows, 15/0
+//   id 2  button   at 33,14, width 11, 13/0, frame 128, "ESC:ｷｬﾝｾﾙ"
+//   id 3  button   at 46,14, width 11, 13/0, frame 128, "F12:決定"
+#include "app/picker.h"
+
+#include <optional>
+#include <string_view>
+
+#include "app/appstate.h"
+#include "app/dbio.h"
+#include "app/fieldtext.h"
+#include "app/mainform.h"
+#include "app/schema.h"
+#include "app/texts.h"
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace app {
+
+namespace {
+
+struct PickerTexts {
+  std::string S00_TITLE;       // "ログイン者名選択"
+  std::string S01_TITLE;       // "部署検索"
+  std::string S02_TITLE;       // "社員検索"
+  std::string CANCEL;          // "ESC:ｷｬﾝｾﾙ"
+  std::string DECIDE;          // "F12:決定"
+  std::string CLOSE_QUESTION;  // asked by the dialog's close box
+};
+
+const PickerTexts& picker_texts() {
+  static const PickerTexts x = [] {
+    auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
+    PickerTexts p;
+    p.S00_TITLE = t("ログイン者名選択");
+    p.S01_TITLE = t("部署検索");
+    p.S02_TITLE = t("社員検索");
+    p.CANCEL = t("ESC:ｷｬﾝｾﾙ");
+    p.DECIDE = t("F12:決定");
+    p.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
+    return p;
+  }();
+  return x;
+}
+
+constexpr int16_t LIST = 1, CANCEL_BUTTON = 2, DECIDE_BUTTON = 3;
+
+// One picker on the template.
+struct Picker {
+  std::string PickerTexts::*title;
+  int16_t AppState::*hwnd;
+  const TableDef* table;  // read whole by key 1
+  // The row of a stored record, or nothing for a record the picker does not list.
+  std::optional<std::string> (*row_of)(std::string_view record);
+  // Keeps the values of the decided row.
+  void (*take)(const std::string& row);
+};
+
+// What the running picker hands back. One picker runs at a time: its dialog is modal.
+struct PickerState {
+  int16_t result = 0;
+  std::string busyo_code, busyo_name;            // PX40S01's decision
+  std::string syain_code, syain_sei, syain_mei;  // PX40S02's decision
+};
+PickerState g;
+
+// Bytes from..from+n of a row (fewer at its end).
+std::string part(const std::string& row, size_t from, size_t n) {
+  return from < row.size() ? row.substr(from, n) : std::string();
+}
+
+// --- the rows and decisions of the three pickers
+
+std::optional<std::string> person_row(std::string_view record) {
+  const SyainMasterRecord e = SyainMasterRecord::decode(record);
+  return e.SYAINCODE + ' ' + e.BUSYOCODE + ' ' + e.SYAINSEI + ' ' + e.SYAINMEI + ' ';
+}
+
+void take_person(const std::string& row) {
+  AppState& st = state();
+  st.LOGIN_SYAINCODE = trim(part(row, 0, SYAINCODE_WIDTH));
+  st.LOGIN_SYAINNAME = trim(part(row, 12, SYAINSEI_WIDTH)) + trim(part(row, 23, SYAINMEI_WIDTH));
+  st.LOGIN_BUSYOCODE = trim(part(row, 9, BUSYOCODE_WIDTH));
+}
+
+std::optional<std::string> department_row(std::string_view record) {
+  const BusyoMasterRecord d = BusyoMasterRecord::decode(record);
+  // Only codes "01" to "99" in byte order are departments one can choose.
+  if (d.BUSYOCODE < "01" || d.BUSYOCODE > "99") return std::nullopt;
+  return d.BUSYOCODE + ' ' + d.BUSYONAME + ' ';
+}
+
+void take_department(const std::string& row) {
+  g.busyo_code = part(row, 0, BUSYOCODE_WIDTH);
+  g.busyo_name = part(row, 3, BUSYONAME_WIDTH);
+}
+
+std::optional<std::string> employee_row(std::string_view record) {
+  const SyainMasterRecord e = SyainMasterRecord::decode(record);
+  return e.SYAINCODE + ' ' + e.SYAINSEI + ' ' + e.SYAINMEI + ' ';
+}
+
+void take_employee(const std::string& row) {
+  g.syain_code = part(row, 0, SYAINCODE_WIDTH);
+  g.syain_sei = part(row, 9, SYAINSEI_WIDTH);
+  g.syain_mei = part(row, 20, SYAINMEI_WIDTH);
+}
+
+const Picker S00{&PickerTexts::S00_TITLE, &AppState::PX40S00_HWND, &SYAINMASTER, person_row, take_person};
+const Picker S01{&PickerTexts::S01_TITLE, &AppState::PX40S01_HWND, &BUSYOMASTER, department_row,
+                 take_department};
+const Picker S02{&PickerTexts::S02_TITLE, &AppState::PX40S02_HWND, &SYAINMASTER, employee_row, take_employee};
+
+// --- the template
+
+// Builds the dialog as a new modal level and keeps its level in the handle word. The list is
+// filled on the dialog's load event.
+void picker_create(const Picker& p) {
+  const PickerTexts& t = picker_texts();
+  VMR_CREATEDIALOG(0, 0, 60, 17, 14, 15, 8, t.*p.title);
+  int16_t col = 2, row = 2;
+  VMR_CREATE_LISTBOX(LIST, col, row, 53, 11, 15, 0);
+  col = 33, row = 14;
+  VMR_CREATE_BUTTON(CANCEL_BUTTON, col, row, 11, 13, 0, 128, t.CANCEL);
+  col = 46, row = 14;
+  VMR_CREATE_BUTTON(DECIDE_BUTTON, col, row, 11, 13, 0, 128, t.DECIDE);
+  VMR_SETDIALOGMODAL(2);
+  state().*p.hwnd = VMR_GETHWND();
+}
+
+// One row per listed record of the table, in key order. With no row to show, whether the table
+// holds none or could not be read, "F12:決定" is protected: a decision needs a row.
+void fill(const Picker& p) {
+  const ReadResult r = read_records(*p.table, 1, {});
+  int rows = 0;
+  for (const std::string& record : r.records) {
+    const std::optional<std::string> row = p.row_of(record);
+    if (!row) continue;
+    VMR_ADDSTRING(LIST, *row);
+    ++rows;
+  }
+  if (rows == 0) VMR_SETPROTECT(DECIDE_BUTTON, 1);
+  VMR_DISP_LISTBOX(LIST);
+}
+
+// Closes the dialog, unless the screen library is closing it on the event being handled, and
+// ends the picker's loop.
+void close_step(const Picker& p) {
+  if (VMR_GETEVENTCODE() != VMR_EV_DESTROY) VMR_DESTROYWINDOW(VMR_GETHWND());
+  state().*p.hwnd = 0;
+}
+
+// Takes the selected row and ends the picker with -1; nothing while there is no row to take.
+void decide(const Picker& p) {
+  if (VMR_GETPROTECT(DECIDE_BUTTON) != 0) return;
+  const std::string row = VMR_GETTEXT(LIST, VMR_GETCURSEL(LIST));
+  if (row.empty()) return;
+  p.take(row);
+  g.result = -1;
+  close_step(p);
+}
+
+void cancel(const Picker& p) {
+  close_step(p);
+  g.result = 0;
+}
+
+// The close box asks first; only Yes lets the screen library go on to close the dialog.
+void close_question() {
+  const int answer =
+      plat::msgbox(picker_texts().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question, texts().VARNEL);
+  if (answer != plat::ANSWER_YES) VMR_CANCEL_DESTROY();
+}
+
+// Handles the event at the head of the queue.
+void picker_main(const Picker& p) {
+  const int16_t code = VMR_GETEVENTCODE(), field = VMR_GETEVENTFIELD();
+  if (code == VMR_EV_LOSTFOCUS) {
+    const int16_t key = VMR_GETLASTKEYSTATE();
+    if (key == VMR_KEY_ESC && VMR_GETPROTECT(CANCEL_BUTTON) == 0) return cancel(p);
+    if (key == VMR_KEY_F12 && VMR_GETPROTECT(DECIDE_BUTTON) == 0) return decide(p);
+    return;
+  }
+  if (code == VMR_EV_LOAD && field == 0) return fill(p);
+  if (code == VMR_EV_DBLCLICK && field == LIST) return decide(p);
+  if (code == VMR_EV_CLICK && field == CANCEL_BUTTON) return cancel(p);
+  if (code == VMR_EV_CLICK && field == DECIDE_BUTTON) return decide(p);
+  if (code == VMR_EV_QUERYCLOSE && field == 0) return close_question();
+  if (code == VMR_EV_DESTROY && field == 0) return close_step(p);
+}
+
+// The picker call: its dialog, then its own loop (the next event, pending window events as the
+// main loop runs them, the picker's handling) until the dialog is closed.
+int16_t picker_call(const Picker& p, void (*create)(), void (*main)()) {
+  g.result = 0;
+  create();
+  while (state().*p.hwnd != 0) {
+    (void)VMR_INPUT();  // the queue tells all that its result would
+    PROCESS_WINDOW_EVENTS();
+    main();
+  }
+  return g.result;
+}
+
+}  // namespace
+
+void PX40S00_CREATE() { picker_create(S00); }
+void PX40S00_MAIN() { picker_main(S00); }
+void PX40S01_CREATE() { picker_create(S01); }
+void PX40S01_MAIN() { picker_main(S01); }
+void PX40S02_CREATE() { picker_create(S02); }
+void PX40S02_MAIN() { picker_main(S02); }
+
+int16_t SYAINSELECT() { return picker_call(S00, PX40S00_CREATE, PX40S00_MAIN); }
+
+int16_t BUSYOKENSAKU(std::string& code, std::string& name) {
+  g.busyo_code.clear();
+  g.busyo_name.clear();
+  const int16_t result = picker_call(S01, PX40S01_CREATE, PX40S01_MAIN);
+  if (result == -1) {
+    code = g.busyo_code;
+    name = g.busyo_name;
+  }
+  return result;
+}
+
+int16_t SYAINKENSAKU(std::string& code, std::string& family, std::string& given) {
+  g.syain_code.clear();
+  g.syain_sei.clear();
+  g.syain_mei.clear();
+  const int16_t result = picker_call(S02, PX40S02_CREATE, PX40S02_MAIN);
+  if (result == -1) {
+    code = g.syain_code;
+    family = g.syain_sei;
+    given = g.syain_mei;
+  }
+  return result;
+}
+
+}  // namespace app
