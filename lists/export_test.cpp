@@ -497,16 +497,21 @@ TEST(ExportDialog, BadInputAndFailures) {
 }
 
 // A calendar cancelled leaves the field as it is; a field without a valid date offers the
-// calendar no starting date, and the date chosen replaces the text.
+// calendar no starting date, and the date chosen replaces the text. Without a window position
+// the calendar is centred on a zero rectangle.
 TEST(ExportDialog, CalendarCancelledOrWithoutDate) {
   ExportRun run;
   std::vector<CALENDAR_REQUEST> asked;
   calendar_answering(run, std::nullopt, asked);
+  // A display server that keeps window positions to itself: centred on a zero rectangle.
+  run.env.positions_known = false;
   run.menu("ExportShin")
       .click(FROM_CALENDAR)
       .then([&] {
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].date, TODAY);
+        EXPECT_EQ(asked[0].x, -140);
+        EXPECT_EQ(asked[0].y, -130);
         EXPECT_EQ(VMR_GETWINDOWTEXT(FROM), TODAY);
         calendar_answering(run, "2027/01/31", asked);
       })

@@ -89,7 +89,9 @@ TEST(SettlementSheet, KnownSettlementByteForByte) {
   });
 
   const std::string title = u8("出張旅費精算書");
-  EXPECT_EQ(lists::PRINTSEISANPATER("00000012", title), 0);
+  // As a settlement screen calls it at the end of a save, while the program runs.
+  run.then([&] { EXPECT_EQ(lists::PRINTSEISANPATER("00000012", title), 0); }).end();
+  EXPECT_EQ(run.start(), 0);
 
   std::string expected = HEADER + I(0x11) + S(title) + op(0x12, {99}) + A4_LANDSCAPE +
                          op(0x17, {10, 10, 10, 10}) + I(0x2A) + S(u8("ＭＳ 明朝")) + byte_op(0x29, 5) +
