@@ -3,13 +3,17 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -36,14 +40,16 @@ void close_every_window() {
     if (w->isVisible()) w->close();
 }
 
-// Runs act on the visible top-level window named `name` as soon as it shows. A window that
-// never shows fails the test after 5 s and every window is closed, so nothing hangs.
-void when_shown(const char* name, std::function<void(QWidget*)> act) {
+// Runs act on the first visible top-level window that `match` accepts, as soon as it shows
+// (polled every 10 ms). A window that never shows fails the test after 5 s and every window is
+// closed, so nothing hangs.
+void when_shown(std::function<bool(QWidget*)> match, const std::string& what,
+                std::function<void(QWidget*)> act) {
   auto* timer = new QTimer;
   auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, tries, name, act] {
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, match, what, act] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->objectName() == name && w->isVisible()) {
+      if (w->isVisible() && match(w)) {
         timer->stop();
         timer->deleteLater();
         act(w);
@@ -53,12 +59,21 @@ void when_shown(const char* name, std::function<void(QWidget*)> act) {
     if (++*tries > 500) {
       timer->stop();
       timer->deleteLater();
-      ADD_FAILURE() << name << " never showed";
+      ADD_FAILURE() << what << " never showed";
       close_every_window();
     }
   });
   timer->start(10);
 }
+
+// The same for the window named `name`.
+void when_shown(const char* name, std::function<void(QWidget*)> act) {
+  when_shown([name](QWidget* w) { return w->objectName() == name; }, name, std::move(act));
+}
+
+// A caption that shows empty: the window system is given a title that is not empty (it would
+// show the program's name) and holds nothing but blanks.
+bool shows_empty(const QString& title) { return !title.isEmpty() && title.trimmed().isEmpty(); }
 
 CalendarForm& form(QWidget* w) { return *static_cast<CalendarForm*>(w); }
 
@@ -300,7 +315,7 @@ TEST_F(CalendarProgram, EraCalendarOpensInTheEraOfTheDate) {
 }
 
 // The caption is the title without its padding; a title cut at 40 bytes inside a two-byte
-// character shows no half character.
+// character shows no half character; a blank title shows an empty caption.
 TEST_F(CalendarProgram, CaptionIsTheTitleWithoutPaddingOrAHalfCharacter) {
   struct CaptionCase {
     std::string title;  // as the library stores it
@@ -312,6 +327,7 @@ TEST_F(CalendarProgram, CaptionIsTheTitleWithoutPaddingOrAHalfCharacter) {
       {plat::pad_bytes(J("精算日　"), 40), Q("精算日")},
       {plat::pad_bytes(a38 + J("申請"), 40), QString::fromStdString(a38) + Q("申")},
       {plat::pad_bytes(a39 + J("申請"), 40), QString::fromStdString(a39)},
+      {std::string(40, ' '), Q(" ")},  // no title: an empty caption, given as one blank
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption.toStdString());
@@ -396,7 +412,7 @@ TEST_F(CalendarProgram, LauncherOpensEitherCalendarAtTodayAndTouchesNoFile) {
     when_shown("FORM3", [&opened](QWidget* w) {
       CalendarForm& f = form(w);
       opened = true;
-      EXPECT_EQ(f.windowTitle(), "");
+      EXPECT_TRUE(shows_empty(f.windowTitle())) << f.windowTitle().toStdString();
       EXPECT_EQ(f.pos(), QPoint(226, 191));
       EXPECT_EQ(f.era_list->currentText(), Q("令和"));
       EXPECT_EQ(f.year_list->currentText(), "8");
@@ -411,6 +427,86 @@ TEST_F(CalendarProgram, LauncherOpensEitherCalendarAtTodayAndTouchesNoFile) {
   EXPECT_TRUE(opened);
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::current_path()), {}), before);
+}
+
+// Every list opens as the rows that fit its height in the layout (146 pixels for the first
+// list of a window, 142 for the others), not as a list the height of the screen.
+TEST_F(CalendarProgram, DropDownListsOpenAtTheirHeightInTheLayout) {
+  struct ListCase {
+    const char* name;
+    int height;
+  };
+  for (uint8_t kind : {CALENDAR_KIND_WESTERN, CALENDAR_KIND_ERA}) {
+    const bool era = kind == CALENDAR_KIND_ERA;
+    const std::vector<ListCase> lists =
+        era ? std::vector<ListCase>{{"COMBO5", 146}, {"COMBO3", 142}, {"COMBO4", 142}}
+            : std::vector<ListCase>{{"COMBO1", 146}, {"COMBO2", 142}};
+    ask(kind, "2026/12/13", [&](CalendarForm& f) {
+      for (const ListCase& c : lists) {
+        SCOPED_TRACE(c.name);
+        auto* list = f.findChild<QComboBox*>(c.name);
+        ASSERT_NE(list, nullptr);
+        list->showPopup();
+        QWidget* popup = list->view()->window();
+        ASSERT_TRUE(popup->isVisible());
+        const int row = list->view()->sizeHintForRow(0);
+        ASSERT_GT(row, 0);
+        EXPECT_LE(popup->height(), c.height);
+        if (list->count() * row > c.height) {
+          EXPECT_GT(popup->height(), c.height - row);  // as many whole rows as fit
+        }
+        // The chosen item is among the rows shown.
+        const QRect item = list->view()->visualRect(list->view()->currentIndex());
+        EXPECT_TRUE(list->view()->viewport()->rect().contains(item)) << item.y();
+        if (std::string(c.name) == "COMBO1") {
+          // The window with its open year list, for a person to look at.
+          QImage shot = f.grab().toImage();
+          QPainter p(&shot);
+          p.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - f.mapToGlobal(QPoint(0, 0)),
+                       popup->grab());
+          p.end();
+          EXPECT_TRUE(shot.save(
+              QString::fromStdString(testsupport::screenshot_dir() + "/FORM2_year_list.png")));
+        }
+        list->hidePopup();
+      }
+      QTest::mouseClick(f.ok_button, Qt::LeftButton);
+    });
+  }
+}
+
+// An empty caption of a box shows empty on the desktop too (the platform's message box).
+TEST_F(CalendarProgram, DesktopBoxWithoutCaptionShowsEmpty) {
+  plat::DesktopEnv desktop;
+  plat::set_env(&desktop);
+  bool seen = false;
+  when_shown([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }, "the box",
+             [&seen](QWidget* w) {
+               seen = true;
+               auto* box = static_cast<QMessageBox*>(w);
+               EXPECT_EQ(box->text(), Q("インタフェースの受け渡しが正しくありません"));
+               EXPECT_TRUE(shows_empty(box->windowTitle())) << box->windowTitle().toStdString();
+               box->buttons().front()->click();
+             });
+  EXPECT_EQ(run({path_}), 0);  // names no file: the box, then the end
+  EXPECT_TRUE(seen);
+}
+
+// Anything thrown while the calendar opens (here running out of memory as the clock is read
+// for a request without a date) ends the program with the internal-error box and code 1, and
+// nothing is answered.
+TEST_F(CalendarProgram, FailureWhileOpeningEndsWithTheInternalErrorBox) {
+  struct NoMemoryClock : plat::ScriptedEnv {
+    plat::LocalTime now() override { throw std::bad_alloc(); }
+  } failing;
+  plat::set_env(&failing);
+  const std::string sent = calendar_request_encode(request(CALENDAR_KIND_WESTERN, ""));
+  ASSERT_EQ(plat::write_whole_file(path_, sent), 0);
+  EXPECT_EQ(run({path_}), 1);
+  ASSERT_EQ(failing.boxes.size(), 1u);
+  EXPECT_NE(plat::to_utf8(failing.boxes[0].text).find("エラー番号: 7"), std::string::npos);
+  EXPECT_EQ(file_bytes(), sent);
+  plat::set_env(&env_);
 }
 
 // The calendar library starts the real program, which finds a kind it does not know and ends

@@ -3,6 +3,7 @@
 // moment, so the answer is whatever the user last saw highlighted.
 #include "caldialog/calform.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include "platform/cp932.h"
+#include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/surface.h"
 
@@ -31,7 +33,10 @@ const QColor kNavy(0, 0, 128);
 constexpr int kFirstListYear = 1860;
 constexpr int kLastListYear = 2050;
 constexpr int kOuterWidth = 280, kOuterHeight = 260;
-const QRect kGridDesign(16, 40, 240, 144);  // as designed; shown 2 pixels further in
+// The grid's place in the window's layout; it is shown 2 pixels further in, inside its frame.
+const QRect kGridDesign(16, 40, 240, 144);
+// Heights of the open drop-down lists: the first list of a window, and the others.
+constexpr int kLongListHeight = 146, kShortListHeight = 142;
 
 QFont system_font(const char* name_utf8, int point_size) {
   QFont f(QString::fromStdString(plat::font_family_for(name_utf8)));
@@ -162,13 +167,27 @@ void grid_pressed(CalendarForm& f, QPoint at) {
   store_selection(r.year, r.month, hit, c.column);
 }
 
-QComboBox* make_list(QWidget* parent, const char* name, int x, int width) {
+// Opens the list as at most list_height pixels, as many whole rows as fit. Without the style
+// sheet's combobox-popup 0 the Fusion style ignores the number of rows and opens a list the
+// height of the screen.
+void fit_list_height(QComboBox* c, int list_height) {
+  c->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  c->addItem(QStringLiteral("0"));  // a row to measure; every row is one line of the font
+  const int row = std::max(1, c->view()->sizeHintForRow(0));
+  c->clear();
+  const QMargins frame = c->view()->parentWidget()->contentsMargins();
+  const int rows =
+      (list_height - frame.top() - frame.bottom() - 2 * c->view()->frameWidth()) / row;
+  c->setMaxVisibleItems(std::max(1, rows));
+}
+
+QComboBox* make_list(QWidget* parent, const char* name, int x, int width, int list_height) {
   auto* c = new QComboBox(parent);
   c->setObjectName(name);
   c->setEditable(false);
   c->setFont(system_font("ＭＳ 明朝", 12));
   c->setGeometry(x, 8, width, 24);
-  c->setMaxVisibleItems(9);
+  fit_list_height(c, list_height);
   QPalette pal = c->palette();
   pal.setColor(QPalette::Base, kWhite);
   pal.setColor(QPalette::Button, kWhite);
@@ -218,7 +237,7 @@ void centre_if_misplaced(CalendarForm& f, QPoint asked) {
 // FORM2_START / FORM3_START.
 void form_start(CalendarForm& f) {
   const VMRCLDLG_STATE& st = vmrcldlg_state();
-  f.setWindowTitle(caption_text());
+  f.setWindowTitle(plat::window_caption(caption_text()));
   f.framed = true;
   f.grid->move(kGridDesign.left() + 2, kGridDesign.top() + 2);
   f.grid_font = QFont(QString::fromStdString(plat::font_family_for("ＭＳ 明朝")));
@@ -267,15 +286,15 @@ CalendarForm::CalendarForm(bool is_era, QWidget* owner) : QDialog(owner), era(is
   setPalette(pal);
 
   if (era) {
-    era_list = make_list(this, "COMBO5", 16, 64);
-    year_list = make_list(this, "COMBO3", 80, 48);
+    era_list = make_list(this, "COMBO5", 16, 64, kLongListHeight);
+    year_list = make_list(this, "COMBO3", 80, 48, kShortListHeight);
     make_label(this, "TEXT3", "年", 144);
-    month_list = make_list(this, "COMBO4", 168, 48);
+    month_list = make_list(this, "COMBO4", 168, 48, kShortListHeight);
     make_label(this, "TEXT4", "月", 232);
   } else {
-    year_list = make_list(this, "COMBO1", 16, 64);
+    year_list = make_list(this, "COMBO1", 16, 64, kLongListHeight);
     make_label(this, "TEXT1", "年", 96);
-    month_list = make_list(this, "COMBO2", 128, 48);
+    month_list = make_list(this, "COMBO2", 128, 48, kShortListHeight);
     make_label(this, "TEXT2", "月", 192);
   }
   grid = new QLabel(this);
@@ -321,8 +340,8 @@ void CalendarForm::keyPressEvent(QKeyEvent* e) {
 void CalendarForm::paintEvent(QPaintEvent* e) {
   QDialog::paintEvent(e);
   if (!framed) return;
-  // The sunken two-pixel frame around the grid. Lines end one pixel short, as drawn by the
-  // system the layout was made for, which leaves the white corner at the top right.
+  // The sunken two-pixel frame around the grid. The dark lines stop one pixel short of the
+  // outlines' far corners, which leaves the white corner at the top right.
   const int l = kGridDesign.left(), t = kGridDesign.top();
   const int w = kGridDesign.width(), h = kGridDesign.height();
   QPainter p(this);

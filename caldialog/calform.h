@@ -32,7 +32,7 @@ struct DAY_CELL {
   int16_t left = 0, top = 0, right = 0, bottom = 0, column = 0;
 };
 
-// FORM2 (era == false) or FORM3 (era == true). Objects are named as designed ("FORM2",
+// FORM2 (era == false) or FORM3 (era == true). Objects carry the names of the layout ("FORM2",
 // "COMBO1", "PICTURE1", "BUTTON3"...), so they can be found by name.
 class CalendarForm : public QDialog {
  public:

@@ -1,6 +1,6 @@
 // VmrClDlg start-up: reads the request from the interface file named on the command line,
 // shows the calendar of its kind and writes the answer back in one write of the whole record;
-// the exit code carries nothing. Without a command line it shows the launcher instead.
+// the exit code carries no answer. Without a command line it shows the launcher instead.
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,7 +69,7 @@ void run_launcher() {
   QEventLoop loop;
   Launcher launcher(loop);
   launcher.show();
-  // The designed size is the outer one: take the frame off the client area once it is known.
+  // 648 x 459 is the outer size: take the frame off the client area once it is known.
   const QSize frame = launcher.frameGeometry().size() - launcher.geometry().size();
   launcher.resize(QSize(648, 459) - frame);
   loop.exec();
@@ -133,7 +133,7 @@ int vmrcldlg_main(int argc, char** argv) {
     if (i > 1) arg += ' ';
     arg += argv[i];
   }
-  plat::run_program([&arg] { return run(arg); });
+  const int code = plat::run_program([&arg] { return run(arg); });
   if (desktop) plat::set_env(nullptr);
-  return 0;
+  return code;
 }

@@ -532,12 +532,16 @@ int64_t DesktopEnv::ticks() { return impl_->clock.elapsed() / 10; }
 
 void DesktopEnv::beep() { QApplication::beep(); }
 
+QString window_caption(const QString& caption) {
+  return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
+
 int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, std::string_view caption) {
   impl_->show_changes();
   QString body = from_cp932(text);
   body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
   QMessageBox box(impl_->window.get());
-  box.setWindowTitle(from_cp932(caption));
+  box.setWindowTitle(window_caption(from_cp932(caption)));
   box.setText(body);
   box.setTextFormat(Qt::PlainText);
   switch (icon) {

@@ -10,6 +10,7 @@
 
 class QWidget;
 class QMainWindow;
+class QString;
 
 namespace plat {
 
@@ -65,5 +66,9 @@ int run_on_desktop(int argc, char** argv, const std::function<int()>& body);
 // has no drawing window of its own but shows boxes and dialogs, runs programs and keeps time.
 // Loads the Japanese translations of Qt's own texts once.
 void install_japanese_translations();
+
+// The title to give a window or a box for its caption. The window system shows the program's
+// name in place of an empty title, so an empty caption is given as one blank: it shows empty.
+QString window_caption(const QString& caption);
 
 }  // namespace plat

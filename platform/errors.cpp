@@ -1,6 +1,7 @@
 #include "errors.h"
 
 #include <cstdio>
+#include <new>
 
 #include "cp932.h"
 #include "env.h"
@@ -14,23 +15,38 @@ void raise_error(int number, const std::string& place) { throw RuntimeError(numb
 
 void end_program(int code) { throw ProgramExit{code}; }
 
+namespace {
+
+// The internal-error box; the program ends after it. `place` is CP932.
+int tell_internal_error(int number, const std::string& place, const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  const std::string text = from_utf8("予期しないエラーが発生しました。") + "\r" + from_utf8("場所: ") +
+                           place + "\r" + from_utf8("エラー番号: ") + std::to_string(number);
+  if (has_env()) {
+    // The program is ending already: a box that fails in turn must not hide the exit code.
+    try {
+      env().message_box(text, Buttons::Ok, Icon::Stop, "");
+    } catch (...) {
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
 int run_program(const std::function<int()>& body) {
   try {
     return body();
   } catch (const ProgramExit& e) {
     return e.code;
   } catch (const RuntimeError& e) {
-    // The place is a procedure name (ASCII); the box names it and the error number.
-    std::string text = from_utf8("予期しないエラーが発生しました。") + "\r" + from_utf8("場所: ") +
-                       e.place + "\r" + from_utf8("エラー番号: ") + std::to_string(e.number);
-    std::fprintf(stderr, "%s\n", e.what());
-    if (has_env()) {
-      try {
-        env().message_box(text, Buttons::Ok, Icon::Stop, "");
-      } catch (...) {
-      }
-    }
-    return 1;
+    return tell_internal_error(e.number, e.place, e.what());
+  } catch (const std::bad_alloc& e) {
+    return tell_internal_error(ERR_OUT_OF_MEMORY, from_utf8(e.what()), e.what());
+  } catch (const std::exception& e) {
+    return tell_internal_error(ERR_INTERNAL, from_utf8(e.what()), e.what());
+  } catch (...) {
+    return tell_internal_error(ERR_INTERNAL, "?", "unknown exception");
   }
 }
 

@@ -25,8 +25,15 @@ struct ProgramExit {
 };
 [[noreturn]] void end_program(int code = 0);
 
-// Runs body; a RuntimeError shows the fatal-error box ("place" and "number") and returns 1,
-// a ProgramExit returns its code. Program main functions wrap their work in it.
+// Error numbers of the internal-error box for what is thrown without a number of its own.
+inline constexpr int ERR_OUT_OF_MEMORY = 7;
+inline constexpr int ERR_INTERNAL = 51;
+
+// Runs body and gives the program's exit code: body's result, or the code of a ProgramExit.
+// Anything else thrown out of body ends the program with code 1 after the internal-error box:
+// a RuntimeError names its place and number; running out of memory is error 7 and any other
+// exception error 51, with the exception's own text as the place. Program main functions wrap
+// their work in it and return its result.
 int run_program(const std::function<int()>& body);
 
 }  // namespace plat

@@ -184,14 +184,35 @@ std::string font_family_for(std::string_view name_utf8) {
     }
     key.push_back(name_utf8[i]);
   }
-  static const std::pair<const char*, const char*> faces[] = {
-      {"ＭＳゴシック", "IPAGothic"},
-      {"ＭＳ明朝", "IPAMincho"},
-      {"ＭＳＰゴシック", "IPAPGothic"},
-      {"FixedSys", "IPAGothic"},
+  // The one table of faces. A name that says Mincho or Gothic gets the matching face, the
+  // proportional one when a P (full- or half-width) stands right before the word ("ＭＳ Ｐ明朝",
+  // "MS PGothic"); FixedSys is the screen's Gothic; any other name falls to the Gothic face.
+  struct Face {
+    const char* word;
+    const char* fixed;
+    const char* proportional;
   };
-  for (auto [name, family] : faces)
-    if (key == name) return family;
+  static const Face faces[] = {
+      {"明朝", "IPAMincho", "IPAPMincho"},
+      {"Mincho", "IPAMincho", "IPAPMincho"},
+      {"ゴシック", "IPAGothic", "IPAPGothic"},
+      {"Gothic", "IPAGothic", "IPAPGothic"},
+      {"FixedSys", "IPAGothic", "IPAGothic"},
+  };
+  std::string folded = key;  // Latin words in any letter case
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const Face& f : faces) {
+    std::string word = f.word;
+    for (char& c : word)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const size_t at = folded.find(word);
+    if (at == std::string::npos) continue;
+    const std::string_view before = std::string_view(folded).substr(0, at);
+    const bool proportional = before.ends_with("p") || before.ends_with("\xEF\xBC\xB0") ||
+                              before.ends_with("\xEF\xBD\x90");  // Ｐ ｐ
+    return proportional ? f.proportional : f.fixed;
+  }
   return "IPAGothic";
 }
 

@@ -107,8 +107,9 @@ class Surface {
 };
 
 // The installed font family that stands for a system font name ("ＭＳ ゴシック",
-// "ＭＳ 明朝", "ＭＳ Ｐゴシック", "FixedSys"...); given as UTF-8. Unknown names give the
-// Gothic face.
+// "ＭＳ 明朝", "ＭＳ Ｐ明朝", "FixedSys"...); given as UTF-8. A name that says Mincho (明朝)
+// or Gothic (ゴシック) gets that face, proportional when a P precedes the word; a name that
+// says neither gives the Gothic face.
 std::string font_family_for(std::string_view name_utf8);
 
 // The family that the font of font_family_for(name_utf8) at that pixel height really resolves

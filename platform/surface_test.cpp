@@ -273,15 +273,24 @@ TEST_F(SurfaceFiles, BrokenOrMissingFilesAreRefused) {
 }
 
 TEST(SurfaceText, FontNamesMapToInstalledFaces) {
-  EXPECT_EQ(font_family_for("ＭＳ ゴシック"), "IPAGothic");
-  EXPECT_EQ(font_family_for("ＭＳ　ゴシック"), "IPAGothic");
-  EXPECT_EQ(font_family_for("ＭＳ 明朝"), "IPAMincho");
-  EXPECT_EQ(font_family_for("ＭＳ Ｐゴシック"), "IPAPGothic");
-  EXPECT_EQ(font_family_for("FixedSys"), "IPAGothic");
-  EXPECT_EQ(font_family_for("Nonesuch"), "IPAGothic");
+  struct Case {
+    const char* name;
+    const char* family;
+  };
+  const Case cases[] = {
+      {"ＭＳ ゴシック", "IPAGothic"},   {"ＭＳ　ゴシック", "IPAGothic"},
+      {"ＭＳ 明朝", "IPAMincho"},       {"ＭＳ Ｐゴシック", "IPAPGothic"},
+      {"ＭＳ Ｐ明朝", "IPAPMincho"},    {"ＭＳＰ明朝", "IPAPMincho"},
+      {"HGP明朝B", "IPAPMincho"},        {"游明朝", "IPAMincho"},
+      {"MS PMincho", "IPAPMincho"},      {"ms mincho", "IPAMincho"},
+      {"MS Gothic", "IPAGothic"},        {"FixedSys", "IPAGothic"},
+      {"Nonesuch", "IPAGothic"},         {"", "IPAGothic"},
+      {"Ｐ", "IPAGothic"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(font_family_for(c.name), c.family) << c.name;
   // A missing face falls back without a word: the faces must really be there.
-  EXPECT_EQ(resolved_font_family("ＭＳ ゴシック", 16), "IPAGothic");
-  EXPECT_EQ(resolved_font_family("ＭＳ 明朝", 16), "IPAMincho");
+  for (const char* name : {"ＭＳ ゴシック", "ＭＳ 明朝", "ＭＳ Ｐゴシック", "ＭＳ Ｐ明朝"})
+    EXPECT_EQ(resolved_font_family(name, 16), font_family_for(name)) << name;
 }
 
 // Ink of a cell range [x1, x2] x [y1, y2].

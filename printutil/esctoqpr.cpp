@@ -5,6 +5,7 @@
 // protecting blanks and commas. A command line becomes one command of the sequence format
 // (see lists/vmrprseq/vmrprseq.cpp); the target gets the header and no EndDocument.
 #include "printutil/esctoqpr.h"
+#include "printutil/seqreader.h"
 
 #include <array>
 #include <charconv>
@@ -254,7 +255,7 @@ bool CONVERTESCTOQPR(std::string_view source, std::string_view target) {
   // The source is read before the target is touched: an unreadable source leaves an older
   // converted file as it was.
   std::string src;
-  if (!plat::read_whole_file(source, src)) {
+  if (!plat::read_whole_file(source, src, MAX_SEQUENCE_BYTES)) {
     fail_box();
     return false;
   }

@@ -1,5 +1,5 @@
-// VMRGUI.INI as VMRPR reads it (only for the printers of the old parallel ports): found and
-// read as the main program finds and reads it (platform/settings.cpp).
+// VMRGUI.INI as VMRPR reads it (only for the printers of printer ports 1 to 9, keys LPT1 to
+// LPT9): found and read as the main program finds and reads it (platform/settings.cpp).
 #include "platform/settings.h"
 #include "printutil/printout.h"
 

@@ -3,7 +3,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include "printutil/about.h"
@@ -243,6 +242,47 @@ TEST_F(Preview, FailedOpenAfterClosedPagesKeepsPagingAndPrintingTheShownDocument
   EXPECT_EQ(VMRPR_START("PREVIEW P3.QPR"), 0);
 }
 
+// A document whose page cannot be drawn (a size step beyond 17): the failure box once for the
+// document read, and a white page instead of the page shown before, whatever draws it again.
+TEST_F(Preview, PageThatCannotBeDrawnIsToldOnceAndShownWhite) {
+  three_pages();
+  write_doc("BAD.QPR", [] {
+    for (int i = 0; i < 2; ++i) {
+      QPRPAGESTART();
+      QPRSETFONTSIZE(18);
+      QPRLOCATE(10, 10);
+      QPRPUTSTR("x");
+      QPRPAGEEND();
+    }
+  });
+  // What the picture shows inside its border.
+  auto picture_ink = [] {
+    const QImage shown = picture()->grab().toImage();
+    return ink(shown, shown.rect().adjusted(2, 2, -2, -2));
+  };
+  env.at(1, [&] {
+    window_size(1000, 760);
+    ASSERT_FALSE(picture_ink().isEmpty());
+    env.answer_file_dialogs({"BAD.QPR", "BAD.QPR"});
+    item("OpenFile")->trigger();
+    ASSERT_EQ(env.boxes.size(), 1u);
+    EXPECT_EQ(env.boxes[0].caption, u8("ドキュメント印刷"));
+    EXPECT_TRUE(picture_ink().isEmpty());
+    // A resize, the zoomed view and the next page draw again, silently.
+    window_size(900, 700);
+    QTest::mouseClick(picture(), Qt::LeftButton);
+    button("BUTTON2")->click();
+    EXPECT_EQ(state().CURRENT_PAGE, 1);
+    EXPECT_EQ(env.boxes.size(), 1u);
+    EXPECT_TRUE(picture_ink().isEmpty());
+    // Reading the document again tells it again.
+    item("OpenFile")->trigger();
+    EXPECT_EQ(env.boxes.size(), 2u);
+    state().FORM2->close();
+  });
+  EXPECT_EQ(VMRPR_START("PREVIEW P3.QPR"), 0);
+}
+
 // A landscape page is saved as wide as the page image and 0.71 times as high, a half rounded
 // away from zero like every size of the preview (0.71 x 150 = 106.5 gives 107).
 TEST_F(Preview, LandscapePageSavedAsBitmap) {
@@ -274,13 +314,15 @@ TEST_F(Preview, AboutBox) {
   EXPECT_EQ(QColor(face.pixel(470, 113)), QColor(192, 0, 0));
   face.save(QString::fromStdString(testsupport::screenshot_dir() + "/vmrpr_about.png"));
   env.at(1, [] {
-    QTimer::singleShot(0, [] {
-      QWidget* box = QApplication::activeModalWidget();
-      ASSERT_NE(box, nullptr);
+    bool shown = false;
+    when_shown("FORM3", [&shown](QWidget* box) {
+      shown = true;
+      EXPECT_EQ(QApplication::activeModalWidget(), box);
       EXPECT_EQ(box->windowTitle(), QString::fromUtf8("著作権表示"));
       box->findChild<QPushButton*>("BUTTON4")->click();
     });
     control<QAction>("Copyright")->trigger();
+    EXPECT_TRUE(shown);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     state().FORM2->close();
   });

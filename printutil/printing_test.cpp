@@ -1,10 +1,12 @@
 #include <QPrinter>
+#include <cstdlib>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include "printutil/preview.h"
 #include "printutil/print_fixture.h"
 #include "printutil/vmrpr.h"
+#include "tests/testsupport.h"
 
 namespace vmrpr::testing {
 namespace {
@@ -89,8 +91,8 @@ TEST_F(Printing, RefusedPortsAndPaperTypes) {
   }
 }
 
-// An old parallel port names its printer in VMRGUI.INI; without that key, or with a printer
-// the system does not know, the output fails with its box.
+// A printer port 1 to 9 names its printer in VMRGUI.INI (key LPTn); without that key, or with
+// a printer the system does not know, the output fails with its box.
 TEST_F(Printing, ParallelPortsNeedTheirPrinterInTheSettings) {
   ASSERT_EQ(plat::write_whole_file("VMRGUI.INI", "[VMRPR]\r\nLPT2 = no-such-printer\r\n"), 0);
   EXPECT_EQ(VMRGUI_INI_VALUE("VMRPR", "lpt2"), "no-such-printer");
@@ -132,6 +134,69 @@ TEST_F(Printing, VirtualResolutionPrintsTheCanvasOnEachPage) {
   EXPECT_EQ(pdf_pages("OUT.PDF"), 3);
   const QSizeF size = pdf_page_size("OUT.PDF");
   EXPECT_GT(size.width(), size.height());
+}
+
+// A page printed at the virtual resolution goes into the PDF file as a picture without lossy
+// compression: the picture read back from the file is the page bitmap, pixel for pixel.
+TEST_F(Printing, VirtualResolutionPagesGoIntoThePdfLossless) {
+  PdfOutput pdf("OUT.PDF");
+  write_doc("V.QPR", [] {
+    for (uint8_t red : {200, 60}) {
+      QPRPAGESTART();
+      QPRSETLINESTYLE(2);
+      QPRSETRGBCOLOR(red, 30, 60);
+      QPRLINE(100, 100, 500, 300);
+      QPRSETRGBCOLOR(20, 120, 220);
+      QPRLINE(300, 200, 900, 700);
+      QPRSETRGBCOLOR(0, 0, 0);
+      QPRSETFONTSIZE(9);
+      QPRLOCATE(10, 60);
+      QPRPUTSTR(u8("精算書 1,234円"));
+      QPRPAGEEND();
+    }
+  });
+  ASSERT_TRUE(load("V.QPR"));
+  print(2);
+  EXPECT_TRUE(env.boxes.empty());
+  const std::string list = run_capture("pdfimages -list OUT.PDF 2>/dev/null");
+  EXPECT_EQ(list.find("jpeg"), std::string::npos) << list;
+  ASSERT_EQ(std::system("pdfimages -png OUT.PDF PAGE >/dev/null 2>&1"), 0);
+  for (int16_t n : {0, 1}) {
+    const QImage in_pdf =
+        QImage(QString::fromStdString("PAGE-00" + std::to_string(n) + ".png"))
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = render(n);
+    ASSERT_EQ(in_pdf.size(), drawn.size()) << n;
+    EXPECT_TRUE(in_pdf == drawn) << n;
+  }
+}
+
+// A face name that says Mincho or Gothic prints in that face, proportional or not as the name
+// says; only a name that says neither falls to the Gothic face.
+TEST_F(Printing, FaceNamesPrintInTheirFaces) {
+  struct Case {
+    const char* name;
+    const char* face;  // as the PDF file names its font
+  };
+  const Case cases[] = {
+      {"ＭＳ Ｐ明朝", "IPAPMincho"}, {"ＭＳ 明朝", "IPAMincho"},
+      {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"Nonesuch", "IPAGothic"},
+  };
+  for (const Case& c : cases) {
+    PdfOutput pdf("FACE.PDF");
+    write_doc("FACE.QPR", page([&c] {
+                QPRSETFONTNAME(u8(c.name));
+                QPRSETFONTSIZE(7);
+                QPRLOCATE(10, 10);
+                QPRPUTSTR(u8("精算書"));
+              }));
+    ASSERT_TRUE(load("FACE.QPR"));
+    print();
+    const std::string fonts = run_capture("pdffonts FACE.PDF 2>/dev/null");
+    EXPECT_NE(fonts.find(std::string("\n") + c.face + " "), std::string::npos)
+        << c.name << "\n" << fonts;
+  }
+  EXPECT_TRUE(env.boxes.empty());
 }
 
 // The program's PRINT ends with 0 after a failed print too.
@@ -237,6 +302,28 @@ TEST_F(Printing, ProgramPrintsToThePdfFileOnThePaperOfTheDocument) {
     for (const char* ch : {"仮", "払", "金"})  // one cell each: the extractor may part them
       EXPECT_NE(second.find(ch), std::string::npos) << second;
   }
+}
+
+// The sample shipped in samples/, as the README prints it: one A4 landscape sheet with its
+// heading, details and total.
+TEST_F(Printing, ShippedSamplePrintsItsSheet) {
+  const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
+  if (plat::file_exists("SAMPLE.PDF")) plat::delete_file("SAMPLE.PDF");
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("VMRPR_PDF", "SAMPLE.PDF");
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(environment);
+  program.start(VMRPR_PROGRAM, {"PRINT", QString::fromStdString(sample)});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 0);
+  ASSERT_EQ(pdf_pages("SAMPLE.PDF"), 1);
+  const QSizeF size = pdf_page_size("SAMPLE.PDF");
+  EXPECT_NEAR(size.width(), 841.89, 1.0);
+  EXPECT_NEAR(size.height(), 595.28, 1.0);
+  const std::string text = pdf_page_text("SAMPLE.PDF", 1);
+  for (const char* part : {"交通費精算書", "精算番号", "00012345", "4,850", "5,930"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
 }  // namespace

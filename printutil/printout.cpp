@@ -169,6 +169,8 @@ class Drawer {
     p_->setBackgroundMode(Qt::TransparentMode);
     p_->setRenderHint(QPainter::Antialiasing, false);
     p_->setRenderHint(QPainter::TextAntialiasing, true);
+    // Bitmaps of a document go to a PDF file as they are, never JPEG-compressed.
+    p_->setRenderHint(QPainter::LosslessImageRendering, true);
   }
 
   void draw(const PAGE_RECORD& r);
@@ -657,7 +659,13 @@ void PRINTOUT(int16_t mode, int16_t& first_page, int16_t& last_page) {
         into.drawImage(QPoint(0, 0), bitmap);
       }
     } catch (const OutputFailure& f) {
-      tell_output_failure(f.error, place);
+      // No part of the page is shown, neither what was drawn nor the page shown before. The
+      // preview draws again at every resize and page turn: the box comes once per document.
+      if (!st.PREVIEW_BITMAP.isNull()) st.PREVIEW_BITMAP.fill(Qt::white);
+      if (!st.DOCUMENT.preview_failure_told) {
+        st.DOCUMENT.preview_failure_told = true;
+        tell_output_failure(f.error, place);
+      }
     }
     return;
   }
@@ -691,6 +699,8 @@ void PRINTOUT(int16_t mode, int16_t& first_page, int16_t& last_page) {
     if (st.DOCUMENT_NAME.size() > MAX_DOCUMENT_NAME_BYTES) throw OutputFailure{ERR_REFUSED};
     printer->setDocName(qt_text(st.DOCUMENT_NAME));
     if (!on_printer.begin(printer.get())) throw OutputFailure{ERR_PRINTER};
+    // The page bitmap of the virtual resolution goes to a PDF file without lossy compression.
+    on_printer.setRenderHint(QPainter::LosslessImageRendering, true);
     Drawer drawer(vsx, vsy);
     if (mode == 2) {
       on_bitmap.begin(&bitmap);

@@ -1,6 +1,6 @@
 // What the page output offers besides PRINTOUT itself (declared in preview.h): the
 // page drawn on a bitmap, the printer dialogs as one replaceable step, and the settings lookup
-// of the printer that stands for an old parallel port.
+// of the printer that a printer port 1 to 9 names.
 #pragma once
 
 #include <QImage>

@@ -2,6 +2,12 @@
 // file is taken into memory and read from there, so every operand is checked against what the
 // file holds before it is used; the page records go to "QPRSTBUF.TMP" (layout in
 // vmrpr_state.cpp) and, when the trace is on, one line per applied command to "QPRTRCBUF.TXT".
+//
+// The trace lines are a fixed text that users and their tools read, kept to the letter: the
+// command names as the format spells them (SetVirtialPixels, SetMerginSize), a blank after "="
+// in some labels and not in others (the number then brings its own blank), ", " before the
+// third margin, "SetPaperSize" also for the paper type (14h), "SetDrawStyle" also for the draw
+// width (3Ah) and the "(" of the fill style (3Bh) that is never closed.
 #include "printutil/seqreader.h"
 
 #include <cstdio>
@@ -82,6 +88,7 @@ struct Load {
   }
 
   void write_record(int16_t opcode) {
+    if (records >= MAX_PAGE_RECORDS) throw LoadFailure{};
     st.CURRENT_RECORD.OPCODE = opcode;
     if (plat::put_record(record_fn, records + 1, encode_page_record(st.CURRENT_RECORD)) != 0)
       throw LoadFailure{};
@@ -120,7 +127,7 @@ bool Load::apply(int16_t opcode, SeqInput& in) {
       return true;
     case 0x14:
       st.PAPER_TYPE = fit16(QPRINPUTINT(in));
-      trace("SetPaperSize(14h) =" + N(st.PAPER_TYPE));
+      trace("SetPaperSize(14h) =" + N(st.PAPER_TYPE));  // the trace's fixed label: not a slip
       return true;
     case 0x15: {
       int32_t columns = QPRINPUTINT(in);
@@ -147,6 +154,7 @@ bool Load::apply(int16_t opcode, SeqInput& in) {
       st.MARGIN_RIGHT = right;
       st.MARGIN_TOP = top;
       st.MARGIN_BOTTOM = bottom;
+      // Fixed text: ", " before the third margin, where the others have ",".
       trace("SetMerginSize(17h) =" + N(left) + "," + N(right) + ", " + N(top) + "," + N(bottom));
       return true;
     }
@@ -282,11 +290,11 @@ bool Load::apply(int16_t opcode, SeqInput& in) {
       return true;
     case 0x3A:
       r.DRAW_WIDTH = static_cast<int16_t>(QPRINPUTBYTE(in));
-      trace("SetDrawStyle(3Ah) = " + N(r.DRAW_WIDTH));
+      trace("SetDrawStyle(3Ah) = " + N(r.DRAW_WIDTH));  // the trace's fixed label: not a slip
       return true;
     case 0x3B:
       r.FILL_STYLE = static_cast<int16_t>(QPRINPUTBYTE(in));
-      trace("SetFillStyle(3Bh) = (" + N(r.FILL_STYLE));
+      trace("SetFillStyle(3Bh) = (" + N(r.FILL_STYLE));  // fixed text: the "(" stays open
       return true;
     case 0x61: {
       int32_t on = QPRINPUTBYTE(in);
@@ -352,8 +360,9 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
     ld.record_fn = fn;
 
     std::string data;
-    // Only a regular file is read (a pipe or a folder fails here at once).
-    if (!plat::read_whole_file(file_name, data)) throw LoadFailure{};
+    // Only a regular file of a size the program can hold is read (a pipe or a folder fails
+    // here at once).
+    if (!plat::read_whole_file(file_name, data, MAX_SEQUENCE_BYTES)) throw LoadFailure{};
     SeqInput in;
     in.data = data;
     int word = data.size() >= 2
@@ -379,7 +388,8 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
       }
       file_name = target;
       st.CURRENT_DOCUMENT_PATH = target;
-      if (!plat::read_whole_file(target, data) || data.size() < 2) throw LoadFailure{};
+      if (!plat::read_whole_file(target, data, MAX_SEQUENCE_BYTES) || data.size() < 2)
+        throw LoadFailure{};
       in.data = data;
     }
     in.pos = 2;
@@ -424,9 +434,11 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
                      plat::Icon::Stop, text::VMRPR);
       }
     }
-    st.DOCUMENT.records = std::move(ld.written);
-    st.DOCUMENT.page_bounds.assign(st.PAGE_INDEX.begin(), st.PAGE_INDEX.begin() + ld.pages);
-    st.DOCUMENT.last_page = st.LAST_PAGE;
+    LoadedDocument doc;
+    doc.records = std::move(ld.written);
+    doc.page_bounds.assign(st.PAGE_INDEX.begin(), st.PAGE_INDEX.begin() + ld.pages);
+    doc.last_page = st.LAST_PAGE;
+    st.DOCUMENT = std::move(doc);
     return -1;
   } catch (const LoadFailure&) {
     ld.close_all();

@@ -28,6 +28,13 @@ int32_t QPRINPUTBYTE(SeqInput& in);    // binary 0-255; hex text two digits
 int32_t QPRINPUTINT(SeqInput& in);     // binary signed 16-bit; hex text four digits, 0-65535
 std::string QPRBININPUT(SeqInput& in); // length (an integer operand), then that many raw bytes
 
+// What one load may hold: a file of at most MAX_SEQUENCE_BYTES (a command text, and the
+// sequence converted from it, each likewise) and at most MAX_PAGE_RECORDS page records (some
+// 88 MiB of them). A larger document is refused with the load-failure message, so a load takes
+// bounded memory and temporary space whatever the file.
+inline constexpr int64_t MAX_SEQUENCE_BYTES = INT64_C(64) << 20;
+inline constexpr int32_t MAX_PAGE_RECORDS = INT32_C(1) << 18;
+
 // The file names in TEMP_FOLDER.
 inline constexpr const char* PAGE_RECORD_FILE = "QPRSTBUF.TMP";
 inline constexpr const char* TRACE_FILE = "QPRTRCBUF.TXT";

@@ -1,6 +1,7 @@
 #include "printutil/seqreader.h"
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -196,6 +197,48 @@ TEST_F(SequenceReader, TwoHundredPagesLoadAndTheNextFails) {
   EXPECT_EQ(load(seq(pages + B({0, 0x2E}))), 0);
   // What was read before the failure stays.
   EXPECT_EQ(records().size(), 200u * 354);
+}
+
+// A document larger than the program can hold is refused with the load-failure message and
+// leaves the document read before in place: one page record too many (empty texts, four bytes
+// of file each, the cheapest way to ask for records), or a file one byte too large.
+TEST_F(SequenceReader, DocumentLargerThanTheProgramCanHoldIsRefused) {
+  const std::string text = B({0, 0x23, 0, 0});
+  std::string most;
+  most.reserve(static_cast<size_t>(MAX_PAGE_RECORDS) * 4 + 32);
+  most += B({0, 0x21});
+  for (int32_t i = 0; i < MAX_PAGE_RECORDS; ++i) most += text;
+  ASSERT_EQ(load(seq(most + B({0, 0x2E}))), -1);
+  EXPECT_EQ(state().DOCUMENT.records.size(), static_cast<size_t>(MAX_PAGE_RECORDS));
+  EXPECT_EQ(state().DOCUMENT.page_bounds[0], (std::array<int32_t, 2>{1, MAX_PAGE_RECORDS}));
+
+  ASSERT_EQ(load(seq(B({0, 0x21, 0, 0x23, 0, 1, 'x', 0, 0x2E})), "SMALL.QPR"), -1);
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"one record too many", [&] { file("BIG.QPR", seq(most + text + B({0, 0x2E}))); }},
+      {"one byte too large", [&] {
+         file("BIG.QPR", seq(B({0, 0x21, 0, 0x2E})));
+         std::filesystem::resize_file("BIG.QPR", MAX_SEQUENCE_BYTES + 1);  // sparse
+       }},
+      {"a command text one byte too large", [&] {
+         file("BIG.QPR", "QPR EXTENDSEQUENCECOMMAND\r\nPAGESTART\r\nPAGEEND\r\n");
+         std::filesystem::resize_file("BIG.QPR", MAX_SEQUENCE_BYTES + 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.write();
+    env.boxes.clear();
+    std::string path = "BIG.QPR";
+    EXPECT_EQ(QPRGETOPENPRINTER(path), 0);
+    ASSERT_EQ(env.boxes.size(), 1u);
+    EXPECT_EQ(env.boxes[0].text, text::SEQ_READ_FAILED());
+    EXPECT_EQ(state().DOCUMENT.records.size(), 1u);
+    EXPECT_LE(records().size(), static_cast<size_t>(MAX_PAGE_RECORDS) * 354);
+  }
 }
 
 TEST_F(SequenceReader, EndOfFileEndsTheDocumentAfterAWholeCommand) {

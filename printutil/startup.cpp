@@ -1,10 +1,13 @@
 // Start-up of VMRPR: the notice window, the temporary folder and the command line.
 #include "printutil/vmrpr.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/cp932.h"
@@ -38,6 +41,34 @@ void give_events_turns() {
 
 void stop_box(const std::string& message, std::string_view caption) {
   plat::msgbox(message, plat::Buttons::Ok, plat::Icon::Stop, caption);
+}
+
+// The folder that the platform makes its private temporary folder in, and the variable that
+// named it: TEMP, else TMP, else TMPDIR, else /tmp, in the platform's own order
+// (platform/folders.h). The folder is a system path (UTF-8).
+struct TempBase {
+  std::string variable;  // empty for /tmp
+  std::string folder;
+};
+TempBase temp_base() {
+  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') return {name, v};
+  }
+  return {"", "/tmp"};
+}
+
+// A TEMP that names no folder is a mistake of the user's set-up, not a fault of the program:
+// the box says which folder is missing and what to do. false after the box.
+bool temp_base_exists() {
+  const TempBase base = temp_base();
+  struct stat st;
+  if (stat(base.folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  const std::string variable = base.variable.empty() ? "TEMP" : base.variable;
+  stop_box(text::TEMP_MISSING_1() + plat::from_utf8(base.folder) + text::TEMP_MISSING_2() +
+               variable + text::TEMP_MISSING_3(),
+           text::VMRPR);
+  return false;
 }
 
 int print_document(std::string file) {
@@ -76,7 +107,7 @@ int preview_document(std::string file) {
 
 }  // namespace
 
-void MAINFORM_START() {
+bool MAINFORM_START() {
   g_notice = std::make_unique<NoticeWindow>();
   NoticeWindow& n = *g_notice;
   n.form.setWindowTitle(qt_text(text::NOTICE_CAPTION()));
@@ -95,7 +126,9 @@ void MAINFORM_START() {
 
   VmrprState& st = state();
   st.NOTICE_WINDOW = &n.form;
+  if (!temp_base_exists()) return false;
   st.TEMP_FOLDER = plat::temp_folder();
+  return true;
 }
 
 void MAINFORM_CLOSE() {
@@ -106,7 +139,7 @@ void MAINFORM_CLOSE() {
 
 int VMRPR_START(const std::string& command_line) {
   VmrprState& st = state();
-  MAINFORM_START();
+  if (!MAINFORM_START()) return 1;
   give_events_turns();
   if (command_line.empty()) {
     FORM2_OPEN();

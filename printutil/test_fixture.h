@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "platform/cp932.h"
@@ -31,6 +36,30 @@ inline const std::string& HEADER() {
 inline std::string seq(const std::string& commands) { return HEADER() + commands; }
 
 inline std::string u8(const char* utf8) { return plat::from_utf8(utf8); }
+
+// Runs act on the visible top-level window named `name` as soon as it shows: a modal window is
+// answered when it is there, however late that is. One that never shows fails the test after
+// 5 s.
+inline void when_shown(const char* name, std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries, name, act] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == name && w->isVisible()) {
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+        return;
+      }
+    }
+    if (++*tries > 500) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << name << " never showed";
+    }
+  });
+  timer->start(10);
+}
 
 // Every print of the test goes to the PDF file `path` while this lives.
 class PdfOutput {

@@ -29,6 +29,9 @@ VMRPR_TEXT(NOTICE_CAPTION, "ＶＭＲＰＲ")
 VMRPR_TEXT(NOTICE_LINE1, "ただ今、ドキュメントを印刷中です")
 VMRPR_TEXT(NOTICE_LINE2, "　　　しばらくお待ちください")
 VMRPR_TEXT(MINCHO, "ＭＳ 明朝")
+VMRPR_TEXT(TEMP_MISSING_1, "一時ファイルのフォルダ「")
+VMRPR_TEXT(TEMP_MISSING_2, "」がありません。\rこのフォルダを作成するか、環境変数 ")
+VMRPR_TEXT(TEMP_MISSING_3, " に正しいフォルダを指定してください。")
 
 #undef VMRPR_TEXT
 

@@ -24,6 +24,11 @@ const std::string& NOTICE_CAPTION();      // ＶＭＲＰＲ
 const std::string& NOTICE_LINE1();        // ただ今、ドキュメントを印刷中です
 const std::string& NOTICE_LINE2();        // 　　　しばらくお待ちください
 const std::string& MINCHO();              // ＭＳ 明朝
+// 一時ファイルのフォルダ「<folder>」がありません。CR このフォルダを作成するか、環境変数
+// <variable> に正しいフォルダを指定してください。
+const std::string& TEMP_MISSING_1();
+const std::string& TEMP_MISSING_2();
+const std::string& TEMP_MISSING_3();
 
 // Captions in plain ASCII.
 inline constexpr const char* VMRPR = "VMRPR";

@@ -38,6 +38,8 @@ TEST_F(SequenceTrace, OneLinePerAppliedCommand) {
       B({0, 0x0D, 0, 0x2E, 0, 0x26, 0, 0x21});
   ASSERT_EQ(load(seq(body)), -1);
 
+  // The trace's fixed text, its odd labels included: SetPaperSize for 14h, SetDrawStyle for
+  // 3Ah, the open "(" of 3Bh and ", " before the third margin.
   const std::string expected =
       "PageStart(21h)\r\n"
       "SetDocumentName(11h) =  D \r\n"

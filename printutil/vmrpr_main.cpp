@@ -1,5 +1,7 @@
 // The program VMRPR: Qt, the desktop platform, then the start-up on the command line.
 #include <QApplication>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/cp932.h"
@@ -15,11 +17,17 @@ int vmrpr_main(int argc, char** argv) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
-  QApplication app(argc, argv);
-  plat::install_japanese_translations();
-  plat::DesktopEnv desktop;
-  plat::set_env(&desktop);
-  plat::run_program([&] { return vmrpr::VMRPR_START(plat::from_utf8(command_line)); });
+  std::optional<QApplication> app;
+  if (!QCoreApplication::instance()) app.emplace(argc, argv);
+  std::unique_ptr<plat::DesktopEnv> desktop;
+  if (!plat::has_env()) {
+    plat::install_japanese_translations();
+    desktop = std::make_unique<plat::DesktopEnv>();
+    plat::set_env(desktop.get());
+  }
+  const int code =
+      plat::run_program([&] { return vmrpr::VMRPR_START(plat::from_utf8(command_line)); });
   vmrpr::MAINFORM_CLOSE();
-  return 0;
+  if (desktop) plat::set_env(nullptr);
+  return code;
 }

@@ -52,6 +52,9 @@ struct LoadedDocument {
   std::vector<std::array<int32_t, 2>> page_bounds;   // first, last record of each closed page
   // LAST_PAGE when that load ended: a later failed load may have moved LAST_PAGE itself.
   int16_t last_page = 0;
+  // The preview told that a page of this document cannot be drawn: every later drawing of the
+  // preview (a resize, the next page) fails without a box until another document is read.
+  bool preview_failure_told = false;
 };
 
 struct VmrprState {

@@ -8,7 +8,7 @@
 
 namespace {
 
-// 令和 begins 2019-05-01; without it every later date came out as a 平成 year past its end.
+// The eras with their first days; 平成 ends 2019-04-30, the day before 令和 begins.
 constexpr std::array<CALENDAR_ERA, CALENDAR_ERA_COUNT> kEras = {{
     {"明治", 1868, 1, 1, 1867, 45},
     {"大正", 1912, 7, 30, 1911, 15},

@@ -14,7 +14,8 @@
 //   offset 10    commands: opcode, then its operands; the file ends at EndDocument (00 FE),
 //                at its end after a whole command, or at a lone 1Ah after the last command.
 //
-// Commands (I integer, B byte, S string):
+// Commands (I integer, B byte, S string), under the names the format gives them (spelt so, as
+// in SetVirtialPixels and SetMerginSize):
 //   11 SetDocumentName S        21 PageStart            31 Line I I I I
 //   12 SetPrinterPortNumber I   22 Locate I I (cells)   32 Circle I I I I I I
 //   13 SetPaperSize I           23 PutStr S             34 DrawBitMap I I I S
