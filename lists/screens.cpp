@@ -2,6 +2,7 @@
 
 #include "app/screens.h"
 #include "lists/listdefs.h"
+#include "lists/export.h"
 
 namespace lists {
 
@@ -15,6 +16,7 @@ void register_screens() {
   app::register_screen("PX40L11", PX40L11_CREATE, PX40L11_MAIN);
   app::register_screen("PX40L12", PX40L12_CREATE, PX40L12_MAIN);
   app::register_screen("PX40L13", PX40L13_CREATE, PX40L13_MAIN);
+  app::register_screen("PX40X01", PX40X01_CREATE, PX40X01_MAIN);
 }
 
 }  // namespace lists

@@ -202,4 +202,100 @@ std::string upper_ascii(std::string_view text) {
   return s;
 }
 
+namespace {
+
+// The first UTF-8 character of s.
+std::string_view first_utf8_char(std::string_view s) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  return s.substr(0, n);
+}
+
+struct FullWidthTable {
+  std::string single[256];  // full-width CP932 form of a half-width byte; empty: none
+  // Voiced forms: [base byte - 0xA1][0] with ﾞ (DEh), [1] with ﾟ (DFh); empty: none.
+  std::string voiced[0xDF - 0xA1 + 1][2];
+};
+
+FullWidthTable build_full_width_table() {
+  FullWidthTable t;
+  t.single[0x20] = from_utf8("\u3000");
+  // U+FF01 to U+FF5E are the full-width forms of 21h to 7Eh.
+  for (int c = 0x21; c <= 0x7E; ++c) {
+    const char32_t u = 0xFF00 + (c - 0x20);
+    const std::string utf8{static_cast<char>(0xE0 | (u >> 12)),
+                           static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (u & 0x3F))};
+    t.single[c] = from_utf8(utf8);
+  }
+  // The signs whose full-width form in the JIS set of CP932 is another character than
+  // U+FF01 to U+FF5E (those exist in CP932 only as vendor additions or not as these).
+  t.single['\\'] = from_utf8("￥");
+  t.single['\''] = from_utf8("’");
+  t.single['"'] = from_utf8("”");
+  t.single['`'] = from_utf8("‘");
+  t.single['~'] = from_utf8("￣");
+  // Katakana and punctuation in the order of the half-width bytes A1h to DFh.
+  std::string_view order =
+      "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+      "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+  for (int b = 0xA1; !order.empty(); ++b) {
+    const std::string_view c = first_utf8_char(order);
+    t.single[b] = from_utf8(c);
+    order.remove_prefix(c.size());
+  }
+  const struct {
+    std::string_view base, marked;
+    int mark;
+  } marks[] = {
+      {"ｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾊﾋﾌﾍﾎｳ", "ガギグゲゴザジズゼゾダヂヅデドバビブベボヴ", 0},
+      {"ﾊﾋﾌﾍﾎ", "パピプペポ", 1},
+  };
+  for (const auto& m : marks) {
+    const std::string base = from_utf8(m.base);
+    std::string_view marked = m.marked;
+    for (const char b : base) {
+      const std::string_view c = first_utf8_char(marked);
+      t.voiced[static_cast<uint8_t>(b) - 0xA1][m.mark] = from_utf8(c);
+      marked.remove_prefix(c.size());
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string to_full_width(std::string_view text) {
+  static const FullWidthTable table = build_full_width_table();
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (is_lead_byte(b) && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (b >= 0xA1 && b <= 0xDF && i + 1 < text.size()) {
+      const auto next = static_cast<uint8_t>(text[i + 1]);
+      if (next == 0xDE || next == 0xDF) {
+        const std::string& v = table.voiced[b - 0xA1][next - 0xDE];
+        if (!v.empty()) {
+          out += v;
+          i += 2;
+          continue;
+        }
+      }
+    }
+    const std::string& full = table.single[b];
+    if (full.empty()) {
+      out += static_cast<char>(b);
+    } else {
+      out += full;
+    }
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace plat

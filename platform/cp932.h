@@ -53,4 +53,10 @@ size_t whole_char_length(std::string_view text);
 // ASCII upper case (a-z only; two-byte characters are left whole).
 std::string upper_ascii(std::string_view text);
 
+// The full-width form of every half-width character: the blank, letters, digits and signs
+// (with the JIS forms ￥ ’ ” ‘ ￣ for \ ' " ` ~) and the katakana A1h to DFh, a katakana
+// followed by ﾞ or ﾟ becoming its voiced form where one exists (ｶﾞ -> ガ). Two-byte
+// characters, control bytes and bytes that are no character stay as they are.
+std::string to_full_width(std::string_view text);
+
 }  // namespace plat

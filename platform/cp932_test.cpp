@@ -109,5 +109,27 @@ TEST(Cp932, RecognisesUtf8) {
   EXPECT_FALSE(looks_like_utf8(kNihon));
 }
 
+TEST(Cp932, FullWidthFormsOfHalfWidthCharacters) {
+  struct Case { std::string in, out; };
+  const auto u = [](const char* utf8) { return from_utf8(utf8); };
+  const Case cases[] = {
+      {u("A4横"), u("Ａ４横")},
+      {u("b5 縦"), u("ｂ５　縦")},
+      {u("!#$%&()*+,-./:;<=>?@[]^_{|}"), u("！＃＄％＆（）＊＋，－．／：；＜＝＞？＠［］＾＿｛｜｝")},
+      {"\\'\"`~", u("￥’”‘￣")},
+      // Voiced marks join the katakana before them where a voiced form exists.
+      {u("ｶﾞｷﾟﾊﾟｳﾞﾃﾞｨ"), u("ガキ゜パヴディ")},
+      {u("ｱﾞﾞ｡｢｣､･ｦｰﾝﾟ"), u("ア゛゛。「」、・ヲーン゜")},
+      // A second byte that looks like a sign is part of its two-byte character.
+      {kSo + "\\", kSo + u("￥")},
+      {kNihon, kNihon},
+      // Control bytes and bytes that are no character stay; a lone lead byte at the end too.
+      {"\r\n\t\x7F\x80\xA0\xFD", "\r\n\t\x7F\x80\xA0\xFD"},
+      {"x\x81", u("ｘ") + "\x81"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_full_width(c.in), c.out) << to_utf8(c.in);
+}
+
 }  // namespace
 }  // namespace plat

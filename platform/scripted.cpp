@@ -261,7 +261,7 @@ int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std:
 
 bool ScriptedEnv::open_document(const std::string& path, bool wait) {
   documents_opened.emplace_back(path, wait);
-  return true;
+  return document_opener;
 }
 
 }  // namespace plat

@@ -68,6 +68,7 @@ class ScriptedEnv : public Env {
   void fake_program(const std::string& program, FakeProgram fn);
   std::vector<std::vector<std::string>> started;  // program then its arguments
   std::vector<std::pair<std::string, bool>> documents_opened;
+  bool document_opener = true;  // false: no program opens documents (open_document fails)
 
   // The guard: once the script holds nothing more that the code takes (no pending "at"
   // actions, and no keys or program events read since; a button held down with no release

@@ -110,6 +110,12 @@ void QPRENDDOCUMENT() {
   if (err != 0) plat::raise_error(err, "QPRENDDOCUMENT");
 }
 
+void QPRABORTDOCUMENT() {
+  if (g_seq.fn == 0) return;
+  (void)plat::close_file(g_seq.fn);  // the sequence is given up: a close error adds nothing
+  g_seq.fn = 0;
+}
+
 void QPROPENSEQUENCE(std::string_view file_name, std::string_view document_name, int16_t port,
                      int16_t paper_size, int16_t paper_type) {
   QPRCREATEHEADER(file_name);

@@ -25,6 +25,10 @@ std::string QPRBINPRINT(std::string_view text);
 void QPRCREATEHEADER(std::string_view file_name);
 // Appends EndDocument and closes the open sequence.
 void QPRENDDOCUMENT();
+// Gives up the open sequence after a command raised its error: closes the file as it stands,
+// without EndDocument, so that a caller who goes on is not left with the file held open.
+// Nothing happens when no sequence is open.
+void QPRABORTDOCUMENT();
 // QPRCREATEHEADER, then the document name, printer port, paper size and paper type.
 void QPROPENSEQUENCE(std::string_view file_name, std::string_view document_name, int16_t port,
                      int16_t paper_size, int16_t paper_type);

@@ -148,4 +148,21 @@ TEST(SequenceWriter, CommandWithoutOpenSequenceIsAnInternalError) {
   EXPECT_THROW(QPRENDDOCUMENT(), plat::RuntimeError);
 }
 
+// After a failed command the caller gives the sequence up: the file is closed as it stands (no
+// EndDocument), nothing stays open, and a second abort is harmless.
+TEST(SequenceWriter, AbortClosesTheSequenceAsItStands) {
+  const int first_free = plat::free_file();
+  QPRCREATEHEADER(kFile);
+  QPRPAGESTART();
+  EXPECT_THROW(QPRLOCATE(-1, 0), plat::RuntimeError);
+  QPRABORTDOCUMENT();
+  EXPECT_EQ(file_bytes(), kHeader + bytes({0, 0x21}));
+  EXPECT_THROW(QPRPAGEEND(), plat::RuntimeError);  // no sequence is open any more
+  QPRABORTDOCUMENT();
+  EXPECT_EQ(plat::free_file(), first_free);  // its file number is free again
+  QPRCREATEHEADER(kFile);
+  QPRENDDOCUMENT();
+  EXPECT_EQ(file_bytes(), kHeader + bytes({0, 0xFE}));
+}
+
 }  // namespace

@@ -1,0 +1,384 @@
+// The export dialog PX40X01 (contract in export.h).
+//
+// CSV file: CP932 bytes, texts exactly as stored (full field width, padding blanks kept), no
+// byte-order mark, every line ended by CR LF and every field, the last one too, followed by ",".
+// A text field stands in double quotes, a double quote inside it doubled (""); a number is
+// plain decimal, "-" before a negative one.
+//   line 1      "申請番号","社員番号","社員名","申請日","伝票種別","備考１","備考２","適用","単価","数量","合計",
+//   per form, in ascending request number, from its KINSHINSEITRAN record:
+//     main line     SHINSEINUMBER (8), SYAINNUMBER (8), SYAINNAME (20), SHINSEIDATE (10), the kind
+//                   name of DENPYOTYPE, MOKUTEKI1 (60), MOKUTEKI2 (60), TEKIYOU1 (40) quoted;
+//                   TANKA1, SURYOU1, KINGAKU1
+//     detail lines  for k = 2 to 5 whose TANKAk is not 0: seven empty fields ",,,,,,,", then
+//                   TEKIYOUk (40) quoted, TANKAk, SURYOUk, KINGAKUk
+//     advance lines only when KARIBARAIFLAG is not 0: ",,,,,,,", "仮払い額", 0, 0,
+//                   KARIBARAIKINGAKU; then ",,,,,,,", "仮払い精算額", 0, 0, SEISANKINGAKU
+// Kind names: "1" 物品購入申請書, "3" 出張旅費申請書, "4" 交通費申請書, "5" 消耗品購入申請書,
+// "6" 仮払い申請書 (a settlement shows the name of its request's kind); any other kind "".
+// A register entry is exported when its status is selected, it is no overtime request
+// (SHINSEIID "PX40T01"), it has a form record (the first of kinds "0" to "Z" under its number)
+// and that record's date lies in the range.
+#include "lists/export.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/appstate.h"
+#include "app/dbio.h"
+#include "app/schema.h"
+#include "app/texts.h"
+#include "lists/export_texts.h"
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "vmrcal/vmrcal.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace lists {
+
+namespace {
+
+// The status code each check box selects, ids 5 to 11.
+constexpr int STATUS_OF_BOX[7] = {app::MISYONIN, app::SYONINCHU,   app::SYONINZUMI,
+                                  app::KARIBARAICHU, app::KANRYOU, app::KYAKKA,
+                                  app::SEISANMACHI};
+constexpr int16_t FIRST_BOX = 5;
+constexpr int16_t FROM_FIELD = 13, TO_FIELD = 16;
+
+ExportState g_state;
+
+void tell(const std::string& text, plat::Icon icon = plat::Icon::Stop) {
+  plat::msgbox(text, plat::Buttons::Ok, icon, app::texts().VARNEL);
+}
+
+// --- the CSV lines
+
+void put_quoted(std::string& line, std::string_view text) {
+  line += '"';
+  for (const char c : text) {
+    // 22h is never the second byte of a two-byte character, so a byte walk is safe.
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += "\",";
+}
+
+void put_number(std::string& line, int64_t v) {
+  line += std::to_string(v);
+  line += ',';
+}
+
+const std::string& kind_name(std::string_view denpyotype) {
+  static const std::string none;
+  static constexpr std::string_view codes[5] = {"1", "3", "4", "5", "6"};
+  for (size_t i = 0; i < 5; ++i)
+    if (denpyotype == codes[i]) return export_texts().KIND_NAMES[i];
+  return none;
+}
+
+// Writes the lines of one form; an error number of the file, 0 when all went.
+int write_form(int fn, const app::KinShinseiTranRecord& k) {
+  const ExportTexts& tx = export_texts();
+  std::string line;
+  put_quoted(line, k.SHINSEINUMBER);
+  put_quoted(line, k.SYAINNUMBER);
+  put_quoted(line, k.SYAINNAME);
+  put_quoted(line, k.SHINSEIDATE);
+  put_quoted(line, kind_name(k.DENPYOTYPE));
+  put_quoted(line, k.MOKUTEKI[0]);
+  put_quoted(line, k.MOKUTEKI[1]);
+  put_quoted(line, k.TEKIYOU[0]);
+  put_number(line, k.TANKA[0]);
+  put_number(line, k.SURYOU[0]);
+  put_number(line, k.KINGAKU[0]);
+  if (int e = plat::print_line(fn, line)) return e;
+  for (size_t i = 1; i < 5; ++i) {
+    if (k.TANKA[i] == 0) continue;
+    line = ",,,,,,,";
+    put_quoted(line, k.TEKIYOU[i]);
+    put_number(line, k.TANKA[i]);
+    put_number(line, k.SURYOU[i]);
+    put_number(line, k.KINGAKU[i]);
+    if (int e = plat::print_line(fn, line)) return e;
+  }
+  if (k.KARIBARAIFLAG == 0) return 0;
+  const std::pair<const std::string*, int32_t> advances[2] = {
+      {&tx.ADVANCE, k.KARIBARAIKINGAKU}, {&tx.ADVANCE_SETTLED, k.SEISANKINGAKU}};
+  for (const auto& [label, amount] : advances) {
+    line = ",,,,,,,";
+    put_quoted(line, *label);
+    line += "0,0,";
+    put_number(line, amount);
+    if (int e = plat::print_line(fn, line)) return e;
+  }
+  return 0;
+}
+
+enum class Lookup { Found, None, Failed };
+
+// The form record of a register entry: the first of kinds "0" to "Z" under its number.
+Lookup FIND_FORM(const std::string& number, app::KinShinseiTranRecord& out) {
+  const app::ReadResult r = app::read_records(app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", number}});
+  if (r.outcome == app::ReadOutcome::Failed) return Lookup::Failed;
+  for (const std::string& rec : r.records) {
+    const char kind = rec[36];  // DENPYOTYPE
+    if (kind < '0' || kind > 'Z') continue;
+    out = app::KinShinseiTranRecord::decode(rec);
+    return Lookup::Found;
+  }
+  return Lookup::None;
+}
+
+// --- the event procedures
+
+void PX40X01_LOAD() {
+  const plat::LocalTime now = plat::env().now();
+  char today[16];
+  std::snprintf(today, sizeof today, "%04d/%02d/%02d", now.year, now.month, now.day);
+  VMR_SETWINDOWTEXT(FROM_FIELD, today);
+  VMR_SETWINDOWTEXT(TO_FIELD, today);
+  // The export goes to the remembered file: the user sees which one.
+  if (!g_state.EXPORT_PATH.empty()) VMR_SETWINDOWTEXT(2, FILE_NAME_OF(g_state.EXPORT_PATH));
+}
+
+// The file chooser (id 3).
+void BUTTON4_CLICK() {
+  const ExportTexts& tx = export_texts();
+  plat::FileDialogRequest request;
+  request.save = true;
+  request.title = tx.TITLE;
+  request.filter = tx.FILE_FILTER;
+  request.overwrite_prompt = true;
+  if (!g_state.EXPORT_PATH.empty()) {
+    request.initial_name = FILE_NAME_OF(g_state.EXPORT_PATH);
+    request.initial_dir =
+        g_state.EXPORT_PATH.substr(0, g_state.EXPORT_PATH.size() - request.initial_name.size());
+  }
+  const std::optional<std::string> chosen = plat::env().file_dialog(request);
+  if (!chosen) return;
+  g_state.EXPORT_PATH = CSV_PATH(*chosen);
+  VMR_SETWINDOWTEXT(2, FILE_NAME_OF(g_state.EXPORT_PATH));
+}
+
+// A calendar button: the Japanese-era calendar centred on the main window, starting from the
+// field's date when it holds a valid one; a chosen date replaces the field's text.
+void pick_date(int16_t field) {
+  CALENDAR_REQUEST request;  // all zero bytes
+  // Where the display server keeps window positions to itself the rectangle stays zero.
+  CALENDAR_WINDOW window;
+  int x = 0, y = 0, w = 0, h = 0;
+  if (plat::env().window_rect(x, y, w, h)) window = {x, y, w, h};
+  QCLND_SETCENTERPOSITION(request, window);
+  QCLND_SETTITLENAME(request, export_texts().CALENDAR_TITLE);
+  (void)QCLND_SETDATE(request, VMR_GETWINDOWTEXT(field));  // an invalid text offers no date
+  if (QCLND_DIALOG(request, window, CALENDAR_KIND_ERA) == -1)
+    VMR_SETWINDOWTEXT(field, request.date.substr(0, CALENDAR_DATE_LEN));
+}
+
+void BUTTON14_CLICK() { pick_date(FROM_FIELD); }
+void BUTTON17_CLICK() { pick_date(TO_FIELD); }
+
+// The export (id 18).
+void BUTTON18_CLICK() {
+  const ExportTexts& tx = export_texts();
+  const std::string path = g_state.EXPORT_PATH;
+  if (path.empty()) {
+    tell(tx.NO_FILE);
+    return;
+  }
+  ExportSelection selection;
+  for (int16_t i = 0; i < 7; ++i)
+    selection.status[STATUS_OF_BOX[i]] = VMR_GETCHECK(static_cast<int16_t>(FIRST_BOX + i)) != 0;
+  selection.from = VMR_GETWINDOWTEXT(FROM_FIELD);
+  selection.to = VMR_GETWINDOWTEXT(TO_FIELD);
+  switch (WRITE_EXPORT_FILE(path, selection)) {
+    case ExportResult::CannotRead:
+      tell(tx.CANNOT_READ);
+      return;
+    case ExportResult::CannotWrite:
+      tell(tx.CANNOT_WRITE + "\r" + path);
+      return;
+    case ExportResult::Written:
+      break;
+  }
+  // The desktop's launcher may hand the file over and return at once; the window keeps
+  // repainting meanwhile.
+  if (!plat::env().open_document(path, true)) tell(tx.NO_OPENER + "\r" + path, plat::Icon::Information);
+}
+
+// The check boxes are read when the export runs, the date fields when used: these events
+// need nothing.
+void CHECK6_CLICK() {}
+void CHECK7_CLICK() {}
+void CHECK8_CLICK() {}
+void CHECK9_CLICK() {}
+void CHECK10_CLICK() {}
+void CHECK11_CLICK() {}
+void EDIT3_GOTFOCUS() {}
+void EDIT3_LOSTFOCUS() {}
+void EDIT13_GOTFOCUS() {}
+void EDIT13_LOSTFOCUS() {}
+void EDIT16_GOTFOCUS() {}
+void EDIT16_LOSTFOCUS() {}
+void PX40X01_ACTIVATE() {}
+
+void PX40X01_QUERYCLOSE() {
+  const int answer = plat::msgbox(export_texts().CLOSE_QUESTION, plat::Buttons::YesNo,
+                                  plat::Icon::Question, app::texts().VARNEL);
+  if (answer != plat::ANSWER_YES) VMR_CANCEL_DESTROY();
+}
+
+// The screen library closes the level itself after this.
+void PX40X01_DESTROY() { app::state().PX40X01_HWND = 0; }
+
+}  // namespace
+
+std::string CSV_PATH(std::string_view chosen) {
+  std::string path(chosen);
+  std::string tail = path.substr(path.size() >= 4 ? path.size() - 4 : 0);
+  for (char& c : tail)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (tail != ".CSV") path += ".CSV";
+  return path;
+}
+
+std::string FILE_NAME_OF(std::string_view path) {
+  const size_t back = plat::rfind_char(path, '\\');
+  const size_t slash = plat::rfind_char(path, '/');
+  size_t at = back;
+  if (slash != std::string_view::npos && (at == std::string_view::npos || slash > at)) at = slash;
+  return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection) {
+  app::AppState& st = app::state();
+  const app::ReadResult entries = app::read_records(app::SHINSEITRAN, 1, {});
+  if (entries.outcome == app::ReadOutcome::Failed) return ExportResult::CannotRead;
+
+  const int fn = plat::free_file();
+  if (fn == 0 || plat::open_output(fn, path) != 0) return ExportResult::CannotWrite;
+  plat::FileGuard file(fn);
+  if (plat::print_line(fn, export_texts().HEADING) != 0) return ExportResult::CannotWrite;
+
+  for (const std::string& bytes : entries.records) {
+    st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(bytes);
+    const app::ShinseiTranRecord& entry = st.SHINSEITRAN_REC;
+    if (entry.SHINSEISTATUS >= selection.status.size() || !selection.status[entry.SHINSEISTATUS])
+      continue;
+    if (plat::trim(entry.SHINSEIID) == "PX40T01") continue;  // overtime: no money form
+    app::KinShinseiTranRecord form;
+    const Lookup found = FIND_FORM(entry.SHINSEINUMBER, form);
+    if (found == Lookup::Failed) return ExportResult::CannotRead;
+    // An entry whose form record is missing has nothing to export.
+    if (found == Lookup::None) continue;
+    st.KINSHINSEITRAN_REC = form;
+    const std::string_view date = form.SHINSEIDATE;  // compared byte by byte, unsigned
+    if (date < std::string_view(selection.from) || date > std::string_view(selection.to)) continue;
+    if (write_form(fn, form) != 0) return ExportResult::CannotWrite;
+  }
+  // Closing writes what is still buffered: its failure is a failed export too.
+  return plat::close_file(file.release()) == 0 ? ExportResult::Written : ExportResult::CannotWrite;
+}
+
+ExportState& export_state() { return g_state; }
+
+void reset_export_state() { g_state = ExportState{}; }
+
+void PX40X01_CREATE() {
+  app::AppState& st = app::state();
+  if (st.PX40X01_HWND != 0) {
+    tell(app::texts().ALREADY_RUNNING);
+    return;
+  }
+  const ExportTexts& tx = export_texts();
+  VMR_CREATEDIALOG(0, 0, 60, 18, 11, 15, 8, tx.TITLE);
+  enum Kind { LABEL, EXTLABEL, BUTTON, CHECKBOX, FIELD };
+  struct Control {
+    int16_t id;
+    Kind kind;
+    int16_t col, row, width, fore, style;  // style: frame style; input mode 2 for the fields
+    const std::string* text;
+  };
+  static const std::string empty;
+  const Control controls[] = {
+      {1, LABEL, 2, 2, 11, 11, 0, &tx.FILE_LABEL},
+      {2, EXTLABEL, 15, 2, 38, 15, 2, &empty},
+      {3, BUTTON, 54, 2, 2, 13, 108, &tx.CHOOSER},
+      {4, LABEL, 2, 4, 11, 11, 0, &tx.TARGET_LABEL},
+      {5, CHECKBOX, 15, 4, 20, 15, 0, &tx.STATUS_BOXES[0]},
+      {6, CHECKBOX, 15, 5, 20, 15, 0, &tx.STATUS_BOXES[1]},
+      {7, CHECKBOX, 15, 6, 20, 15, 0, &tx.STATUS_BOXES[2]},
+      {8, CHECKBOX, 15, 7, 20, 15, 0, &tx.STATUS_BOXES[3]},
+      {9, CHECKBOX, 15, 8, 20, 15, 0, &tx.STATUS_BOXES[4]},
+      {10, CHECKBOX, 15, 9, 20, 15, 0, &tx.STATUS_BOXES[5]},
+      {11, CHECKBOX, 15, 10, 20, 15, 0, &tx.STATUS_BOXES[6]},
+      {12, LABEL, 2, 12, 11, 11, 0, &tx.DATE_LABEL},
+      {FROM_FIELD, FIELD, 15, 12, 10, 15, 2, &empty},
+      {14, BUTTON, 26, 12, 2, 13, 108, &tx.CHOOSER},
+      {15, LABEL, 30, 12, 2, 11, 0, &tx.DATE_TO},
+      {TO_FIELD, FIELD, 34, 12, 10, 15, 2, &empty},
+      {17, BUTTON, 45, 12, 2, 13, 108, &tx.CHOOSER},
+      {18, BUTTON, 41, 15, 14, 13, 128, &tx.EXPORT_BUTTON},
+  };
+  for (const Control& c : controls) {
+    // The creators turn the dialog cell into a screen cell in place: pass copies.
+    int16_t col = c.col, row = c.row, width = c.width;
+    switch (c.kind) {
+      case LABEL: VMR_CREATE_LABEL(c.id, col, row, width, c.fore, 0, *c.text); break;
+      case EXTLABEL: VMR_CREATE_EXTLABEL(c.id, col, row, width, c.fore, 0, c.style, *c.text); break;
+      case BUTTON: VMR_CREATE_BUTTON(c.id, col, row, width, c.fore, 0, c.style, *c.text); break;
+      case CHECKBOX: VMR_CREATE_CHECKBOX(c.id, col, row, width, c.fore, 0, *c.text); break;
+      case FIELD: VMR_CREATE_FIELD(c.id, col, row, width, c.fore, 0, c.style, 2); break;
+    }
+  }
+  st.PX40X01_HWND = VMR_GETHWND();
+  VMR_SETDIALOGMODAL(0);
+}
+
+void PX40X01_MAIN() {
+  const int16_t id = VMR_GETEVENTFIELD();
+  switch (VMR_GETEVENTCODE()) {
+    case VMR_EV_LOAD:
+      PX40X01_LOAD();
+      break;
+    case VMR_EV_CLICK:
+      switch (id) {
+        case 3: BUTTON4_CLICK(); break;
+        case 5: CHECK6_CLICK(); break;
+        case 6: CHECK7_CLICK(); break;
+        case 7: CHECK8_CLICK(); break;
+        case 8: CHECK9_CLICK(); break;
+        case 9: CHECK10_CLICK(); break;
+        case 10: CHECK11_CLICK(); break;
+        case 14: BUTTON14_CLICK(); break;
+        case 17: BUTTON17_CLICK(); break;
+        case 18: BUTTON18_CLICK(); break;
+        default: break;
+      }
+      break;
+    case VMR_EV_LOSTFOCUS:
+      if (id == 2) EDIT3_LOSTFOCUS();
+      if (id == FROM_FIELD) EDIT13_LOSTFOCUS();
+      if (id == TO_FIELD) EDIT16_LOSTFOCUS();
+      break;
+    case VMR_EV_GOTFOCUS:
+      if (id == 0) PX40X01_ACTIVATE();
+      if (id == 2) EDIT3_GOTFOCUS();
+      if (id == FROM_FIELD) EDIT13_GOTFOCUS();
+      if (id == TO_FIELD) EDIT16_GOTFOCUS();
+      break;
+    case VMR_EV_QUERYCLOSE:
+      PX40X01_QUERYCLOSE();
+      break;
+    case VMR_EV_DESTROY:
+      PX40X01_DESTROY();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace lists

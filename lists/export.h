@@ -1,0 +1,51 @@
+// The export dialog PX40X01 (申請書エクスポート): writes the money forms of the chosen register
+// states and request dates to a CSV file chosen by the user, then opens the file in the program
+// the desktop associates with it. Overtime requests are never exported; nothing in the
+// database changes.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace lists {
+
+// What the dialog exports: a flag per register status code 0 to 9, and the range of request
+// dates, compared as text with the stored SHINSEIDATE (both ends included).
+struct ExportSelection {
+  std::array<bool, 10> status{};
+  std::string from, to;
+};
+
+enum class ExportResult {
+  Written,      // the file holds the heading and every selected form
+  CannotRead,   // the register or a form record could not be read: the export stopped
+  CannotWrite,  // the file could not be created or written
+};
+
+// Writes the CSV file (format at the top of export.cpp) at `path`, replacing a file of that
+// name. A register that cannot be read leaves an existing file untouched.
+ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection);
+
+// The path as the save dialog's answer becomes the export path: ".CSV" appended unless its
+// last four bytes, upper-cased, are ".CSV".
+std::string CSV_PATH(std::string_view chosen);
+// The file name shown for a path: the text after its last "\" or "/" (found by characters, so
+// the second byte of a two-byte character is never taken for one), the whole path when there
+// is none.
+std::string FILE_NAME_OF(std::string_view path);
+
+// State of the screen module, for the life of the program.
+struct ExportState {
+  std::string EXPORT_PATH;  // CP932; empty until a file is chosen
+};
+ExportState& export_state();
+// Back to the state at program start (tests run the program more than once in a process).
+void reset_export_state();
+
+// Opens the dialog unless it is open already (then the message, nothing else).
+void PX40X01_CREATE();
+// Handles the event at the head of the screen library's queue.
+void PX40X01_MAIN();
+
+}  // namespace lists
