@@ -106,5 +106,9 @@ int make_dir(std::string_view path);         // an existing folder is ERR_FILE_A
 bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes = INT64_C(1) << 30);
 // Writes a whole file (created or replaced).
 int write_whole_file(std::string_view path, std::string_view bytes);
+// The names (CP932) of the regular files in a folder (links followed, as file_exists does), in
+// no particular order; empty when the folder cannot be read. A name that CP932 cannot hold is left out: no
+// file of this system has one, and converted back it would name another file.
+std::vector<std::string> list_files(std::string_view folder);
 
 }  // namespace plat

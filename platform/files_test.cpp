@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
@@ -189,6 +191,23 @@ TEST_F(FilesTest, NamedPipesAreRefusedWithoutWaiting) {
     EXPECT_EQ(c.open(fn, "pipe"), ERR_FILE_ACCESS);
     EXPECT_EQ(free_file(), fn) << "the number stays free";
   }
+}
+
+// The regular files of a folder by their CP932 names: folders, pipes and dangling links are
+// not files; a link to a file is one, as for file_exists.
+TEST_F(FilesTest, ListingAFolderGivesItsFiles) {
+  ASSERT_EQ(make_dir("listed"), 0);
+  ASSERT_EQ(write_whole_file("listed/QDLG1.TMP", "x"), 0);
+  ASSERT_EQ(write_whole_file("listed/" + from_utf8("申請.TMP"), "x"), 0);
+  ASSERT_EQ(make_dir("listed/QDLG2.TMP"), 0);
+  ASSERT_EQ(mkfifo("listed/pipe", 0600), 0);
+  ASSERT_EQ(symlink("QDLG1.TMP", "listed/link"), 0);
+  ASSERT_EQ(symlink("nowhere", "listed/dangling"), 0);
+  std::vector<std::string> names = list_files("listed");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QDLG1.TMP", "link", from_utf8("申請.TMP")}));
+  EXPECT_EQ(list_files(".\\listed\\").size(), 3u);  // a stored path with "\"
+  EXPECT_TRUE(list_files("no-such-folder").empty());
 }
 
 TEST_F(FilesTest, JapaneseFileNamesReachTheSystemAsUtf8) {

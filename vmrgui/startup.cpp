@@ -1,6 +1,4 @@
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -45,13 +43,7 @@ bool is_library_temp_file(std::string_view name) {
 // removed ends the program, as it would be read back as a level of this run.
 void remove_stale_files() {
   const std::string folder = plat::temp_folder();
-  std::error_code ec;
-  std::filesystem::directory_iterator it(plat::os_path(folder), ec);
-  if (ec) return;
-  for (const auto& entry : it) {
-    std::error_code fec;
-    if (!entry.is_regular_file(fec)) continue;
-    const std::string name = plat::from_utf8(entry.path().filename().string());
+  for (const std::string& name : plat::list_files(folder)) {
     if (!is_library_temp_file(name)) continue;
     int rc = plat::delete_file(folder + name);
     if (rc != 0 && rc != plat::ERR_FILE_NOT_FOUND) plat::raise_error(rc, "VMR_SYSTEMINITIALIZE");

@@ -362,8 +362,6 @@ TEST_F(Dialogs, ThirtyThirdLevelIsRefused) {
 }  // namespace
 }  // namespace vmrgui::testing
 
-#include <QImage>
-
 #include "vmrgui/gui_sample.h"
 
 namespace vmrgui::testing {
@@ -382,15 +380,8 @@ TEST_F(Dialogs, SampleScreenAsPicture) {
   int16_t right = 1000, bottom = 1000;
   VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, 0);
   draw_sample_screen();
-  const plat::Surface& s = env.surface();
-  QImage img(s.width(), s.height(), QImage::Format_RGB32);
-  for (int y = 0; y < s.height(); ++y)
-    for (int x = 0; x < s.width(); ++x) {
-      const plat::Rgb c = s.palette(s.pixel(x, y));
-      img.setPixel(x, y, qRgb(c.r, c.g, c.b));
-    }
-  EXPECT_TRUE(img.save(QString::fromStdString(testsupport::screenshot_dir() +
-                                              "/vmrgui_dialogs_buffer.png"), "PNG"));
+  EXPECT_TRUE(testsupport::save_png(testsupport::surface_picture(env.surface()),
+                                    testsupport::screenshot_dir() + "/vmrgui_dialogs_buffer.png"));
 }
 
 }  // namespace
