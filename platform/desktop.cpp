@@ -458,6 +458,7 @@ LocalTime DesktopEnv::now() {
 }
 
 void DesktopEnv::sleep10(int n) {
+  release_seen_presses();
   impl_->show_changes();
   QEventLoop loop;
   QTimer::singleShot(std::max(0, n) * 10, Qt::PreciseTimer, &loop, &QEventLoop::quit);

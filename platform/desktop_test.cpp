@@ -171,9 +171,20 @@ TEST(DesktopWindow, MouseAndCloseRequests) {
   EXPECT_EQ(m.y, 40);
   EXPECT_EQ(m.buttons, MOUSE_LEFT);
   QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(35, 41));
+  e.sleep10(1);
   m = e.read_mouse();
   EXPECT_EQ(m.buttons, 0);
   EXPECT_EQ(m.dx, 5);
+
+  // Pressed and let go before the next look (a tap, or a click over a remote desktop): the
+  // press is seen once, then the button is up.
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
+  m = e.read_mouse();
+  EXPECT_EQ(m.buttons, MOUSE_LEFT);
+  EXPECT_EQ(m.x, 60);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
 
   EXPECT_FALSE(e.main_window()->close());  // refused: the program decides
   EXPECT_TRUE(e.main_window()->isVisible());

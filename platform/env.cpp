@@ -48,10 +48,19 @@ const std::string& Env::function_key(int n) const {
   return fkeys_[n];
 }
 
+MouseState Env::peek_mouse() const {
+  MouseState m = mouse_;
+  if (latched_buttons_ != 0) {
+    m.buttons |= latched_buttons_;
+    latch_seen_ = true;
+  }
+  return m;
+}
+
 MouseState Env::read_mouse() {
   // A loop that only watches the mouse and never sleeps must trip the scripted guard too.
   idle_poll();
-  MouseState m = mouse_;
+  MouseState m = peek_mouse();
   m.dx = mouse_.x - last_mouse_x_;
   m.dy = mouse_.y - last_mouse_y_;
   last_mouse_x_ = mouse_.x;
@@ -79,9 +88,16 @@ void Env::push_function_key(int n) {
 }
 
 void Env::set_mouse(int x, int y, int buttons) {
+  latched_buttons_ |= buttons & ~mouse_.buttons;
   mouse_.x = x;
   mouse_.y = y;
   mouse_.buttons = buttons;
+}
+
+void Env::release_seen_presses() {
+  if (!latch_seen_) return;
+  latched_buttons_ = 0;
+  latch_seen_ = false;
 }
 
 Env& env() {

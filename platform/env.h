@@ -114,9 +114,12 @@ class Env {
   // Physical state of the Escape key.
   virtual bool escape_down() = 0;
 
-  // --- mouse: position, buttons, and movement since the previous reading
+  // --- mouse: position, buttons, and movement since the previous reading. A press is latched:
+  // one let go before anyone looked (a tap on a touchpad, a click over a remote desktop, both
+  // inside one 10 ms poll) is still reported as held by every reading until the code next
+  // sleeps after having seen it, so a loop that polls the buttons never misses a short click.
   MouseState read_mouse();
-  MouseState peek_mouse() const { return mouse_; }
+  MouseState peek_mouse() const;
 
   // --- program events (menu commands, close requests, timers)
   bool program_event_pending() const { return !program_events_.empty(); }
@@ -158,6 +161,8 @@ class Env {
   void push_key_bytes(std::string_view bytes);
   void push_function_key(int n);
   void set_mouse(int x, int y, int buttons);
+  // Called by sleep10 before it waits: latched presses that a reading has seen are let go.
+  void release_seen_presses();
   // Called when read_key or take_program_event finds its queue empty, and at every reading of
   // the mouse: the scripted platform counts such polls so that a loop spinning without ever
   // sleeping fails instead of hanging.
@@ -167,6 +172,8 @@ class Env {
   std::deque<uint8_t> keys_;
   std::string fkeys_[13];
   MouseState mouse_;
+  int latched_buttons_ = 0;             // pressed since the last sleep that followed a reading
+  mutable bool latch_seen_ = false;
   int last_mouse_x_ = 0, last_mouse_y_ = 0;
   std::deque<ProgramEvent> program_events_;
   int ime_mode_ = IME_ENABLE;
