@@ -9,7 +9,7 @@
 // Angles of arcs, sectors are fractions of a full turn, clockwise on the screen from 3 o'clock
 // (0.25 = 6 o'clock, 0.5 = 9, 0.75 = 12); an arc from a to b runs through the increasing
 // angles between them. Fractional centres and radii are rounded to whole pixels half away from
-// zero.
+// zero; one that is not finite or lies beyond 2^20 pixels is run-time error 6 ("Surface").
 #pragma once
 
 #include <array>

@@ -21,7 +21,9 @@
 //
 // "QDLF" + hex + ".TMP": a text file of 1,054 lines, each ended by CR LF: lines 1 to 351 the
 // CONTROL_TEXT of ids 0 to 350, lines 352 to 702 their CONTROL_MASK, lines 703 to 1,053 their
-// CONTROL_TAG, line 1,054 FOCUS_ID as a blank (or "-"), the digits and a blank. Strings stand
+// CONTROL_TAG, line 1,054 FOCUS_ID as a blank (or "-"), the digits and a blank; read back, a
+// line that is no whole number is run-time error 13 and one outside 16 bits error 6, never a
+// focus made of garbage. Strings stand
 // as they are, with two exceptions so that a string holding a CR keeps its line: the byte 10h
 // is written 10h 10h and a CR is written 10h "M". (10h is never part of a two-byte character
 // and never typed.)
@@ -31,8 +33,8 @@
 // with the surface's palette, so putting it back restores the buffer exactly.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/coding.h"
@@ -40,6 +42,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/numbers.h"
 #include "vmrgui/control_util.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
@@ -166,6 +169,20 @@ int take_file_number(const char* place) {
   return fn;
 }
 
+// The FOCUS_ID line of a string file: blanks, an optional "-", digits, blanks.
+int16_t focus_from_line(std::string_view line, const char* place) {
+  const size_t from = line.find_first_not_of(' ');
+  const size_t to = line.find_last_not_of(' ');
+  if (from == std::string_view::npos) plat::raise_error(13, place);
+  const char* first = line.data() + from;
+  const char* last = line.data() + to + 1;
+  int16_t value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::invalid_argument || end != last) plat::raise_error(13, place);
+  if (ec == std::errc::result_out_of_range) plat::raise_error(plat::ERR_OVERFLOW, place);
+  return value;
+}
+
 }  // namespace
 
 void VMR_PUSH_INF(int16_t level) {
@@ -250,7 +267,7 @@ int16_t VMR_PUL_INF(int16_t level) {
       }
     }
     check(plat::line_input(f.get(), line), place);
-    st.FOCUS_ID = static_cast<int16_t>(std::atoi(line.c_str()));
+    st.FOCUS_ID = focus_from_line(line, place);
     check(plat::close_file(f.release()), place);
   }
 

@@ -122,6 +122,43 @@ TEST_F(Levels, RestoreOfNothingSaved) {
   EXPECT_THROW(VMR_PUL_INF(7), plat::RuntimeError);
 }
 
+// The focus line of a string file is read as a 16-bit whole number; one that is not (a file
+// changed or cut by someone else) ends the program instead of giving the focus to garbage.
+TEST_F(Levels, AFocusLineThatIsNoNumberEndsTheProgram) {
+  struct Case {
+    const char* line;
+    int error;  // 0: read as `focus`
+    int focus;
+  } cases[] = {
+      {" 12 ", 0, 12},   {"-3 ", 0, -3},      {"  7", 0, 7},       {"32767", 0, 32767},
+      {"-32768 ", 0, -32768}, {"", 13, 0},     {"   ", 13, 0},      {" 1x ", 13, 0},
+      {"+5", 13, 0},     {"5 5", 13, 0},      {"- 5", 13, 0},      {" 32768 ", 6, 0},
+      {"-99999999999999999999", 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    state().FOCUS_ID = 1;
+    VMR_PUSH_INF(4);
+    const std::string name = level_file("QDLF", 4, ".TMP");
+    std::string f = file_bytes(name);
+    const size_t last = f.rfind("\r\n", f.size() - 3);
+    f = f.substr(0, last + 2) + c.line + "\r\n";
+    ASSERT_EQ(plat::write_whole_file(name, f), 0);
+    int error = 0;
+    try {
+      VMR_PUL_INF(4);
+    } catch (const plat::RuntimeError& e) {
+      error = e.number;
+      EXPECT_EQ(e.place, "VMR_PUL_INF");
+    }
+    plat::close_all_files();
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(state().FOCUS_ID, c.focus);
+    }
+  }
+}
+
 TEST_F(Levels, PictureOfTheSavedBox) {
   state().BMP_REDRAW = 1;
   ObjectRecord& o = state().OBJECT_TABLE[0];

@@ -1,11 +1,13 @@
 #include "vmrgui/input/draw.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
+#include "platform/errors.h"
 #include "platform/scripted.h"
 #include "vmrgui/input/state.h"
 
@@ -208,6 +210,27 @@ TEST_F(Drawing, PrintEdgeCases) {
   VMR_PRINT(0, 0, "\x82", 3, 7);
   for (int x = 4; x <= 11; ++x) EXPECT_EQ(at(x, 10), 3) << x;
   EXPECT_EQ(at(12, 10), BG);
+}
+
+// A cell position whose pixel no int holds (a column of 1e30, or not a number) is run-time
+// error 6 before anything is painted, never an undefined conversion.
+TEST_F(Drawing, PositionsWithoutAPixelAreRuntimeError6) {
+  const auto before = env.surface().pixels();
+  for (float col : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    for (auto print : {VMR_PRINT, VMR_PRINT2}) {
+      try {
+        print(col, 0, "AB", 3, 7);
+        ADD_FAILURE() << col << " printed";
+      } catch (const plat::RuntimeError& e) {
+        EXPECT_EQ(e.number, 6);
+        EXPECT_EQ(e.place, "VMRGUI");
+      }
+    }
+  }
+  EXPECT_EQ(env.surface().pixels(), before);
+  EXPECT_EQ(vmrgui::round_even(2.5), 2);
+  EXPECT_EQ(vmrgui::round_away(2.5), 3);
+  EXPECT_EQ(vmrgui::round_away(-2.5), -3);
 }
 
 }  // namespace

@@ -132,7 +132,8 @@ inline void store_byte(uint8_t& field, int v) {
 inline void store_word(int16_t& field, int v) { field = static_cast<int16_t>(v); }
 
 // Rounding of computed pixel and cell positions: to the nearest integer with halves away from
-// zero (pixels of boxes and texts) or halves to even (centring, close-box hit box).
+// zero (pixels of boxes and texts) or halves to even (centring, close-box hit box). A value
+// that no int holds is run-time error 6 at "VMRGUI".
 int round_away(double v);
 int round_even(double v);
 
