@@ -20,7 +20,7 @@ constexpr size_t MAX_FKEY_BYTES = 15;
 }  // namespace
 
 Env::Env() {
-  for (int n = 1; n <= 12; ++n) fkeys_[n] = std::string{static_cast<char>(KEY_FN_PREFIX), static_cast<char>(100 + n)};
+  for (int n = 1; n <= 12; ++n) fkeys_[n] = std::string{static_cast<char>(KEY_FN_PREFIX), static_cast<char>(KEY_FN_BASE + n)};
 }
 
 Env::~Env() {

@@ -42,6 +42,7 @@ enum KeyCode : int {
   KEY_DOWN = 31,
   KEY_DELETE = 127,
   KEY_FN_PREFIX = 1,
+  KEY_FN_BASE = 100,  // the second byte of Fn's default string is KEY_FN_BASE + n
 };
 
 enum MouseButton : int { MOUSE_LEFT = 1, MOUSE_RIGHT = 2, MOUSE_MIDDLE = 4 };

@@ -73,7 +73,7 @@ void VMR_SYSTEMINITIALIZE() {
   st.WINDOW_FORE = 14;
   st.WINDOW_BACK = 0;
   for (int n = 1; n <= 12; ++n) {
-    const char keys[2] = {'\x01', static_cast<char>(100 + n)};
+    const char keys[2] = {static_cast<char>(VMR_KEY_FN), static_cast<char>(VMR_KEY_F1 - 1 + n)};
     env.define_function_key(n, std::string_view(keys, 2));
   }
   VMR_INSERT_EVENT(0, VMR_EV_OPEN);
