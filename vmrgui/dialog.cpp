@@ -31,23 +31,23 @@ void paint_title_row(int L, int T, int W, int fore, int back, int style, std::st
   const auto n = static_cast<int>(title.size());
   switch (style) {
     case 1:
-      VMR_MAKE_BOX(px(L + 0.5), py(T + 0.2), px(R - 0.5), py_less1(T + 1.2), k, 15, 42);
+      VMR_MAKE_BOX(px(L + 0.5), py(T + 0.2), px(R - 0.5), py_less1(T + 1.2), k, COLOUR_WHITE, BOX_SUNKEN_DOUBLE);
       VMR_PRINT(L + 0.5f, T + 0.2f, title, k, back);
       break;
     case 6: {
       const int box = opening ? fore : 1;
-      VMR_MAKE_BOX(px(R - 5), py(T + 0.2), px(R - 0.5), py_less1(T + 1.2), box, back, 106);
-      VMR_MAKE_BOX(px(L + 0.5), py(T + 0.2), px(R - 5.5), py_less1(T + 1.2), k, back, 42);
+      VMR_MAKE_BOX(px(R - 5), py(T + 0.2), px(R - 0.5), py_less1(T + 1.2), box, back, BOX_RAISED_THIN);
+      VMR_MAKE_BOX(px(L + 0.5), py(T + 0.2), px(R - 5.5), py_less1(T + 1.2), k, back, BOX_SUNKEN_DOUBLE);
       VMR_PRINT(L + 0.5f, T + 0.2f, title, k, back);
       VMR_PRINT(R - 5.0f, T + 0.2f, "Exit", box, 0);
       break;
     }
     case 2:
     case 7:
-      VMR_MAKE_BOX(px(L), py(T), px(R), py(T + 1), k, back, 44);
-      VMR_MAKE_BOX(px(L), py(T), px(L + n + 5), py(T + 1), 0, back, 44);
+      VMR_MAKE_BOX(px(L), py(T), px(R), py(T + 1), k, back, BOX_BLACK_TAB);
+      VMR_MAKE_BOX(px(L), py(T), px(L + n + 5), py(T + 1), COLOUR_BLACK, back, BOX_BLACK_TAB);
       if (style == 7) {
-        VMR_MAKE_BOX(px(L), py(T), px(L + 2.4), py(T + 1), 0, 15, 45);
+        VMR_MAKE_BOX(px(L), py(T), px(L + 2.4), py(T + 1), COLOUR_BLACK, COLOUR_WHITE, BOX_DOTTED);
         VMR_PRINT(L + 3.0f, T, title, 0, back);
       } else {
         VMR_PRINT(L + 1.0f, T, title, 0, back);
@@ -55,8 +55,8 @@ void paint_title_row(int L, int T, int W, int fore, int back, int style, std::st
       break;
     case 3:
     case 8:
-      VMR_MAKE_BOX(px(L), py(T), px(R), py(T + 1), k, back, style == 3 ? 47 : 46);
-      if (style == 8) VMR_MAKE_BOX(px(L), py(T), px(L + 2.4), py(T + 1), 0, 15, 45);
+      VMR_MAKE_BOX(px(L), py(T), px(R), py(T + 1), k, back, style == 3 ? BOX_TITLE_STRIPES_LONG : BOX_TITLE_STRIPES);
+      if (style == 8) VMR_MAKE_BOX(px(L), py(T), px(L + 2.4), py(T + 1), COLOUR_BLACK, COLOUR_WHITE, BOX_DOTTED);
       VMR_PRINT(static_cast<float>(centred_column(L, W, title.size())), T + 0.1f, padded(title),
                 k, back);
       break;
@@ -118,12 +118,12 @@ void VMR_CREATEDIALOG(int16_t left, int16_t top, int16_t width, int16_t height, 
     case 3:
     case 6:
     case 8:
-      VMR_MAKE_BOX(bx1, by1, bx2, by2, fore, back, 1);
+      VMR_MAKE_BOX(bx1, by1, bx2, by2, fore, back, BOX_RAISED);
       break;
     case 2:
     case 7:
     case 12:
-      VMR_MAKE_BOX(bx1, by1, bx2, by2, fore, back, 43);
+      VMR_MAKE_BOX(bx1, by1, bx2, by2, fore, back, BOX_BLACK_FRAME);
       break;
     default:
       break;

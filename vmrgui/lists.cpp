@@ -137,8 +137,8 @@ void VMR_CREATE_LISTBOX(int16_t id, int16_t& col, int16_t& row, int16_t width, i
   const int16_t rel_col = col, rel_row = row;
   VMR_OFSET_DIALOG(col, row);
   const int x1 = col * cw, y1 = row * ch, x2 = (col + width + 1) * cw - 1, y2 = (row + rows) * ch - 1;
-  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, 2);
-  vmrgui::write_common(o, vmrgui::KIND_LISTBOX, 0, col, row, width, x1, y1, x2, y2, fore, back, 2);
+  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, BOX_SUNKEN);
+  vmrgui::write_common(o, vmrgui::KIND_LISTBOX, 0, col, row, width, x1, y1, x2, y2, fore, back, BOX_SUNKEN);
   vmrgui::store_byte(o.MODE, rows);
   if (redraw) return;
 
@@ -159,7 +159,7 @@ void VMR_CREATE_COMBO(int16_t id, int16_t& col, int16_t& row, int16_t width, int
   VMR_OFSET_DIALOG(col, row);
   const int x1 = col * cw, y1 = row * ch, x2 = (col + width + 3) * cw - 1, y2 = (row + 1) * ch - 1;
   VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, style);
-  VMR_MAKE_BOX(x2 - (y2 - y1) + 2, y1 + 2, x2 - 2, y2 - 2, 14, 0, 16);
+  VMR_MAKE_BOX(x2 - (y2 - y1) + 2, y1 + 2, x2 - 2, y2 - 2, COLOUR_SILVER, COLOUR_BLACK, BOX_DROP_BUTTON);
   vmrgui::write_common(o, vmrgui::KIND_COMBO, 0, col, row, width, x1, y1, x2 + 1, y2, fore, back,
                        style);
   vmrgui::store_byte(o.MODE, rows);

@@ -153,8 +153,8 @@ TEST_F(Lists, DisplayNeverCutsACharacter) {
   clear();
   VMR_DISP_LISTBOX(1);
   expect_picture([] {
-    VMR_MAKE_BOX(48, 40, 63, 59, 0, 0, 32);
-    VMR_MAKE_BOX(48, 56, 63, 71, 0, 0, 35);
+    VMR_MAKE_BOX(48, 40, 63, 59, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_TRACK);
+    VMR_MAKE_BOX(48, 56, 63, 71, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_THUMB);
     VMR_PRINT2(2, 2, sj("あ") + " ", 2, 15);
   });
   EXPECT_EQ(VMR_GETTEXT(1, 0), sj("ああ"));

@@ -76,7 +76,7 @@ void VMR_CREATE_MENU(int16_t n, std::string_view caption) {
     x2 = x + (len + 5) * cw - 1;
     fore = 10;
   }
-  VMR_MAKE_BOX(x, 0, x2, ch - 1, fore, 15, 106);
+  VMR_MAKE_BOX(x, 0, x2, ch - 1, fore, COLOUR_WHITE, BOX_RAISED_THIN);
   const int c = vmrgui::round_even(static_cast<double>(x) / cw);
   if (n == 0) {
     VMR_PRINT(c + 1, 0, caption, 0, 15);
@@ -86,7 +86,7 @@ void VMR_CREATE_MENU(int16_t n, std::string_view caption) {
     const int tip_x = (c + 2) * cw, tip_y = vmrgui::round_away(0.7 * ch);
     const int top_y = vmrgui::round_away(0.4 * ch);
     for (double k = (c + 1.6) * cw; k <= (c + 2.4) * cw + 1e-9; k += 1)
-      VMR_MAKE_BOX(vmrgui::round_away(k), top_y, tip_x, tip_y, 15, 15, 1001);
+      VMR_MAKE_BOX(vmrgui::round_away(k), top_y, tip_x, tip_y, COLOUR_WHITE, COLOUR_WHITE, BOX_LINE);
   }
 
   ObjectRecord& o = st.OBJECT_TABLE[id];

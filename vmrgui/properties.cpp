@@ -144,17 +144,17 @@ void VMR_SETCHECK(int16_t id, int16_t check) {
     plat::raise_error(1002, place);
   o.CHECK = static_cast<uint8_t>(check);
   if (o.KIND == vmrgui::KIND_CHECKBOX) {
-    paint_mark(o, check == 1 ? 7 : 6);
+    paint_mark(o, check == 1 ? BOX_CHECK_TICK : BOX_CHECK);
     return;
   }
-  paint_mark(o, check == 1 ? 12 : 11);
+  paint_mark(o, check == 1 ? BOX_RADIO_DOT : BOX_RADIO);
   if (check == 0) return;
   for (int other = 1; other <= vmrgui::LAST_REFRESH_ID; ++other) {
     ObjectRecord& r = st.OBJECT_TABLE[other];
     if (other == id || r.IN_USE != 1 || r.KIND != vmrgui::KIND_RADIO || r.GROUP != o.GROUP)
       continue;
     r.CHECK = 0;
-    paint_mark(r, 11);
+    paint_mark(r, BOX_RADIO);
   }
 }
 

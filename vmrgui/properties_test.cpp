@@ -160,8 +160,8 @@ TEST_F(Properties, ProtectingAListShowsItsRowsGreyed) {
   VMR_SETPROTECT(1, 1);
   EXPECT_EQ(state().OBJECT_TABLE[1].BACK, 0);
   expect_picture([] {
-    VMR_MAKE_BOX(72, 40, 87, 99, 0, 0, 32);  // the bar's track
-    VMR_MAKE_BOX(72, 56, 87, 71, 0, 0, 35);  // and its thumb
+    VMR_MAKE_BOX(72, 40, 87, 99, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_TRACK);  // the bar's track
+    VMR_MAKE_BOX(72, 56, 87, 71, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_THUMB);  // and its thumb
     VMR_PRINT2(2, 2, "one   ", 2, 15);
     VMR_PRINT2(2, 3, "two   ", 15, 1);
     VMR_PRINT2(2, 4, "      ", 15, 1);
@@ -187,9 +187,9 @@ TEST_F(Properties, RadioGroups) {
   clear();
   VMR_SETCHECK(2, 1);
   expect_picture([&] {
-    VMR_MAKE_BOX(2 * cw, 80, 4 * cw, 99, 15, 0, 12);
-    VMR_MAKE_BOX(2 * cw, 40, 4 * cw, 59, 15, 0, 11);
-    VMR_MAKE_BOX(2 * cw, 120, 4 * cw, 139, 15, 0, 11);
+    VMR_MAKE_BOX(2 * cw, 80, 4 * cw, 99, COLOUR_WHITE, COLOUR_BLACK, BOX_RADIO_DOT);
+    VMR_MAKE_BOX(2 * cw, 40, 4 * cw, 59, COLOUR_WHITE, COLOUR_BLACK, BOX_RADIO);
+    VMR_MAKE_BOX(2 * cw, 120, 4 * cw, 139, COLOUR_WHITE, COLOUR_BLACK, BOX_RADIO);
   });
   VMR_SETCHECK(2, 0);
   for (int16_t id : {1, 2, 3}) EXPECT_EQ(VMR_GETCHECK(id), 0);
@@ -201,10 +201,10 @@ TEST_F(Properties, CheckBoxTickAndClear) {
   clear();
   VMR_SETCHECK(1, 1);
   EXPECT_EQ(VMR_GETCHECK(1), 1);
-  expect_picture([] { VMR_MAKE_BOX(16, 40, 34, 59, 15, 0, 7); });
+  expect_picture([] { VMR_MAKE_BOX(16, 40, 34, 59, COLOUR_WHITE, COLOUR_BLACK, BOX_CHECK_TICK); });
   clear();
   VMR_SETCHECK(1, 0);
-  expect_picture([] { VMR_MAKE_BOX(16, 40, 34, 59, 15, 0, 6); });
+  expect_picture([] { VMR_MAKE_BOX(16, 40, 34, 59, COLOUR_WHITE, COLOUR_BLACK, BOX_CHECK); });
 }
 
 TEST_F(Properties, FocusRetargetsAPendingFocusEvent) {
