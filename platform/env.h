@@ -146,16 +146,16 @@ class Env {
   virtual int message_box(std::string_view text, Buttons buttons, Icon icon,
                           std::string_view caption) = 0;
   // The chosen path (CP932), or nothing when the dialog was cancelled.
-  virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
+  [[nodiscard]] virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
 
   // --- processes
   // Starts the program at its full path with an argument vector and waits until it ends while
   // the windows keep repainting and taking input. The exit code, or -1 when it could not start
   // (or was killed, or the path is not a full one: nothing is looked up on PATH). Path and arguments are CP932; the desktop hands them to the system as
   // UTF-8, so our helper programs read their argv back through from_utf8.
-  virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
+  [[nodiscard]] virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
   // Opens a file with the program the desktop associates with its type (xdg-open).
-  virtual bool open_document(const std::string& path, bool wait) = 0;
+  [[nodiscard]] virtual bool open_document(const std::string& path, bool wait) = 0;
 
  protected:
   // Implementations feed the queues through these.
@@ -194,6 +194,6 @@ inline int msgbox(std::string_view text, Buttons b, Icon i, std::string_view cap
 
 // The single-instance lock of this user for a program name: true when this process holds it
 // now (released when the process ends, also by a crash).
-bool acquire_single_instance(const std::string& name);
+[[nodiscard]] bool acquire_single_instance(const std::string& name);
 
 }  // namespace plat

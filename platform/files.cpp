@@ -224,7 +224,8 @@ int close_file(int fn) {
 }
 
 void close_all_files() {
-  for (int i = 1; i <= MAX_FILE_NUMBER; ++i) close_file(i);
+  // A free number is no error; what fails to close here has no caller left to tell.
+  for (int i = 1; i <= MAX_FILE_NUMBER; ++i) static_cast<void>(close_file(i));
 }
 
 int record_length(int fn) {

@@ -12,14 +12,14 @@ namespace plat {
 constexpr int ERR_OVERFLOW = 6;
 
 // v without its fraction (towards zero) when v is finite and that fits int32_t; else nothing.
-std::optional<int32_t> to_i32(double v);
+[[nodiscard]] std::optional<int32_t> to_i32(double v);
 // v rounded to the nearest whole number, halves away from zero / halves to even; nothing when
 // the result does not fit int32_t (or v is not finite).
-std::optional<int32_t> round_half_away(double v);
-std::optional<int32_t> round_half_even(double v);
+[[nodiscard]] std::optional<int32_t> round_half_away(double v);
+[[nodiscard]] std::optional<int32_t> round_half_even(double v);
 
 // The same, raising run-time error 6 (ERR_OVERFLOW) at `place` when there is no such number.
-int32_t checked_round_half_away(double v, const char* place);
-int32_t checked_round_half_even(double v, const char* place);
+[[nodiscard]] int32_t checked_round_half_away(double v, const char* place);
+[[nodiscard]] int32_t checked_round_half_even(double v, const char* place);
 
 }  // namespace plat

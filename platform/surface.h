@@ -84,8 +84,8 @@ class Surface {
   // Saves a rectangle as an 8-bit indexed BMP with this palette / puts a BMP file back with
   // its top-left at (x, y). An indexed BMP written here restores the buffer exactly; other
   // BMPs are matched to the nearest palette colour. false on any file error.
-  bool save_bmp(std::string_view path, Rect r) const;
-  bool load_bmp(std::string_view path, int x, int y);
+  [[nodiscard]] bool save_bmp(std::string_view path, Rect r) const;
+  [[nodiscard]] bool load_bmp(std::string_view path, int x, int y);
 
   // The area changed since the last call (the desktop view repaints it).
   Rect take_dirty();

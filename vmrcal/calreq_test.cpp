@@ -29,7 +29,7 @@ class CalendarClient : public ::testing::Test {
     request_.x = 360;
     request_.y = 220;
     QCLND_SETTITLENAME(request_, J("申請日"));
-    ASSERT_EQ(QCLND_SETDATE(request_, "2026/12/14"), -1);
+    ASSERT_EQ(QCLND_SETDATE(request_, "2026/12/14"), CALENDAR_OK);
     request_.unused[100] = 'k';
   }
   void TearDown() override {
@@ -43,7 +43,7 @@ class CalendarClient : public ::testing::Test {
   // An (empty) program file where the client looks for the calendar program.
   std::string install_program(const std::string& sub) {
     const std::string p = root_ + "/prog/" + (sub.empty() ? "" : sub + "/") + CALENDAR_PROGRAM;
-    plat::write_whole_file(p, "");
+    EXPECT_EQ(plat::write_whole_file(p, ""), 0);
     return p;
   }
 
@@ -60,7 +60,7 @@ class CalendarClient : public ::testing::Test {
       if (answer) {
         EXPECT_EQ(plat::put_record(fn, 1, calendar_request_encode(*answer)), 0);
       }
-      plat::close_file(fn);
+      EXPECT_EQ(plat::close_file(fn), 0);
       return exit_code;
     });
   }
@@ -77,7 +77,7 @@ class CalendarClient : public ::testing::Test {
 TEST_F(CalendarClient, WritesTheRequestAndPassesTheInterfaceFileAsTheOneArgument) {
   const std::string program = install_program("");
   fake_calendar(std::nullopt);
-  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  EXPECT_EQ(QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA), 0);  // the fake answers nothing
 
   ASSERT_EQ(env_.started.size(), 1u);
   EXPECT_EQ(env_.started[0], (std::vector<std::string>{program, interface_path()}));
@@ -108,13 +108,13 @@ struct AnswerCase {
 
 TEST_F(CalendarClient, AnswersOfTheProgram) {
   const AnswerCase cases[] = {
-      {"chosen", CALENDAR_CHOSEN, false, -1, 0, "2027/01/05"},
+      {"chosen", CALENDAR_CHOSEN, false, CALENDAR_OK, 0, "2027/01/05"},
       {"cancelled", CALENDAR_CANCELLED, false, 0, 0, "2027/01/05"},
       {"no answer", std::nullopt, false, 0, 10, "2026/12/14"},
       {"no answer, Escape held", std::nullopt, true, 0, 0, "2026/12/14"},
-      {"chosen, Escape held", CALENDAR_CHOSEN, true, -1, 0, "2027/01/05"},
+      {"chosen, Escape held", CALENDAR_CHOSEN, true, CALENDAR_OK, 0, "2027/01/05"},
       // The answer travels only through the file: one written before the program died stands.
-      {"chosen, then died", CALENDAR_CHOSEN, false, -1, 0, "2027/01/05", -1},
+      {"chosen, then died", CALENDAR_CHOSEN, false, CALENDAR_OK, 0, "2027/01/05", -1},
       {"cancelled, then died", CALENDAR_CANCELLED, false, 0, 0, "2027/01/05", -1},
       {"died without answer", std::nullopt, false, 0, 0, "2026/12/14", -1, 1},
   };
@@ -149,9 +149,9 @@ TEST_F(CalendarClient, AnswersOfTheProgram) {
 TEST_F(CalendarClient, ProgramIsLookedForBesideTheRunningProgramThenInItsBin) {
   const std::string in_bin = install_program("Bin");
   fake_calendar(std::nullopt);
-  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  EXPECT_EQ(QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA), 0);  // the fake answers nothing
   const std::string beside = install_program("");
-  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  EXPECT_EQ(QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA), 0);  // the fake answers nothing
   ASSERT_EQ(env_.started.size(), 2u);
   EXPECT_EQ(env_.started[0][0], in_bin);
   EXPECT_EQ(env_.started[1][0], beside);
@@ -162,7 +162,7 @@ TEST_F(CalendarClient, MissingProgramIsToldAndNotWaitedFor) {
   int16_t rc = 0;
   {
     testsupport::ScopedWorkingFolder in_temp(root_ + "/temp");
-    plat::write_whole_file(CALENDAR_PROGRAM, "");
+    EXPECT_EQ(plat::write_whole_file(CALENDAR_PROGRAM, ""), 0);
     fake_calendar(CALENDAR_REQUEST{});
     env_.set_idle_limit(5);
     rc = QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);

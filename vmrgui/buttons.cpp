@@ -84,14 +84,14 @@ void VMR_CREATE_USERBOX(int16_t id, int16_t& col, int16_t& row, int16_t width, i
 int16_t VMR_GETSCROLLPOS(int16_t id) {
   static const char* const place = "VMR_GETSCROLLPOS";
   const ObjectRecord& o = vmrgui::used_object(id, place);
-  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(1002, place);
+  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   return o.POSITION;
 }
 
 void VMR_SETSCROLLRANGE(int16_t id, int16_t min, int16_t max) {
   static const char* const place = "VMR_SETSCROLLRANGE";
   ObjectRecord& o = vmrgui::used_object(id, place);
-  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(1002, place);
+  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   o.FIRST = min;
   o.LAST = max;
   if (o.POSITION < min || o.POSITION > max) o.POSITION = min;
@@ -101,7 +101,7 @@ void VMR_SETSCROLLRANGE(int16_t id, int16_t min, int16_t max) {
 void VMR_SETSCROLLPOS(int16_t id, int16_t pos) {
   static const char* const place = "VMR_SETSCROLLPOS";
   ObjectRecord& o = vmrgui::used_object(id, place);
-  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(1002, place);
+  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   o.POSITION = pos;
   if (o.POSITION < o.FIRST) {
     o.POSITION = o.FIRST;

@@ -14,14 +14,14 @@ namespace vmrgui {
 
 // The record of id; an id outside the table is run-time error 9.
 inline ObjectRecord& object_at(int id, const char* place) {
-  if (id < 0 || id >= OBJECT_COUNT) plat::raise_error(9, place);
+  if (id < 0 || id >= OBJECT_COUNT) plat::raise_error(ERR_OUT_OF_TABLE, place);
   return state().OBJECT_TABLE[id];
 }
 
 // The record of an object in use (1000 otherwise).
 inline ObjectRecord& used_object(int id, const char* place) {
   ObjectRecord& o = object_at(id, place);
-  if (o.IN_USE == 0) plat::raise_error(1000, place);
+  if (o.IN_USE == 0) plat::raise_error(ERR_NOT_IN_USE, place);
   return o;
 }
 
@@ -43,7 +43,7 @@ void repaint_level(bool covered);
 
 // A file error of a row or item file ends the program, as the system's files did.
 inline void check_file(int rc, const char* place) {
-  if (rc != 0) plat::raise_error(rc, place);
+  if (!plat::file_ok(rc)) plat::raise_error(rc, place);
 }
 
 // Writes the fields that every creator writes: IN_USE 1, the kind's protection, the kind, the
@@ -53,7 +53,7 @@ void write_common(ObjectRecord& o, int kind, int protect, int col, int row, int 
 
 inline int take_file_number(const char* place) {
   const int fn = plat::free_file();
-  if (fn == 0) plat::raise_error(67, place);
+  if (fn == 0) plat::raise_error(plat::ERR_TOO_MANY_FILES, place);
   return fn;
 }
 

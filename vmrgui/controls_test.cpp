@@ -289,11 +289,11 @@ TEST_F(Creators, RedrawKeepsStateAndCutsLabels) {
 
 TEST_F(Creators, IdsOutsideTheTableAreError9) {
   int16_t c = 0, r = 0, w = 0;
-  EXPECT_EQ(error_of([&] { VMR_CREATE_FIELD(351, c, r, 1, 1, 1, 1, 1); }), 9);
-  EXPECT_EQ(error_of([&] { VMR_CREATE_LABEL(-1, c, r, 1, 1, 1, ""); }), 9);
-  EXPECT_EQ(error_of([&] { VMR_CREATE_CHECKBOX(400, c, r, w, 1, 1, ""); }), 9);
-  EXPECT_EQ(error_of([&] { VMR_CREATE_LISTBOX(351, c, r, 1, 1, 1, 1); }), 9);
-  EXPECT_EQ(error_of([&] { VMR_SETWINDOWTEXT(351, ""); }), 9);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_FIELD(351, c, r, 1, 1, 1, 1, 1); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_LABEL(-1, c, r, 1, 1, 1, ""); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_CHECKBOX(400, c, r, w, 1, 1, ""); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_LISTBOX(351, c, r, 1, 1, 1, 1); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([&] { VMR_SETWINDOWTEXT(351, ""); }), ERR_OUT_OF_TABLE);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ void VMR_CREATEDIALOG(int16_t left, int16_t top, int16_t width, int16_t height, 
     slot = vmrgui::free_level_slot();
     // Without a free slot the new dialog would be recorded under the level just saved, and
     // closing it would discard that level: refuse before anything is touched.
-    if (slot < 0) plat::raise_error(9, "VMR_CREATEDIALOG");
+    if (slot < 0) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_CREATEDIALOG");
   }
 
   int L = left, T = top;

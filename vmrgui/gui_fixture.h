@@ -34,7 +34,7 @@ class GuiTest : public ::testing::Test {
 
   // Writes the settings file of the settings folder (in_etc) or of the working folder.
   void write_ini(const std::string& text, bool in_etc = true) {
-    plat::write_whole_file(in_etc ? etc + "VMRGUI.INI" : "VMRGUI.INI", text);
+    EXPECT_EQ(plat::write_whole_file(in_etc ? etc + "VMRGUI.INI" : "VMRGUI.INI", text), 0);
   }
 
   int at(int x, int y) { return env.surface().pixel(x, y); }

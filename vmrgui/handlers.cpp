@@ -198,7 +198,8 @@ int drop_down(int16_t id) {
   int16_t c = 0, r = 0;
   VMR_CREATE_LISTBOX(1, c, r, combo.WIDTH, 6, 15, 0);
   const std::string& list_rows = st.CONTROL_TEXT[1];
-  plat::delete_file(list_rows);
+  // The copy replaces whatever is there, and a failed copy ends the program.
+  static_cast<void>(plat::delete_file(list_rows));
   vmrgui::check_file(plat::copy_file(rows, list_rows), "VMR_EXTINPUT");
   st.OBJECT_TABLE[1].LAST = combo.LAST;
   VMR_DISP_LISTBOX(1);

@@ -38,7 +38,7 @@ std::string item_record(std::string_view text) {
 }
 
 void check_menu_number(int n, const char* place) {
-  if (n < 0 || n >= MENU_COUNT) plat::raise_error(9, place);
+  if (n < 0 || n >= MENU_COUNT) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, place);
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void VMR_CREATE_MENU(int16_t n, std::string_view caption) {
 void VMR_INSERT_MENU(int16_t n, int16_t item, std::string_view text) {
   static const char* const place = "VMR_INSERT_MENU";
   check_menu_number(n, place);
-  if (text.size() > 255) plat::raise_error(5, place);
+  if (text.size() > 255) plat::raise_error(vmrgui::ERR_TOO_LONG, place);
   plat::FileGuard f(vmrgui::take_file_number(place));
   vmrgui::check_file(
       plat::open_random(f.get(), state().CONTROL_TEXT[vmrgui::FIRST_MENU_ID + n], ITEM_RECORD),

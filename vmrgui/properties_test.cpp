@@ -229,26 +229,26 @@ TEST_F(Properties, ErrorsEndTheProgram) {
   c = 2; r = 4;
   VMR_CREATE_LABEL(2, c, r, 4, 14, 0, "L");
   std::string place;
-  EXPECT_EQ(error_of([] { VMR_SETWINDOWTEXT(25, "x"); }, &place), 1000);
+  EXPECT_EQ(error_of([] { VMR_SETWINDOWTEXT(25, "x"); }, &place), ERR_NOT_IN_USE);
   EXPECT_EQ(place, "VMR_SETWINDOWTEXT");
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text, "FIELDNO= 25");
   EXPECT_EQ(env.boxes[0].caption, "");
   EXPECT_EQ(env.boxes[0].icon, plat::Icon::Stop);
-  EXPECT_EQ(error_of([] { VMR_SETWINDOWTEXT(0, "x"); }), 1000);
+  EXPECT_EQ(error_of([] { VMR_SETWINDOWTEXT(0, "x"); }), ERR_NOT_IN_USE);
   EXPECT_EQ(env.boxes.back().text, "FIELDNO= 0");
 
   state().CONTROL_TEXT[0] = "Title";
   EXPECT_EQ(VMR_GETWINDOWTEXT(0), "Title");
-  EXPECT_EQ(error_of([] { VMR_GETWINDOWTEXT(9); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETFOCUS(0); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETPROTECT(9, 1); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_GETPROTECT(9); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETCHECK(9, 2); }), 1005);  // before the id is looked at
-  EXPECT_EQ(error_of([] { VMR_SETCHECK(9, 1); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETCHECK(1, 1); }), 1002);
-  EXPECT_EQ(error_of([] { VMR_GETCHECK(2); }), 1002);
-  EXPECT_EQ(error_of([] { VMR_GETCHECK(351); }), 9);
+  EXPECT_EQ(error_of([] { VMR_GETWINDOWTEXT(9); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETFOCUS(0); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETPROTECT(9, 1); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_GETPROTECT(9); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETCHECK(9, 2); }), ERR_BAD_CHECK);  // before the id is looked at
+  EXPECT_EQ(error_of([] { VMR_SETCHECK(9, 1); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETCHECK(1, 1); }), ERR_WRONG_KIND);
+  EXPECT_EQ(error_of([] { VMR_GETCHECK(2); }), ERR_WRONG_KIND);
+  EXPECT_EQ(error_of([] { VMR_GETCHECK(351); }), ERR_OUT_OF_TABLE);
   // The picture is stored without any test of the object.
   EXPECT_EQ(error_of([] { VMR_SETFIELDUSAGE(9, "##"); }), 0);
   EXPECT_EQ(state().CONTROL_MASK[9], "##");

@@ -43,7 +43,7 @@ bool item_in_use(int id) {
 void VMR_SHOW_MENU(int16_t n) {
   auto& st = state();
   if (n < 0 || vmrgui::FIRST_MENU_ID + n >= vmrgui::OBJECT_COUNT)
-    plat::raise_error(9, "VMR_SHOW_MENU");
+    plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_SHOW_MENU");
   const vmrgui::ObjectRecord entry = st.OBJECT_TABLE[vmrgui::FIRST_MENU_ID + n];
   const std::vector<std::string> items = read_items(st.CONTROL_TEXT[vmrgui::FIRST_MENU_ID + n]);
   if (items.empty()) return;

@@ -264,7 +264,7 @@ TEST_F(PumpTest, IdsOutsideTheTableAreError9) {
     } catch (const plat::RuntimeError& e) {
       number = e.number;
     }
-    EXPECT_EQ(number, 9) << c.name;
+    EXPECT_EQ(number, ERR_OUT_OF_TABLE) << c.name;
   }
 }
 

@@ -46,7 +46,7 @@ void remove_stale_files() {
   for (const std::string& name : plat::list_files(folder)) {
     if (!is_library_temp_file(name)) continue;
     int rc = plat::delete_file(folder + name);
-    if (rc != 0 && rc != plat::ERR_FILE_NOT_FOUND) plat::raise_error(rc, "VMR_SYSTEMINITIALIZE");
+    if (!plat::file_ok(rc) && rc != plat::ERR_FILE_NOT_FOUND) plat::raise_error(rc, "VMR_SYSTEMINITIALIZE");
   }
 }
 

@@ -45,7 +45,7 @@ void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom
   if (st.REDRAW_FLAG != 1) {
     const int slot = vmrgui::free_level_slot();
     // A 33rd level would be recorded over the one just saved; refuse it before anything moves.
-    if (slot < 0) plat::raise_error(9, "VMR_CREATEWINDOW");
+    if (slot < 0) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_CREATEWINDOW");
     // The counts must fit the byte fields of object 0, and boxes reach at most to pixel 2000:
     // a larger area is cut to what the cells cover, so no strip stays unpainted.
     const int max_cols = std::min(255, 2000 / cw), max_rows = std::min(255, 2000 / ch);

@@ -346,7 +346,7 @@ TEST_F(Dialogs, ThirtyThirdLevelIsRefused) {
     VMR_CREATEDIALOG(1, 2, 10, 5, 14, 15, 8, "T");
     FAIL() << "a 33rd level was opened";
   } catch (const plat::RuntimeError& e) {
-    EXPECT_EQ(e.number, 9);
+    EXPECT_EQ(e.number, ERR_OUT_OF_TABLE);
     EXPECT_EQ(e.place, "VMR_CREATEDIALOG");
   }
   EXPECT_EQ(state().CURRENT_LEVEL, 32);

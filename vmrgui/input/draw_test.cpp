@@ -257,7 +257,7 @@ TEST_F(Drawing, PositionsWithoutAPixelAreRuntimeError6) {
         print(col, 0, "AB", 3, 7);
         ADD_FAILURE() << col << " printed";
       } catch (const plat::RuntimeError& e) {
-        EXPECT_EQ(e.number, 6);
+        EXPECT_EQ(e.number, vmrgui::ERR_OVERFLOW);
         EXPECT_EQ(e.place, "VMRGUI");
       }
     }

@@ -149,7 +149,7 @@ int16_t VMR_GETINKEY(int16_t col, int16_t row, int16_t width, int16_t /*colour*/
 int16_t VMR_GETEXTINKEY(int16_t id) {
   const auto& st = state();
   plat::Env& env = plat::env();
-  if (id < 0 || id >= vmrgui::OBJECT_COUNT) plat::raise_error(9, "VMR_GETEXTINKEY");
+  if (id < 0 || id >= vmrgui::OBJECT_COUNT) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_GETEXTINKEY");
   const vmrgui::ObjectRecord o = st.OBJECT_TABLE[id];
   const bool item = o.KIND != vmrgui::KIND_HSCROLL && o.KIND != vmrgui::KIND_CHECKBOX &&
                     o.KIND != vmrgui::KIND_RADIO && o.STYLE == 190;
