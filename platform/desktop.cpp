@@ -519,7 +519,7 @@ int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, s
 
 namespace {
 
-// "desc|pattern|desc|pattern" (Windows style, ";" between patterns) as Qt name filters. "*.*"
+// "desc|pattern|desc|pattern" (";" between patterns) as Qt name filters. "*.*"
 // means every file there; Qt's own "*.*" would want a dot in the name.
 QStringList name_filters(const QString& filter) {
   QStringList out;

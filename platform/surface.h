@@ -68,7 +68,7 @@ class Surface {
   // Exclusive-or with colour index `colour` (index ^ colour): drawing twice restores.
   void xor_box(int x1, int y1, int x2, int y2, int colour, bool filled);
 
-  // The screen font: face name as the system names it (CP932, mapped to an installed face,
+  // The screen font: face name as the screens give it (CP932, mapped to an installed face,
   // see font_family_for) and the character height in pixels. A half-width character is
   // height / 2 pixels wide, a full-width one height pixels.
   void set_font(std::string_view name_cp932, int char_height);

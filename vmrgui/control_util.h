@@ -41,7 +41,8 @@ inline std::string fitted(std::string_view text, int width) {
 // another level lies above it; closing and dragging a level repaint those beneath with it.
 void repaint_level(bool covered);
 
-// A file error of a row or item file ends the program, as the system's files did.
+// A file error of a row or item file ends the program: the list or menu it holds cannot be
+// shown as it is, and going on would show another one.
 inline void check_file(int rc, const char* place) {
   if (!plat::file_ok(rc)) plat::raise_error(rc, place);
 }

@@ -5,9 +5,9 @@
 // waits and the field editor in vmrgui/input/keys.h, and the event pump with the handlers it
 // drives in vmrgui/pump.h.
 //
-// Results follow the system: -1 success, 0 failure, unless a procedure says otherwise; a result
-// that tells what happened must be looked at. The run-time errors the library raises are named
-// in vmrgui/input/state.h (ERR_OUT_OF_TABLE and the others).
+// Results: -1 success, 0 failure, as everywhere in this system, unless a procedure says
+// otherwise; a result that tells what happened must be looked at. The run-time errors the
+// library raises are named in vmrgui/input/state.h (ERR_OUT_OF_TABLE and the others).
 #pragma once
 
 #include <cstdint>
