@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,33 @@ std::string bytes(std::initializer_list<int> b) {
   std::string s;
   for (int c : b) s.push_back(static_cast<char>(c));
   return s;
+}
+
+// Runs act on the modal box of type T as soon as it shows, looking every 10 ms: a box comes
+// late on a loaded machine. One that never shows fails the test after 20 s, and whatever modal
+// widget is up then is closed, so nothing hangs.
+template <typename T>
+void when_modal_shows(std::function<void(T*)> act) {
+  auto* timer = new QTimer;
+  QElapsedTimer* waited = new QElapsedTimer;
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
+    if (auto* box = qobject_cast<T*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      delete waited;
+      act(box);
+      return;
+    }
+    if (waited->elapsed() > 20000) {
+      timer->stop();
+      timer->deleteLater();
+      delete waited;
+      ADD_FAILURE() << "the box never showed";
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    }
+  });
+  timer->start(10);
 }
 
 TEST(DesktopKeys, KeyEventsBecomeQueueBytes) {
@@ -261,20 +289,38 @@ TEST(DesktopWindow, ScreenshotWithJapaneseText) {
   s.arc(300, 155, 7, 0.875, 0.375, 15);
   s.xor_box(330, 140, 390, 170, 15, true);
   e.flush();
+  const QImage shot = e.view()->grab().toImage();
+
+  // The window shows the surface through the palette, every pixel of it.
+  ASSERT_EQ(shot.size(), QSize(s.width(), s.height()));
+  int differing = 0;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) {
+      const Rgb c = s.palette(s.pixel(x, y));
+      differing += shot.pixel(x, y) != qRgb(c.r, c.g, c.b);
+    }
+  EXPECT_EQ(differing, 0);
+  // What the surface holds at known places: the title band right of its text, the text's ink
+  // in its line (in the CJK face, not the boxes of a missing one), the disc's centre, and the
+  // white box turned black under the exclusive-or.
+  EXPECT_EQ(s.pixel(395, 38), 10);
+  EXPECT_NE(resolved_font_family("ＭＳ ゴシック", 16).find("IPA"), std::string::npos);
+  int ink = 0;
+  for (int y = 60; y < 76; ++y)
+    for (int x = 40; x < 40 + 16 * 8; ++x) ink += s.pixel(x, y) == 0;
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(s.pixel(260, 155), 0);
+  EXPECT_EQ(s.pixel(360, 155), 0);
+  EXPECT_EQ(s.pixel(329, 155), 15);
   // Kept in the build tree, for a look by eye.
-  const std::string dir = testsupport::screenshot_dir();
-  const QString file = QString::fromStdString(dir + "/desktop_view.png");
-  ASSERT_TRUE(e.view()->grab().save(file));
-  std::cout << "screenshot: " << file.toStdString() << "\n";
+  EXPECT_TRUE(shot.save(QString::fromStdString(testsupport::screenshot_dir() + "/desktop_view.png")));
 }
 
 TEST(DesktopServices, MessageBoxHasJapaneseButtons) {
   DesktopEnv e;
   QString seen_text, seen_title;
   QStringList labels;
-  QTimer::singleShot(50, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
+  when_modal_shows<QMessageBox>([&](QMessageBox* box) {
     seen_text = box->text();
     seen_title = box->windowTitle();
     for (QAbstractButton* b : box->buttons()) labels << b->text();
@@ -289,9 +335,7 @@ TEST(DesktopServices, MessageBoxHasJapaneseButtons) {
   EXPECT_TRUE(labels.contains(QString::fromUtf8("はい")));
   EXPECT_TRUE(labels.contains(QString::fromUtf8("いいえ")));
 
-  QTimer::singleShot(50, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->defaultButton()->click();
-  });
+  when_modal_shows<QMessageBox>([](QMessageBox* box) { box->defaultButton()->click(); });
   EXPECT_EQ(e.message_box("x", Buttons::OkCancel, Icon::Stop, ""), ANSWER_OK);
 }
 
@@ -333,6 +377,9 @@ TEST(DesktopServices, FileDialogFiltersMatchAnyLetterCase) {
   EXPECT_EQ(filters, (QStringList{QString::fromUtf8("CSV ファイル (*.csv)"), QString::fromUtf8("すべて (*)")}));
   shown.sort();
   EXPECT_EQ(shown, (QStringList{"A.CSV", "b.csv", "c.Csv"}));
+  // Qt keeps the dialog's state in its settings file: the test main has put the user's
+  // configuration folder inside the test's own folder, so that is where it lands.
+  EXPECT_TRUE(std::filesystem::exists(testsupport::fresh_dir() + "/home/.config/QtProject.conf"));
 }
 
 TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
@@ -387,12 +434,24 @@ TEST(DesktopServices, RunAndWaitQueuesInputAndCloseRequestsWithoutRunningThem) {
   e.show();
   QWidget* v = e.view();
   bool close_refused = false;
-  QTimer::singleShot(100, [&] {
+  // The helper runs until the test has typed and asked to close: it waits for the file "go",
+  // which the test writes only once the helper has shown it is running ("started").
+  const std::string started = (std::filesystem::current_path() / "started").string();
+  const std::string go = (std::filesystem::current_path() / "go").string();
+  std::filesystem::remove(started);
+  std::filesystem::remove(go);
+  QTimer typist;
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    if (!std::filesystem::exists(started)) return;
+    typist.stop();
     QTest::keyClicks(v, "ok");
     QTest::keyClick(v, Qt::Key_F3);
     close_refused = !e.main_window()->close();
+    std::ofstream(go) << "x";
   });
-  EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "sleep 0.5"}), 0);
+  typist.start(10);
+  const std::string script = "touch '" + started + "'; while [ ! -e '" + go + "' ]; do sleep 0.02; done";
+  EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", script}), 0);
   EXPECT_TRUE(close_refused);
   EXPECT_TRUE(e.main_window()->isVisible());
   EXPECT_EQ(drain(e), "ok" + bytes({1, 103}));
@@ -460,9 +519,7 @@ TEST(DesktopServices, MessageBoxButtonSetsAndIcons) {
     QStringList labels;
     QMessageBox::Icon shown = QMessageBox::NoIcon;
     QString text;
-    QTimer::singleShot(50, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
+    when_modal_shows<QMessageBox>([&](QMessageBox* box) {
       shown = box->icon();
       text = box->text();
       for (QAbstractButton* b : box->buttons()) labels << b->text();
