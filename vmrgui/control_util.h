@@ -8,6 +8,7 @@
 #include "platform/cp932.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "vmrgui/input/draw.h"
 #include "vmrgui/input/state.h"
 
 namespace vmrgui {
@@ -25,10 +26,10 @@ inline ObjectRecord& used_object(int id, const char* place) {
   return o;
 }
 
-// The text colour of a protected control: 14 on a dialog filled with 0 or 1, else 1.
+// The text colour of a protected control: silver on a dialog filled black or grey, else grey.
 inline int greyed_colour() {
   const uint8_t f = state().OBJECT_TABLE[0].FORE;
-  return f == 0 || f == 1 ? 14 : 1;
+  return f == COLOUR_BLACK || f == COLOUR_GREY ? COLOUR_SILVER : COLOUR_GREY;
 }
 
 // The text padded with blanks or cut to exactly width bytes; a two-byte character that the

@@ -196,7 +196,7 @@ int drop_down(int16_t id) {
   VMR_DELETE_EVENT();
   VMR_DELETE_EVENT();
   int16_t c = 0, r = 0;
-  VMR_CREATE_LISTBOX(1, c, r, combo.WIDTH, 6, 15, 0);
+  VMR_CREATE_LISTBOX(1, c, r, combo.WIDTH, 6, COLOUR_WHITE, COLOUR_BLACK);
   const std::string& list_rows = st.CONTROL_TEXT[1];
   // The copy replaces whatever is there, and a failed copy ends the program.
   static_cast<void>(plat::delete_file(list_rows));

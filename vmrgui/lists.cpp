@@ -147,7 +147,7 @@ void VMR_CREATE_LISTBOX(int16_t id, int16_t& col, int16_t& row, int16_t width, i
 
   new_row_file(id);
   int16_t bar_col = static_cast<int16_t>(rel_col + width + 1), bar_row = rel_row;
-  VMR_CREATE_HSCROLL(static_cast<int16_t>(bar), bar_col, bar_row, rows, st.OBJECT_TABLE[0].FORE, 0);
+  VMR_CREATE_HSCROLL(static_cast<int16_t>(bar), bar_col, bar_row, rows, st.OBJECT_TABLE[0].FORE, COLOUR_BLACK);
   VMR_SETSCROLLRANGE(static_cast<int16_t>(bar), 1, 1);
   VMR_SETSCROLLPOS(static_cast<int16_t>(bar), 1);
   o.LINK = static_cast<int16_t>(bar);

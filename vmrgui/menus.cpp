@@ -74,14 +74,14 @@ void VMR_CREATE_MENU(int16_t n, std::string_view caption) {
     }
     x = prev.X2 + 1;
     x2 = x + (len + 5) * cw - 1;
-    fore = 10;
+    fore = COLOUR_TITLE;
   }
   VMR_MAKE_BOX(x, 0, x2, ch - 1, fore, COLOUR_WHITE, BOX_RAISED_THIN);
   const int c = vmrgui::round_even(static_cast<double>(x) / cw);
   if (n == 0) {
-    VMR_PRINT(c + 1, 0, caption, 0, 15);
+    VMR_PRINT(c + 1, 0, caption, COLOUR_BLACK, COLOUR_WHITE);
   } else {
-    VMR_PRINT(c + 3, 0, caption, 10, 15);
+    VMR_PRINT(c + 3, 0, caption, COLOUR_TITLE, COLOUR_WHITE);
     // The drop-down mark: lines from the top band to the middle point fill a small triangle.
     const int tip_x = (c + 2) * cw, tip_y = vmrgui::round_away(0.7 * ch);
     const int top_y = vmrgui::round_away(0.4 * ch);
@@ -98,8 +98,8 @@ void VMR_CREATE_MENU(int16_t n, std::string_view caption) {
   vmrgui::store_word(o.X2, x2);
   vmrgui::store_word(o.Y2, ch - 1);
   o.FORE = static_cast<uint8_t>(fore);
-  o.BACK = 15;
-  o.STYLE = 106;
+  o.BACK = COLOUR_WHITE;
+  o.STYLE = BOX_RAISED_THIN;
 
   const std::string path = vmrgui::menu_file(n);
   {

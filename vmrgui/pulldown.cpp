@@ -61,7 +61,7 @@ void VMR_SHOW_MENU(int16_t n) {
   VMR_DELETE_EVENT();
   for (int16_t i = 1; i <= count; ++i) {
     int16_t c = 1, r = static_cast<int16_t>(i - 1);
-    VMR_CREATE_BUTTON(i, c, r, L, 15, 0, 190, plat::pad_bytes(items[i - 1], longest));
+    VMR_CREATE_BUTTON(i, c, r, L, COLOUR_WHITE, COLOUR_BLACK, 190, plat::pad_bytes(items[i - 1], longest));
   }
 
   int16_t current = 1;

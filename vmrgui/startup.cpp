@@ -69,9 +69,9 @@ void VMR_SYSTEMINITIALIZE() {
     env.surface().set_font(gothic, 2 * st.CELL_WIDTH);
   }
 
-  env.surface().fill_box(0, 0, 2000, 2000, 14);
-  st.WINDOW_FORE = 14;
-  st.WINDOW_BACK = 0;
+  env.surface().fill_box(0, 0, 2000, 2000, COLOUR_SILVER);
+  st.WINDOW_FORE = COLOUR_SILVER;
+  st.WINDOW_BACK = COLOUR_BLACK;
   for (int n = 1; n <= 12; ++n) {
     const char keys[2] = {static_cast<char>(VMR_KEY_FN), static_cast<char>(VMR_KEY_F1 - 1 + n)};
     env.define_function_key(n, std::string_view(keys, 2));
@@ -81,7 +81,7 @@ void VMR_SYSTEMINITIALIZE() {
   st.SCREEN_HEIGHT = static_cast<int16_t>(logical_h - 1);
   remove_stale_files();
   st.CURRENT_LEVEL = -1;
-  env.surface().set_palette(10, 0, 128, 191);
+  env.surface().set_palette(COLOUR_TITLE, 0, 128, 191);
   st.CLOCK_COLUMN = static_cast<int16_t>(
       vmrgui::round_even(static_cast<double>(st.SCREEN_WIDTH) / st.CELL_WIDTH - 24));
   if (GETINI(VMRGUI_INI, "SYSTEM", "BMPREDRAW") == "1") st.BMP_REDRAW = 1;

@@ -3,6 +3,7 @@
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
+#include "vmrgui/input/draw.h"
 #include "vmrgui/input/state.h"
 
 using vmrgui::round_away;
@@ -70,7 +71,7 @@ Mark focus_mark(const vmrgui::ObjectRecord& o) {
   } else {
     m = {o.X1 + 4, o.Y2 + 1, o.X2 - 4, o.Y2 + 2, 0, false};
   }
-  m.colour = colour == 0 ? 15 : colour & 15;
+  m.colour = colour == COLOUR_BLACK ? COLOUR_WHITE : colour & 15;
   return m;
 }
 
