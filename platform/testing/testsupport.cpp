@@ -2,7 +2,6 @@
 #include "platform/testing/testsupport.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
