@@ -50,10 +50,8 @@ const std::string& Env::function_key(int n) const {
 
 MouseState Env::peek_mouse() const {
   MouseState m = mouse_;
-  if (latched_buttons_ != 0) {
-    m.buttons |= latched_buttons_;
-    latch_seen_ = true;
-  }
+  m.buttons |= latched_buttons_;
+  seen_latched_buttons_ |= latched_buttons_;
   return m;
 }
 
@@ -88,16 +86,18 @@ void Env::push_function_key(int n) {
 }
 
 void Env::set_mouse(int x, int y, int buttons) {
-  latched_buttons_ |= buttons & ~mouse_.buttons;
+  // A new press is latched, and unseen even if an earlier press of that button was seen.
+  const int pressed = buttons & ~mouse_.buttons;
+  latched_buttons_ |= pressed;
+  seen_latched_buttons_ &= ~pressed;
   mouse_.x = x;
   mouse_.y = y;
   mouse_.buttons = buttons;
 }
 
 void Env::release_seen_presses() {
-  if (!latch_seen_) return;
-  latched_buttons_ = 0;
-  latch_seen_ = false;
+  latched_buttons_ &= ~seen_latched_buttons_;
+  seen_latched_buttons_ = 0;
 }
 
 Env& env() {

@@ -173,8 +173,8 @@ class Env {
   std::deque<uint8_t> keys_;
   std::string fkeys_[13];
   MouseState mouse_;
-  int latched_buttons_ = 0;             // pressed since the last sleep that followed a reading
-  mutable bool latch_seen_ = false;
+  int latched_buttons_ = 0;                   // pressed, and not yet let go by a sleep after a reading
+  mutable int seen_latched_buttons_ = 0;      // of those, the ones a reading has reported
   int last_mouse_x_ = 0, last_mouse_y_ = 0;
   std::deque<ProgramEvent> program_events_;
   int ime_mode_ = IME_ENABLE;

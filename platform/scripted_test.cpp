@@ -65,6 +65,17 @@ TEST(Env, APressLetGoBetweenTwoPollsIsSeenOnce) {
   e.sleep10(1);
   EXPECT_EQ(e.peek_mouse().buttons, 0);
 
+  // A second tap after the first was seen, before the code slept: latched anew, seen once more.
+  e.mouse_buttons(MOUSE_LEFT);
+  e.mouse_buttons(0);
+  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+  e.mouse_buttons(MOUSE_LEFT);
+  e.mouse_buttons(0);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+
   // Not looked at during a sleep: still there after it.
   e.at(e.ticks() + 1, [&] {
     e.mouse_buttons(MOUSE_RIGHT);
