@@ -14,14 +14,13 @@ TEMP_BASE="${TEMP:-${TMP:-${TMPDIR:-/tmp}}}"
 echo "run: starting $PROGRAMS/varnelapp in $ROOT/run"
 echo "run: its data: the database in $ROOT/run/DataBase, settings in ${VARNEL_SYSCONFDIR:-/etc/varnel}/VMRGUI.INI"
 echo "     (else $ROOT/run/VMRGUI.INI), temporary files in ${TEMP_BASE%/}/varnel-$(id -u)"
-if [ ! -f "$ROOT/app/CMakeLists.txt" ]; then
-  cat <<MSG
-run: the main application has no screens yet: it starts and ends at once.
-run: meanwhile the two side programs can be tried on their own, from $PROGRAMS:
+cat <<MSG
+run: on a new database, ゲスト・ログイン opens the master maintenance, where the first departments
+     and employees are entered; they then log in with their own login names.
+run: the two side programs can also be tried on their own, from $PROGRAMS:
        VMRPR                                   the print utility's empty preview window
        VMRPR PREVIEW <file>                    a print-sequence file in the preview
        VMRPR_PDF=<out.pdf> VMRPR PRINT <file>  the same file printed into a PDF file
        VmrClDlg                                the calendar, opened by hand
 MSG
-fi
 exec "$PROGRAMS/varnelapp" "$@"
