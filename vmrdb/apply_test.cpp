@@ -92,6 +92,58 @@ TEST_P(Apply, FailedSelectionLeavesAnEmptyTransactionFile) {
   EXPECT_TRUE(read_transaction("T").empty());
 }
 
+// The result 0 means both "nothing in range" and "cannot be read"; the outcome of the latest
+// selection tells them apart (and a scan stopped by a broken index from a whole one).
+TEST_P(Apply, LastSelectOutcomeTellsNothingFromFailure) {
+  using O = SelectOutcome;
+  ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "BARE", ".\\DataBase\\BARE"), -1);  // never created
+  struct Case {
+    const char* what;
+    std::string table;
+    bool ext;
+    std::string value;  // key-1 prefix of the range
+    float result;
+    O outcome;
+  };
+  auto run = [](const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const IndexKey lo = c.value + std::string(64 - c.value.size(), '\0');
+      const IndexKey hi = c.value + std::string(64 - c.value.size(), '\xFF');
+      float r = c.ext ? QDB_EXT_SELECT_RECORDS(c.table, 1, lo, hi) : QDB_SELECT_RECORDS(c.table, 1, lo, hi);
+      EXPECT_EQ(r, c.result);
+      EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), c.outcome);
+    }
+  };
+  run({{"not in the catalogue", "NOPE", false, "", 0, O::Failed},
+       {"registered, files never created", "BARE", false, "", 0, O::Failed},
+       {"empty data file", "T", false, "", 0, O::Empty},
+       {"empty data file, field test", "T", true, "", 0, O::Empty}});
+  ASSERT_EQ(insert("T", {rec("C1", "G1", "N1"), rec("C3", "G1", "N3")}), -1);
+  run({{"records", "T", false, "C", -1, O::Records},
+       {"records, field test", "T", true, "C", -1, O::Records},
+       {"between stored keys", "T", false, "C2", -1, O::Empty},
+       {"between stored keys, field test", "T", true, "C2", 0, O::Empty},
+       {"above every key", "T", false, "Z", 0, O::Empty},
+       {"failed open after a success", "BARE", false, "", 0, O::Failed}});
+  // The key-1 root keeps its first entry (C1) and gets a second that leads to a node beyond
+  // the file: a range behind C1 fails in the positioning, the whole range after copying C1.
+  int fn = plat::free_file();
+  ASSERT_EQ(plat::open_random(fn, ".\\DataBase\\T.IDX", 1026), 0);
+  std::string node;
+  ASSERT_EQ(plat::get_record(fn, 18, node), 0);
+  IndexNode root = IndexNode::decode(node);
+  for (int i = 1; i < NODE_SLOTS; ++i) root.clear_slot(i);
+  root.set_key(1, "M");
+  root.CHILD_NODE[1] = 999;
+  ASSERT_EQ(plat::put_record(fn, 18, root.encode()), 0);
+  plat::close_file(fn);
+  env.boxes.clear();
+  run({{"positioning into a missing node", "T", false, "D", 0, O::Failed},
+       {"walk into a missing node after a record", "T", false, "", -1, O::Failed}});
+  EXPECT_EQ(env.boxes.size(), 2u);  // the internal error, once per selection
+}
+
 TEST_P(Apply, TransactionFileLivesInThePrivateTemporaryFolder) {
   int fn = static_cast<int>(QDB_CREATE_TRAN("T"));
   ASSERT_GT(fn, 0);
@@ -241,7 +293,9 @@ TEST_P(Apply, UniqueKeyRefusesADuplicateAndKeepsTheBatch) {
   EXPECT_EQ(insert("U", {"CCCC0004"}), -1);
   plat::read_whole_file(".\\DataBase\\U.DAT", dat);
   ASSERT_EQ(dat.size(), 32u);
-  if (!GetParam()) EXPECT_EQ(dat.substr(16), "AAAA0003CCCC0004");
+  if (!GetParam()) {
+    EXPECT_EQ(dat.substr(16), "AAAA0003CCCC0004");
+  }
 }
 
 // Many records under one key-3 value: one batch finds their entries again after splits have

@@ -26,6 +26,11 @@ namespace vmrdb {
 // A 64-byte key, compared byte by byte as unsigned values.
 using IndexKey = std::string;
 
+// What the latest selection found: records, nothing (nothing in the range, or a table with an
+// empty data file), or a failure (a table not in the catalogue, an open that failed, a failed
+// scan). The selections answer 0 for both of the last two; this tells them apart.
+enum class SelectOutcome { Records, Empty, Failed };
+
 constexpr int CATALOGUE_BLOCK_LENGTH = 512;
 constexpr int CATALOGUE_BLOCKS = 501;
 constexpr int INDEX_RECORD_LENGTH = 1026;
@@ -202,6 +207,8 @@ struct QdbState {
   std::array<std::vector<SeenEntry>, MAX_KEYS + 1> seen_entries;
   uint32_t generation = 1;
   std::vector<int32_t>* visit_log = nullptr;
+  // Outcome of the latest selection (Failed before any).
+  SelectOutcome last_select = SelectOutcome::Failed;
 };
 
 namespace detail {
@@ -247,6 +254,8 @@ float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, cons
                          const IndexKey& upper);
 float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper);
+// The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
+SelectOutcome QDB_LAST_SELECT_OUTCOME();
 int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
 int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
 

@@ -25,6 +25,8 @@ void leave_empty_transaction(const std::string& data_path) {
 float select(const std::string& table_name, int16_t key_number, const IndexKey& lower,
              const IndexKey& upper, bool ext) {
   QdbState& S = qdb_state();
+  // Failed until the scan has ended, so that an error raised on the way leaves it so.
+  S.last_select = SelectOutcome::Failed;
   if (QDB_OPEN_RECORD(table_name) == 0) return 0;
   const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
   auto fail = [&] {
@@ -33,8 +35,19 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
     return 0.0f;
   };
   if (QDB_LOCK_OPEN(data_path) != 0) return fail();
-  if (!ext && plat::record_count(S.DATA_FILENO) <= 0) return fail();
+  if (!ext && plat::record_count(S.DATA_FILENO) <= 0) {
+    S.last_select = SelectOutcome::Empty;
+    return fail();
+  }
   int16_t r = ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper);
+  // The tree procedures flag an internal error of their last call; a scan that ended on one
+  // stopped early, whatever it copied.
+  if (S.internal_error)
+    S.last_select = SelectOutcome::Failed;
+  else if (r == 0 && plat::record_count(S.TRAN_FILENO) > 0)
+    S.last_select = SelectOutcome::Records;
+  else
+    S.last_select = SelectOutcome::Empty;
   if (r != 0) return fail();
   QDB_CLOSE();
   return -1;
@@ -189,6 +202,8 @@ float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper) {
   return select(table_name, key_number, lower, upper, true);
 }
+
+SelectOutcome QDB_LAST_SELECT_OUTCOME() { return qdb_state().last_select; }
 
 // The scan of a selection on the locked table; 0 done, -1 nothing at or above the lower bound.
 int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper) {
