@@ -13,6 +13,7 @@ namespace vmrdb {
 
 namespace {
 std::function<void()> g_write_hook;
+std::function<void()> g_open_hook;
 }  // namespace
 
 namespace detail {
@@ -32,6 +33,7 @@ void reset() {
   reset_random_source();
 }
 void set_write_hook(std::function<void()> hook) { g_write_hook = std::move(hook); }
+void set_open_hook(std::function<void()> hook) { g_open_hook = std::move(hook); }
 }  // namespace testing
 
 namespace detail {
@@ -72,6 +74,12 @@ void show_path_too_long(std::string_view path) {
 
 void write_hook() {
   if (g_write_hook) g_write_hook();
+}
+
+void open_hook() {
+  if (!g_open_hook) return;
+  auto hook = g_open_hook;  // the hook may replace itself
+  hook();
 }
 
 void check(int err, const char* place) {

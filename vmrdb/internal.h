@@ -42,6 +42,8 @@ void show_path_too_long(std::string_view path);
 
 // --- file access of the library; every write passes the test hook first
 void write_hook();
+// Called by a table open between reading the index header and taking the data file.
+void open_hook();
 void put_rec(int fn, int64_t recno, std::string_view rec);
 std::string get_rec(int fn, int64_t recno);
 // Raises the platform's run-time error for a failed file operation.

@@ -243,5 +243,63 @@ TEST_F(Lock, IndexReadBeforeAWaitForTheDataFileIsReadAgain) {
   for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1], all[i]);
 }
 
+// Two writers on one table: the second has read the index header and not yet taken the data
+// file when the first finishes a batch that splits nodes. The second's own splits must then
+// allocate behind the first's nodes: afterwards every record is found exactly once under
+// every key.
+TEST_F(Lock, SecondWriterReadsTheHeaderOnceItHoldsTheTable) {
+  // Records of 12 bytes: code (key 1) and group (key 2, with the code).
+  auto rec = [](char kind, int i) {
+    char r[13];
+    std::snprintf(r, sizeof r, "%c%07d%04d", kind, i, i % 3);
+    return std::string(r, 12);
+  };
+  open_database();
+  make_table("W", 12, true, {{{"CODE", 1, 8, 1}}, {{"GROUP", 1, 4, 9}, {"CODE", 5, 8, 1}}});
+  testing::reset();
+  plat::close_all_files();
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // the first writer: a batch of 300 when told
+    testing::reset();
+    QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
+    char c = 0;
+    (void)!read(to_child[0], &c, 1);
+    std::vector<std::string> batch;
+    for (int i = 0; i < 300; ++i) batch.push_back(rec('C', i));
+    c = insert("W", batch) == -1 ? 'c' : 'e';
+    (void)!write(from_child[1], &c, 1);
+    (void)!read(to_child[0], &c, 1);
+    _exit(0);
+  }
+  open_database();
+  std::vector<std::string> mine;
+  for (int i = 0; i < 100; ++i) mine.push_back(rec('D', i));
+  write_batch("W", mine);
+  testing::set_open_hook([&] {
+    testing::set_open_hook(nullptr);
+    char c = 'i';
+    ASSERT_EQ(write(to_child[1], &c, 1), 1);
+    ASSERT_EQ(read(from_child[0], &c, 1), 1);
+    ASSERT_EQ(c, 'c');
+    // The first writer shares our temporary folder and so used (and emptied) our
+    // transaction file: our batch goes back into it.
+    int fn = plat::free_file();
+    ASSERT_EQ(plat::open_random(fn, plat::temp_folder() + "W.TRN", 12), 0);
+    for (size_t i = 0; i < mine.size(); ++i) ASSERT_EQ(plat::put_record(fn, static_cast<int64_t>(i + 1), mine[i]), 0);
+    plat::close_file(fn);
+  });
+  ASSERT_EQ(QDB_INSERT_RECORDS("W"), -1);
+  EXPECT_TRUE(env.boxes.empty());
+  std::multiset<std::string> expect;
+  for (int i = 0; i < 300; ++i) expect.insert(rec('C', i));
+  expect.insert(mine.begin(), mine.end());
+  for (auto [k, field] : {std::pair{1, "CODE"}, std::pair{2, "GROUP"}}) {
+    SCOPED_TRACE(field);
+    auto all = select("W", k, field, "");
+    EXPECT_EQ(std::multiset<std::string>(all.begin(), all.end()), expect);
+  }
+}
+
 }  // namespace
 }  // namespace vmrdb::test

@@ -276,6 +276,9 @@ void reset_random_source();
 // Called before every write the library makes to a catalogue, index or data file (the kill
 // test stops a writer at a chosen write).
 void set_write_hook(std::function<void()> hook);
+// Called by every table open after it has read the index header and before it takes the
+// data file (a test lets another writer work in between).
+void set_open_hook(std::function<void()> hook);
 }  // namespace testing
 
 }  // namespace vmrdb

@@ -221,11 +221,11 @@ int16_t open_table(const std::string& data_path, bool lock) {
     S.index_records = plat::record_count(S.INDEX_FILENO);
   };
   load_head();
-  const int waits_before_data = counter;
   if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
     show_wrong_password(false);
     end_program_now();
   }
+  open_hook();
   const plat::Share share = lock ? plat::Share::Exclusive : plat::Share::Shared;
   int reclen = S.HEADER_BUFFER.record_length;
   retry([&] {
@@ -238,13 +238,12 @@ int16_t open_table(const std::string& data_path, bool lock) {
     return plat::open_random(fn, trn, reclen, share);
   }, "QDB_OPEN");
   S.TRAN_FILENO = static_cast<int16_t>(fn);
-  // A wait for the data or transaction file was a wait for another writer, who may have
-  // added nodes meanwhile: what was read of the index before is stale (a stale next free
-  // node would hand out that writer's nodes again).
-  if (counter != waits_before_data) {
-    clear_cache();
-    load_head();
-  }
+  // Until the data file was held, another writer may have finished a batch (whether this
+  // open had to wait for it or not): what was read of the index before is stale, and a stale
+  // next free node would hand out that writer's nodes again. Read now, it stays true until
+  // the close, as no other writer can hold the table meanwhile.
+  clear_cache();
+  load_head();
   S.KEY_FILE_READY = true;
   if (lock) {
     check(lock_catalogue(S.CATALOGUE_FILENO), "QDB_LOCK_OPEN");

@@ -32,6 +32,7 @@ class QdbTest : public ::testing::Test {
     plat::set_env(&env);
     vmrdb::testing::reset();
     vmrdb::testing::set_write_hook(nullptr);
+    vmrdb::testing::set_open_hook(nullptr);
     plat::close_all_files();
     std::filesystem::remove_all("DataBase");
     std::filesystem::create_directory("DataBase");
@@ -41,6 +42,7 @@ class QdbTest : public ::testing::Test {
   }
   void TearDown() override {
     vmrdb::testing::set_write_hook(nullptr);
+    vmrdb::testing::set_open_hook(nullptr);
     vmrdb::testing::reset();
     plat::close_all_files();
   }
