@@ -308,10 +308,17 @@ int truncate_file(int fn, int64_t length) {
   return ::ftruncate(f->fd, length) == 0 ? 0 : errno_to_error(errno);
 }
 
+namespace {
+std::function<bool(int)> g_durable_flush_seam;
+}  // namespace
+
+void set_durable_flush_seam(std::function<bool(int fn)> seam) { g_durable_flush_seam = std::move(seam); }
+
 int flush_file(int fn, bool durable) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (int e = flush_out(*f)) return e;
+  if (durable && g_durable_flush_seam && !g_durable_flush_seam(fn)) return 0;
   if (durable && ::fdatasync(f->fd) != 0) return errno_to_error(errno);
   return 0;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,9 @@ int put_bytes(int fn, int64_t offset, std::string_view bytes);
 int truncate_file(int fn, int64_t length);
 // Pushes buffered writes to the system (and, with durable, to the disk).
 int flush_file(int fn, bool durable = false);
+// Seam of the durable flush, for tests and benchmarks only: while set, flush_file(fn, true)
+// calls it with the file number and flushes to the disk only when it returns true.
+void set_durable_flush_seam(std::function<bool(int fn)> seam);
 
 // Text lines: a line ends at CR or CR LF (a lone LF stays in the line); a 1Ah byte that is the
 // last byte of the file counts as its end. ERR_INPUT_PAST_END after the last line.

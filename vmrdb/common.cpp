@@ -89,6 +89,8 @@ void check(int err, const char* place) {
 void put_rec(int fn, int64_t recno, std::string_view rec) {
   write_hook();
   check(plat::put_record(fn, recno, rec), "QDB");
+  QdbState& S = qdb_state();
+  if (fn == S.DATA_FILENO || fn == S.INDEX_FILENO) S.TABLE_WRITTEN = true;
 }
 
 std::string get_rec(int fn, int64_t recno) {

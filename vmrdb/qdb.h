@@ -164,6 +164,8 @@ struct QdbState {
   bool KEY_FILE_READY = false;
   // The open that loaded TABLE_CONTROL was QDB_LOCK_OPEN and set the in-use flag.
   bool LOCK_HELD = false;
+  // The index or data file was written since the open: the close flushes them to the disk.
+  bool TABLE_WRITTEN = false;
   // Index records of the open table read or written since the open (the table is held, so
   // nobody else writes them meanwhile); cleared by every open and close.
   NodeCache node_cache;

@@ -169,6 +169,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     }
   };
   S.LOCK_HELD = false;
+  S.TABLE_WRITTEN = false;
   clear_cache();
   while (S.ENTRY_BUFFER.in_use == 1 && counter < WAIT_LIMIT) {
     wait_one_second();
@@ -342,11 +343,24 @@ int16_t QDB_OPEN(const std::string& data_path) { return open_table(data_path, fa
 // set): 0, 1 index file missing, 2 data file missing.
 int16_t QDB_LOCK_OPEN(const std::string& data_path) { return open_table(data_path, true); }
 
-// Clears the in-use flag this process set and closes the table's files; 0.
+// Flushes a batch's writes to the disk, clears the in-use flag this process set and closes
+// the table's files; 0.
 int16_t QDB_CLOSE() {
   QdbState& S = qdb_state();
-  if (S.LOCK_HELD && S.CATALOGUE_FILENO > 0) write_flag(0);
+  // A batch that wrote is on the disk before the table is free again: once per batch, not
+  // per write. The flag that frees it is flushed too, so that a power cut after a finished
+  // batch does not leave the table marked in use.
+  const bool flush = S.LOCK_HELD && S.TABLE_WRITTEN;
+  if (flush) {
+    check(plat::flush_file(S.DATA_FILENO, true), "QDB_CLOSE");
+    check(plat::flush_file(S.INDEX_FILENO, true), "QDB_CLOSE");
+  }
+  if (S.LOCK_HELD && S.CATALOGUE_FILENO > 0) {
+    write_flag(0);
+    if (flush) check(plat::flush_file(S.CATALOGUE_FILENO, true), "QDB_CLOSE");
+  }
   S.LOCK_HELD = false;
+  S.TABLE_WRITTEN = false;
   S.KEY_FILE_READY = false;
   for (int16_t* fn : {&S.INDEX_FILENO, &S.DATA_FILENO, &S.TRAN_FILENO}) {
     if (*fn >= 1) plat::close_file(*fn);

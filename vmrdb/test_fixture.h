@@ -41,6 +41,7 @@ class QdbTest : public ::testing::Test {
       std::filesystem::remove(e.path(), ec);
   }
   void TearDown() override {
+    plat::set_durable_flush_seam(nullptr);
     vmrdb::testing::set_write_hook(nullptr);
     vmrdb::testing::set_open_hook(nullptr);
     vmrdb::testing::reset();
