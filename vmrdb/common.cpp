@@ -101,6 +101,12 @@ std::string get_rec(int fn, int64_t recno) {
 
 IndexKey build_key(const KeyDefinition& kd, std::string_view record) {
   IndexKey key(KEY_LENGTH, '\0');
+  build_key(kd, record, key.data());
+  return key;
+}
+
+void build_key(const KeyDefinition& kd, std::string_view record, char* key) {
+  std::memset(key, 0, KEY_LENGTH);
   for (int s = 0; s < KEY_SLOTS; ++s) {
     int rpos = kd.record_positions[s];
     if (rpos == 0) break;
@@ -116,7 +122,16 @@ IndexKey build_key(const KeyDefinition& kd, std::string_view record) {
       key[at] = record[from + i];
     }
   }
-  return key;
+}
+
+bool deleted_record(std::string_view stored) {
+  return stored.find_first_not_of('\0') == std::string_view::npos;
+}
+
+bool builds_key(const KeyDefinition& kd, std::string_view record, const uint8_t* key) {
+  char built[KEY_LENGTH];
+  build_key(kd, record, built);
+  return std::memcmp(built, key, KEY_LENGTH) == 0;
 }
 
 }  // namespace detail

@@ -60,6 +60,13 @@ void clear_cache();
 // --- keys
 // The 64-byte key of a plain record under a key definition.
 IndexKey build_key(const KeyDefinition& kd, std::string_view record);
+// The same into key[0..63].
+void build_key(const KeyDefinition& kd, std::string_view record, char* key);
+// A stored record of zero bytes: what deletion leaves.
+bool deleted_record(std::string_view stored);
+// Does the plain record build this 64-byte key under the definition? An entry whose record
+// does not is stale: a writer killed in an update or a split left it behind.
+bool builds_key(const KeyDefinition& kd, std::string_view record, const uint8_t* key);
 
 // --- the transaction file
 // Closes, deletes and opens the transaction file again, empty and shared.

@@ -1,6 +1,7 @@
 // Key bounds and range selection: the records of a key range, in key order and plain, copied
 // into the table's transaction file.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/files.h"
@@ -95,10 +96,18 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   // The entries of the range are gathered a window at a time; their data records are then
   // read in record order, neighbours (records of one key range often lie side by side) in one
   // read, and copied out in key order.
+  //
+  // What a writer killed half-way leaves behind is passed over: an entry whose record is
+  // deleted (zero bytes) or no longer builds the entry's key (an update or a deletion cut
+  // short), and a record met a second time or a key below the range (a split cut short
+  // leaves part of a node reachable twice). A sound tree has none of these.
   struct Hit {
     int32_t record;
     uint8_t scramble;
+    std::array<uint8_t, KEY_LENGTH> key;
   };
+  const int64_t data_records = plat::record_count(S.DATA_FILENO);
+  std::vector<bool> copied_records(static_cast<size_t>(std::max<int64_t>(data_records, 0)) + 1);
   constexpr size_t WINDOW = 4096;
   const int64_t gap = std::max<int64_t>(1, 4096 / reclen);      // records skipped inside one read
   const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
@@ -107,13 +116,13 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   std::string records, run;
   int64_t copied = 0;
   auto copy_out = [&] {
+    std::erase_if(hits, [&](const Hit& h) { return h.record < 1 || h.record > data_records; });
     order.resize(hits.size());
     for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hits[a].record < hits[b].record; });
     records.assign(hits.size() * static_cast<size_t>(reclen), '\0');
     for (size_t a = 0; a < order.size();) {
       const int64_t first = hits[order[a]].record;
-      if (first < 1) check(plat::ERR_BAD_RECORD_NUMBER, "QDB");
       size_t b = a + 1;
       while (b < order.size() && hits[order[b]].record - hits[order[b - 1]].record <= gap &&
              hits[order[b]].record - first < span)
@@ -126,10 +135,16 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
                     static_cast<size_t>(reclen));
       a = b;
     }
+    std::string rec;
     for (size_t h = 0; h < hits.size(); ++h) {
-      std::string rec = records.substr(h * reclen, static_cast<size_t>(reclen));
-      if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hits[h].scramble);
+      const Hit& hit = hits[h];
+      if (copied_records[static_cast<size_t>(hit.record)]) continue;
+      rec.assign(records, h * reclen, static_cast<size_t>(reclen));
+      if (deleted_record(rec)) continue;
+      if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hit.scramble);
+      if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) continue;
       if (!ext || fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) {
+        copied_records[static_cast<size_t>(hit.record)] = true;
         out += rec;
         ++copied;
         if (out.size() >= (1u << 18)) flush();
@@ -140,8 +155,12 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   for (;;) {
     const IndexNode& nd = S.NODE_BUFFER;
     int pos = S.CURSOR_POS;
-    if (compare_keys(nd.key(pos), upper) > 0) break;
-    hits.push_back({nd.DATA_RECORD[pos], nd.SCRAMBLE_INDEX[pos]});
+    const std::string_view key(reinterpret_cast<const char*>(nd.ENTRY_KEY[pos].data()), KEY_LENGTH);
+    if (compare_keys(key, upper) > 0) break;
+    // Below the lower bound only where a split cut short left part of a node behind the
+    // range's start as well.
+    if (compare_keys(key, lower) >= 0)
+      hits.push_back({nd.DATA_RECORD[pos], nd.SCRAMBLE_INDEX[pos], nd.ENTRY_KEY[pos]});
     if (hits.size() == WINDOW) copy_out();
     if (QDB_FINDNEXT() == -1) break;
   }
