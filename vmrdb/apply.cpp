@@ -21,8 +21,8 @@ namespace {
 
 float open_transaction(const std::string& table_name, bool fresh) {
   QdbState& S = qdb_state();
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
-  if (QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) return 0;
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+  if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
   // The open has the transaction file open already, shared and with the record length the
   // caller needs: hand that number over instead of closing and opening the file again.
   const int fn = S.TRAN_FILENO;
@@ -36,14 +36,14 @@ float open_transaction(const std::string& table_name, bool fresh) {
 
 float apply(const std::string& table_name, float (*operation)(int16_t)) {
   QdbState& S = qdb_state();
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
-  if (QDB_LOCK_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) {
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+  if (!qdb_opened(QDB_LOCK_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) {
     QDB_CLOSE();
     return 0;
   }
-  float r = operation(1);
+  const float r = operation(1);
   QDB_CLOSE();
-  return r == -1 ? -1 : 0;
+  return qdb_ok(r) ? -1 : 0;
 }
 
 // The whole transaction file of the open table.
@@ -76,8 +76,8 @@ struct Located {
 bool locate(const IndexKey& K, Located& at) {
   QdbState& S = qdb_state();
   for (;;) {
-    if (QDB_FINDFIRST(1, K) != 0) return false;
-    if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] == 0 && QDB_FINDNEXT() != 0) return false;
+    if (!qdb_positioned(QDB_FINDFIRST(1, K))) return false;
+    if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] == 0 && !qdb_positioned(QDB_FINDNEXT())) return false;
     const IndexNode& nd = S.NODE_BUFFER;
     if (nd.key(S.CURSOR_POS) != K) return false;
     at = {nd.DATA_RECORD[S.CURSOR_POS], nd.SCRAMBLE_INDEX[S.CURSOR_POS], S.CURSOR_NODE, S.CURSOR_POS, {}};

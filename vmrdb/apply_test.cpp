@@ -256,7 +256,7 @@ TEST_P(Apply, UpdateRunAgainAfterAStopAtAnyWriteEndsAsOneUpdate) {
       total = writes;
       ASSERT_GT(total, 4);
     } else {
-      EXPECT_THROW(QDB_UPDATE_RECORDS("T"), Stop);
+      EXPECT_THROW((void)QDB_UPDATE_RECORDS("T"), Stop);  // stopped: no result
       testing::set_write_hook(nullptr);
       testing::reset();
       plat::close_all_files();

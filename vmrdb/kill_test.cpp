@@ -77,7 +77,7 @@ class Kill : public QdbTest, public ::testing::WithParamInterface<bool> {
       testing::set_write_hook([&] {
         if (++count == kill_at) raise(SIGKILL);
       });
-      QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
+      if (!qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) _exit(1);  // no batch finished
       for (const Op& op : workload()) {
         std::vector<std::string> recs;
         for (auto& r : op.records) recs.push_back(r.second);

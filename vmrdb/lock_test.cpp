@@ -47,10 +47,9 @@ class Lock : public QdbTest {
     ASSERT_GE(child, 0);
     if (child == 0) {
       testing::reset();
-      QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
-      QDB_OPEN_RECORD("T");
-      int r = QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path));
-      char c = r == 0 ? 'h' : 'e';
+      const bool held = qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)) && qdb_ok(QDB_OPEN_RECORD("T")) &&
+                        qdb_opened(QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)));
+      char c = held ? 'h' : 'e';
       (void)!write(from_child[1], &c, 1);
       if (stay) {
         (void)!read(to_child[0], &c, 1);
@@ -109,7 +108,7 @@ TEST_F(Lock, NoAnswerEndsTheProgram) {
   start_holder(false);
   open_database();
   env.answer_boxes({plat::ANSWER_NO});
-  EXPECT_THROW(QDB_INSERT_RECORDS("T"), plat::ProgramExit);
+  EXPECT_THROW((void)QDB_INSERT_RECORDS("T"), plat::ProgramExit);
   EXPECT_EQ(flag_in_file(), 1);
 }
 
@@ -132,7 +131,7 @@ TEST_F(Lock, YesAgainstALiveHolderKeepsItsFlag) {
   start_holder(true);
   open_database();
   env.answer_boxes({plat::ANSWER_YES});
-  EXPECT_THROW(QDB_INSERT_RECORDS("T"), plat::RuntimeError);
+  EXPECT_THROW((void)QDB_INSERT_RECORDS("T"), plat::RuntimeError);
   EXPECT_EQ(flag_in_file(), 1);
   testing::reset();
   release_holder();
@@ -178,11 +177,15 @@ TEST_F(Lock, ConcurrentRegistrationsTakeDistinctBlocks) {
     ASSERT_GE(kids[p], 0);
     if (kids[p] == 0) {
       for (int i = 0; i < 60; ++i)
-        QDB_INSERT_DATABASE(CATALOGUE, "P" + std::to_string(p) + "_" + std::to_string(i), "x");
+        if (!qdb_ok(QDB_INSERT_DATABASE(CATALOGUE, "P" + std::to_string(p) + "_" + std::to_string(i), "x"))) _exit(1);
       _exit(0);
     }
   }
-  for (pid_t k : kids) waitpid(k, nullptr, 0);
+  for (pid_t k : kids) {
+    int status = 0;
+    waitpid(k, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   std::string f;
   plat::read_whole_file(CATALOGUE, f);
   std::set<std::string> names;
@@ -201,9 +204,9 @@ TEST_F(Lock, IndexReadBeforeAWaitForTheDataFileIsReadAgain) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     testing::reset();
-    QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
-    QDB_OPEN_RECORD("T");
-    char c = QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)) == 0 ? 'h' : 'e';
+    const bool held = qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)) && qdb_ok(QDB_OPEN_RECORD("T")) &&
+                      qdb_opened(QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)));
+    char c = held ? 'h' : 'e';
     for (int i = 0; i < 300; ++i) {
       char r[9];
       std::snprintf(r, sizeof r, "C%07d", i);
@@ -262,12 +265,11 @@ TEST_F(Lock, SecondWriterReadsTheHeaderOnceItHoldsTheTable) {
   ASSERT_GE(child, 0);
   if (child == 0) {  // the first writer: a batch of 300 when told
     testing::reset();
-    QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
     char c = 0;
     (void)!read(to_child[0], &c, 1);
     std::vector<std::string> batch;
     for (int i = 0; i < 300; ++i) batch.push_back(rec('C', i));
-    c = insert("W", batch) == -1 ? 'c' : 'e';
+    c = qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)) && qdb_ok(insert("W", batch)) ? 'c' : 'e';
     (void)!write(from_child[1], &c, 1);
     (void)!read(to_child[0], &c, 1);
     _exit(0);

@@ -4,9 +4,11 @@
 // whole records travel to and from the callers.
 //
 // Results follow the library's conventions: -1 success and 0 failure, except the tree
-// procedures (0 positioned, -1 failure or end, 3 no table open), the table opens (0, or 1 / 2
-// for a missing index / data file), QDB_CLOSE (always 0) and the transaction-file opens (a
-// file number, 0 for failure).
+// procedures and scans (0 positioned, -1 failure or end, 3 no table open), the table opens
+// (0, or 1 / 2 for a missing index / data file), QDB_CLOSE (always 0) and the
+// transaction-file opens (a file number, 0 for failure). Every result that tells success is
+// [[nodiscard]]; callers test it with the named tests below (qdb_ok, qdb_opened,
+// qdb_positioned) rather than with the number.
 //
 // The file formats are documented where they are owned: catalogue.cpp (catalogue file),
 // table.cpp (index header, key definitions, data and transaction files), tree.cpp (index
@@ -41,6 +43,14 @@ constexpr int MAX_KEYS = 16;
 constexpr int FIRST_NODE = 18;
 constexpr int PATH_LEVELS = 4096;
 constexpr int PATH_FIELD_LENGTH = 128;
+
+// The tests of success, one per family of results.
+// -1 / 0: the catalogue, table creation, key bounds, selections and batches.
+constexpr bool qdb_ok(float result) { return result == -1; }
+// QDB_OPEN and QDB_LOCK_OPEN: 0 opened (1 / 2 a missing index / data file).
+constexpr bool qdb_opened(int16_t result) { return result == 0; }
+// The tree procedures and the scans: 0 positioned (-1 failure or end, 3 no table open).
+constexpr bool qdb_positioned(int16_t result) { return result == 0; }
 
 struct CatalogueHeader {
   uint8_t first_index = 0;
@@ -227,48 +237,48 @@ uint8_t QDB_MAKE_SEQ2(std::string& text, uint8_t index);
 uint8_t QDB_CONV_SEQ(std::string& text, uint8_t index);
 
 // --- catalogue
-int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password);
-int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
+[[nodiscard]] int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password);
+[[nodiscard]] int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
                             const std::string& data_path);
-int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password);
-float QDB_OPEN_RECORD(const std::string& table_name);
+[[nodiscard]] int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password);
+[[nodiscard]] float QDB_OPEN_RECORD(const std::string& table_name);
 
 // --- table creation, open and close
-int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header);
-int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef);
-int16_t QDB_OPEN(const std::string& data_path);
-int16_t QDB_LOCK_OPEN(const std::string& data_path);
+[[nodiscard]] int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header);
+[[nodiscard]] int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef);
+[[nodiscard]] int16_t QDB_OPEN(const std::string& data_path);
+[[nodiscard]] int16_t QDB_LOCK_OPEN(const std::string& data_path);
 int16_t QDB_CLOSE();
 
 // --- index tree
-int16_t QDB_FINDFIRST(int16_t key_number, const IndexKey& key);
-int16_t QDB_INSERT_FINDFIRST(int16_t key_number, const IndexKey& key);
-int16_t QDB_FINDNEXT();
-float QDB_INSERT(int16_t unused);
+[[nodiscard]] int16_t QDB_FINDFIRST(int16_t key_number, const IndexKey& key);
+[[nodiscard]] int16_t QDB_INSERT_FINDFIRST(int16_t key_number, const IndexKey& key);
+[[nodiscard]] int16_t QDB_FINDNEXT();
+[[nodiscard]] float QDB_INSERT(int16_t unused);
 void QDB_SHIFT_IN(const IndexKey& key);
 void QDB_REFRESH_FROM(std::array<int32_t, NODE_SLOTS>& list, int32_t parent);
 
 // --- keys and selection
-float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
+[[nodiscard]] float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
                    const std::vector<std::string>& names, const std::vector<std::string>& values,
                    int16_t mode);
-float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
+[[nodiscard]] float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
                          const IndexKey& upper);
-float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
+[[nodiscard]] float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper);
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
 SelectOutcome QDB_LAST_SELECT_OUTCOME();
-int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
-int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
+[[nodiscard]] int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
+[[nodiscard]] int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
 
 // --- transaction files and batches
-float QDB_OPEN_TRAN(const std::string& table_name);
-float QDB_CREATE_TRAN(const std::string& table_name);
-float QDB_INSERT_RECORDS(const std::string& table_name);
-float QDB_UPDATE_RECORDS(const std::string& table_name);
-float QDB_DELETE_RECORDS(const std::string& table_name);
-float QDB_UPDATE(int16_t unused);
-float QDB_DELETE(int16_t unused);
+[[nodiscard]] float QDB_OPEN_TRAN(const std::string& table_name);
+[[nodiscard]] float QDB_CREATE_TRAN(const std::string& table_name);
+[[nodiscard]] float QDB_INSERT_RECORDS(const std::string& table_name);
+[[nodiscard]] float QDB_UPDATE_RECORDS(const std::string& table_name);
+[[nodiscard]] float QDB_DELETE_RECORDS(const std::string& table_name);
+[[nodiscard]] float QDB_UPDATE(int16_t unused);
+[[nodiscard]] float QDB_DELETE(int16_t unused);
 
 namespace testing {
 // Back to the state of a fresh program: library state zeroed, random source at its seed.

@@ -28,28 +28,28 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   QdbState& S = qdb_state();
   // Failed until the scan has ended, so that an error raised on the way leaves it so.
   S.last_select = SelectOutcome::Failed;
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
   auto fail = [&] {
     QDB_CLOSE();
     leave_empty_transaction(data_path);
     return 0.0f;
   };
-  if (QDB_LOCK_OPEN(data_path) != 0) return fail();
+  if (!qdb_opened(QDB_LOCK_OPEN(data_path))) return fail();
   if (!ext && plat::record_count(S.DATA_FILENO) <= 0) {
     S.last_select = SelectOutcome::Empty;
     return fail();
   }
-  int16_t r = ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper);
+  const bool found = qdb_positioned(ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper));
   // The tree procedures flag an internal error of their last call; a scan that ended on one
   // stopped early, whatever it copied.
   if (S.internal_error)
     S.last_select = SelectOutcome::Failed;
-  else if (r == 0 && plat::record_count(S.TRAN_FILENO) > 0)
+  else if (found && plat::record_count(S.TRAN_FILENO) > 0)
     S.last_select = SelectOutcome::Records;
   else
     S.last_select = SelectOutcome::Empty;
-  if (r != 0) return fail();
+  if (!found) return fail();
   QDB_CLOSE();
   return -1;
 }
@@ -179,8 +179,8 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
                    int16_t mode) {
   QdbState& S = qdb_state();
   key.assign(KEY_LENGTH, mode == 1 ? '\0' : '\xFF');
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
-  if (QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) return 0;
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+  if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
   S.KEYDEF_BUFFER = key_definition(key_number);
   const KeyDefinition& kd = S.KEYDEF_BUFFER;
   for (size_t j = 0; j < KEY_SLOTS && j < names.size(); ++j) {

@@ -286,7 +286,7 @@ void empty_transaction_file() {
 // for a registered table; -1, or 0 when the table is not registered.
 int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   QdbState& S = qdb_state();
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   std::string base = trimmed(S.ENTRY_BUFFER.data_path);
   std::string idx = base + ".IDX";
   std::string dat = base + ".DAT";

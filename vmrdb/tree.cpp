@@ -603,7 +603,9 @@ void insert_findfirst(int k, const IndexKey& K) {
       return;
     }
   }
-  QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
+  // Not examined: a full node whose keys all lie below K leaves the cursor on its slot 13,
+  // where the placement splits it; an internal error is flagged in S.internal_error.
+  (void)QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
 }
 
 void place_key_impl(int k, const IndexKey& K, int32_t d, uint8_t s) {
@@ -619,7 +621,8 @@ void place_key_impl(int k, const IndexKey& K, int32_t d, uint8_t s) {
   }
   while (S.NODE_BUFFER.full()) {
     split_node();
-    QDB_FINDFIRST(static_cast<int16_t>(k), K);
+    // As above: the split made room, only an internal error counts.
+    (void)QDB_FINDFIRST(static_cast<int16_t>(k), K);
     if (S.internal_error) throw TreeError{ERR_BOUNDS, __LINE__};
     QDB_SHIFT_IN(K);
   }
@@ -731,7 +734,7 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
     if (e.generation == S.generation) return;  // the first one in key order counts
     e = {S.generation, S.CURSOR_NODE, S.CURSOR_POS};
   };
-  if (QDB_FINDFIRST(static_cast<int16_t>(k), K) != 0) return false;
+  if (!qdb_positioned(QDB_FINDFIRST(static_cast<int16_t>(k), K))) return false;
   // Equal keys can be many (thousands under one value): walk them in place and copy only the
   // node the walk ends in.
   const IndexNode* nd = &S.NODE_BUFFER;
