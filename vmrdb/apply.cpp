@@ -31,6 +31,9 @@ float open_transaction(const std::string& table_name, bool fresh) {
   // A new batch starts from an empty file: cut to nothing rather than deleted and created
   // (after a finished batch it is empty already).
   if (fresh && plat::file_length(fn) != 0) check(plat::truncate_file(fn, 0), "QDB_CREATE_TRAN");
+  // The caller reads or writes it record by record and closes it before the next selection
+  // or batch of the table: its reads and writes go through buffers.
+  check(plat::buffer_file(fn), "QDB_OPEN_TRAN");
   return static_cast<float>(fn);
 }
 
@@ -81,8 +84,9 @@ bool locate(const IndexKey& K, Located& at) {
     const IndexNode& nd = S.NODE_BUFFER;
     if (nd.key(S.CURSOR_POS) != K) return false;
     at = {nd.DATA_RECORD[S.CURSOR_POS], nd.SCRAMBLE_INDEX[S.CURSOR_POS], S.CURSOR_NODE, S.CURSOR_POS, {}};
-    if (at.n >= 1) {
-      at.plain = get_rec(S.DATA_FILENO, at.n);
+    std::string scratch;
+    if (const std::string_view stored = data_record(at.n, scratch); !stored.empty()) {
+      at.plain.assign(stored);
       if (!deleted_record(at.plain)) {
         if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(at.plain, at.s);
         if (builds_key(key_definition(1), at.plain, reinterpret_cast<const uint8_t*>(K.data()))) return true;

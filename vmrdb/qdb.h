@@ -18,7 +18,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,33 +117,6 @@ struct IndexNode {
   bool operator==(const IndexNode&) const = default;
 };
 
-// Decoded index records by node number. A held node stays at its address until clear(), so a
-// walk down a tree can look at nodes in place instead of copying each one.
-struct NodeCache {
-  const IndexNode* find(int32_t n) const {
-    return n >= 0 && static_cast<size_t>(n) < slot_of.size() && slot_of[n] ? nodes[slot_of[n] - 1].get() : nullptr;
-  }
-  // The node held for n, a new (zero) one when n is not held yet.
-  IndexNode& hold(int32_t n);
-  void clear();
-  // Index records read ahead, not yet decoded: NODES_PER_READ records from a multiple of it
-  // (counted from record 1); empty when not read.
-  static constexpr int NODES_PER_READ = 64;
-  std::string& block(int64_t b);
-  // Nodes read from the file since the last clear(); reading ahead pays only for an
-  // operation that reads many (a short one would copy mostly nodes it never visits).
-  int64_t misses = 0;
-  static constexpr int64_t READ_AHEAD_AFTER = 1024;
-
- private:
-  std::vector<std::string> blocks;
-  std::vector<int64_t> blocks_read;
-  std::vector<int32_t> slot_of;                   // by node number: 1 + index into nodes, 0 = not held
-  std::vector<std::unique_ptr<IndexNode>> nodes;  // kept across clear() for reuse
-  std::vector<int32_t> held;                      // node numbers held since the last clear()
-  size_t used = 0;
-};
-
 // The module state of the library: one database and one current table.
 struct QdbState {
   CatalogueEntry ENTRY_BUFFER;
@@ -176,17 +148,21 @@ struct QdbState {
   bool LOCK_HELD = false;
   // The index or data file was written since the open: the close flushes them to the disk.
   bool TABLE_WRITTEN = false;
-  // Index records of the open table read or written since the open (the table is held, so
-  // nobody else writes them meanwhile); cleared by every open and close.
-  NodeCache node_cache;
+  // The open table's index and data files read in place (plat::file_view): the system's own
+  // cache of the files, never stale, so nothing read from them is kept decoded across opens.
+  // `index_records` counts the records of the index file as this open wrote it; a view is
+  // taken again when a record lies past what it showed.
+  const char* index_view = nullptr;
+  int64_t index_view_records = 0;
+  int64_t index_records = 0;
+  const char* data_view = nullptr;
+  int64_t data_view_records = 0;
+  // Key definitions decoded since the open.
   std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
   std::array<bool, MAX_KEYS + 1> keydef_cached{};
-  // Key definitions (index records 2..) that the open read with the header, decoded on first use.
-  std::string keydef_records;
-  int64_t index_records = 0;
-  // Trial run of an insertion: node writes go to `trial_nodes` instead of the file.
+  // Trial run of an insertion: node writes go to `trial_nodes` (encoded) instead of the file.
   bool trial = false;
-  std::vector<std::pair<int32_t, IndexNode>> trial_nodes;
+  std::vector<std::pair<int32_t, std::string>> trial_nodes;
   int trial_deepest = 0;
   bool trial_failed = false;
   // The last tree procedure struck an internal error.
@@ -218,9 +194,30 @@ struct QdbState {
   };
   std::array<std::vector<SeenEntry>, MAX_KEYS + 1> seen_entries;
   uint32_t generation = 1;
+  // Deep descents by table and key (nodes and slots from the root down), and by node the
+  // count of node writes of this open at its last write (upper half: the open's generation).
+  // Within the open that made it, a later positioning on the same key takes over the levels
+  // above the first node written since: only this open writes the held table, and a node not
+  // written descends alike. A descent of an earlier open is only a guess of the nodes a
+  // descent will read, which it asks the memory for all at once; what is read decides.
+  struct Descent {
+    size_t table = 0;
+    uint32_t generation = 0;
+    int key_number = 0;
+    std::array<char, KEY_LENGTH> key{};
+    uint32_t taken = 0;
+    std::vector<int32_t> node;
+    std::vector<int16_t> pos;
+  };
+  size_t table_id = 0;  // of the open table (its index path)
+  std::vector<Descent> descents;
+  size_t next_descent = 0;
+  std::vector<uint64_t> node_written;
+  uint32_t node_writes = 0;
   std::vector<int32_t>* visit_log = nullptr;
-  // Outcome of the latest selection (Failed before any).
+  // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
+  int64_t scan_copied = 0;
 };
 
 namespace detail {

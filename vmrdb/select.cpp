@@ -36,7 +36,8 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
     return 0.0f;
   };
   if (!qdb_opened(QDB_LOCK_OPEN(data_path))) return fail();
-  if (!ext && plat::record_count(S.DATA_FILENO) <= 0) {
+  std::string scratch;
+  if (!ext && data_record(1, scratch).empty()) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();
   }
@@ -45,7 +46,7 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   // stopped early, whatever it copied.
   if (S.internal_error)
     S.last_select = SelectOutcome::Failed;
-  else if (found && plat::record_count(S.TRAN_FILENO) > 0)
+  else if (found && S.scan_copied > 0)
     S.last_select = SelectOutcome::Records;
   else
     S.last_select = SelectOutcome::Empty;
@@ -75,96 +76,61 @@ bool fields_in_bounds(const KeyDefinition& kd, std::string_view rec, const Index
 
 int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper, bool ext) {
   QdbState& S = qdb_state();
-  if (S.TRAN_FILENO > 0) plat::close_file(S.TRAN_FILENO);
-  S.TRAN_FILENO = 0;
   const std::string tran = trimmed(S.TRAN_PATH);
-  if (plat::file_exists(tran)) check(plat::delete_file(tran), "QDB_SEARCH");
+  const int reclen = S.HEADER_BUFFER.record_length;
+  S.scan_copied = 0;
+  // The transaction file starts empty. The open holds it (not shared) under a selection: it
+  // is emptied in place, which nobody can tell from a new file.
+  if (S.TRAN_FILENO <= 0 || plat::truncate_file(S.TRAN_FILENO, 0) != 0) {
+    if (S.TRAN_FILENO > 0) plat::close_file(S.TRAN_FILENO);
+    S.TRAN_FILENO = 0;
+    if (plat::file_exists(tran)) check(plat::delete_file(tran), "QDB_SEARCH");
+  }
   if (QDB_FINDFIRST(key_number, lower) == -1) return -1;
   if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return -1;
-  const int reclen = S.HEADER_BUFFER.record_length;
-  int fn = plat::free_file();
-  check(plat::open_random(fn, tran, reclen, plat::Share::Shared), "QDB_SEARCH");
-  S.TRAN_FILENO = static_cast<int16_t>(fn);
+  if (S.TRAN_FILENO <= 0) {
+    const int fn = plat::free_file();
+    check(plat::open_random(fn, tran, reclen, plat::Share::Shared), "QDB_SEARCH");
+    S.TRAN_FILENO = static_cast<int16_t>(fn);
+  }
   std::string out;
   int64_t written = 0;
   auto flush = [&] {
     if (out.empty()) return;
-    check(plat::put_bytes(fn, written * reclen, out), "QDB_SEARCH");
+    check(plat::put_bytes(S.TRAN_FILENO, written * reclen, out), "QDB_SEARCH");
     written += static_cast<int64_t>(out.size()) / reclen;
     out.clear();
   };
-  // The entries of the range are gathered a window at a time; their data records are then
-  // read in record order, neighbours (records of one key range often lie side by side) in one
-  // read, and copied out in key order.
+  // The entries are walked in key order and their records read in place.
   //
   // What a writer killed half-way leaves behind is passed over: an entry whose record is
-  // deleted (zero bytes) or no longer builds the entry's key (an update or a deletion cut
-  // short), and a record met a second time or a key below the range (a split cut short
-  // leaves part of a node reachable twice). A sound tree has none of these.
-  struct Hit {
-    int32_t record;
-    uint8_t scramble;
-    std::array<uint8_t, KEY_LENGTH> key;
-  };
-  const int64_t data_records = plat::record_count(S.DATA_FILENO);
-  std::vector<bool> copied_records(static_cast<size_t>(std::max<int64_t>(data_records, 0)) + 1);
-  constexpr size_t WINDOW = 4096;
-  const int64_t gap = std::max<int64_t>(1, 4096 / reclen);      // records skipped inside one read
-  const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
-  std::vector<Hit> hits;
-  std::vector<size_t> order;
-  std::string records, run;
-  int64_t copied = 0;
-  auto copy_out = [&] {
-    std::erase_if(hits, [&](const Hit& h) { return h.record < 1 || h.record > data_records; });
-    order.resize(hits.size());
-    for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hits[a].record < hits[b].record; });
-    records.assign(hits.size() * static_cast<size_t>(reclen), '\0');
-    for (size_t a = 0; a < order.size();) {
-      const int64_t first = hits[order[a]].record;
-      size_t b = a + 1;
-      while (b < order.size() && hits[order[b]].record - hits[order[b - 1]].record <= gap &&
-             hits[order[b]].record - first < span)
-        ++b;
-      const int64_t count = hits[order[b - 1]].record - first + 1;
-      check(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run), "QDB");
-      run.resize(static_cast<size_t>(count * reclen), '\0');
-      for (size_t c = a; c < b; ++c)
-        std::memcpy(records.data() + order[c] * reclen, run.data() + (hits[order[c]].record - first) * reclen,
-                    static_cast<size_t>(reclen));
-      a = b;
-    }
-    std::string rec;
-    for (size_t h = 0; h < hits.size(); ++h) {
-      const Hit& hit = hits[h];
-      if (copied_records[static_cast<size_t>(hit.record)]) continue;
-      rec.assign(records, h * reclen, static_cast<size_t>(reclen));
-      if (deleted_record(rec)) continue;
-      if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hit.scramble);
-      if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) continue;
-      if (!ext || fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) {
-        copied_records[static_cast<size_t>(hit.record)] = true;
-        out += rec;
-        ++copied;
-        if (out.size() >= (1u << 18)) flush();
+  // missing or deleted (zero bytes) or no longer builds the entry's key (an update or a
+  // deletion cut short), and a record met a second time or a key below the range (a split
+  // cut short leaves part of a node reachable twice). A sound tree has none of these.
+  std::vector<bool> copied_records;
+  std::string rec, scratch;
+  int64_t& copied = S.scan_copied;
+  copied = 0;
+  for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
+    const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
+    if (compare_keys(key, upper) > 0) break;
+    const std::string_view stored = data_record(e.record, scratch);
+    if (compare_keys(key, lower) >= 0 && !stored.empty() && !deleted_record(stored)) {
+      if (static_cast<size_t>(e.record) >= copied_records.size())
+        copied_records.resize(static_cast<size_t>(e.record) + 1 + copied_records.size() / 2);
+      if (!copied_records[static_cast<size_t>(e.record)]) {
+        rec.assign(stored);
+        if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, e.scramble);
+        if (builds_key(S.KEYDEF_BUFFER, rec, e.key) && (!ext || fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper))) {
+          copied_records[static_cast<size_t>(e.record)] = true;
+          out += rec;
+          ++copied;
+          if (out.size() >= (1u << 18)) flush();
+        }
       }
     }
-    hits.clear();
-  };
-  for (;;) {
-    const IndexNode& nd = S.NODE_BUFFER;
-    int pos = S.CURSOR_POS;
-    const std::string_view key(reinterpret_cast<const char*>(nd.ENTRY_KEY[pos].data()), KEY_LENGTH);
-    if (compare_keys(key, upper) > 0) break;
-    // Below the lower bound only where a split cut short left part of a node behind the
-    // range's start as well.
-    if (compare_keys(key, lower) >= 0)
-      hits.push_back({nd.DATA_RECORD[pos], nd.SCRAMBLE_INDEX[pos], nd.ENTRY_KEY[pos]});
-    if (hits.size() == WINDOW) copy_out();
-    if (QDB_FINDNEXT() == -1) break;
+    if (!step_to_next_entry()) break;
   }
-  copy_out();
   flush();
   if (ext && copied == 0) return -1;
   return 0;

@@ -196,32 +196,37 @@ int16_t open_table(const std::string& data_path, bool lock) {
   S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
   S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
   S.TRAN_PATH = pad(trn, PATH_FIELD_LENGTH);
-  if (!plat::file_exists(idx)) return 1;
-  if (!plat::file_exists(dat)) return 2;
-
+  // A missing index file is told by its open (one system call less than asking first).
   int fn = 0;
+  bool index_missing = false;
   retry([&] {
     fn = plat::free_file();
-    return plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared);
+    const int err = plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false);
+    index_missing = err == plat::ERR_FILE_NOT_FOUND;
+    return index_missing ? 0 : err;
   }, "QDB_OPEN");
-  const int64_t records = plat::record_count(fn);
-  if (records <= 0) {
+  if (index_missing) return 1;
+  if (!plat::file_exists(dat)) {
     plat::close_file(fn);
-    return 1;
+    return 2;
   }
   S.INDEX_FILENO = static_cast<int16_t>(fn);
-  // The header and the first key definitions (tables seldom have more) in one read; missing
-  // bytes read as zero, further definitions are read when used.
+  // The index file is read in place; its view also gives its length.
   auto load_head = [&S] {
-    constexpr size_t HEAD_RECORDS = 1 + 4;
-    std::string head;
-    check(plat::get_bytes(S.INDEX_FILENO, 0, HEAD_RECORDS * INDEX_RECORD_LENGTH, head), "QDB");
-    head.resize(HEAD_RECORDS * INDEX_RECORD_LENGTH, '\0');
-    S.HEADER_BUFFER = IndexHeader::decode(std::string_view(head).substr(0, INDEX_RECORD_LENGTH));
-    S.keydef_records = head.substr(INDEX_RECORD_LENGTH);
-    S.index_records = plat::record_count(S.INDEX_FILENO);
+    int64_t length = 0;
+    S.index_view = plat::file_view(S.INDEX_FILENO, length);
+    if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) plat::raise_error(plat::ERR_DEVICE_IO, "QDB_OPEN");
+    S.index_view_records = length / INDEX_RECORD_LENGTH;
+    S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
+    if (const unsigned char* head = index_record(1))
+      S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(head), INDEX_RECORD_LENGTH});
   };
   load_head();
+  if (S.index_records <= 0) {
+    plat::close_file(fn);
+    S.INDEX_FILENO = 0;
+    return 1;
+  }
   if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
     show_wrong_password(false);
     end_program_now();
