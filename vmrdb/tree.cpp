@@ -304,6 +304,21 @@ void internal_error(const TreeError& e, int level) {
   show_internal_error(e.code, e.line, level);
 }
 
+// A walk in key order climbs a deep path level by level, each time into the subtree after
+// the one it came from: those subtrees, some levels ahead, are asked for before they are read.
+constexpr int WALK_AHEAD = 16;
+void prefetch_next_subtree(QdbState& S, int l) {
+  if (l < 0 || l >= PATH_LEVELS) return;
+  const int i = S.PATH_POS[l] + 1;
+  const unsigned char* p = i < NODE_SLOTS ? index_record(S.PATH_NODE[l]) : nullptr;
+  if (!p) return;
+  if (const unsigned char* q = index_record(NodeView{p}.child(i))) {
+    __builtin_prefetch(q);
+    __builtin_prefetch(q + 64);
+    __builtin_prefetch(q + 900);
+  }
+}
+
 // Deep trees only: a descent of a few levels costs less than looking for a kept one.
 constexpr int KEPT_DESCENT_LEVELS = 16;
 constexpr size_t KEPT_DESCENTS = 64;
@@ -440,6 +455,8 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
     nd.decode(S.NODE_BUFFER);
     record_cursor(N, i, L);
     if (!climbed && !S.trial) keep_descent(S, k, K, L);
+    if (L >= KEPT_DESCENT_LEVELS)  // a walk may follow
+      for (int l = L - 1; l >= L - WALK_AHEAD; --l) prefetch_next_subtree(S, l);
     return result;
   } catch (const TreeError& e) {
     if (nd.p) nd.decode(S.NODE_BUFFER);
@@ -481,6 +498,7 @@ NodeView step_next(QdbState& S, int& L, NodeView& last) {
     }
     --L;
     if (L < 0) return {};
+    prefetch_next_subtree(S, L - WALK_AHEAD);
     i = S.PATH_POS[L] + 1;
     N = S.PATH_NODE[L];
   }
