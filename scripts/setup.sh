@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-translations-l10n
   qt6-qpa-plugins libgl-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
+  libgtest-dev libgmock-dev googletest libsqlite3-dev
   poppler-utils xdg-utils
 )
 

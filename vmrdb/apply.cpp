@@ -63,7 +63,12 @@ std::vector<std::string> read_batch() {
   return batch;
 }
 
-void make_dead(int32_t node_no, int slot);
+void make_dead(int32_t node_no, int slot) {
+  IndexNode node;
+  if (!read_node(node_no, node)) return;
+  node.DATA_RECORD[slot] = 0;
+  write_node(node_no, node);
+}
 
 // The stored record that batch records with key-1 value K stand for: its data record n, the
 // scramble index s and place (node, slot) of its key-1 entry, and its plain content. A live
@@ -96,12 +101,6 @@ bool locate(const IndexKey& K, Located& at) {
   }
 }
 
-void make_dead(int32_t node_no, int slot) {
-  IndexNode node;
-  if (!read_node(node_no, node)) return;
-  node.DATA_RECORD[slot] = 0;
-  write_node(node_no, node);
-}
 
 int key_count() { return std::clamp<int>(qdb_state().HEADER_BUFFER.key_count, 0, MAX_KEYS); }
 

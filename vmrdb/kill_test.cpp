@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "platform/cp932.h"
 #include "vmrdb/test_fixture.h"
@@ -52,12 +53,14 @@ std::vector<Op> workload() {
   return ops;
 }
 
-class Kill : public QdbTest, public ::testing::WithParamInterface<bool> {
+// Parameters: a scrambled table or a plain one, and which half of the kill points (the odd or
+// the even writes: each half is a test of its own, with its own time limit).
+class Kill : public QdbTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {
  protected:
   void fresh_table() {
     QdbTest::SetUp();
     open_database();
-    make_table("K", 20, GetParam(), {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 4, 7}, {"CODE", 5, 6, 1}}});
+    make_table("K", 20, std::get<0>(GetParam()), {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 4, 7}, {"CODE", 5, 6, 1}}});
     testing::reset();
     plat::close_all_files();
   }
@@ -129,7 +132,7 @@ class Kill : public QdbTest, public ::testing::WithParamInterface<bool> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Kill, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Kill, ::testing::Combine(::testing::Values(true, false), ::testing::Values(1, 2)));
 
 // After a kill at any write: every finished batch is there exactly, each record of the batch
 // under way is listed at most once per key and in one of its two states; that batch then
@@ -145,7 +148,7 @@ TEST_P(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
   ASSERT_EQ(run_writer(0, &total), static_cast<int>(ops.size()));
   ASSERT_GT(total, 100);
 
-  for (int64_t kill_at = 1; kill_at <= total; ++kill_at) {
+  for (int64_t kill_at = std::get<1>(GetParam()); kill_at <= total; kill_at += 2) {
     SCOPED_TRACE("killed before write " + std::to_string(kill_at));
     fresh_table();
     const int finished = run_writer(kill_at);

@@ -1,7 +1,6 @@
 // Key bounds and range selection: the records of a key range, in key order and plain, copied
 // into the table's transaction file.
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "platform/files.h"
