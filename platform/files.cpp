@@ -405,6 +405,10 @@ const char* file_view(int fn, int64_t& length) {
   return m->addr;
 }
 
+void drop_file_views() {
+  for (Mapping& m : g_mappings) unmap(m);
+}
+
 int get_record(int fn, int64_t recno, std::string& out) {
   OpenFile* f = get(fn);
   out.clear();

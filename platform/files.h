@@ -83,6 +83,9 @@ int buffer_file(int fn);
 // (length 0) for an empty file or one that cannot be mapped. Only for files that never
 // shrink while mapped.
 const char* file_view(int fn, int64_t& length);
+// Gives up every mapping file_view keeps, as a program starting afresh has none (tests and
+// benchmarks between runs); views taken before must not be read any more.
+void drop_file_views();
 int truncate_file(int fn, int64_t length);
 // Pushes buffered writes to the system (and, with durable, to the disk).
 int flush_file(int fn, bool durable = false);

@@ -30,6 +30,7 @@ void reset() {
   for (int fn : {S.INDEX_FILENO, S.DATA_FILENO, S.TRAN_FILENO, S.CATALOGUE_FILENO})
     if (fn > 0) plat::close_file(fn);
   S = QdbState();
+  plat::drop_file_views();
   reset_random_source();
 }
 void set_write_hook(std::function<void()> hook) { g_write_hook = std::move(hook); }

@@ -278,8 +278,8 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 [[nodiscard]] float QDB_DELETE(int16_t unused);
 
 namespace testing {
-// Back to the state of a fresh program: library state zeroed, random source at its seed.
-// Files the library holds are closed first.
+// Back to the state of a fresh program: library state zeroed, random source at its seed,
+// no file views kept. Files the library holds are closed first.
 void reset();
 void reset_random_source();
 // Called before every write the library makes to a catalogue, index or data file (the kill

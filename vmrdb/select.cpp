@@ -78,15 +78,19 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   const std::string tran = trimmed(S.TRAN_PATH);
   const int reclen = S.HEADER_BUFFER.record_length;
   S.scan_copied = 0;
-  // The transaction file starts empty. The open holds it (not shared) under a selection: it
-  // is emptied in place, which nobody can tell from a new file.
-  if (S.TRAN_FILENO <= 0 || plat::truncate_file(S.TRAN_FILENO, 0) != 0) {
-    if (S.TRAN_FILENO > 0) plat::close_file(S.TRAN_FILENO);
-    S.TRAN_FILENO = 0;
+  // The transaction file gets the selected records and nothing else. The open holds it (not
+  // shared) under a selection: it is written over in place and cut to the records written,
+  // which nobody can tell from a new file (and spares cutting a file to nothing and growing
+  // it again, which waits for the disk when its pages are being written out).
+  if (S.TRAN_FILENO <= 0) {
     if (plat::file_exists(tran)) check(plat::delete_file(tran), "QDB_SEARCH");
   }
-  if (QDB_FINDFIRST(key_number, lower) == -1) return -1;
-  if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return -1;
+  auto none = [&S]() -> int16_t {
+    if (S.TRAN_FILENO > 0) check(plat::truncate_file(S.TRAN_FILENO, 0), "QDB_SEARCH");
+    return -1;
+  };
+  if (QDB_FINDFIRST(key_number, lower) == -1) return none();
+  if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return none();
   if (S.TRAN_FILENO <= 0) {
     const int fn = plat::free_file();
     check(plat::open_random(fn, tran, reclen, plat::Share::Shared), "QDB_SEARCH");
@@ -131,6 +135,8 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
     if (!step_to_next_entry()) break;
   }
   flush();
+  if (plat::file_length(S.TRAN_FILENO) > written * reclen)
+    check(plat::truncate_file(S.TRAN_FILENO, written * reclen), "QDB_SEARCH");
   if (ext && copied == 0) return -1;
   return 0;
 }
