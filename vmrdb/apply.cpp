@@ -2,10 +2,10 @@
 // update and deletion.
 //
 // Order of writes of one record, chosen so that a writer killed at any point never loses a
-// stored record: an update first enters the new entries of every key that does not list the
-// record under its new value yet (a stopped run may have), then makes the old entries dead,
-// and rewrites the data record last, so the same update run again completes it; a deletion
-// makes the entries of keys 2.. dead, then the key-1 entry, then zeroes the data record.
+// stored record: an update first enters the new entries of the keys whose value changes
+// (unless a stopped run already did), then makes the old entries dead, and rewrites the data
+// record last, so the same update run again completes it; a deletion makes the entries of
+// keys 2.. dead, then the key-1 entry, then zeroes the data record.
 // Every lookup of a record happens before its first write, so a record that cannot be found
 // changes nothing but stale key-1 entries met on the way (made dead; no reader lists them).
 #include <algorithm>
@@ -138,20 +138,19 @@ float QDB_UPDATE(int16_t) {
   for (const std::string& rec : read_batch()) {
     if (!locate(build_key(key_definition(1), rec), at)) return 0;
     const int32_t n = at.n;
-    // Every key is brought up to date, changed or not: a writer killed while it inserted the
-    // record may have left it out of a key whose value stays.
     std::vector<Change> changes;
     std::vector<std::pair<int, IndexKey>> placing;
     for (int k = 2; k <= keys; ++k) {
       const KeyDefinition& kd = key_definition(k);
       IndexKey before = build_key(kd, at.plain), after = build_key(kd, rec);
+      if (before == after) continue;
       // A writer stopped after it entered the new key but before it rewrote the record left
       // that entry behind: running the update again must not enter it twice.
       int32_t node = 0;
       int slot = 0;
       const bool entered = find_entry_of_record(k, after, n, node, slot);
       if (!entered) placing.emplace_back(k, after);
-      if (!entered || before != after) changes.push_back({k, std::move(before), std::move(after), entered});
+      changes.push_back({k, std::move(before), std::move(after), entered});
     }
     if (!placing.empty() && check_placement(placing) != -1) return 0;
     for (const Change& c : changes)
@@ -162,7 +161,7 @@ float QDB_UPDATE(int16_t) {
     for (const Change& c : changes) {
       int32_t node = 0;
       int slot = 0;
-      if (c.old_key != c.new_key && find_entry_of_record(c.k, c.old_key, n, node, slot)) make_dead(node, slot);
+      if (find_entry_of_record(c.k, c.old_key, n, node, slot)) make_dead(node, slot);
     }
     std::string copy = rec;
     if (scrambled) QDB_MAKE_SEQ2(copy, at.s);
