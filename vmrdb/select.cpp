@@ -1,6 +1,7 @@
 // Key bounds and range selection: the records of a key range, in key order and plain, copied
 // into the table's transaction file.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/files.h"
@@ -35,8 +36,7 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
     return 0.0f;
   };
   if (!qdb_opened(QDB_LOCK_OPEN(data_path))) return fail();
-  std::string scratch;
-  if (!ext && data_record(1, scratch).empty()) {  // no record in the data file
+  if (!ext && plat::file_length(S.DATA_FILENO) <= 0) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();
   }
@@ -104,36 +104,84 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
     written += static_cast<int64_t>(out.size()) / reclen;
     out.clear();
   };
-  // The entries are walked in key order and their records read in place.
+  // The entries of the range are gathered a window at a time; their data records are then
+  // read in record order, neighbours (records of one key range often lie side by side) in one
+  // read, and copied out in key order. (Records read once are read rather than mapped: the
+  // first look at each page of a mapping costs more than a read.)
   //
   // What a writer killed half-way leaves behind is passed over: an entry whose record is
   // missing or deleted (zero bytes) or no longer builds the entry's key (an update or a
   // deletion cut short), and a record met a second time or a key below the range (a split
   // cut short leaves part of a node reachable twice). A sound tree has none of these.
+  struct Hit {
+    int32_t record;
+    uint8_t scramble;
+    std::array<unsigned char, KEY_LENGTH> key;
+  };
+  constexpr size_t WINDOW = 4096;
+  // Reading through a gap of up to 16 KB costs less than a read of its own.
+  const int64_t gap = std::max<int64_t>(1, 16384 / reclen);       // records skipped inside one read
+  const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
+  std::vector<Hit> hits;
+  std::vector<size_t> order;
   std::vector<bool> copied_records;
-  std::string rec, scratch;
+  std::string records, run, rec;
   int64_t& copied = S.scan_copied;
   copied = 0;
+  auto copy_out = [&] {
+    order.resize(hits.size());
+    for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hits[a].record < hits[b].record; });
+    // A record that lies outside the data file reads as empty (length 0 here).
+    records.assign(hits.size() * static_cast<size_t>(reclen), '\0');
+    std::vector<bool> present(hits.size());
+    for (size_t a = 0; a < order.size();) {
+      const int64_t first = hits[order[a]].record;
+      size_t b = a + 1;
+      while (b < order.size() && hits[order[b]].record - hits[order[b - 1]].record <= gap &&
+             hits[order[b]].record - first < span)
+        ++b;
+      if (first >= 1) {
+        const int64_t count = hits[order[b - 1]].record - first + 1;
+        check(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run), "QDB");
+        for (size_t c = a; c < b; ++c) {
+          const size_t at = static_cast<size_t>(hits[order[c]].record - first) * reclen;
+          if (at + reclen > run.size()) continue;  // past the end of the file
+          std::memcpy(records.data() + order[c] * reclen, run.data() + at, static_cast<size_t>(reclen));
+          present[order[c]] = true;
+        }
+      }
+      a = b;
+    }
+    for (size_t h = 0; h < hits.size(); ++h) {
+      const Hit& hit = hits[h];
+      if (!present[h]) continue;
+      if (static_cast<size_t>(hit.record) >= copied_records.size())
+        copied_records.resize(static_cast<size_t>(hit.record) + 1 + copied_records.size() / 2);
+      if (copied_records[static_cast<size_t>(hit.record)]) continue;
+      rec.assign(records, h * reclen, static_cast<size_t>(reclen));
+      if (deleted_record(rec)) continue;
+      if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hit.scramble);
+      if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) continue;
+      if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) continue;
+      copied_records[static_cast<size_t>(hit.record)] = true;
+      out += rec;
+      ++copied;
+      if (out.size() >= (1u << 18)) flush();
+    }
+    hits.clear();
+  };
   for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
     const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
     if (compare_keys(key, upper) > 0) break;
-    const std::string_view stored = data_record(e.record, scratch);
-    if (compare_keys(key, lower) >= 0 && !stored.empty() && !deleted_record(stored)) {
-      if (static_cast<size_t>(e.record) >= copied_records.size())
-        copied_records.resize(static_cast<size_t>(e.record) + 1 + copied_records.size() / 2);
-      if (!copied_records[static_cast<size_t>(e.record)]) {
-        rec.assign(stored);
-        if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, e.scramble);
-        if (builds_key(S.KEYDEF_BUFFER, rec, e.key) && (!ext || fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper))) {
-          copied_records[static_cast<size_t>(e.record)] = true;
-          out += rec;
-          ++copied;
-          if (out.size() >= (1u << 18)) flush();
-        }
-      }
+    if (compare_keys(key, lower) >= 0) {
+      hits.push_back({e.record, e.scramble, {}});
+      std::memcpy(hits.back().key.data(), e.key, KEY_LENGTH);
+      if (hits.size() == WINDOW) copy_out();
     }
     if (!step_to_next_entry()) break;
   }
+  copy_out();
   flush();
   if (plat::file_length(S.TRAN_FILENO) > written * reclen)
     check(plat::truncate_file(S.TRAN_FILENO, written * reclen), "QDB_SEARCH");
