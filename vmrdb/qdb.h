@@ -236,7 +236,7 @@ uint8_t QDB_CONV_SEQ(std::string& text, uint8_t index);
 // --- catalogue
 [[nodiscard]] int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password);
 [[nodiscard]] int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
-                            const std::string& data_path);
+                                          const std::string& data_path);
 [[nodiscard]] int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password);
 [[nodiscard]] float QDB_OPEN_RECORD(const std::string& table_name);
 
@@ -257,12 +257,12 @@ void QDB_REFRESH_FROM(std::array<int32_t, NODE_SLOTS>& list, int32_t parent);
 
 // --- keys and selection
 [[nodiscard]] float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
-                   const std::vector<std::string>& names, const std::vector<std::string>& values,
-                   int16_t mode);
-[[nodiscard]] float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
-                         const IndexKey& upper);
+                                 const std::vector<std::string>& names,
+                                 const std::vector<std::string>& values, int16_t mode);
+[[nodiscard]] float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
+                                       const IndexKey& lower, const IndexKey& upper);
 [[nodiscard]] float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
-                             const IndexKey& lower, const IndexKey& upper);
+                                           const IndexKey& lower, const IndexKey& upper);
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
 SelectOutcome QDB_LAST_SELECT_OUTCOME();
 [[nodiscard]] int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
