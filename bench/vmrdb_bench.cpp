@@ -1,8 +1,18 @@
-// The record database library against SQLite doing the same work: register-shaped tables
-// (102-byte records, an 8-byte key 1 and an 8-byte key 2, stored scrambled; SQLite: one
-// table with two indexes, one transaction per batch, synchronous off as the library does not
-// sync either). Each figure is printed with its ratio to SQLite.
-#include <benchmark/benchmark.h>
+// The record database library against SQLite doing the same work, like with like: the library
+// with its flush to the disk at the end of every batch against SQLite in WAL mode with
+// synchronous=FULL, and the library with that flush switched off (through the file layer's
+// seam) against SQLite in WAL mode with synchronous=OFF. Register-shaped tables: 102-byte
+// records, an 8-byte key 1 and an 8-byte key 2, stored scrambled; SQLite: one table with two
+// indexes, one transaction per batch.
+//
+// Every work runs --reps times (default 5) for each of the four engines, the engines in a
+// rotating order, so that a change of the machine's load falls on all of them alike; the table
+// gives the median of each with its spread (lowest to highest) and the ratio of the medians
+// within each pair.
+//
+//   vmrdb_bench [--reps=N] [--scale=N] [--only=text]
+// --scale=N divides every record count by N (keeping 2,000 records per key-2 value: the depth
+// of those trees is what costs); --only runs the works whose name contains the text.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,7 +20,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,51 +36,83 @@ namespace {
 
 constexpr int RECLEN = 102;
 constexpr int GROUPS = 50;  // 100,000 records give 2,000 per key-2 value
-int scale();
+constexpr int BIG = 100000;
+constexpr int CHAIN = 2000;  // records of one employee, inserted one by one, stored together
 const std::string CATALOGUE = ".\\DataBase\\BENCH.QDB";
+// The chain's key-2 value: between the groups 29 and 30, so the chain grows inside the tree.
+const std::string CHAIN_GROUP = "0000002:";
 
-std::string record(int code, int group, const char* payload) {
-  char head[32];
-  snprintf(head, sizeof head, "%08d%08d", code, group);
-  return plat::pad_bytes(std::string(head) + payload, RECLEN);
-}
-// A reduced run keeps 2,000 records per key-2 value: the depth of those trees is what costs.
-int groups() { return std::max(1, GROUPS / scale()); }
+int g_scale = 1;
+int big() { return BIG / g_scale; }
+// A reduced run keeps 2,000 records per key-2 value.
+int groups() { return std::max(1, GROUPS / g_scale); }
 int group_of(int i) { return (i * 7919) % groups(); }
+std::string code8(int i) {
+  char b[16];
+  snprintf(b, sizeof b, "%08d", i);
+  return b;
+}
+std::string record(int code, const std::string& group, const char* payload) {
+  return plat::pad_bytes(code8(code) + group + payload, RECLEN);
+}
+std::string record(int code, int group, const char* payload) { return record(code, code8(group), payload); }
 
-std::map<std::string, double> g_ms;  // "<work>/<engine>" -> milliseconds
+// Fails the whole run: a benchmark of work that did not happen measures nothing.
+void must(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "failed: %s\n", what);
+  std::exit(1);
+}
+
+double now_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- the engines
+enum Engine { LIB_SYNC, SQL_FULL, LIB_NOSYNC, SQL_OFF, ENGINES };
+const char* const ENGINE_NAME[ENGINES] = {"vmrdb", "sqlite FULL", "vmrdb no flush", "sqlite OFF"};
+bool is_lib(Engine e) { return e == LIB_SYNC || e == LIB_NOSYNC; }
 
 // ---- the library
-void fresh_library() {
+void lib_flush(bool on) {
+  plat::set_durable_flush_seam(on ? std::function<bool(int)>() : [](int) { return false; });
+}
+
+void lib_reset() {
   vmrdb::testing::reset();
   plat::close_all_files();
+}
+
+void fresh_library() {
+  lib_reset();
   std::filesystem::remove_all("DataBase");
   std::filesystem::create_directory("DataBase");
-  vmrdb::QDB_CREATE_DATABASE(CATALOGUE, "pw");
-  vmrdb::QDB_INSERT_DATABASE(CATALOGUE, "REG", ".\\DataBase\\REG");
-  vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw");
+  must(vmrdb::qdb_ok(vmrdb::QDB_CREATE_DATABASE(CATALOGUE, "pw")), "create database");
+  must(vmrdb::qdb_ok(vmrdb::QDB_INSERT_DATABASE(CATALOGUE, "REG", ".\\DataBase\\REG")), "register");
+  must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
   vmrdb::IndexHeader h;
   h.key_count = 2;
   h.record_length = RECLEN;
   h.scramble_flag = 1;
-  vmrdb::QDB_CREATE_HEAD("REG", h);
+  must(vmrdb::qdb_ok(vmrdb::QDB_CREATE_HEAD("REG", h)), "create table");
   for (int k = 1; k <= 2; ++k) {
     vmrdb::KeyDefinition kd;
     kd.set_name(0, k == 1 ? "CODE" : "GROUP");
     kd.key_positions[0] = 1;
     kd.lengths[0] = 8;
     kd.record_positions[0] = static_cast<int16_t>(k == 1 ? 1 : 9);
-    vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k), kd);
+    must(vmrdb::qdb_ok(vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k), kd)), "create key");
   }
 }
 
-float lib_apply(float (*apply)(const std::string&), const std::vector<std::string>& recs) {
-  int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN("REG"));
+void lib_apply(float (*apply)(const std::string&), const std::vector<std::string>& recs) {
+  const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN("REG"));
+  must(fn > 0, "transaction file");
   std::string all;
   for (auto& r : recs) all += r;
-  plat::put_bytes(fn, 0, all);
+  must(plat::put_bytes(fn, 0, all) == 0, "batch");
   plat::close_file(fn);
-  return apply("REG");
+  must(vmrdb::qdb_ok(apply("REG")), "apply");
 }
 
 void lib_insert(int from, int count, int batch) {
@@ -83,228 +127,297 @@ void lib_insert(int from, int count, int batch) {
   if (!recs.empty()) lib_apply(vmrdb::QDB_INSERT_RECORDS, recs);
 }
 
+// Selects and reads every record as the application does; the number of records.
 size_t lib_select(int key, const std::string& lo_value, const std::string& hi_value) {
   vmrdb::IndexKey lo, hi;
-  std::string name = key == 1 ? "CODE" : "GROUP";
-  vmrdb::QDB_SET_KEYS("REG", static_cast<int16_t>(key), lo, {name, ""}, {lo_value, ""}, 1);
-  vmrdb::QDB_SET_KEYS("REG", static_cast<int16_t>(key), hi, {name, ""}, {hi_value, ""}, 2);
-  if (vmrdb::QDB_SELECT_RECORDS("REG", static_cast<int16_t>(key), lo, hi) != -1) return 0;
-  int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN("REG"));
-  size_t n = static_cast<size_t>(plat::record_count(fn));
+  const std::string name = key == 1 ? "CODE" : "GROUP";
+  must(vmrdb::qdb_ok(vmrdb::QDB_SET_KEYS("REG", static_cast<int16_t>(key), lo, {name, ""}, {lo_value, ""}, 1)), "bounds");
+  must(vmrdb::qdb_ok(vmrdb::QDB_SET_KEYS("REG", static_cast<int16_t>(key), hi, {name, ""}, {hi_value, ""}, 2)), "bounds");
+  if (!vmrdb::qdb_ok(vmrdb::QDB_SELECT_RECORDS("REG", static_cast<int16_t>(key), lo, hi))) return 0;
+  const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN("REG"));
+  must(fn > 0, "transaction file");
+  const size_t n = static_cast<size_t>(plat::record_count(fn));
   std::string r;
-  for (size_t i = 1; i <= n; ++i) plat::get_record(fn, static_cast<int64_t>(i), r);
+  for (size_t i = 1; i <= n; ++i) must(plat::get_record(fn, static_cast<int64_t>(i), r) == 0, "read");
   plat::close_file(fn);
   return n;
 }
 
 // ---- SQLite
 sqlite3* g_db = nullptr;
-void fresh_sqlite() {
+void sql_exec(const char* sql) { must(sqlite3_exec(g_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
+void sql_open(const char* file, bool full) {
   if (g_db) sqlite3_close(g_db);
-  std::filesystem::remove("bench.sqlite");
-  sqlite3_open("bench.sqlite", &g_db);
-  sqlite3_exec(g_db, "PRAGMA synchronous=OFF;"
-                     "CREATE TABLE reg(code TEXT, grp TEXT, rec BLOB);"
-                     "CREATE INDEX reg_code ON reg(code); CREATE INDEX reg_grp ON reg(grp);",
-               nullptr, nullptr, nullptr);
+  must(sqlite3_open(file, &g_db) == SQLITE_OK, "sqlite open");
+  sql_exec("PRAGMA journal_mode=WAL");
+  sql_exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+}
+void sql_close() {
+  if (g_db) sqlite3_close(g_db);
+  g_db = nullptr;
+}
+void sql_remove(const std::string& file) {
+  for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(file + tail);
+}
+void fresh_sqlite(bool full) {
+  sql_close();
+  sql_remove("bench.sqlite");
+  sql_open("bench.sqlite", full);
+  sql_exec("CREATE TABLE reg(code TEXT, grp TEXT, rec BLOB);"
+           "CREATE INDEX reg_code ON reg(code); CREATE INDEX reg_grp ON reg(grp);");
 }
 // Runs the statement once for each of the records from..from+count-1, bound by `bind`, with a
 // transaction per batch.
 template <typename Bind>
 void sql_batched(const char* sql, int from, int count, int batch, Bind bind) {
   sqlite3_stmt* st;
-  sqlite3_prepare_v2(g_db, sql, -1, &st, nullptr);
+  must(sqlite3_prepare_v2(g_db, sql, -1, &st, nullptr) == SQLITE_OK, sql);
   int in_batch = 0;
   for (int i = from; i < from + count; ++i) {
-    if (in_batch == 0) sqlite3_exec(g_db, "BEGIN", nullptr, nullptr, nullptr);
+    if (in_batch == 0) sql_exec("BEGIN");
     bind(st, i);
-    sqlite3_step(st);
+    must(sqlite3_step(st) == SQLITE_DONE, sql);
     sqlite3_reset(st);
     if (++in_batch == batch || i == from + count - 1) {
-      sqlite3_exec(g_db, "COMMIT", nullptr, nullptr, nullptr);
+      sql_exec("COMMIT");
       in_batch = 0;
     }
   }
   sqlite3_finalize(st);
 }
+void bind_record(sqlite3_stmt* st, const std::string& r) {
+  sqlite3_bind_text(st, 1, r.data(), 8, SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, r.data() + 8, 8, SQLITE_TRANSIENT);
+  sqlite3_bind_blob(st, 3, r.data(), RECLEN, SQLITE_TRANSIENT);
+}
 void sql_insert(int from, int count, int batch) {
-  sql_batched("INSERT INTO reg VALUES(?,?,?)", from, count, batch, [](sqlite3_stmt* st, int i) {
-    std::string r = record(i, group_of(i), "payload");
-    sqlite3_bind_text(st, 1, r.data(), 8, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, r.data() + 8, 8, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 3, r.data(), RECLEN, SQLITE_TRANSIENT);
-  });
+  sql_batched("INSERT INTO reg VALUES(?,?,?)", from, count, batch,
+              [](sqlite3_stmt* st, int i) { bind_record(st, record(i, group_of(i), "payload")); });
 }
 size_t sql_select(const char* sql, const std::string& a, const std::string& b) {
   sqlite3_stmt* st;
-  sqlite3_prepare_v2(g_db, sql, -1, &st, nullptr);
+  must(sqlite3_prepare_v2(g_db, sql, -1, &st, nullptr) == SQLITE_OK, sql);
   sqlite3_bind_text(st, 1, a.data(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
   if (!b.empty()) sqlite3_bind_text(st, 2, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
   size_t n = 0;
-  sqlite3_exec(g_db, "BEGIN", nullptr, nullptr, nullptr);
+  sql_exec("BEGIN");
+  std::string r;
   while (sqlite3_step(st) == SQLITE_ROW) {
-    benchmark::DoNotOptimize(sqlite3_column_blob(st, 0));
+    r.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), static_cast<size_t>(sqlite3_column_bytes(st, 0)));
     ++n;
   }
-  sqlite3_exec(g_db, "COMMIT", nullptr, nullptr, nullptr);
+  sql_exec("COMMIT");
   sqlite3_finalize(st);
   return n;
 }
-void sql_batch(const char* sql, int from, int count, int batch, bool with_record) {
-  sql_batched(sql, from, count, batch, [with_record](sqlite3_stmt* st, int i) {
-    std::string r = record(i, group_of(i), "changed");
-    if (with_record) {
-      sqlite3_bind_blob(st, 1, r.data(), RECLEN, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, r.data(), 8, SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_text(st, 1, r.data(), 8, SQLITE_TRANSIENT);
-    }
-  });
-}
 
-// ---- the measurements: setup untimed, the work timed once per iteration
-template <typename Setup, typename Work>
-void measure(benchmark::State& state, const std::string& name, Setup setup, Work work) {
-  double total = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    setup();
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    work();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-  g_ms[name] = total / static_cast<double>(state.iterations());
-}
-
-// VMRDB_BENCH_SCALE=n divides every record count by n (a short run under valgrind or perf).
-int scale() {
-  static const int n = [] {
-    const char* v = getenv("VMRDB_BENCH_SCALE");
-    int s = v ? atoi(v) : 1;
-    return s >= 1 ? s : 1;
-  }();
-  return n;
-}
-const int BIG = 100000;
-int big() { return BIG / scale(); }
-std::string code8(int i) {
-  char b[16];
-  snprintf(b, sizeof b, "%08d", i);
-  return b;
-}
-
-void BM_Insert(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0)) / scale(), batch = static_cast<int>(state.range(1));
-  const bool lib = state.range(2) == 0;
-  std::string name = "insert " + std::to_string(state.range(0)) + " batch " + std::to_string(batch);
-  if (lib)
-    measure(state, name + "/vmrdb", fresh_library, [&] { lib_insert(0, count, batch); });
-  else
-    measure(state, name + "/sqlite", fresh_sqlite, [&] { sql_insert(0, count, batch); });
-}
-
-// The 100,000-record tables are built once per engine and copied for each measurement that
-// changes them.
+// ---- the big tables, built once per kind of engine and copied for every measurement
 bool lib_built = false, sql_built = false;
-void build_big(bool lib) {
-  if (lib) {
+void build_big(Engine e) {
+  if (is_lib(e)) {
     if (!lib_built) {
+      lib_flush(false);
       fresh_library();
       lib_insert(0, big(), 1000);
-      vmrdb::testing::reset();
-      plat::close_all_files();
+      lib_reset();
       std::filesystem::remove_all("BigDataBase");
       std::filesystem::copy("DataBase", "BigDataBase");
       lib_built = true;
     }
-    vmrdb::testing::reset();
-    plat::close_all_files();
+    lib_reset();
     std::filesystem::remove_all("DataBase");
     std::filesystem::copy("BigDataBase", "DataBase");
-    vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw");
+    must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
+    lib_flush(e == LIB_SYNC);
   } else {
     if (!sql_built) {
-      fresh_sqlite();
+      fresh_sqlite(false);
       sql_insert(0, big(), 1000);
-      sqlite3_close(g_db);
-      g_db = nullptr;
+      sql_exec("PRAGMA wal_checkpoint(TRUNCATE)");
+      sql_close();
       std::filesystem::copy_file("bench.sqlite", "big.sqlite", std::filesystem::copy_options::overwrite_existing);
       sql_built = true;
     }
-    if (g_db) sqlite3_close(g_db);
-    std::filesystem::copy_file("big.sqlite", "bench.sqlite", std::filesystem::copy_options::overwrite_existing);
-    sqlite3_open("bench.sqlite", &g_db);
-    sqlite3_exec(g_db, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    sql_close();
+    sql_remove("bench.sqlite");
+    std::filesystem::copy_file("big.sqlite", "bench.sqlite");
+    sql_open("bench.sqlite", e == SQL_FULL);
+  }
+}
+void fresh(Engine e) {
+  if (is_lib(e)) {
+    fresh_library();
+    lib_flush(e == LIB_SYNC);
+  } else {
+    fresh_sqlite(e == SQL_FULL);
   }
 }
 
-void BM_SelectKey1(benchmark::State& state) {
-  const bool lib = state.range(0) == 0;
-  size_t n = 0;
-  auto setup = [&] { build_big(lib); };
-  if (lib)
-    measure(state, "select 500 by key 1/vmrdb", setup, [&] { n = lib_select(1, code8(big() * 2 / 5), code8(big() * 2 / 5 + 499)); });
-  else
-    measure(state, "select 500 by key 1/sqlite", setup, [&] {
-      n = sql_select("SELECT rec FROM reg WHERE code BETWEEN ?1 AND ?2 ORDER BY code", code8(big() * 2 / 5), code8(big() * 2 / 5 + 499));
-    });
-  state.counters["records"] = static_cast<double>(n);
+// ---- the works: a setup (untimed) and the work, which reports its own figures in ms
+struct Work {
+  std::string name;
+  std::function<void(Engine)> setup;
+  // Runs the work; returns one figure per row it fills (rows named by `rows`).
+  std::function<std::vector<double>(Engine)> run;
+  std::vector<std::string> rows;
+};
+
+double timed(const std::function<void()>& f) {
+  const double t0 = now_ms();
+  f();
+  return now_ms() - t0;
 }
 
-void BM_SelectKey2(benchmark::State& state) {
-  const bool lib = state.range(0) == 0;
-  size_t n = 0;
-  auto setup = [&] { build_big(lib); };
-  if (lib)
-    measure(state, "select 2000 of one key-2 value/vmrdb", setup, [&] { n = lib_select(2, code8(17 % groups()), code8(17 % groups())); });
-  else
-    measure(state, "select 2000 of one key-2 value/sqlite", setup,
-            [&] { n = sql_select("SELECT rec FROM reg WHERE grp = ?1", code8(17 % groups()), ""); });
-  state.counters["records"] = static_cast<double>(n);
-}
-
-void BM_Update(benchmark::State& state) {
-  const bool lib = state.range(0) == 0;
-  auto setup = [&] { build_big(lib); };
-  if (lib)
-    measure(state, "update 1000 (batches of 100)/vmrdb", setup, [&] {
-      for (int b = 0; b < 10; ++b) {
-        std::vector<std::string> recs;
-        for (int i = 0; i < 100; ++i) recs.push_back(record(big() * 3 / 10 + b * 100 + i, group_of(big() * 3 / 10 + b * 100 + i), "changed"));
-        lib_apply(vmrdb::QDB_UPDATE_RECORDS, recs);
+// Inserts the chain of one employee one record at a time; the times of the first ten and of
+// the last ten inserts.
+std::vector<double> chain(Engine e) {
+  std::vector<double> each;
+  sqlite3_stmt* st = nullptr;
+  if (!is_lib(e)) must(sqlite3_prepare_v2(g_db, "INSERT INTO reg VALUES(?,?,?)", -1, &st, nullptr) == SQLITE_OK, "prepare");
+  for (int i = 0; i < CHAIN; ++i) {
+    const std::string r = record(big() + i, CHAIN_GROUP, "chain");
+    each.push_back(timed([&] {
+      if (is_lib(e)) {
+        lib_apply(vmrdb::QDB_INSERT_RECORDS, {r});
+      } else {
+        sql_exec("BEGIN");
+        bind_record(st, r);
+        must(sqlite3_step(st) == SQLITE_DONE, "insert");
+        sqlite3_reset(st);
+        sql_exec("COMMIT");
       }
-    });
-  else
-    measure(state, "update 1000 (batches of 100)/sqlite", setup,
-            [&] { sql_batch("UPDATE reg SET rec = ?1 WHERE code = ?2", big() * 3 / 10, 1000, 100, true); });
+    }));
+  }
+  if (st) sqlite3_finalize(st);
+  auto median_of = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double first = median_of({each.begin(), each.begin() + 10});
+  const double last = median_of({each.end() - 10, each.end()});
+  // The chain is stored together: its selection is the employee's list.
+  size_t n = 0;
+  const double together = timed([&] {
+    n = is_lib(e) ? lib_select(2, CHAIN_GROUP, CHAIN_GROUP) : sql_select("SELECT rec FROM reg WHERE grp = ?1", CHAIN_GROUP, "");
+  });
+  must(n == CHAIN, "chain selection");
+  return {first, last, together};
 }
 
-void BM_Delete(benchmark::State& state) {
-  const bool lib = state.range(0) == 0;
-  auto setup = [&] { build_big(lib); };
-  if (lib)
-    measure(state, "delete 1000 (batches of 100)/vmrdb", setup, [&] {
-      for (int b = 0; b < 10; ++b) {
-        std::vector<std::string> recs;
-        for (int i = 0; i < 100; ++i) recs.push_back(record(big() * 3 / 5 + b * 100 + i, 0, ""));
-        lib_apply(vmrdb::QDB_DELETE_RECORDS, recs);
-      }
-    });
-  else
-    measure(state, "delete 1000 (batches of 100)/sqlite", setup,
-            [&] { sql_batch("DELETE FROM reg WHERE code = ?1", big() * 3 / 5, 1000, 100, false); });
+std::vector<Work> works() {
+  std::vector<Work> w;
+  auto one = [](std::function<void(Engine)> f) {
+    return [f](Engine e) { return std::vector<double>{timed([&] { f(e); })}; };
+  };
+  w.push_back({"insert 10,000 in batches of 1", fresh, one([](Engine e) {
+                 if (is_lib(e)) lib_insert(0, 10000 / g_scale, 1); else sql_insert(0, 10000 / g_scale, 1);
+               }), {"insert 10,000 in batches of 1"}});
+  w.push_back({"insert 100,000 in batches of 100", fresh, one([](Engine e) {
+                 if (is_lib(e)) lib_insert(0, big(), 100); else sql_insert(0, big(), 100);
+               }), {"insert 100,000 in batches of 100"}});
+  w.push_back({"select 500 by key 1", build_big, one([](Engine e) {
+                 const std::string lo = code8(big() * 2 / 5), hi = code8(big() * 2 / 5 + 499);
+                 const size_t n = is_lib(e) ? lib_select(1, lo, hi)
+                                            : sql_select("SELECT rec FROM reg WHERE code BETWEEN ?1 AND ?2 ORDER BY code", lo, hi);
+                 must(n == 500, "500 records");
+               }), {"select 500 by key 1"}});
+  w.push_back({"select 2,000 of one key-2 value", build_big, one([](Engine e) {
+                 const std::string g = code8(17 % groups());
+                 const size_t n = is_lib(e) ? lib_select(2, g, g) : sql_select("SELECT rec FROM reg WHERE grp = ?1", g, "");
+                 must(n == static_cast<size_t>(big() / groups()), "one group");
+               }), {"select 2,000 of one key-2 value, spread"}});
+  w.push_back({"update 1,000 in batches of 100", build_big, one([](Engine e) {
+                 const int from = big() * 3 / 10;
+                 if (!is_lib(e)) {
+                   sql_batched("UPDATE reg SET rec = ?1 WHERE code = ?2", from, 1000, 100, [](sqlite3_stmt* st, int i) {
+                     const std::string r = record(i, group_of(i), "changed");
+                     sqlite3_bind_blob(st, 1, r.data(), RECLEN, SQLITE_TRANSIENT);
+                     sqlite3_bind_text(st, 2, r.data(), 8, SQLITE_TRANSIENT);
+                   });
+                   return;
+                 }
+                 for (int b = 0; b < 10; ++b) {
+                   std::vector<std::string> recs;
+                   for (int i = from + b * 100; i < from + b * 100 + 100; ++i) recs.push_back(record(i, group_of(i), "changed"));
+                   lib_apply(vmrdb::QDB_UPDATE_RECORDS, recs);
+                 }
+               }), {"update 1,000 in batches of 100"}});
+  w.push_back({"delete 1,000 in batches of 100", build_big, one([](Engine e) {
+                 const int from = big() * 3 / 5;
+                 if (!is_lib(e)) {
+                   sql_batched("DELETE FROM reg WHERE code = ?1", from, 1000, 100, [](sqlite3_stmt* st, int i) {
+                     const std::string c = code8(i);
+                     sqlite3_bind_text(st, 1, c.data(), 8, SQLITE_TRANSIENT);
+                   });
+                   return;
+                 }
+                 for (int b = 0; b < 10; ++b) {
+                   std::vector<std::string> recs;
+                   for (int i = from + b * 100; i < from + b * 100 + 100; ++i) recs.push_back(record(i, 0, ""));
+                   lib_apply(vmrdb::QDB_DELETE_RECORDS, recs);
+                 }
+               }), {"delete 1,000 in batches of 100"}});
+  w.push_back({"chain of 2,000 under one key-2 value", build_big, chain,
+               {"chain: insert of the 1st (median of 1-10)", "chain: insert of the 2,000th (median of 1,991-2,000)",
+                "select the chain's 2,000, stored together"}});
+  return w;
 }
 
-BENCHMARK(BM_Insert)->ArgsProduct({{10000, 100000}, {1, 100}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SelectKey1)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SelectKey2)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Update)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Delete)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+std::string load() {
+  double l[3] = {0, 0, 0};
+  if (getloadavg(l, 3) != 3) return "?";
+  char b[64];
+  snprintf(b, sizeof b, "%.2f %.2f %.2f", l[0], l[1], l[2]);
+  return b;
+}
+
+// Median and spread of one engine's figures.
+struct Stat {
+  double median = 0, low = 0, high = 0;
+};
+Stat stat_of(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
+}
+
+// Depth of the key-2 tree that many records under one value make (of the library's big table).
+void print_depths() {
+  if (!lib_built) return;
+  build_big(LIB_NOSYNC);
+  must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
+  must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "open");
+  auto level_at = [](int key, const std::string& value) {
+    must(vmrdb::qdb_positioned(vmrdb::QDB_FINDFIRST(static_cast<int16_t>(key), value + std::string(56, '\0'))), "position");
+    return vmrdb::qdb_state().PATH_LEVEL;
+  };
+  const int first = level_at(2, code8(17 % groups()));
+  int deepest = -1;
+  for (int16_t r = vmrdb::QDB_FINDFIRST(2, std::string(64, '\0')); vmrdb::qdb_positioned(r); r = vmrdb::QDB_FINDNEXT())
+    deepest = std::max<int>(deepest, vmrdb::qdb_state().PATH_LEVEL);
+  const int last_key1 = level_at(1, code8(big() - 1));
+  vmrdb::QDB_CLOSE();
+  std::printf("\nlevel of the first key-2 entry of one value (2,000 records each): %d\n", first);
+  std::printf("deepest level of a key-2 entry: %d\n", deepest);
+  std::printf("level of the last key-1 entry (increasing keys): %d\n", last_key1);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int reps = 5;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--reps=", 0) == 0) reps = std::max(1, atoi(a.c_str() + 7));
+    else if (a.rfind("--scale=", 0) == 0) g_scale = std::max(1, atoi(a.c_str() + 8));
+    else if (a.rfind("--only=", 0) == 0) only = a.substr(7);
+    else {
+      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text]\n");
+      return 2;
+    }
+  }
   char tmpl[] = "/tmp/vmrdb-bench-XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (!dir || chdir(dir) != 0) return 2;
@@ -314,39 +427,53 @@ int main(int argc, char** argv) {
   env.set_idle_limit(INT64_C(1) << 40);
   plat::set_env(&env);
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const std::string load_before = load();
+  std::map<std::string, std::vector<double>> figures;  // "<row>|<engine>" -> ms per repetition
+  std::vector<std::string> rows;
+  for (const Work& w : works()) {
+    if (!only.empty() && w.name.find(only) == std::string::npos) continue;
+    rows.insert(rows.end(), w.rows.begin(), w.rows.end());
+    for (int r = 0; r < reps; ++r) {
+      for (int k = 0; k < ENGINES; ++k) {
+        const Engine e = static_cast<Engine>((k + r) % ENGINES);
+        w.setup(e);
+        const std::vector<double> got = w.run(e);
+        for (size_t i = 0; i < got.size(); ++i) figures[w.rows[i] + "|" + ENGINE_NAME[e]].push_back(got[i]);
+        std::fprintf(stderr, "%s, %s, repetition %d: %.2f ms\n", w.name.c_str(), ENGINE_NAME[e], r + 1, got[0]);
+      }
+    }
+  }
+  lib_reset();
+  sql_close();
 
-  // Depth of the key-2 tree that many records under one value make (when a run built it).
-  int depth_first = -1, depth_key1 = -1, depth_max2 = -1;
-  if (lib_built) {
-    build_big(true);
-    vmrdb::QDB_OPEN_RECORD("REG");
-    vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path));
-    vmrdb::QDB_FINDFIRST(2, code8(17 % groups()) + std::string(56, '\0'));
-    depth_first = vmrdb::qdb_state().PATH_LEVEL;
-    for (int r = vmrdb::QDB_FINDFIRST(2, std::string(64, '\0')); r == 0; r = vmrdb::QDB_FINDNEXT())
-      depth_max2 = std::max<int>(depth_max2, vmrdb::qdb_state().PATH_LEVEL);
-    vmrdb::QDB_FINDFIRST(1, code8(big() - 1) + std::string(56, '\0'));
-    depth_key1 = vmrdb::qdb_state().PATH_LEVEL;
-    vmrdb::QDB_CLOSE();
+  std::printf("\nmedians of %d repetitions in ms, spread lowest-highest; load before %s, after %s\n", reps,
+              load_before.c_str(), load().c_str());
+  std::printf("%-52s", "work");
+  for (int e = 0; e < ENGINES; ++e) std::printf(" %21s", ENGINE_NAME[e]);
+  std::printf(" %8s %8s\n", "ratio", "ratio");
+  for (const std::string& row : rows) {
+    Stat s[ENGINES];
+    for (int e = 0; e < ENGINES; ++e) s[e] = stat_of(figures[row + "|" + ENGINE_NAME[e]]);
+    std::printf("%-52s", row.c_str());
+    for (int e = 0; e < ENGINES; ++e) {
+      char cell[64];
+      snprintf(cell, sizeof cell, "%.2f (%.2f-%.2f)", s[e].median, s[e].low, s[e].high);
+      std::printf(" %21s", cell);
+    }
+    auto ratio = [](const Stat& a, const Stat& b) { return b.median > 0 ? a.median / b.median : 0.0; };
+    std::printf(" %8.2f %8.2f\n", ratio(s[LIB_SYNC], s[SQL_FULL]), ratio(s[LIB_NOSYNC], s[SQL_OFF]));
   }
-
-  std::printf("\n%-40s %12s %12s %8s\n", "work", "vmrdb ms", "sqlite ms", "ratio");
-  for (auto& [name, ms] : g_ms) {
-    auto slash = name.rfind('/');
-    if (name.substr(slash + 1) != "vmrdb") continue;
-    std::string work = name.substr(0, slash);
-    double peer = g_ms.count(work + "/sqlite") ? g_ms[work + "/sqlite"] : 0;
-    std::printf("%-40s %12.1f %12.1f %8.2f\n", work.c_str(), ms, peer, peer > 0 ? ms / peer : 0.0);
+  std::printf("(ratios: vmrdb / sqlite FULL, vmrdb no flush / sqlite OFF)\n");
+  const std::string first = "chain: insert of the 1st (median of 1-10)", last = "chain: insert of the 2,000th (median of 1,991-2,000)";
+  if (figures.count(first + "|" + ENGINE_NAME[0])) {
+    std::printf("chain, 2,000th insert against the 1st:");
+    for (int e = 0; e < ENGINES; ++e)
+      std::printf("  %s %.2f", ENGINE_NAME[e],
+                  stat_of(figures[last + "|" + ENGINE_NAME[e]]).median / stat_of(figures[first + "|" + ENGINE_NAME[e]]).median);
+    std::printf("\n");
   }
-  if (lib_built) {
-    std::printf("\nlevel of the first key-2 entry of one value (2,000 records each): %d\n", depth_first);
-    std::printf("deepest level of a key-2 entry: %d\n", depth_max2);
-    std::printf("level of the last key-1 entry (increasing keys): %d\n", depth_key1);
-  }
-  if (g_db) sqlite3_close(g_db);
+  print_depths();
+  lib_reset();
   std::filesystem::remove_all(dir);
   return 0;
 }

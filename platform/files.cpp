@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +37,17 @@ struct OpenFile {
   size_t pos = 0;
   // Text output: bytes not yet written.
   std::string out;
+  // Buffered random and binary files (buffer_file): a block read ahead (at rblock_at, -1 for
+  // none) and a run of writes not yet made (at wrun_at).
+  bool buffered = false;
+  std::string rblock;
+  int64_t rblock_at = -1;
+  std::string wrun;
+  int64_t wrun_at = 0;
 };
+
+constexpr size_t READ_BLOCK = 64 * 1024;
+constexpr size_t WRITE_RUN = 256 * 1024;
 
 std::array<std::unique_ptr<OpenFile>, MAX_FILE_NUMBER + 1> g_files;
 
@@ -81,12 +92,13 @@ int open_fd(std::string_view path, int flags, int& fd) {
     perms = 0600;
   }
   // Without O_NONBLOCK, opening a named pipe waits for a peer that may never come: the file is
-  // opened non-blocking, and only files and devices are kept (in blocking mode again).
+  // opened non-blocking, and only files and devices are kept (devices in blocking mode again;
+  // on a regular file the flag changes nothing).
   fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK, perms);
   if (fd < 0) return errno == ENXIO ? ERR_FILE_ACCESS : errno_to_error(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+      (!S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     fd = -1;
     return ERR_FILE_ACCESS;
@@ -145,10 +157,33 @@ bool read_fd(int fd, std::string& out, int64_t max_bytes) {
 }
 
 int flush_out(OpenFile& f) {
+  if (!f.wrun.empty()) {
+    bool ok = write_all(f.fd, f.wrun.data(), f.wrun.size(), f.wrun_at);
+    f.wrun.clear();
+    if (!ok) return errno_to_error(errno);
+  }
   if (f.out.empty()) return 0;
   bool ok = write_all(f.fd, f.out.data(), f.out.size(), -1);
   f.out.clear();
   return ok ? 0 : errno_to_error(errno);
+}
+
+// Reads up to n bytes at offset (fewer at the end of the file).
+int read_at(int fd, int64_t offset, size_t n, std::string& out) {
+  out.resize(n);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, out.data() + got, n - got, offset + static_cast<int64_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      out.clear();
+      return errno_to_error(errno);
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  return 0;
 }
 
 }  // namespace
@@ -174,9 +209,9 @@ int free_file() {
 
 bool is_open(int fn) { return get(fn) != nullptr; }
 
-int open_random(int fn, std::string_view path, int reclen, Share share) {
+int open_random(int fn, std::string_view path, int reclen, Share share, bool create) {
   if (reclen < 1 || reclen > 2048) return ERR_BAD_RECORD_LENGTH;
-  return open_locked(fn, path, Mode::Random, reclen, share, true);
+  return open_locked(fn, path, Mode::Random, reclen, share, create);
 }
 
 int open_binary(int fn, std::string_view path, Share share, bool create) {
@@ -237,7 +272,7 @@ int64_t file_length(int fn) {
   OpenFile* f = get(fn);
   if (!f) return -1;
   if (f->mode == Mode::Input) return static_cast<int64_t>(f->text.size());
-  flush_out(*f);
+  if (flush_out(*f) != 0) return -1;
   struct stat st;
   if (fstat(f->fd, &st) != 0) return -1;
   return st.st_size;
@@ -256,19 +291,23 @@ int get_bytes(int fn, int64_t offset, size_t n, std::string& out) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
-  out.resize(n);
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(f->fd, out.data() + got, n - got, offset + static_cast<int64_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      out.clear();
-      return errno_to_error(errno);
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
+  if (!f->buffered || n > READ_BLOCK) {
+    if (int e = flush_out(*f)) return e;
+    return read_at(f->fd, offset, n, out);
   }
-  out.resize(got);
+  const auto in_block = [f](int64_t at, size_t len) {
+    return f->rblock_at >= 0 && at >= f->rblock_at &&
+           at + static_cast<int64_t>(len) <= f->rblock_at + static_cast<int64_t>(f->rblock.size());
+  };
+  if (!in_block(offset, n)) {
+    if (int e = flush_out(*f)) return e;
+    f->rblock_at = -1;
+    if (int e = read_at(f->fd, offset, READ_BLOCK, f->rblock)) return e;
+    f->rblock_at = offset;
+  }
+  const int64_t from = offset - f->rblock_at;
+  const size_t got = std::min(n, f->rblock.size() - static_cast<size_t>(from));  // short at the end
+  out.assign(f->rblock, static_cast<size_t>(from), got);
   return 0;
 }
 
@@ -277,7 +316,99 @@ int put_bytes(int fn, int64_t offset, std::string_view bytes) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
+  if (f->buffered) {
+    f->rblock_at = -1;
+    if (!f->wrun.empty() && offset == f->wrun_at + static_cast<int64_t>(f->wrun.size()) &&
+        f->wrun.size() + bytes.size() <= WRITE_RUN) {
+      f->wrun.append(bytes);
+      return 0;
+    }
+    if (int e = flush_out(*f)) return e;
+    if (bytes.size() < WRITE_RUN) {
+      f->wrun.assign(bytes);
+      f->wrun_at = offset;
+      return 0;
+    }
+  }
   return write_all(f->fd, bytes.data(), bytes.size(), offset) ? 0 : errno_to_error(errno);
+}
+
+int buffer_file(int fn) {
+  OpenFile* f = get(fn);
+  if (!f) return ERR_BAD_FILE_NUMBER;
+  if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
+  f->buffered = true;
+  return 0;
+}
+
+namespace {
+
+// The mappings kept for file_view, by file; a mapping that a file outgrew stays readable
+// (retired) until its file's slot is taken by another file.
+struct Mapping {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  const char* addr = nullptr;
+  size_t size = 0;
+  std::vector<std::pair<const char*, size_t>> retired;
+  uint64_t used = 0;
+};
+std::array<Mapping, 8> g_mappings;
+uint64_t g_mapping_clock = 0;
+
+void unmap(Mapping& m) {
+  if (m.addr) ::munmap(const_cast<char*>(m.addr), m.size);
+  for (auto& [addr, size] : m.retired) ::munmap(const_cast<char*>(addr), size);
+  m = Mapping();
+}
+
+}  // namespace
+
+const char* file_view(int fn, int64_t& length) {
+  length = 0;
+  OpenFile* f = get(fn);
+  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
+  if (flush_out(*f) != 0) return nullptr;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0 || st.st_size <= 0) return nullptr;
+  Mapping* m = nullptr;
+  for (Mapping& c : g_mappings)
+    if (c.addr && c.dev == st.st_dev && c.ino == st.st_ino) m = &c;
+  if (!m) {
+    m = &g_mappings[0];
+    for (Mapping& c : g_mappings)
+      if (c.used < m->used) m = &c;
+    unmap(*m);
+    m->dev = st.st_dev;
+    m->ino = st.st_ino;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (m->size < size) {
+    // Room to grow: a file that grows within the mapping needs no new one. Pages past the
+    // end of the file are never touched.
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t want = (size + size / 2 + (size_t{16} << 20) + page - 1) / page * page;
+    // A mapping keeps the open it was made from, and with it that open's share lock, after
+    // the file number closes: it is made from an open of its own, read-only and unlocked.
+    const int fd = ::open(("/proc/self/fd/" + std::to_string(f->fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat again;
+    void* addr = fstat(fd, &again) == 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino
+                     ? ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+    ::close(fd);
+    if (addr == MAP_FAILED) return nullptr;
+    if (m->addr) m->retired.emplace_back(m->addr, m->size);
+    m->addr = static_cast<const char*>(addr);
+    m->size = want;
+  }
+  m->used = ++g_mapping_clock;
+  length = st.st_size;
+  return m->addr;
+}
+
+void drop_file_views() {
+  for (Mapping& m : g_mappings) unmap(m);
 }
 
 int get_record(int fn, int64_t recno, std::string& out) {
@@ -306,14 +437,22 @@ int truncate_file(int fn, int64_t length) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode == Mode::Input) return ERR_BAD_FILE_MODE;
-  flush_out(*f);
+  if (int e = flush_out(*f)) return e;
+  f->rblock_at = -1;
   return ::ftruncate(f->fd, length) == 0 ? 0 : errno_to_error(errno);
 }
+
+namespace {
+std::function<bool(int)> g_durable_flush_seam;
+}  // namespace
+
+void set_durable_flush_seam(std::function<bool(int fn)> seam) { g_durable_flush_seam = std::move(seam); }
 
 int flush_file(int fn, bool durable) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (int e = flush_out(*f)) return e;
+  if (durable && g_durable_flush_seam && !g_durable_flush_seam(fn)) return 0;
   if (durable && ::fdatasync(f->fd) != 0) return errno_to_error(errno);
   return 0;
 }

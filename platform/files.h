@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,9 @@ enum class Share { Shared, Exclusive };
 [[nodiscard]] int free_file();
 
 // Opens path as a random-access file of fixed-length records (1 to 2048 bytes), creating it
-// when missing. Record n lies at (n - 1) x reclen.
-[[nodiscard]] int open_random(int fn, std::string_view path, int reclen, Share share = Share::Shared);
+// when missing (create=false gives ERR_FILE_NOT_FOUND instead). Record n lies at
+// (n - 1) x reclen.
+int open_random(int fn, std::string_view path, int reclen, Share share = Share::Shared, bool create = true);
 // Opens path for raw byte access; create=false gives ERR_FILE_NOT_FOUND for a missing file.
 [[nodiscard]] int open_binary(int fn, std::string_view path, Share share = Share::Shared, bool create = true);
 // Text files: input (must exist), output (created or emptied), append (created when missing).
@@ -67,11 +69,41 @@ int record_length(int fn);
 int64_t file_length(int fn);
 
 // Raw bytes at an offset (binary and random files). get_bytes returns fewer bytes at the end.
+<<<<<<< HEAD
 [[nodiscard]] int get_bytes(int fn, int64_t offset, size_t n, std::string& out);
 [[nodiscard]] int put_bytes(int fn, int64_t offset, std::string_view bytes);
 [[nodiscard]] int truncate_file(int fn, int64_t length);
 // Pushes buffered writes to the system (and, with durable, to the disk).
 [[nodiscard]] int flush_file(int fn, bool durable = false);
+=======
+int get_bytes(int fn, int64_t offset, size_t n, std::string& out);
+int put_bytes(int fn, int64_t offset, std::string_view bytes);
+
+// Lets the reads and writes of the random or binary file fn go through buffers of its own, for
+// a file that no other open changes meanwhile (a private transaction file): reads are served
+// from blocks read ahead, writes are gathered and reach the file at the latest with the next
+// operation of fn that needs them (a read, a length, a truncation, a flush, the close).
+int buffer_file(int fn);
+
+// The bytes of the file open as fn, read in place: a shared mapping of the file, which is the
+// system's own cache of it, so that every write to the file (through any file number or
+// process) shows in it at once. The mapping stays with the file after fn closes, for the next
+// view, and is made anew only when the file has outgrown it; a view stays readable until
+// views of eight other files have been taken. `length` gets the file's length now: bytes past
+// it must not be read, and a view taken again shows the file as it has grown since. nullptr
+// (length 0) for an empty file or one that cannot be mapped. Only for files that never
+// shrink while mapped.
+const char* file_view(int fn, int64_t& length);
+// Gives up every mapping file_view keeps, as a program starting afresh has none (tests and
+// benchmarks between runs); views taken before must not be read any more.
+void drop_file_views();
+int truncate_file(int fn, int64_t length);
+// Pushes buffered writes to the system (and, with durable, to the disk).
+int flush_file(int fn, bool durable = false);
+// Seam of the durable flush, for tests and benchmarks only: while set, flush_file(fn, true)
+// calls it with the file number and flushes to the disk only when it returns true.
+void set_durable_flush_seam(std::function<bool(int fn)> seam);
+>>>>>>> issue14
 
 // Text lines: a line ends at CR or CR LF (a lone LF stays in the line); a 1Ah byte that is the
 // last byte of the file counts as its end. ERR_INPUT_PAST_END after the last line.

@@ -166,6 +166,67 @@ TEST_F(FilesTest, WholeFileHelpers) {
   EXPECT_FALSE(file_exists("DataBase"));  // a folder is no file
 }
 
+// A buffered file reads and writes like any other: its writes reach the file at the latest at
+// the close, and a read after a write sees the write.
+TEST_F(FilesTest, BufferedFileReadsAndWritesLikeAnyOther) {
+  ASSERT_EQ(open_random(1, "buf.dat", 10), 0);
+  ASSERT_EQ(buffer_file(1), 0);
+  for (int i = 1; i <= 300; ++i) ASSERT_EQ(put_record(1, i, "R" + std::to_string(i)), 0);
+  EXPECT_EQ(record_count(1), 300);  // the length sees the gathered writes
+  std::string r;
+  ASSERT_EQ(get_record(1, 7, r), 0);
+  EXPECT_EQ(r, std::string("R7") + std::string(8, '\0'));
+  ASSERT_EQ(put_record(1, 8, "changed"), 0);  // inside the block read ahead
+  ASSERT_EQ(get_record(1, 8, r), 0);
+  EXPECT_EQ(r.substr(0, 7), "changed");
+  ASSERT_EQ(get_record(1, 301, r), 0);  // past the end: zero bytes
+  EXPECT_EQ(r, std::string(10, '\0'));
+  ASSERT_EQ(put_record(1, 301, "last"), 0);
+  ASSERT_EQ(close_file(1), 0);
+  std::string all;
+  ASSERT_TRUE(read_whole_file("buf.dat", all));
+  ASSERT_EQ(all.size(), 3010u);
+  EXPECT_EQ(all.substr(2990, 4), "R300");
+  EXPECT_EQ(all.substr(70, 7), "changed");
+  EXPECT_EQ(all.substr(3000, 4), "last");
+}
+
+// A view shows the file as it is, whoever wrote it, and stays after its file number closes;
+// a view taken again shows how the file has grown, past the first mapping too.
+TEST_F(FilesTest, FileViewShowsTheFileAsItIs) {
+  ASSERT_EQ(write_whole_file("view.dat", "abcdef"), 0);
+  ASSERT_EQ(open_binary(1, "view.dat"), 0);
+  int64_t length = 0;
+  const char* v = file_view(1, length);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(std::string(v, static_cast<size_t>(length)), "abcdef");
+  ASSERT_EQ(open_binary(2, "view.dat"), 0);
+  ASSERT_EQ(put_bytes(2, 2, "XY"), 0);
+  EXPECT_EQ(std::string(v, 6), "abXYef");
+  ASSERT_EQ(close_file(1), 0);
+  ASSERT_EQ(close_file(2), 0);
+  EXPECT_EQ(std::string(v, 6), "abXYef");
+  ASSERT_EQ(open_binary(1, "view.dat"), 0);
+  const std::string big(std::size_t{40} << 20, 'z');  // beyond the room the first mapping left
+  ASSERT_EQ(put_bytes(1, 6, big), 0);
+  const char* w = file_view(1, length);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(length, static_cast<int64_t>(6 + big.size()));
+  EXPECT_EQ(std::string(w, 8), "abXYefzz");
+  EXPECT_EQ(w[length - 1], 'z');
+  EXPECT_EQ(std::string(v, 6), "abXYef");  // the first view is still readable
+  // The view keeps no share lock: a file viewed while held not shared can be taken again.
+  ASSERT_EQ(close_file(1), 0);
+  ASSERT_EQ(open_binary(1, "view.dat", Share::Exclusive), 0);
+  ASSERT_NE(file_view(1, length), nullptr);
+  ASSERT_EQ(close_file(1), 0);
+  EXPECT_EQ(open_binary(1, "view.dat", Share::Exclusive), 0);
+  ASSERT_EQ(write_whole_file("empty.dat", ""), 0);
+  ASSERT_EQ(open_binary(3, "empty.dat"), 0);
+  EXPECT_EQ(file_view(3, length), nullptr);
+  EXPECT_EQ(length, 0);
+}
+
 // A named pipe with no one at the other end is refused at once by every way of opening a file,
 // instead of waiting for ever for a peer.
 TEST_F(FilesTest, NamedPipesAreRefusedWithoutWaiting) {

@@ -2,11 +2,12 @@
 // update and deletion.
 //
 // Order of writes of one record, chosen so that a writer killed at any point never loses a
-// stored record: an update first enters the changed keys' new entries (unless a stopped run
-// already did), then makes the old entries dead, and rewrites the data record last, so the
-// same update run again completes it; a deletion makes the entries of keys 2.. dead, then
-// the key-1 entry, then zeroes the data record. Every lookup of a record happens before its
-// first write, so a record that cannot be found changes nothing.
+// stored record: an update first enters the new entries of the keys whose value changes
+// (unless a stopped run already did), then makes the old entries dead, and rewrites the data
+// record last, so the same update run again completes it; a deletion makes the entries of
+// keys 2.. dead, then the key-1 entry, then zeroes the data record.
+// Every lookup of a record happens before its first write, so a record that cannot be found
+// changes nothing but stale key-1 entries met on the way (made dead; no reader lists them).
 #include <algorithm>
 
 #include "platform/files.h"
@@ -20,8 +21,8 @@ namespace {
 
 float open_transaction(const std::string& table_name, bool fresh) {
   QdbState& S = qdb_state();
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
-  if (QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) return 0;
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+  if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
   // The open has the transaction file open already, shared and with the record length the
   // caller needs: hand that number over instead of closing and opening the file again.
   const int fn = S.TRAN_FILENO;
@@ -30,19 +31,22 @@ float open_transaction(const std::string& table_name, bool fresh) {
   // A new batch starts from an empty file: cut to nothing rather than deleted and created
   // (after a finished batch it is empty already).
   if (fresh && plat::file_length(fn) != 0) check(plat::truncate_file(fn, 0), "QDB_CREATE_TRAN");
+  // The caller reads or writes it record by record and closes it before the next selection
+  // or batch of the table: its reads and writes go through buffers.
+  check(plat::buffer_file(fn), "QDB_OPEN_TRAN");
   return static_cast<float>(fn);
 }
 
 float apply(const std::string& table_name, float (*operation)(int16_t)) {
   QdbState& S = qdb_state();
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
-  if (QDB_LOCK_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) {
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+  if (!qdb_opened(QDB_LOCK_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) {
     QDB_CLOSE();
     return 0;
   }
-  float r = operation(1);
+  const float r = operation(1);
   QDB_CLOSE();
-  return r == -1 ? -1 : 0;
+  return qdb_ok(r) ? -1 : 0;
 }
 
 // The whole transaction file of the open table.
@@ -59,24 +63,44 @@ std::vector<std::string> read_batch() {
   return batch;
 }
 
-// Finds the live key-1 entry of the record with key-1 value K: true with its data record.
-bool locate(const IndexKey& K, int32_t& n) {
-  QdbState& S = qdb_state();
-  if (QDB_FINDFIRST(1, K) != 0) return false;
-  n = S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS];
-  if (n == 0) {
-    if (QDB_FINDNEXT() != 0) return false;
-    n = S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS];
-  }
-  return S.NODE_BUFFER.key(S.CURSOR_POS) == K;
-}
-
 void make_dead(int32_t node_no, int slot) {
   IndexNode node;
   if (!read_node(node_no, node)) return;
   node.DATA_RECORD[slot] = 0;
   write_node(node_no, node);
 }
+
+// The stored record that batch records with key-1 value K stand for: its data record n, the
+// scramble index s and place (node, slot) of its key-1 entry, and its plain content. A live
+// entry of K whose record is deleted or builds another key is stale (a writer killed in a
+// split left a twin of an entry that a deletion then took out): it is made dead on the way.
+struct Located {
+  int32_t n = 0;
+  uint8_t s = 0;
+  int32_t node = 0;
+  int slot = 0;
+  std::string plain;
+};
+bool locate(const IndexKey& K, Located& at) {
+  QdbState& S = qdb_state();
+  for (;;) {
+    if (!qdb_positioned(QDB_FINDFIRST(1, K))) return false;
+    if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] == 0 && !qdb_positioned(QDB_FINDNEXT())) return false;
+    const IndexNode& nd = S.NODE_BUFFER;
+    if (nd.key(S.CURSOR_POS) != K) return false;
+    at = {nd.DATA_RECORD[S.CURSOR_POS], nd.SCRAMBLE_INDEX[S.CURSOR_POS], S.CURSOR_NODE, S.CURSOR_POS, {}};
+    std::string scratch;
+    if (const std::string_view stored = data_record(at.n, scratch); !stored.empty()) {
+      at.plain.assign(stored);
+      if (!deleted_record(at.plain)) {
+        if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(at.plain, at.s);
+        if (builds_key(key_definition(1), at.plain, reinterpret_cast<const uint8_t*>(K.data()))) return true;
+      }
+    }
+    make_dead(at.node, at.slot);
+  }
+}
+
 
 int key_count() { return std::clamp<int>(qdb_state().HEADER_BUFFER.key_count, 0, MAX_KEYS); }
 
@@ -110,18 +134,15 @@ float QDB_UPDATE(int16_t) {
     IndexKey old_key, new_key;
     bool entered;
   };
+  Located at;
   for (const std::string& rec : read_batch()) {
-    const IndexKey K = build_key(key_definition(1), rec);
-    int32_t n = 0;
-    if (!locate(K, n)) return 0;
-    const uint8_t s = S.NODE_BUFFER.SCRAMBLE_INDEX[S.CURSOR_POS];
-    std::string old = get_rec(S.DATA_FILENO, n);
-    if (scrambled) QDB_CONV_SEQ(old, s);
+    if (!locate(build_key(key_definition(1), rec), at)) return 0;
+    const int32_t n = at.n;
     std::vector<Change> changes;
     std::vector<std::pair<int, IndexKey>> placing;
     for (int k = 2; k <= keys; ++k) {
       const KeyDefinition& kd = key_definition(k);
-      IndexKey before = build_key(kd, old), after = build_key(kd, rec);
+      IndexKey before = build_key(kd, at.plain), after = build_key(kd, rec);
       if (before == after) continue;
       // A writer stopped after it entered the new key but before it rewrote the record left
       // that entry behind: running the update again must not enter it twice.
@@ -133,7 +154,7 @@ float QDB_UPDATE(int16_t) {
     }
     if (!placing.empty() && check_placement(placing) != -1) return 0;
     for (const Change& c : changes)
-      if (!c.entered) place_key(c.k, c.new_key, n, s);
+      if (!c.entered) place_key(c.k, c.new_key, n, at.s);
     // The old entries go before the record is rewritten: while the stored record still holds
     // the old values, a writer stopped anywhere here leaves an update that, run again, finds
     // every old entry it has still to take out.
@@ -143,7 +164,7 @@ float QDB_UPDATE(int16_t) {
       if (find_entry_of_record(c.k, c.old_key, n, node, slot)) make_dead(node, slot);
     }
     std::string copy = rec;
-    if (scrambled) QDB_MAKE_SEQ2(copy, s);
+    if (scrambled) QDB_MAKE_SEQ2(copy, at.s);
     put_rec(S.DATA_FILENO, n, copy);
   }
   empty_transaction_file();
@@ -156,48 +177,25 @@ float QDB_UPDATE(int16_t) {
 float QDB_DELETE(int16_t) {
   QdbState& S = qdb_state();
   const int flag = S.HEADER_BUFFER.scramble_flag;
-  const int keys = key_count();
+  const int keys = flag == 0 || flag == 1 ? key_count() : 1;
   const int reclen = S.HEADER_BUFFER.record_length;
+  Located at;
+  std::vector<std::pair<int32_t, int>> entries;
   for (const std::string& rec : read_batch()) {
-    const IndexKey K = build_key(key_definition(1), rec);
-    int32_t n = 0;
-    if (!locate(K, n)) return 0;
-    const int32_t node1 = S.CURSOR_NODE;
-    const int slot1 = S.CURSOR_POS;
-    const uint8_t s = S.NODE_BUFFER.SCRAMBLE_INDEX[slot1];
-    std::vector<std::pair<int32_t, int>> entries;
-    bool scan = false;
-    if (flag == 0 || flag == 1) {
-      std::string source = get_rec(S.DATA_FILENO, n);
-      if (flag == 1) QDB_CONV_SEQ(source, s);
-      for (int k = 2; k <= keys; ++k) {
-        int32_t node = 0;
-        int slot = 0;
-        if (find_entry_of_record(k, build_key(key_definition(k), source), n, node, slot))
-          entries.emplace_back(node, slot);
-        else if (flag == 0)
-          return 0;
-        else
-          scan = true;  // not under its key: look for it by record number
-      }
+    if (!locate(build_key(key_definition(1), rec), at)) return 0;
+    // The other keys' entries are found by the keys the stored record builds. A key that
+    // does not list the record (a writer killed while it inserted or updated it) is passed
+    // over: the keys that do list it still lose it.
+    entries.clear();
+    for (int k = 2; k <= keys; ++k) {
+      int32_t node = 0;
+      int slot = 0;
+      if (find_entry_of_record(k, build_key(key_definition(k), at.plain), at.n, node, slot))
+        entries.emplace_back(node, slot);
     }
     for (const auto& [node, slot] : entries) make_dead(node, slot);
-    make_dead(node1, slot1);
-    put_rec(S.DATA_FILENO, n, std::string(reclen, '\0'));
-    if (scan) {
-      for (int64_t x = key_definition(1).root_node; x <= S.index_records; ++x) {
-        IndexNode node;
-        if (!read_node(static_cast<int32_t>(x), node)) break;
-        for (int i = 0; i < NODE_SLOTS; ++i) {
-          if (node.empty_slot(i)) break;
-          if (node.DATA_RECORD[i] == n) {
-            node.DATA_RECORD[i] = 0;
-            write_node(static_cast<int32_t>(x), node);
-            break;
-          }
-        }
-      }
-    }
+    make_dead(at.node, at.slot);
+    put_rec(S.DATA_FILENO, at.n, std::string(reclen, '\0'));
   }
   empty_transaction_file();
   return -1;

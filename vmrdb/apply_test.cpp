@@ -1,5 +1,6 @@
 // Selection, insertion, update and deletion through the read and write protocols, on a
 // scrambled and a plain table.
+#include <functional>
 #include <set>
 
 #include "platform/cp932.h"
@@ -144,6 +145,42 @@ TEST_P(Apply, LastSelectOutcomeTellsNothingFromFailure) {
   EXPECT_EQ(env.boxes.size(), 2u);  // the internal error, once per selection
 }
 
+// A batch that wrote is flushed to the disk once, whatever its size: the data and index files,
+// then the catalogue with the cleared in-use flag. Work that writes nothing flushes nothing.
+TEST_P(Apply, EveryBatchThatWroteIsFlushedOnce) {
+  ASSERT_EQ(insert("T", {rec("C1", "G1", "N1")}), -1);
+  std::vector<std::string> flushed;
+  plat::set_durable_flush_seam([&flushed](int fn) {
+    const QdbState& S = qdb_state();
+    flushed.push_back(fn == S.DATA_FILENO    ? "data"
+                      : fn == S.INDEX_FILENO ? "index"
+                      : fn == S.CATALOGUE_FILENO ? "catalogue"
+                                                 : "another file");
+    return false;
+  });
+  const std::vector<std::string> once = {"data", "index", "catalogue"}, none;
+  struct Case {
+    const char* what;
+    std::function<void()> work;
+    const std::vector<std::string>& flushes;
+  };
+  const Case cases[] = {
+      {"insert of three", [] { EXPECT_EQ(insert("T", {rec("C2", "G1", "N2"), rec("C3", "G2", "N3"), rec("C4", "G2", "N4")}), -1); }, once},
+      {"update of two", [] { EXPECT_EQ(update("T", {rec("C2", "G3", "N2", "new"), rec("C3", "G2", "N3", "new")}), -1); }, once},
+      {"update stopped at its second record", [] { EXPECT_EQ(update("T", {rec("C1", "G1", "N1", "new"), rec("C9", "", "")}), 0); }, once},
+      {"update of a missing record", [] { EXPECT_EQ(update("T", {rec("C9", "", "")}), 0); }, none},
+      {"delete of two", [] { EXPECT_EQ(remove("T", {rec("C2", "", ""), rec("C4", "", "")}), -1); }, once},
+      {"empty batch", [] { EXPECT_EQ(insert("T", {}), -1); }, none},
+      {"selection", [] { EXPECT_EQ(select("T", 2, "GROUP", "G").size(), 2u); }, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    flushed.clear();
+    c.work();
+    EXPECT_EQ(flushed, c.flushes);
+  }
+}
+
 TEST_P(Apply, TransactionFileLivesInThePrivateTemporaryFolder) {
   int fn = static_cast<int>(QDB_CREATE_TRAN("T"));
   ASSERT_GT(fn, 0);
@@ -219,7 +256,7 @@ TEST_P(Apply, UpdateRunAgainAfterAStopAtAnyWriteEndsAsOneUpdate) {
       total = writes;
       ASSERT_GT(total, 4);
     } else {
-      EXPECT_THROW(QDB_UPDATE_RECORDS("T"), Stop);
+      EXPECT_THROW((void)QDB_UPDATE_RECORDS("T"), Stop);  // stopped: no result
       testing::set_write_hook(nullptr);
       testing::reset();
       plat::close_all_files();

@@ -159,29 +159,29 @@ float QDB_OPEN_RECORD(const std::string& table_name) {
   QdbState& S = qdb_state();
   const std::string name = pad(table_name, 254);
   if (S.CATALOGUE_FILENO == 0) return 0;
-  const int64_t blocks = std::min<int64_t>(plat::record_count(S.CATALOGUE_FILENO), CATALOGUE_BLOCKS);
   // Blocks are read eight (a page) at a time; only the block that matches (or, when none does, the
-  // last one, which a block-by-block search leaves in ENTRY_BUFFER) is decoded.
-  constexpr int64_t CHUNK = 8;
-  std::string chunk;
-  for (int64_t first = 2; first <= blocks; first += CHUNK) {
-    const int64_t n = std::min(CHUNK, blocks - first + 1);
-    check(plat::get_bytes(S.CATALOGUE_FILENO, (first - 1) * CATALOGUE_BLOCK_LENGTH,
-                          static_cast<size_t>(n) * CATALOGUE_BLOCK_LENGTH, chunk),
+  // last one, which a block-by-block search leaves in ENTRY_BUFFER) is decoded. The file ends
+  // where a read comes back short (no system call to ask for its length first).
+  constexpr size_t CHUNK = 8;
+  std::string chunk, last;
+  for (int64_t first = 2; first <= CATALOGUE_BLOCKS; first += CHUNK) {
+    const size_t n = std::min<size_t>(CHUNK, static_cast<size_t>(CATALOGUE_BLOCKS - first + 1));
+    check(plat::get_bytes(S.CATALOGUE_FILENO, (first - 1) * CATALOGUE_BLOCK_LENGTH, n * CATALOGUE_BLOCK_LENGTH, chunk),
           "QDB");
-    chunk.resize(static_cast<size_t>(n) * CATALOGUE_BLOCK_LENGTH, '\0');
-    for (int64_t b = 0; b < n; ++b) {
-      std::string_view block = std::string_view(chunk).substr(static_cast<size_t>(b) * CATALOGUE_BLOCK_LENGTH,
-                                                              CATALOGUE_BLOCK_LENGTH);
-      const bool match = block.substr(0, 254) == name;
-      if (!match && first + b != blocks) continue;
+    // A partial last block counts as a block, read as zero bytes where the file ends.
+    const size_t got = (chunk.size() + CATALOGUE_BLOCK_LENGTH - 1) / CATALOGUE_BLOCK_LENGTH;
+    chunk.resize(got * CATALOGUE_BLOCK_LENGTH, '\0');
+    for (size_t b = 0; b < got; ++b) {
+      const std::string_view block = std::string_view(chunk).substr(b * CATALOGUE_BLOCK_LENGTH, CATALOGUE_BLOCK_LENGTH);
+      if (block.substr(0, 254) != name) continue;
       S.ENTRY_BUFFER = CatalogueEntry::decode(block);
-      if (match) {
-        S.CATALOGUE_BLOCK = static_cast<int16_t>(first + b);
-        return -1;
-      }
+      S.CATALOGUE_BLOCK = static_cast<int16_t>(first + static_cast<int64_t>(b));
+      return -1;
     }
+    if (got > 0) last.assign(chunk, (got - 1) * CATALOGUE_BLOCK_LENGTH, CATALOGUE_BLOCK_LENGTH);
+    if (got < n) break;
   }
+  if (!last.empty()) S.ENTRY_BUFFER = CatalogueEntry::decode(last);
   return 0;
 }
 

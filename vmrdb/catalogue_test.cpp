@@ -102,7 +102,7 @@ TEST_F(Catalogue, PasswordIsComparedTrimmed) {
   EXPECT_TRUE(env.boxes.empty());
   for (std::string wrong : std::vector<std::string>{"Secret", "secrets", "sec ret"}) {
     testing::reset();
-    EXPECT_THROW(QDB_OPEN_DATABASE(CATALOGUE, wrong), plat::ProgramExit) << wrong;
+    EXPECT_THROW((void)QDB_OPEN_DATABASE(CATALOGUE, wrong), plat::ProgramExit) << wrong;
     ASSERT_FALSE(env.boxes.empty());
     EXPECT_EQ(env.boxes.back().text, plat::from_utf8("パスワードが違います"));
     EXPECT_EQ(env.boxes.back().caption, "QDB");

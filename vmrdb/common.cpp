@@ -13,6 +13,7 @@ namespace vmrdb {
 
 namespace {
 std::function<void()> g_write_hook;
+std::function<void()> g_open_hook;
 }  // namespace
 
 namespace detail {
@@ -29,9 +30,11 @@ void reset() {
   for (int fn : {S.INDEX_FILENO, S.DATA_FILENO, S.TRAN_FILENO, S.CATALOGUE_FILENO})
     if (fn > 0) plat::close_file(fn);
   S = QdbState();
+  plat::drop_file_views();
   reset_random_source();
 }
 void set_write_hook(std::function<void()> hook) { g_write_hook = std::move(hook); }
+void set_open_hook(std::function<void()> hook) { g_open_hook = std::move(hook); }
 }  // namespace testing
 
 namespace detail {
@@ -74,6 +77,12 @@ void write_hook() {
   if (g_write_hook) g_write_hook();
 }
 
+void open_hook() {
+  if (!g_open_hook) return;
+  auto hook = g_open_hook;  // the hook may replace itself
+  hook();
+}
+
 void check(int err, const char* place) {
   if (err != 0) plat::raise_error(err, place);
 }
@@ -81,6 +90,8 @@ void check(int err, const char* place) {
 void put_rec(int fn, int64_t recno, std::string_view rec) {
   write_hook();
   check(plat::put_record(fn, recno, rec), "QDB");
+  QdbState& S = qdb_state();
+  if (fn == S.DATA_FILENO || fn == S.INDEX_FILENO) S.TABLE_WRITTEN = true;
 }
 
 std::string get_rec(int fn, int64_t recno) {
@@ -91,6 +102,12 @@ std::string get_rec(int fn, int64_t recno) {
 
 IndexKey build_key(const KeyDefinition& kd, std::string_view record) {
   IndexKey key(KEY_LENGTH, '\0');
+  build_key(kd, record, key.data());
+  return key;
+}
+
+void build_key(const KeyDefinition& kd, std::string_view record, char* key) {
+  std::memset(key, 0, KEY_LENGTH);
   for (int s = 0; s < KEY_SLOTS; ++s) {
     int rpos = kd.record_positions[s];
     if (rpos == 0) break;
@@ -106,7 +123,16 @@ IndexKey build_key(const KeyDefinition& kd, std::string_view record) {
       key[at] = record[from + i];
     }
   }
-  return key;
+}
+
+bool deleted_record(std::string_view stored) {
+  return stored.find_first_not_of('\0') == std::string_view::npos;
+}
+
+bool builds_key(const KeyDefinition& kd, std::string_view record, const uint8_t* key) {
+  char built[KEY_LENGTH];
+  build_key(kd, record, built);
+  return std::memcmp(built, key, KEY_LENGTH) == 0;
 }
 
 }  // namespace detail

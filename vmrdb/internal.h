@@ -42,12 +42,36 @@ void show_path_too_long(std::string_view path);
 
 // --- file access of the library; every write passes the test hook first
 void write_hook();
+// Called by a table open between reading the index header and taking the data file.
+void open_hook();
 void put_rec(int fn, int64_t recno, std::string_view rec);
 std::string get_rec(int fn, int64_t recno);
 // Raises the platform's run-time error for a failed file operation.
 void check(int err, const char* place);
 
-// --- the open table's index records, through the per-open cache
+// --- the open table's files, read in place
+// An index node read in place: the fields of IndexNode without decoding the record.
+struct NodeView {
+  const unsigned char* p = nullptr;
+  static int32_t i32(const unsigned char* at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                                static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24);
+  }
+  int32_t parent() const { return i32(p); }
+  const unsigned char* key(int i) const { return p + 4 + KEY_LENGTH * i; }
+  int32_t child(int i) const { return i32(p + 900 + 4 * i); }
+  int32_t data(int i) const { return i32(p + 956 + 4 * i); }
+  uint8_t scramble(int i) const { return p[1012 + i]; }
+  bool empty_slot(int i) const;
+  void decode(IndexNode& out) const {
+    IndexNode::decode_into({reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH}, out);
+  }
+};
+// Index record n of the open table in place, nullptr when n lies outside the file.
+const unsigned char* index_record(int64_t n);
+// Data record n of the open table in place (in `scratch` when the file ends inside it);
+// empty when n lies outside the data file.
+std::string_view data_record(int32_t n, std::string& scratch);
 // Reads node n into out; false (and the error code and line) when n lies outside the file.
 bool read_node(int32_t n, IndexNode& out);
 void write_node(int32_t n, const IndexNode& node);
@@ -58,6 +82,13 @@ void clear_cache();
 // --- keys
 // The 64-byte key of a plain record under a key definition.
 IndexKey build_key(const KeyDefinition& kd, std::string_view record);
+// The same into key[0..63].
+void build_key(const KeyDefinition& kd, std::string_view record, char* key);
+// A stored record of zero bytes: what deletion leaves.
+bool deleted_record(std::string_view stored);
+// Does the plain record build this 64-byte key under the definition? An entry whose record
+// does not is stale: a writer killed in an update or a split left it behind.
+bool builds_key(const KeyDefinition& kd, std::string_view record, const uint8_t* key);
 
 // --- the transaction file
 // Closes, deletes and opens the transaction file again, empty and shared.
@@ -71,6 +102,17 @@ void place_key(int k, const IndexKey& key, int32_t d, uint8_t s);
 // Checks that placing these keys of one record stays within the 4096 levels of the path and
 // (with unique flags) adds no duplicate; -1 fine, 0 duplicate, 1 too deep (the box shown).
 int check_placement(const std::vector<std::pair<int, IndexKey>>& keys);
+
+// The live data entry at the cursor, read in place.
+struct CursorEntry {
+  const unsigned char* key = nullptr;  // 64 bytes
+  int32_t record = 0;
+  uint8_t scramble = 0;
+};
+CursorEntry cursor_entry();
+// Moves the cursor to the next live data entry as QDB_FINDNEXT does, but leaves NODE_BUFFER
+// alone (a long walk copies no node); false at the end or on an internal error (shown).
+bool step_to_next_entry();
 
 // Positions on the live entry of key k that holds data record n under key K: node and slot,
 // or false when there is none.

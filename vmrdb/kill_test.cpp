@@ -1,13 +1,14 @@
-// A writer killed (SIGKILL) at many points of insert, update and delete batches: afterwards
-// every batch that finished is intact and the table can be read and written.
+// A writer killed (SIGKILL) at every write of insert, update and delete batches, on a scrambled
+// and a plain table: afterwards every batch that finished is intact, the batch under way can
+// be finished by hand, and the table can be read and written.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <set>
+#include <tuple>
 
 #include "platform/cp932.h"
 #include "vmrdb/test_fixture.h"
@@ -21,17 +22,6 @@ std::string rec(int code, int group, const std::string& payload) {
   snprintf(b, sizeof b, "C%05dG%03d", code, group);
   return std::string(b) + plat::pad_bytes(payload, 10);
 }
-std::string code_of(int code) {
-  char b[16];
-  snprintf(b, sizeof b, "C%05d", code);
-  return b;
-}
-std::string group_of(int group) {
-  char b[16];
-  snprintf(b, sizeof b, "G%03d", group);
-  return b;
-}
-
 struct Op {
   enum Kind { Insert, Update, Delete } kind;
   std::vector<std::pair<int, std::string>> records;  // code and whole record
@@ -63,12 +53,14 @@ std::vector<Op> workload() {
   return ops;
 }
 
-class Kill : public QdbTest {
+// Parameters: a scrambled table or a plain one, and which half of the kill points (the odd or
+// the even writes: each half is a test of its own, with its own time limit).
+class Kill : public QdbTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {
  protected:
   void fresh_table() {
     QdbTest::SetUp();
     open_database();
-    make_table("K", 20, true, {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 4, 7}, {"CODE", 5, 6, 1}}});
+    make_table("K", 20, std::get<0>(GetParam()), {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 4, 7}, {"CODE", 5, 6, 1}}});
     testing::reset();
     plat::close_all_files();
   }
@@ -88,7 +80,7 @@ class Kill : public QdbTest {
       testing::set_write_hook([&] {
         if (++count == kill_at) raise(SIGKILL);
       });
-      QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
+      if (!qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) _exit(1);  // no batch finished
       for (const Op& op : workload()) {
         std::vector<std::string> recs;
         for (auto& r : op.records) recs.push_back(r.second);
@@ -117,25 +109,53 @@ class Kill : public QdbTest {
     }
     return finished;
   }
+
+  static std::string key2_of(const std::string& r) { return r.substr(6, 4) + r.substr(0, 6); }
+
+  // Full scans of both keys, and a scan of each group, give exactly these records in key order.
+  static void expect_exactly(const std::map<int, std::string>& table) {
+    std::vector<std::string> by_code;
+    for (auto& [code, r] : table) by_code.push_back(r);
+    EXPECT_EQ(select("K", 1, "CODE", ""), by_code) << "key 1";
+    std::vector<std::string> by_group = by_code;
+    std::sort(by_group.begin(), by_group.end(),
+              [](const std::string& a, const std::string& b) { return key2_of(a) < key2_of(b); });
+    EXPECT_EQ(select("K", 2, "GROUP", ""), by_group) << "key 2";
+    std::set<std::string> groups;
+    for (auto& r : by_group) groups.insert(r.substr(6, 4));
+    for (auto& g : groups) {
+      std::vector<std::string> in_group;
+      for (auto& r : by_group)
+        if (r.substr(6, 4) == g) in_group.push_back(r);
+      EXPECT_EQ(select("K", 2, "GROUP", g), in_group) << "key 2, group " << g;
+    }
+  }
 };
 
-TEST_F(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Kill, ::testing::Combine(::testing::Values(true, false), ::testing::Values(1, 2)));
+
+// After a kill at any write: every finished batch is there exactly, each record of the batch
+// under way is listed at most once per key and in one of its two states; that batch then
+// finished by hand (its records updated or deleted) leaves every key listing exactly the
+// expected records, and the table goes on working.
+TEST_P(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
   env.set_idle_limit(INT64_C(1) << 40);
+  // The kill test is about kills: the flush to the disk only costs time here.
+  plat::set_durable_flush_seam([](int) { return false; });
   const std::vector<Op> ops = workload();
   fresh_table();
   int64_t total = 0;
   ASSERT_EQ(run_writer(0, &total), static_cast<int>(ops.size()));
   ASSERT_GT(total, 100);
 
-  int doubled_points = 0;
-  for (int64_t kill_at = 1; kill_at <= total; kill_at += (kill_at < 120 ? 1 : 3)) {
+  for (int64_t kill_at = std::get<1>(GetParam()); kill_at <= total; kill_at += 2) {
     SCOPED_TRACE("killed before write " + std::to_string(kill_at));
     fresh_table();
     const int finished = run_writer(kill_at);
     ASSERT_LT(finished, static_cast<int>(ops.size()));
 
-    // The table as the finished batches left it; the codes of the batch under way may be
-    // in any of their states.
+    // The table as the finished batches left it, and the two states a record of the batch
+    // under way may be in.
     std::map<int, std::string> expect;
     for (int i = 0; i < finished; ++i)
       for (auto& [code, r] : ops[i].records) {
@@ -144,91 +164,74 @@ TEST_F(Kill, FinishedBatchesSurviveAKillAtAnyWrite) {
         else
           expect[code] = r;
       }
-    std::set<int> open_codes;
-    for (auto& [code, r] : ops[finished].records) open_codes.insert(code);
+    const Op& open_op = ops[finished];
+    std::map<int, std::string> after_open;  // a code's record once the batch under way is done
+    for (auto& [code, r] : open_op.records) after_open[code] = r;
 
     open_database();
-    auto all = select("K", 1, "CODE", "");
-    std::set<int> seen;
-    bool doubled = false;
-    for (auto& r : all) {
-      int code = std::stoi(r.substr(1, 5));
-      if (!seen.insert(code).second) doubled = true;
-      if (open_codes.count(code)) continue;
-      ASSERT_TRUE(expect.count(code)) << "a record that no finished batch left: " << r;
-      EXPECT_EQ(r, expect[code]);
-    }
-    for (auto& [code, r] : expect) {
-      if (!open_codes.count(code)) {
-        EXPECT_TRUE(seen.count(code)) << "lost " << r;
-      }
-    }
-    // Every untouched record is found under its key-2 value, and (unless the kill fell into
-    // the one window of a sideways split, which leaves seven entries reachable twice and so
-    // out of order) only there.
-    std::set<std::string> seen2;
-    for (auto& r : select("K", 2, "GROUP", ""))
-      if (!seen2.insert(r.substr(0, 10)).second) doubled = true;
-    for (int g : {0, 1, 2, 3, 10, 11, 12, 13}) {
-      for (auto& r : select("K", 2, "GROUP", group_of(g))) {
-        int code = std::stoi(r.substr(1, 5));
-        if (open_codes.count(code)) continue;
-        ASSERT_TRUE(expect.count(code));
-        EXPECT_EQ(r, expect[code]);
-        if (!doubled) {
-          EXPECT_EQ(r.substr(6, 4), group_of(g)) << "finished " << finished << " record " << r;
+    std::set<int> listed_under_key1;
+    for (int k : {1, 2}) {
+      SCOPED_TRACE("key " + std::to_string(k));
+      auto all = k == 1 ? select("K", 1, "CODE", "") : select("K", 2, "GROUP", "");
+      std::set<int> seen;
+      for (auto& r : all) {
+        const int code = std::stoi(r.substr(1, 5));
+        EXPECT_TRUE(seen.insert(code).second) << "listed twice: " << r;
+        if (!after_open.count(code)) {
+          ASSERT_TRUE(expect.count(code)) << "a record that no finished batch left: " << r;
+          EXPECT_EQ(r, expect[code]);
+        } else {
+          const bool before = expect.count(code) && r == expect[code];
+          EXPECT_TRUE(before || (open_op.kind != Op::Delete && r == after_open[code])) << "neither state: " << r;
         }
       }
+      for (auto& [code, r] : expect)
+        if (!after_open.count(code)) {
+          EXPECT_TRUE(seen.count(code)) << "lost " << r;
+        }
+      for (size_t i = 1; i < all.size(); ++i) {
+        EXPECT_LT(k == 1 ? all[i - 1].substr(0, 6) : key2_of(all[i - 1]), k == 1 ? all[i].substr(0, 6) : key2_of(all[i]))
+            << "out of order";
+      }
+      if (k == 1) listed_under_key1 = seen;
     }
-    for (auto& [code, r] : expect) {
-      if (open_codes.count(code)) continue;
-      IndexKey lo, hi;
-      QDB_SET_KEYS("K", 2, lo, {"GROUP", "CODE", ""}, {r.substr(6, 4), code_of(code), ""}, 1);
-      QDB_SET_KEYS("K", 2, hi, {"GROUP", "CODE", ""}, {r.substr(6, 4), code_of(code), ""}, 2);
-      ASSERT_EQ(QDB_SELECT_RECORDS("K", 2, lo, hi), -1);
-      auto found = read_transaction("K");
-      EXPECT_NE(std::find(found.begin(), found.end(), r), found.end()) << "not under key 2: " << r;
-    }
-    if (doubled) ++doubled_points;
 
-    // The table goes on working.
+    // The batch under way finished by hand: every second record updated (inserted when no
+    // stored record has its code), the others deleted.
+    int i = 0;
+    for (auto& [code, r] : open_op.records) {
+      if (i++ % 2 == 0) {
+        const std::string fixed = rec(code, 20 + i % 3, "fixed");
+        if (update("K", {fixed}) != -1) {
+          ASSERT_EQ(insert("K", {fixed}), -1);
+        }
+        expect[code] = fixed;
+      } else {
+        EXPECT_EQ(remove("K", {rec(code, 0, "")}) == -1, listed_under_key1.count(code) == 1) << code;
+        expect.erase(code);
+      }
+    }
+    expect_exactly(expect);
+
+    // The table goes on working: a few batches, then many more records into the middle of
+    // both trees, which split the nodes the kill may have left half re-pointed.
     std::vector<std::string> more;
-    for (int i = 0; i < 20; ++i) more.push_back(rec(5000 + i, i % 4, "after"));
+    for (int j = 0; j < 20; ++j) more.push_back(rec(5000 + j, j % 4, "after"));
     ASSERT_EQ(insert("K", more), -1);
     ASSERT_EQ(update("K", {rec(5003, 7, "changed")}), -1);
     ASSERT_EQ(remove("K", {rec(5004, 0, "")}), -1);
-    EXPECT_EQ(select("K", 1, "CODE", "C050").size(), 19u);
-    EXPECT_EQ(select("K", 2, "GROUP", "G007").size(), 1u);
-    // Many more records into the middle of both trees split the nodes the kill may have left
-    // half re-pointed; both trees must still give every record in key order.
+    for (auto& r : more) expect[std::stoi(r.substr(1, 5))] = r;
+    expect[5003] = rec(5003, 7, "changed");
+    expect.erase(5004);
     more.clear();
-    for (int i = 0; i < 300; ++i) more.push_back(rec(300 + i, i % 4 + (i % 3 == 0 ? 10 : 0), "later"));
+    for (int j = 0; j < 300; ++j) more.push_back(rec(300 + j, j % 4 + (j % 3 == 0 ? 10 : 0), "later"));
     ASSERT_EQ(insert("K", more), -1);
-    if (!doubled) {
-      auto by_code = select("K", 1, "CODE", "");
-      EXPECT_TRUE(std::is_sorted(by_code.begin(), by_code.end(),
-                                 [](const std::string& a, const std::string& b) { return a.substr(0, 6) < b.substr(0, 6); }))
-          << "key 1 out of order";
-      auto by_group = select("K", 2, "GROUP", "");
-      // A record of the update under way may stand under its new key while it still holds
-      // its old values: the order is checked on the others.
-      std::vector<std::string> settled;
-      for (auto& r : by_group)
-        if (!open_codes.count(std::stoi(r.substr(1, 5)))) settled.push_back(r);
-      EXPECT_TRUE(std::is_sorted(settled.begin(), settled.end(), [](const std::string& a, const std::string& b) {
-        return a.substr(6, 4) + a.substr(0, 6) < b.substr(6, 4) + b.substr(0, 6);
-      })) << "key 2 out of order";
-      for (auto& r : more) {
-        EXPECT_TRUE(std::binary_search(by_code.begin(), by_code.end(), r)) << "not under key 1: " << r;
-        EXPECT_NE(std::find(by_group.begin(), by_group.end(), r), by_group.end()) << "not under key 2: " << r;
-      }
-    }
+    for (auto& r : more) expect[std::stoi(r.substr(1, 5))] = r;
+    expect_exactly(expect);
     testing::reset();
     plat::close_all_files();
   }
-  RecordProperty("kill_points_with_doubled_entries", doubled_points);
-  std::printf("kill test: %lld writes, kill points that left doubled entries: %d\n",
-              static_cast<long long>(total), doubled_points);
+  std::printf("kill test: %lld writes\n", static_cast<long long>(total));
 }
 
 }  // namespace

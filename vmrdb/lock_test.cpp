@@ -47,10 +47,9 @@ class Lock : public QdbTest {
     ASSERT_GE(child, 0);
     if (child == 0) {
       testing::reset();
-      QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
-      QDB_OPEN_RECORD("T");
-      int r = QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path));
-      char c = r == 0 ? 'h' : 'e';
+      const bool held = qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)) && qdb_ok(QDB_OPEN_RECORD("T")) &&
+                        qdb_opened(QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)));
+      char c = held ? 'h' : 'e';
       (void)!write(from_child[1], &c, 1);
       if (stay) {
         (void)!read(to_child[0], &c, 1);
@@ -109,7 +108,7 @@ TEST_F(Lock, NoAnswerEndsTheProgram) {
   start_holder(false);
   open_database();
   env.answer_boxes({plat::ANSWER_NO});
-  EXPECT_THROW(QDB_INSERT_RECORDS("T"), plat::ProgramExit);
+  EXPECT_THROW((void)QDB_INSERT_RECORDS("T"), plat::ProgramExit);
   EXPECT_EQ(flag_in_file(), 1);
 }
 
@@ -132,7 +131,7 @@ TEST_F(Lock, YesAgainstALiveHolderKeepsItsFlag) {
   start_holder(true);
   open_database();
   env.answer_boxes({plat::ANSWER_YES});
-  EXPECT_THROW(QDB_INSERT_RECORDS("T"), plat::RuntimeError);
+  EXPECT_THROW((void)QDB_INSERT_RECORDS("T"), plat::RuntimeError);
   EXPECT_EQ(flag_in_file(), 1);
   testing::reset();
   release_holder();
@@ -178,11 +177,15 @@ TEST_F(Lock, ConcurrentRegistrationsTakeDistinctBlocks) {
     ASSERT_GE(kids[p], 0);
     if (kids[p] == 0) {
       for (int i = 0; i < 60; ++i)
-        QDB_INSERT_DATABASE(CATALOGUE, "P" + std::to_string(p) + "_" + std::to_string(i), "x");
+        if (!qdb_ok(QDB_INSERT_DATABASE(CATALOGUE, "P" + std::to_string(p) + "_" + std::to_string(i), "x"))) _exit(1);
       _exit(0);
     }
   }
-  for (pid_t k : kids) waitpid(k, nullptr, 0);
+  for (pid_t k : kids) {
+    int status = 0;
+    waitpid(k, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   std::string f;
   plat::read_whole_file(CATALOGUE, f);
   std::set<std::string> names;
@@ -201,9 +204,9 @@ TEST_F(Lock, IndexReadBeforeAWaitForTheDataFileIsReadAgain) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     testing::reset();
-    QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
-    QDB_OPEN_RECORD("T");
-    char c = QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)) == 0 ? 'h' : 'e';
+    const bool held = qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)) && qdb_ok(QDB_OPEN_RECORD("T")) &&
+                      qdb_opened(QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)));
+    char c = held ? 'h' : 'e';
     for (int i = 0; i < 300; ++i) {
       char r[9];
       std::snprintf(r, sizeof r, "C%07d", i);
@@ -241,6 +244,63 @@ TEST_F(Lock, IndexReadBeforeAWaitForTheDataFileIsReadAgain) {
   auto all = select("T", 1, "K", "");
   ASSERT_EQ(all.size(), 321u);
   for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1], all[i]);
+}
+
+// Two writers on one table: the second has read the index header and not yet taken the data
+// file when the first finishes a batch that splits nodes. The second's own splits must then
+// allocate behind the first's nodes: afterwards every record is found exactly once under
+// every key.
+TEST_F(Lock, SecondWriterReadsTheHeaderOnceItHoldsTheTable) {
+  // Records of 12 bytes: code (key 1) and group (key 2, with the code).
+  auto rec = [](char kind, int i) {
+    char r[13];
+    std::snprintf(r, sizeof r, "%c%07d%04d", kind, i, i % 3);
+    return std::string(r, 12);
+  };
+  open_database();
+  make_table("W", 12, true, {{{"CODE", 1, 8, 1}}, {{"GROUP", 1, 4, 9}, {"CODE", 5, 8, 1}}});
+  testing::reset();
+  plat::close_all_files();
+  child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // the first writer: a batch of 300 when told
+    testing::reset();
+    char c = 0;
+    (void)!read(to_child[0], &c, 1);
+    std::vector<std::string> batch;
+    for (int i = 0; i < 300; ++i) batch.push_back(rec('C', i));
+    c = qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)) && qdb_ok(insert("W", batch)) ? 'c' : 'e';
+    (void)!write(from_child[1], &c, 1);
+    (void)!read(to_child[0], &c, 1);
+    _exit(0);
+  }
+  open_database();
+  std::vector<std::string> mine;
+  for (int i = 0; i < 100; ++i) mine.push_back(rec('D', i));
+  write_batch("W", mine);
+  testing::set_open_hook([&] {
+    testing::set_open_hook(nullptr);
+    char c = 'i';
+    ASSERT_EQ(write(to_child[1], &c, 1), 1);
+    ASSERT_EQ(read(from_child[0], &c, 1), 1);
+    ASSERT_EQ(c, 'c');
+    // The first writer shares our temporary folder and so used (and emptied) our
+    // transaction file: our batch goes back into it.
+    int fn = plat::free_file();
+    ASSERT_EQ(plat::open_random(fn, plat::temp_folder() + "W.TRN", 12), 0);
+    for (size_t i = 0; i < mine.size(); ++i) ASSERT_EQ(plat::put_record(fn, static_cast<int64_t>(i + 1), mine[i]), 0);
+    plat::close_file(fn);
+  });
+  ASSERT_EQ(QDB_INSERT_RECORDS("W"), -1);
+  EXPECT_TRUE(env.boxes.empty());
+  std::multiset<std::string> expect;
+  for (int i = 0; i < 300; ++i) expect.insert(rec('C', i));
+  expect.insert(mine.begin(), mine.end());
+  for (auto [k, field] : {std::pair{1, "CODE"}, std::pair{2, "GROUP"}}) {
+    SCOPED_TRACE(field);
+    auto all = select("W", k, field, "");
+    EXPECT_EQ(std::multiset<std::string>(all.begin(), all.end()), expect);
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // whole records travel to and from the callers.
 //
 // Results follow the library's conventions: -1 success and 0 failure, except the tree
-// procedures (0 positioned, -1 failure or end, 3 no table open), the table opens (0, or 1 / 2
-// for a missing index / data file), QDB_CLOSE (always 0) and the transaction-file opens (a
-// file number, 0 for failure).
+// procedures and scans (0 positioned, -1 failure or end, 3 no table open), the table opens
+// (0, or 1 / 2 for a missing index / data file), QDB_CLOSE (always 0) and the
+// transaction-file opens (a file number, 0 for failure). Every result that tells success is
+// [[nodiscard]]; callers test it with the named tests below (qdb_ok, qdb_opened,
+// qdb_positioned) rather than with the number.
 //
 // The file formats are documented where they are owned: catalogue.cpp (catalogue file),
 // table.cpp (index header, key definitions, data and transaction files), tree.cpp (index
@@ -16,7 +18,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,14 @@ constexpr int MAX_KEYS = 16;
 constexpr int FIRST_NODE = 18;
 constexpr int PATH_LEVELS = 4096;
 constexpr int PATH_FIELD_LENGTH = 128;
+
+// The tests of success, one per family of results.
+// -1 / 0: the catalogue, table creation, key bounds, selections and batches.
+constexpr bool qdb_ok(float result) { return result == -1; }
+// QDB_OPEN and QDB_LOCK_OPEN: 0 opened (1 / 2 a missing index / data file).
+constexpr bool qdb_opened(int16_t result) { return result == 0; }
+// The tree procedures and the scans: 0 positioned (-1 failure or end, 3 no table open).
+constexpr bool qdb_positioned(int16_t result) { return result == 0; }
 
 struct CatalogueHeader {
   uint8_t first_index = 0;
@@ -108,33 +117,6 @@ struct IndexNode {
   bool operator==(const IndexNode&) const = default;
 };
 
-// Decoded index records by node number. A held node stays at its address until clear(), so a
-// walk down a tree can look at nodes in place instead of copying each one.
-struct NodeCache {
-  const IndexNode* find(int32_t n) const {
-    return n >= 0 && static_cast<size_t>(n) < slot_of.size() && slot_of[n] ? nodes[slot_of[n] - 1].get() : nullptr;
-  }
-  // The node held for n, a new (zero) one when n is not held yet.
-  IndexNode& hold(int32_t n);
-  void clear();
-  // Index records read ahead, not yet decoded: NODES_PER_READ records from a multiple of it
-  // (counted from record 1); empty when not read.
-  static constexpr int NODES_PER_READ = 64;
-  std::string& block(int64_t b);
-  // Nodes read from the file since the last clear(); reading ahead pays only for an
-  // operation that reads many (a short one would copy mostly nodes it never visits).
-  int64_t misses = 0;
-  static constexpr int64_t READ_AHEAD_AFTER = 1024;
-
- private:
-  std::vector<std::string> blocks;
-  std::vector<int64_t> blocks_read;
-  std::vector<int32_t> slot_of;                   // by node number: 1 + index into nodes, 0 = not held
-  std::vector<std::unique_ptr<IndexNode>> nodes;  // kept across clear() for reuse
-  std::vector<int32_t> held;                      // node numbers held since the last clear()
-  size_t used = 0;
-};
-
 // The module state of the library: one database and one current table.
 struct QdbState {
   CatalogueEntry ENTRY_BUFFER;
@@ -164,17 +146,23 @@ struct QdbState {
   bool KEY_FILE_READY = false;
   // The open that loaded TABLE_CONTROL was QDB_LOCK_OPEN and set the in-use flag.
   bool LOCK_HELD = false;
-  // Index records of the open table read or written since the open (the table is held, so
-  // nobody else writes them meanwhile); cleared by every open and close.
-  NodeCache node_cache;
+  // The index or data file was written since the open: the close flushes them to the disk.
+  bool TABLE_WRITTEN = false;
+  // The open table's index and data files read in place (plat::file_view): the system's own
+  // cache of the files, never stale, so nothing read from them is kept decoded across opens.
+  // `index_records` counts the records of the index file as this open wrote it; a view is
+  // taken again when a record lies past what it showed.
+  const char* index_view = nullptr;
+  int64_t index_view_records = 0;
+  int64_t index_records = 0;
+  const char* data_view = nullptr;
+  int64_t data_view_records = 0;
+  // Key definitions decoded since the open.
   std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
   std::array<bool, MAX_KEYS + 1> keydef_cached{};
-  // Key definitions (index records 2..) that the open read with the header, decoded on first use.
-  std::string keydef_records;
-  int64_t index_records = 0;
-  // Trial run of an insertion: node writes go to `trial_nodes` instead of the file.
+  // Trial run of an insertion: node writes go to `trial_nodes` (encoded) instead of the file.
   bool trial = false;
-  std::vector<std::pair<int32_t, IndexNode>> trial_nodes;
+  std::vector<std::pair<int32_t, std::string>> trial_nodes;
   int trial_deepest = 0;
   bool trial_failed = false;
   // The last tree procedure struck an internal error.
@@ -206,9 +194,30 @@ struct QdbState {
   };
   std::array<std::vector<SeenEntry>, MAX_KEYS + 1> seen_entries;
   uint32_t generation = 1;
+  // Deep descents by table and key (nodes and slots from the root down), and by node the
+  // count of node writes of this open at its last write (upper half: the open's generation).
+  // Within the open that made it, a later positioning on the same key takes over the levels
+  // above the first node written since: only this open writes the held table, and a node not
+  // written descends alike. A descent of an earlier open is only a guess of the nodes a
+  // descent will read, which it asks the memory for all at once; what is read decides.
+  struct Descent {
+    size_t table = 0;
+    uint32_t generation = 0;
+    int key_number = 0;
+    std::array<char, KEY_LENGTH> key{};
+    uint32_t taken = 0;
+    std::vector<int32_t> node;
+    std::vector<int16_t> pos;
+  };
+  size_t table_id = 0;  // of the open table (its index path)
+  std::vector<Descent> descents;
+  size_t next_descent = 0;
+  std::vector<uint64_t> node_written;
+  uint32_t node_writes = 0;
   std::vector<int32_t>* visit_log = nullptr;
-  // Outcome of the latest selection (Failed before any).
+  // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
+  int64_t scan_copied = 0;
 };
 
 namespace detail {
@@ -225,63 +234,60 @@ uint8_t QDB_MAKE_SEQ2(std::string& text, uint8_t index);
 uint8_t QDB_CONV_SEQ(std::string& text, uint8_t index);
 
 // --- catalogue
-int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password);
-int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
-                            const std::string& data_path);
-int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password);
-float QDB_OPEN_RECORD(const std::string& table_name);
+[[nodiscard]] int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password);
+[[nodiscard]] int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
+                                          const std::string& data_path);
+[[nodiscard]] int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password);
+[[nodiscard]] float QDB_OPEN_RECORD(const std::string& table_name);
 
 // --- table creation, open and close
-int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header);
-int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef);
-int16_t QDB_OPEN(const std::string& data_path);
-int16_t QDB_LOCK_OPEN(const std::string& data_path);
+[[nodiscard]] int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header);
+[[nodiscard]] int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef);
+[[nodiscard]] int16_t QDB_OPEN(const std::string& data_path);
+[[nodiscard]] int16_t QDB_LOCK_OPEN(const std::string& data_path);
 int16_t QDB_CLOSE();
 
 // --- index tree
-int16_t QDB_FINDFIRST(int16_t key_number, const IndexKey& key);
-int16_t QDB_INSERT_FINDFIRST(int16_t key_number, const IndexKey& key);
-int16_t QDB_FINDNEXT();
-float QDB_INSERT(int16_t unused);
+[[nodiscard]] int16_t QDB_FINDFIRST(int16_t key_number, const IndexKey& key);
+[[nodiscard]] int16_t QDB_INSERT_FINDFIRST(int16_t key_number, const IndexKey& key);
+[[nodiscard]] int16_t QDB_FINDNEXT();
+[[nodiscard]] float QDB_INSERT(int16_t unused);
 void QDB_SHIFT_IN(const IndexKey& key);
 void QDB_REFRESH_FROM(std::array<int32_t, NODE_SLOTS>& list, int32_t parent);
 
 // --- keys and selection
-float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
-                   const std::vector<std::string>& names, const std::vector<std::string>& values,
-                   int16_t mode);
-float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
-                         const IndexKey& upper);
-float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
-                             const IndexKey& lower, const IndexKey& upper);
+[[nodiscard]] float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
+                                 const std::vector<std::string>& names,
+                                 const std::vector<std::string>& values, int16_t mode);
+[[nodiscard]] float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
+                                       const IndexKey& lower, const IndexKey& upper);
+[[nodiscard]] float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
+                                           const IndexKey& lower, const IndexKey& upper);
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
 SelectOutcome QDB_LAST_SELECT_OUTCOME();
-int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
-int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
+[[nodiscard]] int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
+[[nodiscard]] int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
 
 // --- transaction files and batches
-float QDB_OPEN_TRAN(const std::string& table_name);
-float QDB_CREATE_TRAN(const std::string& table_name);
-float QDB_INSERT_RECORDS(const std::string& table_name);
-float QDB_UPDATE_RECORDS(const std::string& table_name);
-float QDB_DELETE_RECORDS(const std::string& table_name);
-float QDB_UPDATE(int16_t unused);
-float QDB_DELETE(int16_t unused);
-
-// --- short locks of the callers (tablelock.cpp)
-// Takes the short lock of a table against other processes, trying every 10 ms for up to
-// wait_steps further steps: -1 held, 0 not held (not in the catalogue, or held elsewhere).
-int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps);
-void QDB_TABLE_UNLOCK(const std::string& table_name);
+[[nodiscard]] float QDB_OPEN_TRAN(const std::string& table_name);
+[[nodiscard]] float QDB_CREATE_TRAN(const std::string& table_name);
+[[nodiscard]] float QDB_INSERT_RECORDS(const std::string& table_name);
+[[nodiscard]] float QDB_UPDATE_RECORDS(const std::string& table_name);
+[[nodiscard]] float QDB_DELETE_RECORDS(const std::string& table_name);
+[[nodiscard]] float QDB_UPDATE(int16_t unused);
+[[nodiscard]] float QDB_DELETE(int16_t unused);
 
 namespace testing {
-// Back to the state of a fresh program: library state zeroed, random source at its seed.
-// Files the library holds are closed first.
+// Back to the state of a fresh program: library state zeroed, random source at its seed,
+// no file views kept. Files the library holds are closed first.
 void reset();
 void reset_random_source();
 // Called before every write the library makes to a catalogue, index or data file (the kill
 // test stops a writer at a chosen write).
 void set_write_hook(std::function<void()> hook);
+// Called by every table open after it has read the index header and before it takes the
+// data file (a test lets another writer work in between).
+void set_open_hook(std::function<void()> hook);
 }  // namespace testing
 
 }  // namespace vmrdb

@@ -1,6 +1,7 @@
 // Key bounds and range selection: the records of a key range, in key order and plain, copied
 // into the table's transaction file.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/files.h"
@@ -27,28 +28,28 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   QdbState& S = qdb_state();
   // Failed until the scan has ended, so that an error raised on the way leaves it so.
   S.last_select = SelectOutcome::Failed;
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
   auto fail = [&] {
     QDB_CLOSE();
     leave_empty_transaction(data_path);
     return 0.0f;
   };
-  if (QDB_LOCK_OPEN(data_path) != 0) return fail();
-  if (!ext && plat::record_count(S.DATA_FILENO) <= 0) {
+  if (!qdb_opened(QDB_LOCK_OPEN(data_path))) return fail();
+  if (!ext && plat::file_length(S.DATA_FILENO) <= 0) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();
   }
-  int16_t r = ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper);
+  const bool found = qdb_positioned(ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper));
   // The tree procedures flag an internal error of their last call; a scan that ended on one
   // stopped early, whatever it copied.
   if (S.internal_error)
     S.last_select = SelectOutcome::Failed;
-  else if (r == 0 && plat::record_count(S.TRAN_FILENO) > 0)
+  else if (found && S.scan_copied > 0)
     S.last_select = SelectOutcome::Records;
   else
     S.last_select = SelectOutcome::Empty;
-  if (r != 0) return fail();
+  if (!found) return fail();
   QDB_CLOSE();
   return -1;
 }
@@ -74,79 +75,116 @@ bool fields_in_bounds(const KeyDefinition& kd, std::string_view rec, const Index
 
 int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper, bool ext) {
   QdbState& S = qdb_state();
-  if (S.TRAN_FILENO > 0) plat::close_file(S.TRAN_FILENO);
-  S.TRAN_FILENO = 0;
   const std::string tran = trimmed(S.TRAN_PATH);
-  if (plat::file_exists(tran)) check(plat::delete_file(tran), "QDB_SEARCH");
-  if (QDB_FINDFIRST(key_number, lower) == -1) return -1;
-  if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return -1;
   const int reclen = S.HEADER_BUFFER.record_length;
-  int fn = plat::free_file();
-  check(plat::open_random(fn, tran, reclen, plat::Share::Shared), "QDB_SEARCH");
-  S.TRAN_FILENO = static_cast<int16_t>(fn);
+  S.scan_copied = 0;
+  // The transaction file gets the selected records and nothing else. The open holds it (not
+  // shared) under a selection: it is written over in place and cut to the records written,
+  // which nobody can tell from a new file (and spares cutting a file to nothing and growing
+  // it again, which waits for the disk when its pages are being written out).
+  if (S.TRAN_FILENO <= 0) {
+    if (plat::file_exists(tran)) check(plat::delete_file(tran), "QDB_SEARCH");
+  }
+  auto none = [&S]() -> int16_t {
+    if (S.TRAN_FILENO > 0) check(plat::truncate_file(S.TRAN_FILENO, 0), "QDB_SEARCH");
+    return -1;
+  };
+  if (QDB_FINDFIRST(key_number, lower) == -1) return none();
+  if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return none();
+  if (S.TRAN_FILENO <= 0) {
+    const int fn = plat::free_file();
+    check(plat::open_random(fn, tran, reclen, plat::Share::Shared), "QDB_SEARCH");
+    S.TRAN_FILENO = static_cast<int16_t>(fn);
+  }
   std::string out;
   int64_t written = 0;
   auto flush = [&] {
     if (out.empty()) return;
-    check(plat::put_bytes(fn, written * reclen, out), "QDB_SEARCH");
+    check(plat::put_bytes(S.TRAN_FILENO, written * reclen, out), "QDB_SEARCH");
     written += static_cast<int64_t>(out.size()) / reclen;
     out.clear();
   };
   // The entries of the range are gathered a window at a time; their data records are then
   // read in record order, neighbours (records of one key range often lie side by side) in one
-  // read, and copied out in key order.
+  // read, and copied out in key order. (Records read once are read rather than mapped: the
+  // first look at each page of a mapping costs more than a read.)
+  //
+  // What a writer killed half-way leaves behind is passed over: an entry whose record is
+  // missing or deleted (zero bytes) or no longer builds the entry's key (an update or a
+  // deletion cut short), and a record met a second time or a key below the range (a split
+  // cut short leaves part of a node reachable twice). A sound tree has none of these.
   struct Hit {
     int32_t record;
     uint8_t scramble;
+    std::array<unsigned char, KEY_LENGTH> key;
   };
   constexpr size_t WINDOW = 4096;
-  const int64_t gap = std::max<int64_t>(1, 4096 / reclen);      // records skipped inside one read
+  // Reading through a gap of up to 16 KB costs less than a read of its own.
+  const int64_t gap = std::max<int64_t>(1, 16384 / reclen);       // records skipped inside one read
   const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
   std::vector<Hit> hits;
   std::vector<size_t> order;
-  std::string records, run;
-  int64_t copied = 0;
+  std::vector<bool> copied_records;
+  std::string records, run, rec;
+  int64_t& copied = S.scan_copied;
+  copied = 0;
   auto copy_out = [&] {
     order.resize(hits.size());
     for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hits[a].record < hits[b].record; });
+    // A record that lies outside the data file reads as empty (length 0 here).
     records.assign(hits.size() * static_cast<size_t>(reclen), '\0');
+    std::vector<bool> present(hits.size());
     for (size_t a = 0; a < order.size();) {
       const int64_t first = hits[order[a]].record;
-      if (first < 1) check(plat::ERR_BAD_RECORD_NUMBER, "QDB");
       size_t b = a + 1;
       while (b < order.size() && hits[order[b]].record - hits[order[b - 1]].record <= gap &&
              hits[order[b]].record - first < span)
         ++b;
-      const int64_t count = hits[order[b - 1]].record - first + 1;
-      check(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run), "QDB");
-      run.resize(static_cast<size_t>(count * reclen), '\0');
-      for (size_t c = a; c < b; ++c)
-        std::memcpy(records.data() + order[c] * reclen, run.data() + (hits[order[c]].record - first) * reclen,
-                    static_cast<size_t>(reclen));
+      if (first >= 1) {
+        const int64_t count = hits[order[b - 1]].record - first + 1;
+        check(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run), "QDB");
+        for (size_t c = a; c < b; ++c) {
+          const size_t at = static_cast<size_t>(hits[order[c]].record - first) * reclen;
+          if (at + reclen > run.size()) continue;  // past the end of the file
+          std::memcpy(records.data() + order[c] * reclen, run.data() + at, static_cast<size_t>(reclen));
+          present[order[c]] = true;
+        }
+      }
       a = b;
     }
     for (size_t h = 0; h < hits.size(); ++h) {
-      std::string rec = records.substr(h * reclen, static_cast<size_t>(reclen));
-      if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hits[h].scramble);
-      if (!ext || fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) {
-        out += rec;
-        ++copied;
-        if (out.size() >= (1u << 18)) flush();
-      }
+      const Hit& hit = hits[h];
+      if (!present[h]) continue;
+      if (static_cast<size_t>(hit.record) >= copied_records.size())
+        copied_records.resize(static_cast<size_t>(hit.record) + 1 + copied_records.size() / 2);
+      if (copied_records[static_cast<size_t>(hit.record)]) continue;
+      rec.assign(records, h * reclen, static_cast<size_t>(reclen));
+      if (deleted_record(rec)) continue;
+      if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hit.scramble);
+      if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) continue;
+      if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) continue;
+      copied_records[static_cast<size_t>(hit.record)] = true;
+      out += rec;
+      ++copied;
+      if (out.size() >= (1u << 18)) flush();
     }
     hits.clear();
   };
-  for (;;) {
-    const IndexNode& nd = S.NODE_BUFFER;
-    int pos = S.CURSOR_POS;
-    if (compare_keys(nd.key(pos), upper) > 0) break;
-    hits.push_back({nd.DATA_RECORD[pos], nd.SCRAMBLE_INDEX[pos]});
-    if (hits.size() == WINDOW) copy_out();
-    if (QDB_FINDNEXT() == -1) break;
+  for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
+    const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
+    if (compare_keys(key, upper) > 0) break;
+    if (compare_keys(key, lower) >= 0) {
+      hits.push_back({e.record, e.scramble, {}});
+      std::memcpy(hits.back().key.data(), e.key, KEY_LENGTH);
+      if (hits.size() == WINDOW) copy_out();
+    }
+    if (!step_to_next_entry()) break;
   }
   copy_out();
   flush();
+  if (plat::file_length(S.TRAN_FILENO) > written * reclen)
+    check(plat::truncate_file(S.TRAN_FILENO, written * reclen), "QDB_SEARCH");
   if (ext && copied == 0) return -1;
   return 0;
 }
@@ -160,8 +198,8 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
                    int16_t mode) {
   QdbState& S = qdb_state();
   key.assign(KEY_LENGTH, mode == 1 ? '\0' : '\xFF');
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
-  if (QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)) != 0) return 0;
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+  if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
   S.KEYDEF_BUFFER = key_definition(key_number);
   const KeyDefinition& kd = S.KEYDEF_BUFFER;
   for (size_t j = 0; j < KEY_SLOTS && j < names.size(); ++j) {

@@ -169,6 +169,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     }
   };
   S.LOCK_HELD = false;
+  S.TABLE_WRITTEN = false;
   clear_cache();
   while (S.ENTRY_BUFFER.in_use == 1 && counter < WAIT_LIMIT) {
     wait_one_second();
@@ -195,37 +196,42 @@ int16_t open_table(const std::string& data_path, bool lock) {
   S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
   S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
   S.TRAN_PATH = pad(trn, PATH_FIELD_LENGTH);
-  if (!plat::file_exists(idx)) return 1;
-  if (!plat::file_exists(dat)) return 2;
-
+  // A missing index file is told by its open (one system call less than asking first).
   int fn = 0;
+  bool index_missing = false;
   retry([&] {
     fn = plat::free_file();
-    return plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared);
+    const int err = plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false);
+    index_missing = err == plat::ERR_FILE_NOT_FOUND;
+    return index_missing ? 0 : err;
   }, "QDB_OPEN");
-  const int64_t records = plat::record_count(fn);
-  if (records <= 0) {
+  if (index_missing) return 1;
+  if (!plat::file_exists(dat)) {
     plat::close_file(fn);
-    return 1;
+    return 2;
   }
   S.INDEX_FILENO = static_cast<int16_t>(fn);
-  // The header and the first key definitions (tables seldom have more) in one read; missing
-  // bytes read as zero, further definitions are read when used.
+  // The index file is read in place; its view also gives its length.
   auto load_head = [&S] {
-    constexpr size_t HEAD_RECORDS = 1 + 4;
-    std::string head;
-    check(plat::get_bytes(S.INDEX_FILENO, 0, HEAD_RECORDS * INDEX_RECORD_LENGTH, head), "QDB");
-    head.resize(HEAD_RECORDS * INDEX_RECORD_LENGTH, '\0');
-    S.HEADER_BUFFER = IndexHeader::decode(std::string_view(head).substr(0, INDEX_RECORD_LENGTH));
-    S.keydef_records = head.substr(INDEX_RECORD_LENGTH);
-    S.index_records = plat::record_count(S.INDEX_FILENO);
+    int64_t length = 0;
+    S.index_view = plat::file_view(S.INDEX_FILENO, length);
+    if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) plat::raise_error(plat::ERR_DEVICE_IO, "QDB_OPEN");
+    S.index_view_records = length / INDEX_RECORD_LENGTH;
+    S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
+    if (const unsigned char* head = index_record(1))
+      S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(head), INDEX_RECORD_LENGTH});
   };
   load_head();
-  const int waits_before_data = counter;
+  if (S.index_records <= 0) {
+    plat::close_file(fn);
+    S.INDEX_FILENO = 0;
+    return 1;
+  }
   if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
     show_wrong_password(false);
     end_program_now();
   }
+  open_hook();
   const plat::Share share = lock ? plat::Share::Exclusive : plat::Share::Shared;
   int reclen = S.HEADER_BUFFER.record_length;
   retry([&] {
@@ -238,13 +244,12 @@ int16_t open_table(const std::string& data_path, bool lock) {
     return plat::open_random(fn, trn, reclen, share);
   }, "QDB_OPEN");
   S.TRAN_FILENO = static_cast<int16_t>(fn);
-  // A wait for the data or transaction file was a wait for another writer, who may have
-  // added nodes meanwhile: what was read of the index before is stale (a stale next free
-  // node would hand out that writer's nodes again).
-  if (counter != waits_before_data) {
-    clear_cache();
-    load_head();
-  }
+  // Until the data file was held, another writer may have finished a batch (whether this
+  // open had to wait for it or not): what was read of the index before is stale, and a stale
+  // next free node would hand out that writer's nodes again. Read now, it stays true until
+  // the close, as no other writer can hold the table meanwhile.
+  clear_cache();
+  load_head();
   S.KEY_FILE_READY = true;
   if (lock) {
     check(lock_catalogue(S.CATALOGUE_FILENO), "QDB_LOCK_OPEN");
@@ -286,7 +291,7 @@ void empty_transaction_file() {
 // for a registered table; -1, or 0 when the table is not registered.
 int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   QdbState& S = qdb_state();
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   std::string base = trimmed(S.ENTRY_BUFFER.data_path);
   std::string idx = base + ".IDX";
   std::string dat = base + ".DAT";
@@ -343,11 +348,24 @@ int16_t QDB_OPEN(const std::string& data_path) { return open_table(data_path, fa
 // set): 0, 1 index file missing, 2 data file missing.
 int16_t QDB_LOCK_OPEN(const std::string& data_path) { return open_table(data_path, true); }
 
-// Clears the in-use flag this process set and closes the table's files; 0.
+// Flushes a batch's writes to the disk, clears the in-use flag this process set and closes
+// the table's files; 0.
 int16_t QDB_CLOSE() {
   QdbState& S = qdb_state();
-  if (S.LOCK_HELD && S.CATALOGUE_FILENO > 0) write_flag(0);
+  // A batch that wrote is on the disk before the table is free again: once per batch, not
+  // per write. The flag that frees it is flushed too, so that a power cut after a finished
+  // batch does not leave the table marked in use.
+  const bool flush = S.LOCK_HELD && S.TABLE_WRITTEN;
+  if (flush) {
+    check(plat::flush_file(S.DATA_FILENO, true), "QDB_CLOSE");
+    check(plat::flush_file(S.INDEX_FILENO, true), "QDB_CLOSE");
+  }
+  if (S.LOCK_HELD && S.CATALOGUE_FILENO > 0) {
+    write_flag(0);
+    if (flush) check(plat::flush_file(S.CATALOGUE_FILENO, true), "QDB_CLOSE");
+  }
   S.LOCK_HELD = false;
+  S.TABLE_WRITTEN = false;
   S.KEY_FILE_READY = false;
   for (int16_t* fn : {&S.INDEX_FILENO, &S.DATA_FILENO, &S.TRAN_FILENO}) {
     if (*fn >= 1) plat::close_file(*fn);

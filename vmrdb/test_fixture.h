@@ -32,6 +32,7 @@ class QdbTest : public ::testing::Test {
     plat::set_env(&env);
     vmrdb::testing::reset();
     vmrdb::testing::set_write_hook(nullptr);
+    vmrdb::testing::set_open_hook(nullptr);
     plat::close_all_files();
     std::filesystem::remove_all("DataBase");
     std::filesystem::create_directory("DataBase");
@@ -40,7 +41,9 @@ class QdbTest : public ::testing::Test {
       std::filesystem::remove(e.path(), ec);
   }
   void TearDown() override {
+    plat::set_durable_flush_seam(nullptr);
     vmrdb::testing::set_write_hook(nullptr);
+    vmrdb::testing::set_open_hook(nullptr);
     vmrdb::testing::reset();
     plat::close_all_files();
   }
@@ -113,8 +116,8 @@ class QdbTest : public ::testing::Test {
   static std::vector<std::string> select(const std::string& table, int k, const std::string& field,
                                          const std::string& value, float* result = nullptr) {
     IndexKey lo, hi;
-    QDB_SET_KEYS(table, static_cast<int16_t>(k), lo, {field, ""}, {value, ""}, 1);
-    QDB_SET_KEYS(table, static_cast<int16_t>(k), hi, {field, ""}, {value, ""}, 2);
+    EXPECT_TRUE(qdb_ok(QDB_SET_KEYS(table, static_cast<int16_t>(k), lo, {field, ""}, {value, ""}, 1)));
+    EXPECT_TRUE(qdb_ok(QDB_SET_KEYS(table, static_cast<int16_t>(k), hi, {field, ""}, {value, ""}, 2)));
     float r = QDB_SELECT_RECORDS(table, static_cast<int16_t>(k), lo, hi);
     if (result) *result = r;
     if (r != -1) return {};

@@ -74,31 +74,6 @@ void IndexNode::decode_into(std::string_view r, IndexNode& n) {
   }
 }
 
-IndexNode& NodeCache::hold(int32_t n) {
-  if (static_cast<size_t>(n) >= slot_of.size()) slot_of.resize(static_cast<size_t>(n) + 1 + slot_of.size() / 2, 0);
-  if (int32_t slot = slot_of[n]) return *nodes[slot - 1];
-  if (used == nodes.size()) nodes.push_back(std::make_unique<IndexNode>());
-  slot_of[n] = static_cast<int32_t>(++used);
-  held.push_back(n);
-  return *nodes[used - 1];
-}
-
-void NodeCache::clear() {
-  for (int32_t n : held) slot_of[n] = 0;
-  held.clear();
-  used = 0;
-  for (int64_t b : blocks_read) std::string().swap(blocks[static_cast<size_t>(b)]);
-  blocks_read.clear();
-  misses = 0;
-}
-
-std::string& NodeCache::block(int64_t b) {
-  if (static_cast<size_t>(b) >= blocks.size()) blocks.resize(static_cast<size_t>(b) + 1 + blocks.size() / 2);
-  std::string& raw = blocks[static_cast<size_t>(b)];
-  if (raw.empty()) blocks_read.push_back(b);
-  return raw;
-}
-
 void IndexNode::set_key(int i, std::string_view k) {
   for (size_t b = 0; b < KEY_LENGTH; ++b) ENTRY_KEY[i][b] = b < k.size() ? static_cast<uint8_t>(k[b]) : 0;
 }
@@ -138,56 +113,83 @@ namespace detail {
 
 void clear_cache() {
   QdbState& S = qdb_state();
-  S.node_cache.clear();
+  S.index_view = nullptr;
+  S.index_view_records = 0;
+  S.data_view = nullptr;
+  S.data_view_records = 0;
   S.keydef_cached.fill(false);
-  S.keydef_records.clear();
   S.positionings.clear();
+  S.node_writes = 0;
+  S.table_id = std::hash<std::string>()(S.INDEX_PATH);
   ++S.generation;
   S.trial = false;
   S.trial_nodes.clear();
 }
 
-namespace {
-
-// Node n as the open table holds it now: the trial copy, the cached one, or read once from
-// the file. The reference stays valid until the next write of a trial node or the next open.
-const IndexNode& node_ref(QdbState& S, int32_t n, int line) {
-  if (S.trial) {
-    for (auto& [no, node] : S.trial_nodes)
-      if (no == n) return node;
-  }
-  if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) throw TreeError{ERR_RECORD, line};
-  if (S.visit_log) S.visit_log->push_back(n);
-  if (const IndexNode* held = S.node_cache.find(n)) return *held;
-  if (++S.node_cache.misses <= NodeCache::READ_AHEAD_AFTER) {
-    static std::string rec;
-    int err = plat::get_record(S.INDEX_FILENO, n, rec);
-    if (err != 0) throw TreeError{err, line};
-    IndexNode& node = S.node_cache.hold(n);
-    IndexNode::decode_into(rec, node);
-    return node;
-  }
-  // Nodes of one tree lie scattered, but an operation that visits thousands (the paths of a
-  // batch, a long walk) meets many of a region: a read then takes a few neighbours along for
-  // about the cost of one system call. Nodes written since are held decoded and never taken
-  // from here.
-  constexpr int B = NodeCache::NODES_PER_READ;
-  const int64_t b = (n - 1) / B;
-  std::string& raw = S.node_cache.block(b);
-  if (raw.empty()) {
-    int err = plat::get_bytes(S.INDEX_FILENO, b * B * INDEX_RECORD_LENGTH, static_cast<size_t>(B) * INDEX_RECORD_LENGTH, raw);
-    if (err != 0) {
-      raw.clear();
-      throw TreeError{err, line};
-    }
-    raw.resize(static_cast<size_t>(B) * INDEX_RECORD_LENGTH, '\0');
-  }
-  IndexNode& node = S.node_cache.hold(n);
-  IndexNode::decode_into(std::string_view(raw).substr(static_cast<size_t>((n - 1) % B) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH), node);
-  return node;
+bool NodeView::empty_slot(int i) const {
+  static const std::array<unsigned char, KEY_LENGTH> zero{};
+  return std::memcmp(key(i), zero.data(), KEY_LENGTH) == 0;
 }
 
-void read_node_or_throw(int32_t n, IndexNode& out, int line) { out = node_ref(qdb_state(), n, line); }
+const unsigned char* index_record(int64_t n) {
+  QdbState& S = qdb_state();
+  if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) return nullptr;
+  if (n > S.index_view_records) {
+    // Written since the view was taken: the file has grown.
+    int64_t length = 0;
+    S.index_view = plat::file_view(S.INDEX_FILENO, length);
+    S.index_view_records = length / INDEX_RECORD_LENGTH;
+    if (n > S.index_view_records) {
+      // The file ends inside record n (a write cut short): its missing bytes read as zero.
+      static std::string partial;
+      const int64_t from = (n - 1) * INDEX_RECORD_LENGTH;
+      if (!S.index_view || from >= length) return nullptr;
+      partial.assign(S.index_view + from, static_cast<size_t>(length - from));
+      partial.resize(INDEX_RECORD_LENGTH, '\0');
+      return reinterpret_cast<const unsigned char*>(partial.data());
+    }
+  }
+  return reinterpret_cast<const unsigned char*>(S.index_view) + (n - 1) * INDEX_RECORD_LENGTH;
+}
+
+std::string_view data_record(int32_t n, std::string& scratch) {
+  QdbState& S = qdb_state();
+  const int64_t reclen = S.HEADER_BUFFER.record_length;
+  if (n < 1 || reclen < 1 || S.DATA_FILENO == 0) return {};
+  if (n > S.data_view_records) {
+    int64_t length = 0;
+    S.data_view = plat::file_view(S.DATA_FILENO, length);
+    S.data_view_records = length / reclen;
+    if (n > S.data_view_records) {
+      const int64_t from = (n - 1) * reclen;
+      if (!S.data_view || from >= length) return {};
+      scratch.assign(S.data_view + from, static_cast<size_t>(length - from));
+      scratch.resize(static_cast<size_t>(reclen), '\0');
+      return scratch;
+    }
+  }
+  return {S.data_view + (n - 1) * reclen, static_cast<size_t>(reclen)};
+}
+
+namespace {
+
+// Node n as the open table holds it now, read in place: the trial copy, or the index file.
+// Valid until the next write of a trial node or the next open.
+NodeView node_at(QdbState& S, int32_t n, int line) {
+  if (S.trial) {
+    for (auto& [no, node] : S.trial_nodes)
+      if (no == n) return NodeView{reinterpret_cast<const unsigned char*>(node.data())};
+  }
+  const unsigned char* p = index_record(n);
+  if (!p) throw TreeError{ERR_RECORD, line};
+  if (S.visit_log) S.visit_log->push_back(n);
+  // A walk looks at a key first and then at its child number 900 bytes on: both lines are
+  // asked for at once (a deep walk waits mostly for memory).
+  __builtin_prefetch(p + 900);
+  return NodeView{p};
+}
+
+void read_node_or_throw(int32_t n, IndexNode& out, int line) { node_at(qdb_state(), n, line).decode(out); }
 
 }  // namespace
 
@@ -202,32 +204,36 @@ bool read_node(int32_t n, IndexNode& out) {
 
 void write_node(int32_t n, const IndexNode& node) {
   QdbState& S = qdb_state();
+  std::string record = node.encode();
   if (S.trial) {
     for (auto& [no, held] : S.trial_nodes)
       if (no == n) {
-        held = node;
+        held = std::move(record);
         return;
       }
-    S.trial_nodes.emplace_back(n, node);
+    S.trial_nodes.emplace_back(n, std::move(record));
     return;
   }
-  // The held node is what the file holds: writing the same bytes again changes nothing.
-  if (const IndexNode* held = S.node_cache.find(n); held && *held == node) return;
+  // Writing the bytes the file holds already changes nothing.
+  if (const unsigned char* now = index_record(n); now && std::memcmp(now, record.data(), INDEX_RECORD_LENGTH) == 0)
+    return;
   std::erase_if(S.positionings, [n](const QdbState::Positioning& p) {
     return std::find(p.visited.begin(), p.visited.end(), n) != p.visited.end();
   });
-  put_rec(S.INDEX_FILENO, n, node.encode());
+  put_rec(S.INDEX_FILENO, n, record);
   if (n > S.index_records) S.index_records = n;
-  S.node_cache.hold(n) = node;
+  if (n >= 0) {
+    if (static_cast<size_t>(n) >= S.node_written.size()) S.node_written.resize(static_cast<size_t>(n) + 1 + S.node_written.size() / 2);
+    S.node_written[static_cast<size_t>(n)] = static_cast<uint64_t>(S.generation) << 32 | ++S.node_writes;
+  }
 }
 
 const KeyDefinition& key_definition(int k) {
   QdbState& S = qdb_state();
   if (k >= 1 && k <= MAX_KEYS) {
     if (!S.keydef_cached[k]) {
-      const size_t at = static_cast<size_t>(k - 1) * INDEX_RECORD_LENGTH;
-      if (S.keydef_records.size() >= at + INDEX_RECORD_LENGTH)
-        S.keydef_cache[k] = KeyDefinition::decode(std::string_view(S.keydef_records).substr(at, INDEX_RECORD_LENGTH));
+      if (const unsigned char* p = index_record(k + 1))
+        S.keydef_cache[k] = KeyDefinition::decode({reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH});
       else
         S.keydef_cache[k] = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
       S.keydef_cached[k] = true;
@@ -250,12 +256,15 @@ void write_header() {
 
 namespace {
 
-int key_cmp(const IndexNode& n, int i, const IndexKey& k) {
-  int c = std::memcmp(n.ENTRY_KEY[i].data(), k.data(), std::min<size_t>(KEY_LENGTH, k.size()));
+// A stored 64-byte key against k.
+int key_cmp(const unsigned char* entry, const IndexKey& k) {
+  int c = std::memcmp(entry, k.data(), std::min<size_t>(KEY_LENGTH, k.size()));
   if (c != 0) return c < 0 ? -1 : 1;
   if (k.size() == KEY_LENGTH) return 0;
   return k.size() < KEY_LENGTH ? 1 : -1;
 }
+int key_cmp(const IndexNode& n, int i, const IndexKey& k) { return key_cmp(n.ENTRY_KEY[i].data(), k); }
+int key_cmp(NodeView n, int i, const IndexKey& k) { return key_cmp(n.key(i), k); }
 
 void note_level(int level) {
   QdbState& S = qdb_state();
@@ -295,6 +304,93 @@ void internal_error(const TreeError& e, int level) {
   show_internal_error(e.code, e.line, level);
 }
 
+// A walk in key order climbs a deep path level by level, each time into the subtree after
+// the one it came from: those subtrees, some levels ahead, are asked for before they are read.
+constexpr int WALK_AHEAD = 16;
+void prefetch_next_subtree(QdbState& S, int l) {
+  if (l < 0 || l >= PATH_LEVELS) return;
+  const int i = S.PATH_POS[l] + 1;
+  const unsigned char* p = i < NODE_SLOTS ? index_record(S.PATH_NODE[l]) : nullptr;
+  if (!p) return;
+  if (const unsigned char* q = index_record(NodeView{p}.child(i))) {
+    __builtin_prefetch(q);
+    __builtin_prefetch(q + 64);
+    __builtin_prefetch(q + 900);
+  }
+}
+
+// Deep trees only: a descent of a few levels costs less than looking for a kept one.
+constexpr int KEPT_DESCENT_LEVELS = 16;
+constexpr size_t KEPT_DESCENTS = 64;
+
+QdbState::Descent* kept_descent(QdbState& S, int k, const IndexKey& K) {
+  if (K.size() != KEY_LENGTH) return nullptr;
+  for (QdbState::Descent& d : S.descents)
+    if (d.table == S.table_id && d.key_number == k && std::memcmp(d.key.data(), K.data(), KEY_LENGTH) == 0) return &d;
+  return nullptr;
+}
+
+// Asks the memory for the nodes a descent will read, from level `from` on, all at once: a deep
+// descent otherwise waits for each node in turn.
+void prefetch_descent(const QdbState::Descent& d, size_t from) {
+  for (size_t l = from; l < d.node.size(); ++l) {
+    if (const unsigned char* p = index_record(d.node[l])) {
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + 64);
+      __builtin_prefetch(p + 900);
+    }
+  }
+}
+
+// Takes over the levels of a descent on K that this open kept above the first node written
+// since: the path is restored down to that node, which becomes N at level L.
+void resume_descent(QdbState& S, int k, const IndexKey& K, int32_t& N, int& L) {
+  const QdbState::Descent* d = kept_descent(S, k, K);
+  if (!d || d->node.empty() || d->node[0] != N) return;
+  if (d->generation != S.generation) {
+    prefetch_descent(*d, 0);
+    return;
+  }
+  const uint64_t open = static_cast<uint64_t>(S.generation) << 32;
+  size_t l = 0;
+  while (l + 1 < d->node.size()) {
+    const size_t n = static_cast<size_t>(d->node[l]);
+    if (n < S.node_written.size() && S.node_written[n] > (open | d->taken)) break;
+    ++l;
+  }
+  for (size_t j = 0; j < l; ++j) {
+    S.PATH_NODE[j] = d->node[j];
+    S.PATH_POS[j] = d->pos[j];
+    if (S.visit_log) S.visit_log->push_back(d->node[j]);
+  }
+  prefetch_descent(*d, l);
+  if (l == 0) return;
+  S.PATH_LEVEL = static_cast<int16_t>(l - 1);
+  L = static_cast<int>(l);
+  N = d->node[l];
+}
+
+// Keeps the descent that ended at level L (the path in PATH_NODE / PATH_POS) when it is deep.
+void keep_descent(QdbState& S, int k, const IndexKey& K, int L) {
+  if (L < KEPT_DESCENT_LEVELS || K.size() != KEY_LENGTH) return;
+  QdbState::Descent* d = kept_descent(S, k, K);
+  if (!d) {
+    if (S.descents.size() < KEPT_DESCENTS) {
+      d = &S.descents.emplace_back();
+    } else {
+      d = &S.descents[S.next_descent];
+      S.next_descent = (S.next_descent + 1) % KEPT_DESCENTS;
+    }
+    d->table = S.table_id;
+    d->key_number = k;
+    std::memcpy(d->key.data(), K.data(), KEY_LENGTH);
+  }
+  d->generation = S.generation;
+  d->taken = S.node_writes;
+  d->node.assign(S.PATH_NODE.begin(), S.PATH_NODE.begin() + L + 1);
+  d->pos.assign(S.PATH_POS.begin(), S.PATH_POS.begin() + L);
+}
+
 int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
   QdbState& S = qdb_state();
   int16_t result = 0;
@@ -305,46 +401,49 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
   if (S.INDEX_FILENO == 0) return 3;
   int32_t N = 0;
   int i = 0;
-  // The walk looks at the held nodes in place; NODE_BUFFER gets the node the walk ends in.
-  const IndexNode* nd = nullptr;
+  // The walk reads the nodes in place; NODE_BUFFER gets the node the walk ends in.
+  NodeView nd;
+  bool climbed = false;
   try {
     S.KEYDEF_BUFFER = key_definition(k);
     N = S.KEYDEF_BUFFER.root_node;
-    nd = &node_ref(S, N, __LINE__);
-    note_level(0);
+    if (!S.trial) resume_descent(S, k, K, N, L);
+    nd = node_at(S, N, __LINE__);
+    note_level(L);
     for (;;) {
-      int c = -key_cmp(*nd, i, K);  // K against ENTRY_KEY(i)
+      int c = -key_cmp(nd, i, K);  // K against ENTRY_KEY(i)
       if (c <= 0) {
-        if (nd->CHILD_NODE[i] != 0) {
+        if (nd.child(i) != 0) {
           descend(N, i, L, __LINE__);
           note_level(L);
-          N = nd->CHILD_NODE[i];
-          nd = &node_ref(S, N, __LINE__);
+          N = nd.child(i);
+          nd = node_at(S, N, __LINE__);
           i = 0;
           continue;
         }
-        if (nd->DATA_RECORD[i] != 0) break;
+        if (nd.data(i) != 0) break;
         if (insertion && c == 0) break;
         if (c < 0) break;
         if (i == 13) {
-          S.NODE_BUFFER = *nd;
+          nd.decode(S.NODE_BUFFER);
           record_cursor(N, i, L);
           return QDB_FINDNEXT();
         }
         ++i;
         continue;
       }
-      if (nd->empty_slot(i)) {
+      if (nd.empty_slot(i)) {
         if (i == 0) break;
-        if (nd->CHILD_NODE[i - 1] != 0 || nd->DATA_RECORD[i - 1] != 0) break;
+        if (nd.child(i - 1) != 0 || nd.data(i - 1) != 0) break;
         if (L == 0) break;
+        climbed = true;
         do {
           --L;
           if (L < 0) throw TreeError{ERR_BOUNDS, __LINE__};
           N = S.PATH_NODE[L];
           i = S.PATH_POS[L] + 1;
         } while (i == NODE_SLOTS);
-        nd = &node_ref(S, N, __LINE__);
+        nd = node_at(S, N, __LINE__);
         continue;
       }
       if (i == 13) {
@@ -353,11 +452,14 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
       }
       ++i;
     }
-    S.NODE_BUFFER = *nd;
+    nd.decode(S.NODE_BUFFER);
     record_cursor(N, i, L);
+    if (!climbed && !S.trial) keep_descent(S, k, K, L);
+    if (L >= KEPT_DESCENT_LEVELS)  // a walk may follow
+      for (int l = L - 1; l >= L - WALK_AHEAD; --l) prefetch_next_subtree(S, l);
     return result;
   } catch (const TreeError& e) {
-    if (nd) S.NODE_BUFFER = *nd;
+    if (nd.p) nd.decode(S.NODE_BUFFER);
     internal_error(e, L);
     if (L >= 0 && L < PATH_LEVELS) record_cursor(N, std::min(i, 13), L);
     return -1;
@@ -365,29 +467,28 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
 }
 
 // The step of QDB_FINDNEXT without the copy into NODE_BUFFER: moves the cursor path to the
-// next live data entry and returns its node, or nullptr at the end; `last` is the last node
-// looked at (left as it was when no other node is looked at). Throws TreeError.
-const IndexNode* step_next(QdbState& S, int& L, const IndexNode*& last, const IndexNode* at = nullptr) {
+// next live data entry and returns its node, or an empty view at the end; `last` is the last
+// node looked at (left as it was when no other node is looked at). Throws TreeError.
+NodeView step_next(QdbState& S, int& L, NodeView& last) {
   int32_t N = S.PATH_NODE[L];
   int i = S.PATH_POS[L] + 1;
-  // `at`, when given, is the held node N the cursor stands in.
-  int32_t loaded = at ? N : -1;
-  const IndexNode* nd = at;
+  int32_t loaded = -1;
+  NodeView nd;
   for (;;) {
     if (i <= 13) {
       if (N != loaded) {
-        nd = &node_ref(S, N, __LINE__);
+        nd = node_at(S, N, __LINE__);
         last = nd;
         loaded = N;
       }
-      if (!nd->empty_slot(i)) {
-        if (nd->CHILD_NODE[i] != 0) {
+      if (!nd.empty_slot(i)) {
+        if (nd.child(i) != 0) {
           descend(N, i, L, __LINE__);
-          N = nd->CHILD_NODE[i];
+          N = nd.child(i);
           i = 0;
           continue;
         }
-        if (nd->DATA_RECORD[i] != 0) {
+        if (nd.data(i) != 0) {
           record_cursor(N, i, L);
           return nd;
         }
@@ -396,13 +497,43 @@ const IndexNode* step_next(QdbState& S, int& L, const IndexNode*& last, const In
       }
     }
     --L;
-    if (L < 0) return nullptr;
+    if (L < 0) return {};
+    prefetch_next_subtree(S, L - WALK_AHEAD);
     i = S.PATH_POS[L] + 1;
     N = S.PATH_NODE[L];
   }
 }
 
 }  // namespace
+
+namespace detail {
+
+CursorEntry cursor_entry() {
+  QdbState& S = qdb_state();
+  const unsigned char* p = index_record(S.CURSOR_NODE);
+  if (!p || S.CURSOR_POS < 0 || S.CURSOR_POS >= NODE_SLOTS) return {};
+  const NodeView nd{p};
+  return {nd.key(S.CURSOR_POS), nd.data(S.CURSOR_POS), nd.scramble(S.CURSOR_POS)};
+}
+
+bool step_to_next_entry() {
+  QdbState& S = qdb_state();
+  S.internal_error = false;
+  int L = S.PATH_LEVEL;
+  if (S.INDEX_FILENO == 0 || L < 0 || L >= PATH_LEVELS) {
+    internal_error(TreeError{ERR_BOUNDS, __LINE__}, L);
+    return false;
+  }
+  NodeView last;
+  try {
+    return step_next(S, L, last).p != nullptr;
+  } catch (const TreeError& e) {
+    internal_error(e, L);
+    return false;
+  }
+}
+
+}  // namespace detail
 
 // Positions the cursor on the first entry of key k's tree not below K (dead entries equal to
 // K passed over); 0, -1 (full node below K, end, internal error), 3 no table open.
@@ -424,13 +555,13 @@ int16_t QDB_FINDNEXT() {
     internal_error(TreeError{ERR_BOUNDS, __LINE__}, L);
     return -1;
   }
-  const IndexNode* last = nullptr;
+  NodeView last;
   try {
-    const IndexNode* nd = step_next(S, L, last);
-    if (last) S.NODE_BUFFER = *last;
-    return nd ? 0 : -1;
+    const NodeView nd = step_next(S, L, last);
+    if (last.p) last.decode(S.NODE_BUFFER);
+    return nd.p ? 0 : -1;
   } catch (const TreeError& e) {
-    if (last) S.NODE_BUFFER = *last;
+    if (last.p) last.decode(S.NODE_BUFFER);
     internal_error(e, L);
     return -1;
   }
@@ -603,7 +734,9 @@ void insert_findfirst(int k, const IndexKey& K) {
       return;
     }
   }
-  QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
+  // Not examined: a full node whose keys all lie below K leaves the cursor on its slot 13,
+  // where the placement splits it; an internal error is flagged in S.internal_error.
+  (void)QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
 }
 
 void place_key_impl(int k, const IndexKey& K, int32_t d, uint8_t s) {
@@ -619,7 +752,8 @@ void place_key_impl(int k, const IndexKey& K, int32_t d, uint8_t s) {
   }
   while (S.NODE_BUFFER.full()) {
     split_node();
-    QDB_FINDFIRST(static_cast<int16_t>(k), K);
+    // As above: the split made room, only an internal error counts.
+    (void)QDB_FINDFIRST(static_cast<int16_t>(k), K);
     if (S.internal_error) throw TreeError{ERR_BOUNDS, __LINE__};
     QDB_SHIFT_IN(K);
   }
@@ -677,13 +811,12 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
     // Each split of the placement deepens at most the path below it by one level, and the
     // new key can only travel down the last-child chain of the node reached.
     int chain = 0;
-    IndexNode walk = nd;
-    for (;;) {
+    for (NodeView walk{index_record(S.CURSOR_NODE)}; walk.p;) {
       int last = -1;
       for (int i = 0; i < NODE_SLOTS; ++i)
         if (!walk.empty_slot(i)) last = i;
-      if (last < 0 || walk.CHILD_NODE[last] == 0) break;
-      if (!read_node(walk.CHILD_NODE[last], walk)) break;
+      if (last < 0 || walk.child(last) == 0) break;
+      walk.p = index_record(walk.child(last));
       if (++chain > PATH_LEVELS) break;
     }
     if (S.PATH_LEVEL + 2 * chain + 2 < PATH_LEVELS) continue;
@@ -717,11 +850,13 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
   // An entry an earlier walk of this open met is taken when it still holds the record under K.
   if (seen && static_cast<size_t>(n) < seen->size() && (*seen)[n].generation == S.generation) {
     const QdbState::SeenEntry e = (*seen)[n];
-    if (const IndexNode* held = S.node_cache.find(e.node);
-        held && held->CHILD_NODE[e.slot] == 0 && held->DATA_RECORD[e.slot] == n && key_cmp(*held, e.slot, K) == 0) {
-      node = e.node;
-      slot = e.slot;
-      return true;
+    if (const unsigned char* p = index_record(e.node)) {
+      const NodeView held{p};
+      if (held.child(e.slot) == 0 && held.data(e.slot) == n && key_cmp(held, e.slot, K) == 0) {
+        node = e.node;
+        slot = e.slot;
+        return true;
+      }
     }
   }
   auto note = [&](int32_t record) {
@@ -731,34 +866,32 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
     if (e.generation == S.generation) return;  // the first one in key order counts
     e = {S.generation, S.CURSOR_NODE, S.CURSOR_POS};
   };
-  if (QDB_FINDFIRST(static_cast<int16_t>(k), K) != 0) return false;
-  // Equal keys can be many (thousands under one value): walk them in place and copy only the
-  // node the walk ends in.
-  const IndexNode* nd = &S.NODE_BUFFER;
-  const IndexNode* last = nullptr;
-  const IndexNode* held = nullptr;  // the held node the cursor stands in, once the walk moved
+  if (!qdb_positioned(QDB_FINDFIRST(static_cast<int16_t>(k), K))) return false;
+  // Equal keys can be many (thousands under one value): walk them in place and decode only
+  // the node the walk ends in.
+  NodeView nd{index_record(S.CURSOR_NODE)};
+  if (!nd.p) return false;
+  NodeView last;
   bool found = true;
   int L = S.PATH_LEVEL;
   try {
-    if (key_cmp(*nd, S.CURSOR_POS, K) == 0) note(nd->DATA_RECORD[S.CURSOR_POS]);
-    while (nd->DATA_RECORD[S.CURSOR_POS] != n) {
+    if (key_cmp(nd, S.CURSOR_POS, K) == 0) note(nd.data(S.CURSOR_POS));
+    while (nd.data(S.CURSOR_POS) != n) {
       L = S.PATH_LEVEL;
-      nd = step_next(S, L, last, held);
-      held = nd;
-      if (!nd || key_cmp(*nd, S.CURSOR_POS, K) != 0) {
+      nd = step_next(S, L, last);
+      if (!nd.p || key_cmp(nd, S.CURSOR_POS, K) != 0) {
         found = false;
         break;
       }
-      note(nd->DATA_RECORD[S.CURSOR_POS]);
+      note(nd.data(S.CURSOR_POS));
     }
   } catch (const TreeError& e) {
-    if (last) S.NODE_BUFFER = *last;
+    if (last.p) last.decode(S.NODE_BUFFER);
     internal_error(e, L);
     return false;
   }
-  if (last) S.NODE_BUFFER = *last;
-  if (!found) return false;
-  if (key_cmp(S.NODE_BUFFER, S.CURSOR_POS, K) != 0) return false;
+  if (last.p) last.decode(S.NODE_BUFFER);
+  if (!found || key_cmp(nd, S.CURSOR_POS, K) != 0) return false;
   node = S.CURSOR_NODE;
   slot = S.CURSOR_POS;
   return true;
