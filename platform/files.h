@@ -46,7 +46,7 @@ enum class Share { Shared, Exclusive };
 // Opens path as a random-access file of fixed-length records (1 to 2048 bytes), creating it
 // when missing (create=false gives ERR_FILE_NOT_FOUND instead). Record n lies at
 // (n - 1) x reclen.
-int open_random(int fn, std::string_view path, int reclen, Share share = Share::Shared, bool create = true);
+[[nodiscard]] int open_random(int fn, std::string_view path, int reclen, Share share = Share::Shared, bool create = true);
 // Opens path for raw byte access; create=false gives ERR_FILE_NOT_FOUND for a missing file.
 [[nodiscard]] int open_binary(int fn, std::string_view path, Share share = Share::Shared, bool create = true);
 // Text files: input (must exist), output (created or emptied), append (created when missing).
@@ -54,8 +54,10 @@ int open_random(int fn, std::string_view path, int reclen, Share share = Share::
 [[nodiscard]] int open_output(int fn, std::string_view path);
 [[nodiscard]] int open_append(int fn, std::string_view path);
 
-// Closes one file number (a free number is no error) / every open file number.
-[[nodiscard]] int close_file(int fn);
+// Closes one file number (a free number is no error) / every open file number. Not
+// [[nodiscard]]: a close is clean-up, and a failed one leaves the caller nothing to do (writes
+// that must reach the disk are checked by flush_file before it).
+int close_file(int fn);
 void close_all_files();
 bool is_open(int fn);
 
@@ -69,21 +71,14 @@ int record_length(int fn);
 int64_t file_length(int fn);
 
 // Raw bytes at an offset (binary and random files). get_bytes returns fewer bytes at the end.
-<<<<<<< HEAD
 [[nodiscard]] int get_bytes(int fn, int64_t offset, size_t n, std::string& out);
 [[nodiscard]] int put_bytes(int fn, int64_t offset, std::string_view bytes);
-[[nodiscard]] int truncate_file(int fn, int64_t length);
-// Pushes buffered writes to the system (and, with durable, to the disk).
-[[nodiscard]] int flush_file(int fn, bool durable = false);
-=======
-int get_bytes(int fn, int64_t offset, size_t n, std::string& out);
-int put_bytes(int fn, int64_t offset, std::string_view bytes);
 
 // Lets the reads and writes of the random or binary file fn go through buffers of its own, for
 // a file that no other open changes meanwhile (a private transaction file): reads are served
 // from blocks read ahead, writes are gathered and reach the file at the latest with the next
 // operation of fn that needs them (a read, a length, a truncation, a flush, the close).
-int buffer_file(int fn);
+[[nodiscard]] int buffer_file(int fn);
 
 // The bytes of the file open as fn, read in place: a shared mapping of the file, which is the
 // system's own cache of it, so that every write to the file (through any file number or
@@ -97,13 +92,12 @@ const char* file_view(int fn, int64_t& length);
 // Gives up every mapping file_view keeps, as a program starting afresh has none (tests and
 // benchmarks between runs); views taken before must not be read any more.
 void drop_file_views();
-int truncate_file(int fn, int64_t length);
+[[nodiscard]] int truncate_file(int fn, int64_t length);
 // Pushes buffered writes to the system (and, with durable, to the disk).
-int flush_file(int fn, bool durable = false);
+[[nodiscard]] int flush_file(int fn, bool durable = false);
 // Seam of the durable flush, for tests and benchmarks only: while set, flush_file(fn, true)
 // calls it with the file number and flushes to the disk only when it returns true.
 void set_durable_flush_seam(std::function<bool(int fn)> seam);
->>>>>>> issue14
 
 // Text lines: a line ends at CR or CR LF (a lone LF stays in the line); a 1Ah byte that is the
 // last byte of the file counts as its end. ERR_INPUT_PAST_END after the last line.
@@ -116,7 +110,7 @@ bool at_eof(int fn);
 // Short locks of callers on a byte range (never at SHARE_LOCK_OFFSET). wait=false gives
 // ERR_FILE_ACCESS at once when another open holds the range.
 [[nodiscard]] int lock_range(int fn, int64_t offset, int64_t length, bool wait);
-[[nodiscard]] int unlock_range(int fn, int64_t offset, int64_t length);
+int unlock_range(int fn, int64_t offset, int64_t length);  // clean-up, like close_file
 
 // Closes its file number when it goes out of scope.
 class FileGuard {

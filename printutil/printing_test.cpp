@@ -282,7 +282,9 @@ TEST_F(Printing, ProgramPrintsToThePdfFileOnThePaperOfTheDocument) {
       QPRPAGEEND();
     }, 0, c.paper, c.type);
     const std::string pdf = std::string(c.file) + ".pdf";
-    if (plat::file_exists(pdf)) plat::delete_file(pdf);
+    if (plat::file_exists(pdf)) {
+      ASSERT_EQ(plat::delete_file(pdf), 0);
+    }
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("VMRPR_PDF", QString::fromStdString(pdf));
@@ -308,7 +310,9 @@ TEST_F(Printing, ProgramPrintsToThePdfFileOnThePaperOfTheDocument) {
 // heading, details and total.
 TEST_F(Printing, ShippedSamplePrintsItsSheet) {
   const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
-  if (plat::file_exists("SAMPLE.PDF")) plat::delete_file("SAMPLE.PDF");
+  if (plat::file_exists("SAMPLE.PDF")) {
+    ASSERT_EQ(plat::delete_file("SAMPLE.PDF"), 0);
+  }
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("VMRPR_PDF", "SAMPLE.PDF");

@@ -65,7 +65,9 @@ inline void when_shown(const char* name, std::function<void(QWidget*)> act) {
 class PdfOutput {
  public:
   explicit PdfOutput(const std::string& path) {
-    if (plat::file_exists(path)) plat::delete_file(path);
+    if (plat::file_exists(path)) {
+      EXPECT_EQ(plat::delete_file(path), 0);
+    }
     setenv("VMRPR_PDF", path.c_str(), 1);
   }
   ~PdfOutput() { unsetenv("VMRPR_PDF"); }

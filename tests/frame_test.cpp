@@ -74,7 +74,9 @@ TEST(Frame, ASecondStartChangesNoByteOfTheDatabase) {
 
   Program again;  // a new run in its own folder: move the first run's database over
   for (const auto& [name, bytes] : before) {
-    if (name == before.front().first) ASSERT_EQ(plat::make_dir(again.folder + "DataBase"), 0);
+    if (name == before.front().first) {
+      ASSERT_EQ(plat::make_dir(again.folder + "DataBase"), 0);
+    }
     ASSERT_EQ(plat::write_whole_file(again.folder + "DataBase/" + name, bytes), 0);
   }
   again.end();

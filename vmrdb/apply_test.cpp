@@ -27,7 +27,7 @@ class Apply : public QdbTest, public ::testing::WithParamInterface<bool> {
   }
   std::string data_file() {
     std::string out;
-    plat::read_whole_file(".\\DataBase\\T.DAT", out);
+    EXPECT_TRUE(plat::read_whole_file(".\\DataBase\\T.DAT", out));
     return out;
   }
   static std::vector<std::string> codes(const std::vector<std::string>& recs) {
@@ -278,7 +278,7 @@ TEST_P(Apply, DeleteTakesOutEveryEntryAndZeroesTheRecord) {
   ASSERT_EQ(insert("T", {rec("C1", "G1", "SAME"), rec("C2", "G1", "SAME"), rec("C3", "G1", "SAME")}), -1);
   const size_t idx_size = [] {
     std::string f;
-    plat::read_whole_file(".\\DataBase\\T.IDX", f);
+    EXPECT_TRUE(plat::read_whole_file(".\\DataBase\\T.IDX", f));
     return f.size();
   }();
   ASSERT_EQ(remove("T", {rec("C2", "xx", "xx")}), -1);  // only key 1 of the batch record counts
@@ -289,7 +289,7 @@ TEST_P(Apply, DeleteTakesOutEveryEntryAndZeroesTheRecord) {
   ASSERT_EQ(dat.size(), 60u);
   EXPECT_EQ(dat.substr(20, 20), std::string(20, '\0'));
   std::string f;
-  plat::read_whole_file(".\\DataBase\\T.IDX", f);
+  EXPECT_TRUE(plat::read_whole_file(".\\DataBase\\T.IDX", f));
   EXPECT_EQ(f.size(), idx_size);
   EXPECT_EQ(remove("T", {rec("C2", "", "")}), 0);  // not stored any more
   EXPECT_EQ(read_transaction("T").size(), 1u);
@@ -314,7 +314,7 @@ TEST_P(Apply, UniqueKeyRefusesADuplicateAndKeepsTheBatch) {
   make_table("U", 8, GetParam(), {{{"K", 1, 4, 1}}});
   // set the unique flag of key 1 by hand
   std::string idx;
-  plat::read_whole_file(".\\DataBase\\U.IDX", idx);
+  EXPECT_TRUE(plat::read_whole_file(".\\DataBase\\U.IDX", idx));
   KeyDefinition kd = KeyDefinition::decode(std::string_view(idx).substr(1026, 1026));
   kd.unique_flag = 1;
   idx.replace(1026, 1026, kd.encode());
@@ -325,10 +325,10 @@ TEST_P(Apply, UniqueKeyRefusesADuplicateAndKeepsTheBatch) {
   EXPECT_EQ(select("U", 1, "K", "").size(), 2u);
   // the refused record was appended before its keys were looked at and stays without an entry
   std::string dat;
-  plat::read_whole_file(".\\DataBase\\U.DAT", dat);
+  EXPECT_TRUE(plat::read_whole_file(".\\DataBase\\U.DAT", dat));
   EXPECT_EQ(dat.size(), 24u);
   EXPECT_EQ(insert("U", {"CCCC0004"}), -1);
-  plat::read_whole_file(".\\DataBase\\U.DAT", dat);
+  EXPECT_TRUE(plat::read_whole_file(".\\DataBase\\U.DAT", dat));
   ASSERT_EQ(dat.size(), 32u);
   if (!GetParam()) {
     EXPECT_EQ(dat.substr(16), "AAAA0003CCCC0004");

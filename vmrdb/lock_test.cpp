@@ -77,7 +77,7 @@ class Lock : public QdbTest {
   }
   static uint8_t flag_in_file() {
     std::string f;
-    plat::read_whole_file(CATALOGUE, f);
+    EXPECT_TRUE(plat::read_whole_file(CATALOGUE, f));
     return static_cast<uint8_t>(f[512 + 508]);
   }
   static std::string question() {
@@ -157,14 +157,14 @@ TEST_F(Lock, ClosesWriteOnlyTheFlagOfTheirOwnLock) {
   EXPECT_EQ(flag_in_file(), 1);
   // Someone rewrites the entry meanwhile: the close must not put back what it holds in memory.
   std::string f;
-  plat::read_whole_file(CATALOGUE, f);
+  EXPECT_TRUE(plat::read_whole_file(CATALOGUE, f));
   f[512 + 300] = 'Z';
   int fn = plat::free_file();
   ASSERT_EQ(plat::open_random(fn, CATALOGUE, 512), 0);
   ASSERT_EQ(plat::put_record(fn, 2, f.substr(512, 512)), 0);
   plat::close_file(fn);
   QDB_CLOSE();
-  plat::read_whole_file(CATALOGUE, f);
+  EXPECT_TRUE(plat::read_whole_file(CATALOGUE, f));
   EXPECT_EQ(f[512 + 300], 'Z');
   EXPECT_EQ(flag_in_file(), 0);
 }
@@ -187,7 +187,7 @@ TEST_F(Lock, ConcurrentRegistrationsTakeDistinctBlocks) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   std::string f;
-  plat::read_whole_file(CATALOGUE, f);
+  EXPECT_TRUE(plat::read_whole_file(CATALOGUE, f));
   std::set<std::string> names;
   for (int b = 2; b <= 501; ++b) {
     std::string name = plat::trim(f.substr((b - 1) * 512, 254));
@@ -210,7 +210,7 @@ TEST_F(Lock, IndexReadBeforeAWaitForTheDataFileIsReadAgain) {
     for (int i = 0; i < 300; ++i) {
       char r[9];
       std::snprintf(r, sizeof r, "C%07d", i);
-      plat::put_record(qdb_state().TRAN_FILENO, i + 1, r);
+      EXPECT_EQ(plat::put_record(qdb_state().TRAN_FILENO, i + 1, r), 0);
     }
     (void)!write(from_child[1], &c, 1);
     (void)!read(to_child[0], &c, 1);

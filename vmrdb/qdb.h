@@ -277,6 +277,12 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 [[nodiscard]] float QDB_UPDATE(int16_t unused);
 [[nodiscard]] float QDB_DELETE(int16_t unused);
 
+// --- short locks of the callers (tablelock.cpp)
+// Takes the short lock of a table against other processes, trying every 10 ms for up to
+// wait_steps further steps: -1 held, 0 not held (not in the catalogue, or held elsewhere).
+[[nodiscard]] int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps);
+void QDB_TABLE_UNLOCK(const std::string& table_name);
+
 namespace testing {
 // Back to the state of a fresh program: library state zeroed, random source at its seed,
 // no file views kept. Files the library holds are closed first.

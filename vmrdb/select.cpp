@@ -18,7 +18,8 @@ namespace {
 void leave_empty_transaction(const std::string& data_path) {
   std::string path = transaction_path(data_path);
   if (path.size() > PATH_FIELD_LENGTH) return;
-  if (plat::file_exists(path)) plat::delete_file(path);
+  // A file that cannot be removed is emptied by the open below all the same.
+  if (plat::file_exists(path)) (void)plat::delete_file(path);
   int fn = plat::free_file();
   if (plat::open_binary(fn, path, plat::Share::Shared, true) == 0) plat::close_file(fn);
 }

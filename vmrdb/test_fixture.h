@@ -105,7 +105,7 @@ class QdbTest : public ::testing::Test {
     if (fn <= 0) return out;
     for (int64_t i = 1; i <= plat::record_count(fn); ++i) {
       std::string r;
-      plat::get_record(fn, i, r);
+      EXPECT_EQ(plat::get_record(fn, i, r), 0);
       out.push_back(r);
     }
     plat::close_file(fn);

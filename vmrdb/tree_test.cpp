@@ -271,7 +271,7 @@ TEST_F(Tree, InsertionBeyondTheDepthLimitIsRefused) {
   EXPECT_EQ(insert("T", {"A0000001"}), 0);
   EXPECT_EQ(index_bytes(), before);
   std::string dat;
-  plat::read_whole_file(".\\DataBase\\T.DAT", dat);
+  EXPECT_TRUE(plat::read_whole_file(".\\DataBase\\T.DAT", dat));
   EXPECT_EQ(dat.size(), 8u);  // the refused record was not appended
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.substr(0, plat::from_utf8("ＱＤＢ").size()), plat::from_utf8("ＱＤＢ"));

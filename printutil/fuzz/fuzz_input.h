@@ -19,12 +19,12 @@ inline void run_one(std::string_view data, bool trace) {
   const std::string input = st.TEMP_FOLDER + "FUZZIN.QPR";
 
   // As whatever the first bytes make it: binary, hexadecimal text or command text.
-  plat::write_whole_file(input, data);
+  (void)plat::write_whole_file(input, data);  // a failed write only leaves the reader no input
   std::string name = input;
   QPRGETOPENPRINTER(name);
 
   // As the lines of a command text, converted and then read.
-  plat::write_whole_file(input, "QPR EXTENDSEQUENCECOMMAND\r\n" + std::string(data));
+  (void)plat::write_whole_file(input, "QPR EXTENDSEQUENCECOMMAND\r\n" + std::string(data));
   name = input;
   QPRGETOPENPRINTER(name);
 
