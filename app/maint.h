@@ -60,6 +60,15 @@ struct Control {
 // Creates the controls in the order of the table, then sets the masks in the same order.
 void create_controls(std::span<const Control> layout);
 
+// The template's captions in CP932: 確定, the mode radios and the function-key buttons. The F1
+// button names the screen's own search ("F1:部署検索") and is the screen's text.
+struct Captions {
+  std::string CONFIRM;  // "確定"
+  std::string NEW, UPDATE, INQUIRY, DELETE;  // "新規", "更新", "照会", "削除"
+  std::string ESC, F8, F9, F10, F12;  // "ESC:終了", "F8:確認", "F9:削除", "F10:ｷｬﾝｾﾙ", "F12:登録"
+};
+const Captions& captions();
+
 // --- events
 
 // A button of the screen and what pressing it does. key is the function key that acts as the
