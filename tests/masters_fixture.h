@@ -119,8 +119,11 @@ inline app::SyainMasterRecord complete_employee(const std::string& code, const c
 inline void seed_fixture() {
   scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", cp("総務部")}.encode(),
                                     app::BusyoMasterRecord{"02", cp("営業部")}.encode()});
-  scenario::seed(app::SYAINMASTER, {complete_employee("E1", "山田", "太郎", "01", "yamada", "pw").encode(),
-                                    complete_employee("E2", "佐藤", "花子", "02", "sato", "pw2").encode()});
+  app::SyainMasterRecord e1 = complete_employee("E1", "山田", "太郎", "01", "yamada", "pw");
+  app::SyainMasterRecord e2 = complete_employee("E2", "佐藤", "花子", "02", "sato", "pw2");
+  e1.BUSYONAME = cp("総務部");
+  e2.BUSYONAME = cp("営業部");
+  scenario::seed(app::SYAINMASTER, {e1.encode(), e2.encode()});
   scenario::seed(app::SYONINTANTOUMASTER, {scenario::approvers("01", {{"E1", "山田太郎"}}).encode()});
 }
 
