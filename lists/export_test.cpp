@@ -171,11 +171,17 @@ void type(Program& run, const std::string& keys) {
 
 // A fresh run: the export path is empty again, as at program start.
 struct ExportRun : Program {
-  ExportRun() {
-    lists::reset_export_state();
-    without_login();  // the scripts set the login state themselves
-  }
+  ExportRun() { lists::reset_export_state(); }
 };
+
+// The dialog is in the accounting menu: the script's first step is the login of an employee
+// with accounting authority through the login dialog.
+void accountant_logs_in(Program& run) {
+  app::SyainMasterRecord e = scenario::employee("00000090", "経理", "花子", "09", "keiri", "pw");
+  e.KEIRIKENGEN = 1;
+  scenario::seed(app::SYAINMASTER, {e.encode()});
+  run.login("keiri", "pw");
+}
 
 TEST(ExportFile, SmallFixtureByteForByte) {
   ExportRun run;
@@ -250,8 +256,7 @@ TEST(ExportFile, FailuresAreNoExport) {
 TEST(ExportDialog, AccountantExportsChoosesDatesAndFindsTheFileRemembered) {
   ExportRun run;
   seed_fixture();
-  app::state().LOGIN_SYAINCODE = "00000090";  // set as the login would: 経理 rights
-  app::state().LOGIN_SYAINNAME = u8("経理花子");
+  accountant_logs_in(run);
   const std::string path = run.folder + "report.CSV";
   run.env.answer_file_dialogs({run.folder + "report"});
   std::vector<CALENDAR_REQUEST> asked;
@@ -353,6 +358,7 @@ TEST(ExportDialog, EachCheckBoxSelectsItsState) {
   };
   const Case cases[] = {{5, "00000000"}, {6, "00000002"}, {7, "00000001"}, {8, "00000004"},
                         {9, "00000003"}, {10, "00000009"}, {11, "00000005"}};
+  accountant_logs_in(run);
   run.menu("ExportShin").click(CHOOSER);
   for (const Case& c : cases) {
     run.click(c.box).click(EXPORT).click(c.box).then([&, c] {
@@ -387,6 +393,7 @@ TEST(ExportDialog, FileNaming) {
       {"csv", "csv.CSV", "csv.CSV"},
   };
   for (const Case& c : cases) run.env.answer_file_dialogs({c.chosen});
+  accountant_logs_in(run);
   run.menu("ExportShin");
   for (const Case& c : cases) {
     run.click(CHOOSER).then([&, c] {
@@ -420,6 +427,7 @@ TEST(ExportDialog, BadInputAndFailures) {
   run.env.answer_file_dialogs({path, std::nullopt, run.folder + "missing/report", path});
   const auto boxes = [&] { return run.env.boxes.size(); };
   size_t seen = 0;
+  accountant_logs_in(run);
   run.menu("ExportShin")
       .click(EXPORT)
       .then([&] {
@@ -508,6 +516,7 @@ TEST(ExportDialog, CalendarCancelledOrWithoutDate) {
   calendar_answering(run, std::nullopt, asked);
   // A display server that keeps window positions to itself: centred on a zero rectangle.
   run.env.positions_known = false;
+  accountant_logs_in(run);
   run.menu("ExportShin")
       .click(FROM_CALENDAR)
       .then([&] {

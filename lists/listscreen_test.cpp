@@ -208,7 +208,11 @@ TEST(ListScreens, EachEntryShowsInItsListsToItsUsersAndOpensItsScreen) {
   }
 
   Program run;
-  run.without_login();  // the login state is set by the script itself
+  // The login state is set directly, user after user, in one program: the table asks every
+  // list of every user, the lists an employee's authorities grey included (what an applicant
+  // would see in the approvers' lists), and a code with a trailing blank that no login stores
+  // (the login trims it). The user paths through the login dialog are tests/lists_test.cpp.
+  run.without_login();
   std::vector<std::string> records;
   for (const Case& c : cases()) records.push_back(record_of(c.entry).encode());
   scenario::seed(app::SHINSEITRAN, records);
@@ -285,7 +289,10 @@ TEST(ListScreens, LongRegistersShowTheFirstRowsInTheListsOrderUpToTheCap) {
     return r.encode();
   };
   Program run;
-  run.without_login();  // the login state is set by the script itself
+  // The login state is set directly: the order and the cap are the lists' own, and one program
+  // serves the applicant's and the approver's lists in turn over the long register, where
+  // logins would need a start per user.
+  run.without_login();
   std::vector<std::string> records;
   for (int n = 1; n <= 600; ++n) records.push_back(entry(n, "1001", "PX40T02", app::MISYONIN));
   for (int n = 601; n <= 900; ++n) records.push_back(entry(n, "1002", "PX40T03", app::KYAKKA));

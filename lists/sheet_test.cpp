@@ -65,6 +65,17 @@ std::string sheet_file() {
   return bytes;
 }
 
+// The first step of the script: the login, through the login dialog, of the applicant of the
+// settlements, for whom the settlement menu is on; with `accounting` the employee also holds
+// accounting authority.
+void applicant_logs_in(Program& run, bool accounting) {
+  app::SyainMasterRecord e = scenario::employee("00000007", "山田", "太郎", "01", "yamada", "pw");
+  e.KEIRIKENGEN = accounting ? 1 : 0;
+  scenario::seed(app::SYAINMASTER, {e.encode()});
+  run.settings(u8("[APPLICATION]\r\n精算書機能=1\r\n"));
+  run.login("yamada", "pw");
+}
+
 // The paper commands of a sheet: what stands between the printer port and the margins.
 std::string paper_commands(const std::string& file) {
   const size_t port = file.find(op(0x12, {99}));
@@ -77,8 +88,8 @@ std::string paper_commands(const std::string& file) {
 // fit their columns stand right-aligned in them.
 TEST(SettlementSheet, KnownSettlementByteForByte) {
   Program run;
-  run.without_login();
   scenario::seed(app::KINSHINSEITRAN, {settlement("00000012").encode()});
+  applicant_logs_in(run, false);
   std::vector<std::vector<std::string>> seen;
   run.fake_vmrpr([&](const std::vector<std::string>& args) {
     seen.push_back(args);
@@ -91,7 +102,11 @@ TEST(SettlementSheet, KnownSettlementByteForByte) {
 
   const std::string title = u8("出張旅費精算書");
   // As a settlement screen calls it at the end of a save, while the program runs.
-  run.then([&] { EXPECT_EQ(lists::PRINTSEISANPATER("00000012", title), 0); }).end();
+  run.then([&] {
+       EXPECT_TRUE(run.env.menu_enabled("SeisanMenu"));
+       EXPECT_EQ(lists::PRINTSEISANPATER("00000012", title), 0);
+     })
+      .end();
   EXPECT_EQ(run.start(), 0);
 
   std::string expected = HEADER + I(0x11) + S(title) + op(0x12, {99}) + A4_LANDSCAPE +
@@ -323,8 +338,8 @@ TEST(SettlementSheet, FindsThePrintUtilityBesideTheProgramOnly) {
 // file left open, nothing started; later work runs as usual.
 TEST(SettlementSheet, UnwritableSheetIsToldAndTheProgramGoesOn) {
   Program run;
-  run.without_login();
   scenario::seed(app::KINSHINSEITRAN, {settlement("00000001").encode()});
+  applicant_logs_in(run, true);  // the export below is in the accounting menu
   int vmrpr_runs = 0;
   run.fake_vmrpr([&](const std::vector<std::string>&) {
     ++vmrpr_runs;

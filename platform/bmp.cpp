@@ -1,7 +1,7 @@
 // The screen's bitmap files: saving a rectangle of the surface and putting one back.
 //
-// Written: an uncompressed 8-bit indexed Windows bitmap with the surface's 16 palette entries,
-// so a rectangle saved here comes back with exactly its palette indices. Read: those files, any
+// Written: an uncompressed 8-bit indexed BMP with the surface's 16 palette entries, so a
+// rectangle saved here comes back with exactly its palette indices. Read: those files, any
 // other uncompressed 1-, 4- or 8-bit indexed bitmap (a palette of at most 16 entries keeps its
 // indices, a larger one is matched by colour), and everything else Qt can decode (matched to
 // the nearest palette colour). All numbers are little-endian.

@@ -1,4 +1,5 @@
-// CP932 (Shift-JIS as Windows writes it) text helpers.
+// CP932 text helpers: Shift-JIS with the vendor characters (～ is FF5E, ① exists), the encoding
+// of every text the system stores.
 //
 // Inside Varnel every text is CP932 bytes in a std::string: fixed-width fields are padded with
 // half-width blanks and cut by bytes; a byte 0x81-0x9F or 0xE0-0xFC starts a two-byte character.

@@ -30,8 +30,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include "platform/cp932.h"
 #include "platform/errors.h"
@@ -131,6 +133,7 @@ struct DesktopEnv::Impl {
   void paint(QWidget* w, QPaintEvent* e);
   void resized(QSize s) { env->surface_.resize(s.width(), s.height()); }
   int wait_for(QProcess& p);
+  void wait_until_placed();
 };
 
 namespace {
@@ -344,6 +347,33 @@ int DesktopEnv::Impl::wait_for(QProcess& p) {
   return p.exitCode();
 }
 
+// Returns once the main window is exposed and its frame has kept its size for a moment: 100 ms
+// when it fills the screen's available area (as a maximised window does), else 500 ms, so a
+// window manager that is slow to answer still has its say. At most 3 s whatever happens.
+void DesktopEnv::Impl::wait_until_placed() {
+  QElapsedTimer total, still;
+  total.start();
+  still.start();
+  QRect last = window->frameGeometry();
+  while (total.elapsed() < 3000) {
+    QEventLoop loop;
+    QTimer::singleShot(10, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QRect now = window->frameGeometry();
+    if (now != last) {
+      last = now;
+      still.restart();
+      continue;
+    }
+    const QWindow* handle = window->windowHandle();
+    if (handle == nullptr || !handle->isExposed()) continue;
+    const QScreen* screen = window->screen();
+    const bool fills = screen != nullptr && now.size() == screen->availableGeometry().size();
+    if (still.elapsed() >= (fills ? 100 : 500)) break;
+  }
+  show_changes();
+}
+
 // --- DesktopEnv
 
 DesktopEnv::DesktopEnv() : impl_(std::make_unique<Impl>(this)) { install_japanese_translations(); }
@@ -369,10 +399,16 @@ void DesktopEnv::show() {
 
 void DesktopEnv::flush() { impl_->show_changes(); }
 
+// Under a window manager the maximised size arrives some time after the window is shown, and
+// without one nobody maximises it at all. So a window not yet shown starts at the screen's
+// available area, and the wait lasts until the window system has placed it: whoever reads the
+// drawing area next counts its cells from the size the window keeps.
 void DesktopEnv::maximize_window() {
   impl_->ensure_window();
-  impl_->window->showMaximized();
-  QCoreApplication::processEvents();
+  QMainWindow* win = impl_->window.get();
+  if (!win->isVisible() && win->screen() != nullptr) win->setGeometry(win->screen()->availableGeometry());
+  win->showMaximized();
+  impl_->wait_until_placed();
 }
 
 void DesktopEnv::outer_size(int& w, int& h) {
@@ -521,6 +557,7 @@ LocalTime DesktopEnv::now() {
 }
 
 void DesktopEnv::sleep10(int n) {
+  release_seen_presses();
   impl_->show_changes();
   QEventLoop loop;
   QTimer::singleShot(std::max(0, n) * 10, Qt::PreciseTimer, &loop, &QEventLoop::quit);
@@ -585,7 +622,7 @@ int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, s
 
 namespace {
 
-// "desc|pattern|desc|pattern" (Windows style, ";" between patterns) as Qt name filters. "*.*"
+// "desc|pattern|desc|pattern" (";" between patterns) as Qt name filters. "*.*"
 // means every file there; Qt's own "*.*" would want a dot in the name.
 QStringList name_filters(const QString& filter) {
   QStringList out;

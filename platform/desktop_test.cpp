@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +44,33 @@ std::string bytes(std::initializer_list<int> b) {
   return s;
 }
 
+// Runs act on the modal box of type T as soon as it shows, looking every 10 ms: a box comes
+// late on a loaded machine. One that never shows fails the test after 20 s, and whatever modal
+// widget is up then is closed, so nothing hangs.
+template <typename T>
+void when_modal_shows(std::function<void(T*)> act) {
+  auto* timer = new QTimer;
+  QElapsedTimer* waited = new QElapsedTimer;
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
+    if (auto* box = qobject_cast<T*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      delete waited;
+      act(box);
+      return;
+    }
+    if (waited->elapsed() > 20000) {
+      timer->stop();
+      timer->deleteLater();
+      delete waited;
+      ADD_FAILURE() << "the box never showed";
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    }
+  });
+  timer->start(10);
+}
+
 TEST(DesktopKeys, KeyEventsBecomeQueueBytes) {
   DesktopEnv e;
   QWidget* v = e.view();
@@ -60,27 +88,27 @@ TEST(DesktopKeys, KeyEventsBecomeQueueBytes) {
       {"typed kana", 0, Qt::NoModifier, QString::fromUtf8("ア"), from_utf8("ア")},
       {"half-width kana", 0, Qt::NoModifier, QString::fromUtf8("ｱ"), from_utf8("ｱ")},
       {"no CP932 form", 0, Qt::NoModifier, QString::fromUtf8("😀"), ""},
-      {"F1", Qt::Key_F1, Qt::NoModifier, "", bytes({1, 101})},
-      {"F5", Qt::Key_F5, Qt::NoModifier, "", bytes({1, 105})},
-      {"F12", Qt::Key_F12, Qt::NoModifier, "", bytes({1, 112})},
-      {"backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", bytes({8})},
-      {"tab", Qt::Key_Tab, Qt::NoModifier, "\t", bytes({9})},
-      {"shift+tab", Qt::Key_Backtab, Qt::ShiftModifier, "", bytes({9})},
-      {"home", Qt::Key_Home, Qt::NoModifier, "", bytes({11})},
-      {"shift+home", Qt::Key_Home, Qt::ShiftModifier, "", bytes({12})},
-      {"clear", Qt::Key_Clear, Qt::NoModifier, "", bytes({12})},
-      {"return", Qt::Key_Return, Qt::NoModifier, "\r", bytes({13})},
-      {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", bytes({13})},
-      {"insert", Qt::Key_Insert, Qt::NoModifier, "", bytes({18})},
-      {"page up", Qt::Key_PageUp, Qt::NoModifier, "", bytes({19})},
-      {"page down", Qt::Key_PageDown, Qt::NoModifier, "", bytes({20})},
-      {"end", Qt::Key_End, Qt::NoModifier, "", bytes({21})},
-      {"escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", bytes({27})},
-      {"right", Qt::Key_Right, Qt::NoModifier, "", bytes({28})},
-      {"left", Qt::Key_Left, Qt::NoModifier, "", bytes({29})},
-      {"up", Qt::Key_Up, Qt::NoModifier, "", bytes({30})},
-      {"down", Qt::Key_Down, Qt::NoModifier, "", bytes({31})},
-      {"delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", bytes({127})},
+      {"F1", Qt::Key_F1, Qt::NoModifier, "", bytes({KEY_FN_PREFIX, KEY_FN_BASE + 1})},
+      {"F5", Qt::Key_F5, Qt::NoModifier, "", bytes({KEY_FN_PREFIX, KEY_FN_BASE + 5})},
+      {"F12", Qt::Key_F12, Qt::NoModifier, "", bytes({KEY_FN_PREFIX, KEY_FN_BASE + 12})},
+      {"backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", bytes({KEY_BS})},
+      {"tab", Qt::Key_Tab, Qt::NoModifier, "\t", bytes({KEY_TAB})},
+      {"shift+tab", Qt::Key_Backtab, Qt::ShiftModifier, "", bytes({KEY_TAB})},
+      {"home", Qt::Key_Home, Qt::NoModifier, "", bytes({KEY_HOME})},
+      {"shift+home", Qt::Key_Home, Qt::ShiftModifier, "", bytes({KEY_CLEAR})},
+      {"clear", Qt::Key_Clear, Qt::NoModifier, "", bytes({KEY_CLEAR})},
+      {"return", Qt::Key_Return, Qt::NoModifier, "\r", bytes({KEY_ENTER})},
+      {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", bytes({KEY_ENTER})},
+      {"insert", Qt::Key_Insert, Qt::NoModifier, "", bytes({KEY_INSERT})},
+      {"page up", Qt::Key_PageUp, Qt::NoModifier, "", bytes({KEY_PAGEUP})},
+      {"page down", Qt::Key_PageDown, Qt::NoModifier, "", bytes({KEY_PAGEDOWN})},
+      {"end", Qt::Key_End, Qt::NoModifier, "", bytes({KEY_END})},
+      {"escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", bytes({KEY_ESC})},
+      {"right", Qt::Key_Right, Qt::NoModifier, "", bytes({KEY_RIGHT})},
+      {"left", Qt::Key_Left, Qt::NoModifier, "", bytes({KEY_LEFT})},
+      {"up", Qt::Key_Up, Qt::NoModifier, "", bytes({KEY_UP})},
+      {"down", Qt::Key_Down, Qt::NoModifier, "", bytes({KEY_DOWN})},
+      {"delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", bytes({KEY_DELETE})},
       {"shift alone", Qt::Key_Shift, Qt::ShiftModifier, "", ""},
   };
   for (const Case& c : cases) {
@@ -173,9 +201,20 @@ TEST(DesktopWindow, MouseAndCloseRequests) {
   EXPECT_EQ(m.y, 40);
   EXPECT_EQ(m.buttons, MOUSE_LEFT);
   QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(35, 41));
+  e.sleep10(1);
   m = e.read_mouse();
   EXPECT_EQ(m.buttons, 0);
   EXPECT_EQ(m.dx, 5);
+
+  // Pressed and let go before the next look (a tap, or a click over a remote desktop): the
+  // press is seen once, then the button is up.
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
+  m = e.read_mouse();
+  EXPECT_EQ(m.buttons, MOUSE_LEFT);
+  EXPECT_EQ(m.x, 60);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
 
   EXPECT_FALSE(e.main_window()->close());  // refused: the program decides
   EXPECT_TRUE(e.main_window()->isVisible());
@@ -252,20 +291,38 @@ TEST(DesktopWindow, ScreenshotWithJapaneseText) {
   s.arc(300, 155, 7, 0.875, 0.375, 15);
   s.xor_box(330, 140, 390, 170, 15, true);
   e.flush();
+  const QImage shot = e.view()->grab().toImage();
+
+  // The window shows the surface through the palette, every pixel of it.
+  ASSERT_EQ(shot.size(), QSize(s.width(), s.height()));
+  int differing = 0;
+  for (int y = 0; y < s.height(); ++y)
+    for (int x = 0; x < s.width(); ++x) {
+      const Rgb c = s.palette(s.pixel(x, y));
+      differing += shot.pixel(x, y) != qRgb(c.r, c.g, c.b);
+    }
+  EXPECT_EQ(differing, 0);
+  // What the surface holds at known places: the title band right of its text, the text's ink
+  // in its line (in the CJK face, not the boxes of a missing one), the disc's centre, and the
+  // white box turned black under the exclusive-or.
+  EXPECT_EQ(s.pixel(395, 38), 10);
+  EXPECT_NE(resolved_font_family("ＭＳ ゴシック", 16).find("IPA"), std::string::npos);
+  int ink = 0;
+  for (int y = 60; y < 76; ++y)
+    for (int x = 40; x < 40 + 16 * 8; ++x) ink += s.pixel(x, y) == 0;
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(s.pixel(260, 155), 0);
+  EXPECT_EQ(s.pixel(360, 155), 0);
+  EXPECT_EQ(s.pixel(329, 155), 15);
   // Kept in the build tree, for a look by eye.
-  const std::string dir = testsupport::screenshot_dir();
-  const QString file = QString::fromStdString(dir + "/desktop_view.png");
-  ASSERT_TRUE(e.view()->grab().save(file));
-  std::cout << "screenshot: " << file.toStdString() << "\n";
+  EXPECT_TRUE(shot.save(QString::fromStdString(testsupport::screenshot_dir() + "/desktop_view.png")));
 }
 
 TEST(DesktopServices, MessageBoxHasJapaneseButtons) {
   DesktopEnv e;
   QString seen_text, seen_title;
   QStringList labels;
-  QTimer::singleShot(50, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
+  when_modal_shows<QMessageBox>([&](QMessageBox* box) {
     seen_text = box->text();
     seen_title = box->windowTitle();
     for (QAbstractButton* b : box->buttons()) labels << b->text();
@@ -280,9 +337,7 @@ TEST(DesktopServices, MessageBoxHasJapaneseButtons) {
   EXPECT_TRUE(labels.contains(QString::fromUtf8("はい")));
   EXPECT_TRUE(labels.contains(QString::fromUtf8("いいえ")));
 
-  QTimer::singleShot(50, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->defaultButton()->click();
-  });
+  when_modal_shows<QMessageBox>([](QMessageBox* box) { box->defaultButton()->click(); });
   EXPECT_EQ(e.message_box("x", Buttons::OkCancel, Icon::Stop, ""), ANSWER_OK);
 }
 
@@ -324,6 +379,9 @@ TEST(DesktopServices, FileDialogFiltersMatchAnyLetterCase) {
   EXPECT_EQ(filters, (QStringList{QString::fromUtf8("CSV ファイル (*.csv)"), QString::fromUtf8("すべて (*)")}));
   shown.sort();
   EXPECT_EQ(shown, (QStringList{"A.CSV", "b.csv", "c.Csv"}));
+  // Qt keeps the dialog's state in its settings file: the test main has put the user's
+  // configuration folder inside the test's own folder, so that is where it lands.
+  EXPECT_TRUE(std::filesystem::exists(testsupport::fresh_dir() + "/home/.config/QtProject.conf"));
 }
 
 TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
@@ -380,14 +438,26 @@ TEST(DesktopServices, RunAndWaitDropsKeysAndQueuesCloseRequestsWithoutRunningThe
   e.show();
   QWidget* v = e.view();
   bool close_refused = false;
-  QTimer::singleShot(100, [&] {
+  // The helper runs until the test has typed and asked to close: it waits for the file "go",
+  // which the test writes only once the helper has shown it is running ("started").
+  const std::string started = (std::filesystem::current_path() / "started").string();
+  const std::string go = (std::filesystem::current_path() / "go").string();
+  std::filesystem::remove(started);
+  std::filesystem::remove(go);
+  QTimer typist;
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    if (!std::filesystem::exists(started)) return;
+    typist.stop();
     QTest::keyClicks(v, "ok");
     QTest::keyClick(v, Qt::Key_F3);
     QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     close_refused = !e.main_window()->close();
+    std::ofstream(go) << "x";
   });
-  EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "sleep 0.5"}), 0);
+  typist.start(10);
+  const std::string script = "touch '" + started + "'; while [ ! -e '" + go + "' ]; do sleep 0.02; done";
+  EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", script}), 0);
   EXPECT_TRUE(close_refused);
   EXPECT_TRUE(e.main_window()->isVisible());
   EXPECT_EQ(drain(e), "");
@@ -459,9 +529,7 @@ TEST(DesktopServices, MessageBoxButtonSetsAndIcons) {
     QStringList labels;
     QMessageBox::Icon shown = QMessageBox::NoIcon;
     QString text;
-    QTimer::singleShot(50, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
+    when_modal_shows<QMessageBox>([&](QMessageBox* box) {
       shown = box->icon();
       text = box->text();
       for (QAbstractButton* b : box->buttons()) labels << b->text();

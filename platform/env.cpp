@@ -22,7 +22,7 @@ constexpr size_t MAX_FKEY_BYTES = 15;
 }  // namespace
 
 Env::Env() {
-  for (int n = 1; n <= 12; ++n) fkeys_[n] = std::string{static_cast<char>(KEY_FN_PREFIX), static_cast<char>(100 + n)};
+  for (int n = 1; n <= 12; ++n) fkeys_[n] = std::string{static_cast<char>(KEY_FN_PREFIX), static_cast<char>(KEY_FN_BASE + n)};
 }
 
 Env::~Env() {
@@ -50,10 +50,17 @@ const std::string& Env::function_key(int n) const {
   return fkeys_[n];
 }
 
+MouseState Env::peek_mouse() const {
+  MouseState m = mouse_;
+  m.buttons |= latched_buttons_;
+  seen_latched_buttons_ |= latched_buttons_;
+  return m;
+}
+
 MouseState Env::read_mouse() {
   // A loop that only watches the mouse and never sleeps must trip the scripted guard too.
   idle_poll();
-  MouseState m = mouse_;
+  MouseState m = peek_mouse();
   m.dx = mouse_.x - last_mouse_x_;
   m.dy = mouse_.y - last_mouse_y_;
   last_mouse_x_ = mouse_.x;
@@ -85,12 +92,20 @@ void Env::set_mouse(int x, int y, int buttons) {
   mouse_.x = x;
   mouse_.y = y;
   // A press given while input is blocked never reaches the screens, nor does its release.
-  mouse_.buttons = input_blocked_ ? 0 : buttons;
+  if (input_blocked_) buttons = 0;
+  // A new press is latched, and unseen even if an earlier press of that button was seen.
+  const int pressed = buttons & ~mouse_.buttons;
+  latched_buttons_ |= pressed;
+  seen_latched_buttons_ &= ~pressed;
+  mouse_.buttons = buttons;
 }
 
 void Env::set_input_blocked(bool blocked) {
   input_blocked_ = blocked;
-  if (blocked) mouse_.buttons = 0;
+  if (!blocked) return;
+  mouse_.buttons = 0;
+  latched_buttons_ = 0;
+  seen_latched_buttons_ = 0;
 }
 
 void Env::enable_menu(std::string_view name, bool enabled) {
@@ -115,6 +130,11 @@ void ignore_break_key() {
   // The terminal's interrupt would end the program in the middle of a write; the program ends
   // only through its own ends.
   std::signal(SIGINT, SIG_IGN);
+}
+
+void Env::release_seen_presses() {
+  latched_buttons_ &= ~seen_latched_buttons_;
+  seen_latched_buttons_ = 0;
 }
 
 Env& env() {

@@ -42,6 +42,7 @@ enum KeyCode : int {
   KEY_DOWN = 31,
   KEY_DELETE = 127,
   KEY_FN_PREFIX = 1,
+  KEY_FN_BASE = 100,  // the second byte of Fn's default string is KEY_FN_BASE + n
 };
 
 enum MouseButton : int { MOUSE_LEFT = 1, MOUSE_RIGHT = 2, MOUSE_MIDDLE = 4 };
@@ -164,9 +165,12 @@ class Env {
   // Physical state of the Escape key.
   virtual bool escape_down() = 0;
 
-  // --- mouse: position, buttons, and movement since the previous reading
+  // --- mouse: position, buttons, and movement since the previous reading. A press is latched:
+  // one let go before anyone looked (a tap on a touchpad, a click over a remote desktop, both
+  // inside one 10 ms poll) is still reported as held by every reading until the code next
+  // sleeps after having seen it, so a loop that polls the buttons never misses a short click.
   MouseState read_mouse();
-  MouseState peek_mouse() const { return mouse_; }
+  MouseState peek_mouse() const;
 
   // --- program events (menu commands, close requests, timers)
   bool program_event_pending() const { return !program_events_.empty(); }
@@ -206,7 +210,7 @@ class Env {
   virtual int message_box(std::string_view text, Buttons buttons, Icon icon,
                           std::string_view caption) = 0;
   // The chosen path (CP932), or nothing when the dialog was cancelled.
-  virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
+  [[nodiscard]] virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
 
   // --- processes
   // Starts the program at its full path with an argument vector and waits until it ends while
@@ -215,9 +219,9 @@ class Env {
   // requests still wait in the program-event queue. The exit code, or -1 when it could not start
   // (or was killed, or the path is not a full one: nothing is looked up on PATH). Path and arguments are CP932; the desktop hands them to the system as
   // UTF-8, so our helper programs read their argv back through from_utf8.
-  virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
+  [[nodiscard]] virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
   // Opens a file with the program the desktop associates with its type (xdg-open).
-  virtual bool open_document(const std::string& path, bool wait) = 0;
+  [[nodiscard]] virtual bool open_document(const std::string& path, bool wait) = 0;
 
  protected:
   // Implementations feed the queues through these.
@@ -230,6 +234,8 @@ class Env {
   std::vector<MenuDef> menus_;
   std::vector<std::string> greyed_menus_;
   bool menu_bar_usable_ = true;
+  // Called by sleep10 before it waits: latched presses that a reading has seen are let go.
+  void release_seen_presses();
   // Called when read_key or take_program_event finds its queue empty, and at every reading of
   // the mouse: the scripted platform counts such polls so that a loop spinning without ever
   // sleeping fails instead of hanging.
@@ -239,6 +245,8 @@ class Env {
   std::deque<uint8_t> keys_;
   std::string fkeys_[13];
   MouseState mouse_;
+  int latched_buttons_ = 0;                   // pressed, and not yet let go by a sleep after a reading
+  mutable int seen_latched_buttons_ = 0;      // of those, the ones a reading has reported
   int last_mouse_x_ = 0, last_mouse_y_ = 0;
   std::deque<ProgramEvent> program_events_;
   int ime_mode_ = IME_ENABLE;
@@ -261,7 +269,7 @@ void ignore_break_key();
 
 // The single-instance lock of this user for a program name: true when this process holds it
 // now (released when the process ends, also by a crash).
-bool acquire_single_instance(const std::string& name);
+[[nodiscard]] bool acquire_single_instance(const std::string& name);
 
 namespace testing {
 // Gives up the lock as the end of the holding process would (a test runs the program more

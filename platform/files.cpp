@@ -7,6 +7,7 @@
 // drops the lock of another (classic POSIX record locks would do both wrong).
 #include "files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -223,7 +224,8 @@ int close_file(int fn) {
 }
 
 void close_all_files() {
-  for (int i = 1; i <= MAX_FILE_NUMBER; ++i) close_file(i);
+  // A free number is no error; what fails to close here has no caller left to tell.
+  for (int i = 1; i <= MAX_FILE_NUMBER; ++i) static_cast<void>(close_file(i));
 }
 
 int record_length(int fn) {
@@ -422,6 +424,21 @@ int copy_file(std::string_view from, std::string_view to) {
   if (!file_exists(from)) return ERR_FILE_NOT_FOUND;
   if (!read_whole_file(from, data)) return ERR_FILE_ACCESS;
   return write_whole_file(to, data);
+}
+
+std::vector<std::string> list_files(std::string_view folder) {
+  std::vector<std::string> names;
+  const std::string dir = os_path(folder);
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), &::closedir);
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d.get())) {
+    struct stat st;
+    if (::fstatat(::dirfd(d.get()), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    bool lossless = true;
+    std::string name = from_utf8(e->d_name, &lossless);
+    if (lossless) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 }  // namespace plat

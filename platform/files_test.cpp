@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
@@ -21,7 +23,7 @@ TEST_F(FilesTest, FileNumbersAreHandedOutLowestFirst) {
   ASSERT_EQ(open_binary(1, "a.bin"), 0);
   ASSERT_EQ(open_binary(2, "b.bin"), 0);
   EXPECT_EQ(free_file(), 3);
-  close_file(1);
+  EXPECT_EQ(close_file(1), 0);
   EXPECT_EQ(free_file(), 1);
   EXPECT_EQ(open_binary(2, "c.bin"), ERR_FILE_ALREADY_OPEN);
   EXPECT_EQ(open_binary(0, "c.bin"), ERR_BAD_FILE_NUMBER);
@@ -66,11 +68,11 @@ TEST_F(FilesTest, NotSharedOpensConflictWithinOneProcess) {
   for (const auto& c : cases) {
     ASSERT_EQ(open_random(1, "share.dat", 8, c.first), 0);
     EXPECT_EQ(open_random(2, "share.dat", 8, c.second), c.expected);
-    close_file(2);
-    close_file(1);
+    EXPECT_EQ(close_file(2), 0);
+    EXPECT_EQ(close_file(1), 0);
     // Once the first is closed the second open goes through.
     EXPECT_EQ(open_random(2, "share.dat", 8, c.second), 0);
-    close_file(2);
+    EXPECT_EQ(close_file(2), 0);
   }
 }
 
@@ -93,7 +95,7 @@ TEST_F(FilesTest, NotSharedOpensConflictBetweenProcesses) {
     char c = rc == 0 ? 'y' : 'n';
     (void)!write(pipe_ready[1], &c, 1);
     (void)!read(pipe_go[0], &c, 1);  // hold the file until told
-    close_file(1);
+    static_cast<void>(close_file(1));
     _exit(0);
   }
   char c = 0;
@@ -132,10 +134,10 @@ TEST_F(FilesTest, TextLinesEndAtCrOrCrLf) {
   ASSERT_EQ(open_output(2, "o.txt"), 0);
   ASSERT_EQ(print_line(2, "a"), 0);
   ASSERT_EQ(print_text(2, "b"), 0);
-  close_file(2);
+  EXPECT_EQ(close_file(2), 0);
   ASSERT_EQ(open_append(2, "o.txt"), 0);
   ASSERT_EQ(print_line(2, "c"), 0);
-  close_file(2);
+  EXPECT_EQ(close_file(2), 0);
   std::string all;
   ASSERT_TRUE(read_whole_file("o.txt", all));
   EXPECT_EQ(all, "a\r\nbc\r\n");
@@ -189,6 +191,23 @@ TEST_F(FilesTest, NamedPipesAreRefusedWithoutWaiting) {
     EXPECT_EQ(c.open(fn, "pipe"), ERR_FILE_ACCESS);
     EXPECT_EQ(free_file(), fn) << "the number stays free";
   }
+}
+
+// The regular files of a folder by their CP932 names: folders, pipes and dangling links are
+// not files; a link to a file is one, as for file_exists.
+TEST_F(FilesTest, ListingAFolderGivesItsFiles) {
+  ASSERT_EQ(make_dir("listed"), 0);
+  ASSERT_EQ(write_whole_file("listed/QDLG1.TMP", "x"), 0);
+  ASSERT_EQ(write_whole_file("listed/" + from_utf8("申請.TMP"), "x"), 0);
+  ASSERT_EQ(make_dir("listed/QDLG2.TMP"), 0);
+  ASSERT_EQ(mkfifo("listed/pipe", 0600), 0);
+  ASSERT_EQ(symlink("QDLG1.TMP", "listed/link"), 0);
+  ASSERT_EQ(symlink("nowhere", "listed/dangling"), 0);
+  std::vector<std::string> names = list_files("listed");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QDLG1.TMP", "link", from_utf8("申請.TMP")}));
+  EXPECT_EQ(list_files(".\\listed\\").size(), 3u);  // a stored path with "\"
+  EXPECT_TRUE(list_files("no-such-folder").empty());
 }
 
 TEST_F(FilesTest, JapaneseFileNamesReachTheSystemAsUtf8) {

@@ -99,7 +99,9 @@ std::string program_folder() {
 }
 
 namespace testing {
-void fake_temp_owner(std::optional<uid_t> uid) { g_fake_owner = uid; }
+void fake_temp_owner(std::optional<unsigned> uid) {
+  g_fake_owner = uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
+}
 void set_program_folder(std::optional<std::string> folder) { g_program_folder = std::move(folder); }
 }  // namespace testing
 

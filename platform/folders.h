@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace plat {
 
@@ -31,7 +30,7 @@ bool in_temp_folder(const std::string& os_path_utf8);
 namespace testing {
 // Makes the temporary folder check believe its folder belongs to this user id (tests of the
 // refusal run as root too). std::nullopt gives the real owner back.
-void fake_temp_owner(std::optional<uid_t> uid);
+void fake_temp_owner(std::optional<unsigned> uid);
 // Replaces the folder of the running program (tests of helper programs).
 void set_program_folder(std::optional<std::string> folder);
 }  // namespace testing

@@ -166,6 +166,7 @@ void ScriptedEnv::idle_poll() {
 }
 
 void ScriptedEnv::sleep10(int n) {
+  release_seen_presses();
   if (n <= 0) {
     idle_poll();
     return;

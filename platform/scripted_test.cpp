@@ -48,6 +48,54 @@ TEST(Env, MouseReportsMovementSinceThePreviousReading) {
   EXPECT_EQ(m.dy, 0);
 }
 
+// A press let go again before the code looked (both inside one 10 ms poll) is latched: every
+// reading shows it held until the code sleeps after having seen it. A press still held, or one
+// nobody has looked at yet, is never let go early.
+TEST(Env, APressLetGoBetweenTwoPollsIsSeenOnce) {
+  ScriptedEnv e;
+  e.at(1, [&] {
+    e.mouse_move(40, 50);
+    e.mouse_buttons(MOUSE_LEFT);
+    e.mouse_buttons(0);
+  });
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+  EXPECT_EQ(e.read_mouse().buttons, MOUSE_LEFT);  // the same poll, a second look
+  EXPECT_EQ(e.peek_mouse().x, 40);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+
+  // A second tap after the first was seen, before the code slept: latched anew, seen once more.
+  e.mouse_buttons(MOUSE_LEFT);
+  e.mouse_buttons(0);
+  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+  e.mouse_buttons(MOUSE_LEFT);
+  e.mouse_buttons(0);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+
+  // Not looked at during a sleep: still there after it.
+  e.at(e.ticks() + 1, [&] {
+    e.mouse_buttons(MOUSE_RIGHT);
+    e.mouse_buttons(0);
+  });
+  e.sleep10(3);
+  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_RIGHT);
+  e.sleep10(1);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+
+  // A held button stays down for as long as it is held, latched or not.
+  e.mouse_buttons(MOUSE_LEFT);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+    e.sleep10(1);
+  }
+  e.mouse_buttons(0);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);  // a press already seen is not latched again
+}
+
 TEST(Env, ProgramEventsWaitInOrderUntilTaken) {
   ScriptedEnv e;
   e.program_event({ProgramEvent::Menu, "BuppinKounyu"});

@@ -65,7 +65,7 @@ std::string read_setting(std::string_view file, std::string_view section, std::s
     const size_t eq = plat::find_char(line, '=');
     if (!in_section) {
       if (line[0] != '[') continue;
-      // A lone "[" has no name to take; the system's reader gave up on it.
+      // A lone "[" names no section: the search ends there with nothing found.
       if (line.size() < 2) return "";
       if (line.substr(1, line.size() - 2) == want_section) in_section = true;
       continue;

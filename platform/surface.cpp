@@ -18,6 +18,7 @@
 
 #include "platform/cp932.h"
 #include "platform/errors.h"
+#include "platform/numbers.h"
 
 namespace plat {
 
@@ -37,8 +38,16 @@ uint8_t checked_colour(int colour) {
   return static_cast<uint8_t>(colour);
 }
 
-// Half away from zero, as the screen library's coordinates are rounded.
-int round_half_away(double v) { return static_cast<int>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+// Fractional centres and radii: the nearest pixel, halves away from zero, as the screen
+// library's coordinates are rounded. A value past SURFACE_REACH (far beyond any drawing area) is
+// run-time error 6, so the circle arithmetic below never overflows.
+constexpr int SURFACE_REACH = 1 << 20;
+
+int pixel_of(double v) {
+  const int r = checked_round_half_away(v, "Surface");
+  if (r > SURFACE_REACH || r < -SURFACE_REACH) raise_error(ERR_OVERFLOW, "Surface");
+  return r;
+}
 
 Rect normalised(int x1, int y1, int x2, int y2) {
   return Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
@@ -340,7 +349,7 @@ void Surface::set_pixel(int x, int y, int colour) { plot(x, y, checked_colour(co
 
 void Surface::arc(double cx, double cy, double r, double from, double to, int colour) {
   const uint8_t c = checked_colour(colour);
-  const int x0 = round_half_away(cx), y0 = round_half_away(cy), ri = round_half_away(r);
+  const int x0 = pixel_of(cx), y0 = pixel_of(cy), ri = pixel_of(r);
   if (ri < 0) return;
   TurnRange range(from, to);
   for (auto [dx, dy] : circle_points(ri))
@@ -351,7 +360,7 @@ void Surface::sector(double cx, double cy, double r, double from, double to, int
                      int outline) {
   const uint8_t f = checked_colour(fill);
   checked_colour(outline);
-  const int x0 = round_half_away(cx), y0 = round_half_away(cy), ri = round_half_away(r);
+  const int x0 = pixel_of(cx), y0 = pixel_of(cy), ri = pixel_of(r);
   if (ri < 0) return;
   TurnRange range(from, to);
   std::vector<int> hw = circle_half_widths(ri);
@@ -363,15 +372,15 @@ void Surface::sector(double cx, double cy, double r, double from, double to, int
   arc(cx, cy, r, from, to, outline);
   if (range.full) return;
   for (double a : {from, to}) {
-    const int ex = x0 + round_half_away(ri * std::cos(2 * PI * a));
-    const int ey = y0 + round_half_away(ri * std::sin(2 * PI * a));
+    const int ex = x0 + pixel_of(ri * std::cos(2 * PI * a));
+    const int ey = y0 + pixel_of(ri * std::sin(2 * PI * a));
     line(x0, y0, ex, ey, outline);
   }
 }
 
 void Surface::disc(double cx, double cy, double r, int colour) {
   checked_colour(colour);
-  const int x0 = round_half_away(cx), y0 = round_half_away(cy), ri = round_half_away(r);
+  const int x0 = pixel_of(cx), y0 = pixel_of(cy), ri = pixel_of(r);
   if (ri < 0) return;
   std::vector<int> hw = circle_half_widths(ri);
   for (int dy = -ri; dy <= ri; ++dy) {

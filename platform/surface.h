@@ -9,7 +9,7 @@
 // Angles of arcs, sectors are fractions of a full turn, clockwise on the screen from 3 o'clock
 // (0.25 = 6 o'clock, 0.5 = 9, 0.75 = 12); an arc from a to b runs through the increasing
 // angles between them. Fractional centres and radii are rounded to whole pixels half away from
-// zero.
+// zero; one that is not finite or lies beyond 2^20 pixels is run-time error 6 ("Surface").
 #pragma once
 
 #include <array>
@@ -68,7 +68,7 @@ class Surface {
   // Exclusive-or with colour index `colour` (index ^ colour): drawing twice restores.
   void xor_box(int x1, int y1, int x2, int y2, int colour, bool filled);
 
-  // The screen font: face name as the system names it (CP932, mapped to an installed face,
+  // The screen font: face name as the screens give it (CP932, mapped to an installed face,
   // see font_family_for) and the character height in pixels. A half-width character is
   // height / 2 pixels wide, a full-width one height pixels.
   void set_font(std::string_view name_cp932, int char_height);
@@ -84,8 +84,8 @@ class Surface {
   // Saves a rectangle as an 8-bit indexed BMP with this palette / puts a BMP file back with
   // its top-left at (x, y). An indexed BMP written here restores the buffer exactly; other
   // BMPs are matched to the nearest palette colour. false on any file error.
-  bool save_bmp(std::string_view path, Rect r) const;
-  bool load_bmp(std::string_view path, int x, int y);
+  [[nodiscard]] bool save_bmp(std::string_view path, Rect r) const;
+  [[nodiscard]] bool load_bmp(std::string_view path, int x, int y);
 
   // The area changed since the last call (the desktop view repaints it).
   Rect take_dirty();

@@ -1,6 +1,9 @@
 #include "platform/surface.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <filesystem>
 #include <set>
 
@@ -108,6 +111,32 @@ TEST(Surface, ColourOutsideThePaletteIsRuntimeError5) {
   expect_error5([&] { s.text(0, 0, "A", 16); });
   expect_error5([&] { s.set_palette(16, 0, 0, 0); });
   expect_error5([&] { s.sector(5, 5, 3, 0, 0.25, 1, 99); });
+}
+
+// Centres and radii that no pixel can have (not finite, or far past any drawing area) are
+// run-time error 6 before anything is drawn; large ones that still are pixels just clip.
+TEST(Surface, FractionalPlacesWithoutAPixelAreRuntimeError6) {
+  Surface s(10, 10);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::function<void()> calls[] = {
+      [&] { s.disc(5, 5, 1e10, 1); },
+      [&] { s.disc(nan, 5, 3, 1); },
+      [&] { s.arc(5, -3e9, 3, 0, 1, 1); },
+      [&] { s.sector(5, 5, std::numeric_limits<double>::infinity(), 0, 0.25, 1, 1); },
+      [&] { s.arc(5, 5, (1 << 20) + 1, 0, 1, 1); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number, 6);
+      EXPECT_EQ(e.place, "Surface");
+    }
+  }
+  EXPECT_EQ(std::count(s.pixels().begin(), s.pixels().end(), 0), 100);
+  s.disc(5, 5, 4000, 3);  // covers the whole buffer
+  EXPECT_EQ(std::count(s.pixels().begin(), s.pixels().end(), 3), 100);
 }
 
 TEST(Surface, PaletteStartsAtTheDefaultAndChangesBumpTheGeneration) {

@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 JOBS=$(nproc)
+# Only platform/ (and the side programs' own windows) may reach Qt and the system directly.
+bash scripts/check-platform-use.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON
 cmake --build build -j "$JOBS"

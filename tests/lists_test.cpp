@@ -1,14 +1,16 @@
-// The lists as their users meet them: an applicant, an approver and an accountant in turn open
-// their lists from the menu, open rows with F12, the F12 button and a double click, come back
-// from the opened screens with or without a change, keep several lists open and close them;
-// then the bad paths (an empty list, a screen open already, an unreadable register).
+// The lists as their users meet them: an applicant, an approver and an accountant in turn log
+// in, open their lists from the menu, open rows with F12, the F12 button and a double click,
+// come back from the opened screens with or without a change, keep several lists open and
+// close them; then the bad paths (an empty list, a screen open already, an unreadable register).
 //
-// The login is set directly and the screens the rows open are dialog stand-ins
-// (tests/stub_screens.h) that "save" by rewriting the register entry with the register
-// procedures, as the real screens will.
+// Each user logs in through the login dialog at a start of the program of their own (there is
+// no logout), in one working folder, so each finds the register as the one before left it. The
+// screens the rows open are dialog stand-ins (tests/stub_screens.h) that "save" by rewriting
+// the register entry with the register procedures, as the real screens will.
 #include <gtest/gtest.h>
 
 #include "app/appstate.h"
+#include "app/mainform.h"
 #include "app/register.h"
 #include "app/schema.h"
 #include "app/screens.h"
@@ -65,9 +67,41 @@ void rewrite(const std::string& number, int16_t status, int acted_slot = -1) {
             -1);
 }
 
-void login(const char* code, const char* name_utf8) {
-  app::state().LOGIN_SYAINCODE = code;
-  app::state().LOGIN_SYAINNAME = cp(name_utf8);
+// The three users, employees who log in with the password "pw": the applicant 1001 without
+// authorities, the approver 2001 with approval and the accountant 3001 with accounting
+// authority. The settlement menu is switched on for employees.
+void seed_staff(Program& run) {
+  app::SyainMasterRecord approver = scenario::employee("2001", "佐藤", "一郎", "02", "sato", "pw");
+  approver.SYONINKENGEN = 1;
+  app::SyainMasterRecord accountant = scenario::employee("3001", "経理", "花子", "03", "keiri", "pw");
+  accountant.KEIRIKENGEN = 1;
+  scenario::seed(app::SYAINMASTER, {scenario::employee("1001", "山田", "太郎", "01", "yamada", "pw").encode(),
+                                    approver.encode(), accountant.encode()});
+  run.settings(cp("[APPLICATION]\r\n精算書機能=1\r\n"));
+}
+
+// The authority menus that can be opened now, in the bar's order.
+std::vector<std::string> usable_menus(const Program& run) {
+  std::vector<std::string> out;
+  for (const char* m : app::AUTHORITY_MENUS)
+    if (run.env.menu_enabled(m)) out.emplace_back(m);
+  return out;
+}
+
+// What the stand-ins "save": the applicant's change keeps the status, the approver approves
+// as the first slot, accounting confirms the settlement.
+void write_as_the_screens(const std::string& screen, const std::string& number) {
+  if (screen == "PX40T02") rewrite(number, app::MISYONIN);
+  if (screen == "PX40J02") rewrite(number, app::SYONINCHU, 0);
+  if (screen == "PX40K04") rewrite(number, app::KANRYOU);
+}
+
+// The screens the stand-ins loaded in this start, in order.
+std::vector<std::string> loaded_screens() {
+  std::vector<std::string> out;
+  for (const stubs::HandOver& h : stubs::stubs().log)
+    if (h.at_load) out.push_back(h.screen);
+  return out;
 }
 
 // The request numbers of the current list's rows, in order.
@@ -99,6 +133,12 @@ void expect_list(const char* id, const Numbers& want, int selected = 0) {
   EXPECT_EQ(VMR_GETCURSEL(7), selected) << id;
 }
 
+// The current list names the login user: code and name.
+void expect_login_labels(const char* code, const char* name_utf8) {
+  EXPECT_EQ(VMR_GETWINDOWTEXT(2), code);
+  EXPECT_EQ(VMR_GETWINDOWTEXT(4), cp(name_utf8));
+}
+
 // The last hand-over the stand-ins saw at their load event.
 stubs::HandOver last_load() {
   for (auto it = stubs::stubs().log.rbegin(); it != stubs::stubs().log.rend(); ++it)
@@ -117,208 +157,239 @@ void press_row(Program& run, int row) {
 }
 
 TEST(ListScenario, ApplicantApproverAndAccountantWorkThroughTheirLists) {
-  Program run;
-  run.without_login();  // the login state is set by the script itself
-  scenario::seed(app::SHINSEITRAN, {});
-  register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}, {"2002", 0}});
-  register_entry("00000002", "1001", "山田太郎", "PX40T03", "Trip to Osaka", app::SYONINCHU, {{"2001", 1}, {"2002", 0}});
-  register_entry("00000003", "1001", "山田太郎", "PX40T04", "Bus fares", app::SYONINZUMI, {{"2001", 1}, {"2002", 1}});
-  register_entry("00000004", "1001", "山田太郎", "PX40T24", "Bus fares settled", app::SEISANMACHI, {{"2001", 1}, {"2002", 1}});
-  register_entry("00000005", "1001", "山田太郎", "PX40T06", "Advance", app::KARIBARAICHU, {{"2001", 1}, {"2002", 1}});
-  register_entry("00000006", "1001", "山田太郎", "PX40T26", "Advance settled", app::KANRYOU, {{"2001", 1}, {"2002", 1}});
-  register_entry("00000007", "1002", "岡田花子", "PX40T05", "Paper", app::MISYONIN, {{"2001", 0}});
-  register_entry("00000009", "1002", "岡田花子", "PX40T03", "Trip to Kobe", app::SYONINZUMI, {{"2001", 1}});
-  stubs::register_all(stubs::Kind::Dialog);
-  // What the stand-ins "save": the applicant's change keeps the status, the approver approves
-  // as the first slot, accounting confirms the settlement.
-  stubs::stubs().write = [](const std::string& screen, const std::string& number) {
-    if (screen == "PX40T02") rewrite(number, app::MISYONIN);
-    if (screen == "PX40J02") rewrite(number, app::SYONINCHU, 0);
-    if (screen == "PX40K04") rewrite(number, app::KANRYOU);
-  };
-  auto& log = stubs::stubs().log;
+  std::string office;               // the working folder the three starts share
+  std::vector<std::string> opened;  // the screens loaded, over the three starts
 
   // --- the applicant
-  run.then([&] { login("1001", "山田太郎"); })
-      .menu("ShinseiList")
-      .then([&] {
-        expect_list("PX40L01", {"00000005", "00000003", "00000002", "00000001"});
-        EXPECT_EQ(VMR_GETWINDOWTEXT(0), cp("申請一覧表"));
-        EXPECT_EQ(VMR_GETWINDOWTEXT(1), cp("社員ｺｰﾄﾞ"));
-        EXPECT_EQ(VMR_GETWINDOWTEXT(2), "1001");
-        EXPECT_EQ(VMR_GETWINDOWTEXT(3), cp("社員名"));
-        EXPECT_EQ(VMR_GETWINDOWTEXT(4), cp("山田太郎"));
-        EXPECT_TRUE(run.env.menu_bar_usable());
-        run.screenshot("lists_own_requests");
-      })
-      // F12 opens the first row in its form, view-only: the advance is paid.
-      .fkey(12)
-      .then([&] {
-        const stubs::HandOver h = last_load();
-        EXPECT_EQ(h.screen, "PX40T06");
-        EXPECT_EQ(h.number, "00000005");
-        EXPECT_EQ(h.view_only, 1);
-        EXPECT_EQ(VMR_GETHWND(), app::hwnd_of("PX40T06"));
-        EXPECT_NE(app::hwnd_of("PX40L01"), 0);
-        EXPECT_FALSE(run.env.menu_bar_usable());
-      })
-      .keys("\x1b")  // the form closes without saving
-      .then([&] { expect_list("PX40L01", {"00000005", "00000003", "00000002", "00000001"}); })
-      // Meanwhile the approvers reject request 3: the row still shows it approved, and opens so.
-      .then([&] { rewrite("00000003", app::KYAKKA); })
-      .keys("\x1f")  // down
-      .click(10)     // the button F12:決定
-      .then([&] {
-        const stubs::HandOver h = last_load();
-        EXPECT_EQ(h.screen, "PX40T04");
-        EXPECT_EQ(h.number, "00000003");
-        EXPECT_EQ(h.view_only, 1);
-      })
-      .keys("\x1b")
-      .then([&] {
-        // Nothing written: the same rows (not re-read), the selection where it was.
-        expect_list("PX40L01", {"00000005", "00000003", "00000002", "00000001"}, 1);
-        EXPECT_EQ(rows()[1].substr(48), cp(" 承認済"));
-      });
-  // A double click on the last row opens the unapproved request for a change, which is saved.
-  press_row(run, 3);
-  press_row(run, 3);
-  run.then([&] {
-       const stubs::HandOver h = last_load();
-       EXPECT_EQ(h.screen, "PX40T02");
-       EXPECT_EQ(h.number, "00000001");
-       EXPECT_EQ(h.view_only, 0);
-     })
-      .fkey(12)
-      .then([&] {
-        // Refilled from the register, the selection back on the first row.
-        expect_list("PX40L01", {"00000005", "00000003", "00000002", "00000001"}, 0);
-        EXPECT_EQ(rows()[1].substr(48), cp(" 却下"));
-        EXPECT_EQ(app::state().LIST_REFRESH_FLAG, 0);
-      })
-      .keys("\x1b")  // closes without a question
-      .then([&] {
-        EXPECT_EQ(app::hwnd_of("PX40L01"), 0);
-        EXPECT_EQ(VMR_GETHWND(), 1);
-        EXPECT_TRUE(run.env.boxes.empty());
-      })
-      .menu("SeisanIchiran")
-      .then([&] { expect_list("PX40L21", {"00000004"}); })
-      .fkey(10)
-      .then([&] {
-        EXPECT_EQ(app::hwnd_of("PX40L21"), 0);
-        EXPECT_TRUE(run.env.boxes.empty());
-      });
+  {
+    Program run;
+    office = run.folder;
+    seed_staff(run);
+    register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}, {"2002", 0}});
+    register_entry("00000002", "1001", "山田太郎", "PX40T03", "Trip to Osaka", app::SYONINCHU, {{"2001", 1}, {"2002", 0}});
+    register_entry("00000003", "1001", "山田太郎", "PX40T04", "Bus fares", app::SYONINZUMI, {{"2001", 1}, {"2002", 1}});
+    register_entry("00000004", "1001", "山田太郎", "PX40T24", "Bus fares settled", app::SEISANMACHI, {{"2001", 1}, {"2002", 1}});
+    register_entry("00000005", "1001", "山田太郎", "PX40T06", "Advance", app::KARIBARAICHU, {{"2001", 1}, {"2002", 1}});
+    register_entry("00000006", "1001", "山田太郎", "PX40T26", "Advance settled", app::KANRYOU, {{"2001", 1}, {"2002", 1}});
+    register_entry("00000007", "1002", "岡田花子", "PX40T05", "Paper", app::MISYONIN, {{"2001", 0}});
+    register_entry("00000009", "1002", "岡田花子", "PX40T03", "Trip to Kobe", app::SYONINZUMI, {{"2001", 1}});
+    stubs::register_all(stubs::Kind::Dialog);
+    stubs::stubs().write = write_as_the_screens;
 
-  // --- an approver
-  run.then([&] { login("2001", "佐藤一郎"); })
-      .menu("SyouninMachiIchiran")
-      .then([&] {
-        expect_list("PX40L02", {"00000001", "00000007"});
-        EXPECT_EQ(VMR_GETWINDOWTEXT(1), cp("承認ｺｰﾄﾞ"));
-        EXPECT_EQ(VMR_GETWINDOWTEXT(2), "2001");
-        EXPECT_EQ(VMR_GETWINDOWTEXT(4), cp("佐藤一郎"));
-        EXPECT_EQ(rows()[1].substr(49, 10), cp("岡田花子  "));
-      })
-      .fkey(12)
-      .then([&] {
-        const stubs::HandOver h = last_load();
-        EXPECT_EQ(h.screen, "PX40J02");
-        EXPECT_EQ(h.number, "00000001");
-        EXPECT_EQ(h.view_only, 0);
-      })
-      .fkey(12)  // approved: the request leaves this approver's list
-      .then([&] {
-        expect_list("PX40L02", {"00000007"});
-        EXPECT_EQ(entry_of("00000001").SHINSEISTATUS, app::SYONINCHU);
-      })
-      .fkey(10)
-      .then([&] { EXPECT_EQ(app::hwnd_of("PX40L02"), 0); })
-      .menu("KyakkaIchiran")
-      .then([&] { expect_list("PX40L04", {"00000003"}); })
-      .answers({plat::ANSWER_NO, plat::ANSWER_YES})
-      .click(vmrgui::CLOSE_BOX_ID)
-      .then([&] {
-        ASSERT_EQ(run.env.boxes.size(), 1u);
-        const plat::BoxShown& b = run.env.boxes[0];
-        EXPECT_EQ(b.text, cp("ダイアログを終了します。よろしいですか"));
-        EXPECT_EQ(b.caption, "Varnel");
-        EXPECT_EQ(b.buttons, plat::Buttons::YesNo);
-        EXPECT_EQ(b.icon, plat::Icon::Question);
-        expect_list("PX40L04", {"00000003"});
-      })
-      .click(vmrgui::CLOSE_BOX_ID)
-      .then([&] {
-        EXPECT_EQ(run.env.boxes.size(), 2u);
-        EXPECT_EQ(app::hwnd_of("PX40L04"), 0);
-        EXPECT_EQ(VMR_GETHWND(), 1);
-      });
+    run.login("yamada", "pw")
+        .menu("ShinseiList")
+        .then([&] {
+          expect_list("PX40L01", {"00000005", "00000003", "00000002", "00000001"});
+          EXPECT_EQ(VMR_GETWINDOWTEXT(0), cp("申請一覧表"));
+          EXPECT_EQ(VMR_GETWINDOWTEXT(1), cp("社員ｺｰﾄﾞ"));
+          EXPECT_EQ(VMR_GETWINDOWTEXT(2), "1001");
+          EXPECT_EQ(VMR_GETWINDOWTEXT(3), cp("社員名"));
+          EXPECT_EQ(VMR_GETWINDOWTEXT(4), cp("山田太郎"));
+          EXPECT_TRUE(run.env.menu_bar_usable());
+          run.screenshot("lists_own_requests");
+        })
+        // F12 opens the first row in its form, view-only: the advance is paid.
+        .fkey(12)
+        .then([&] {
+          const stubs::HandOver h = last_load();
+          EXPECT_EQ(h.screen, "PX40T06");
+          EXPECT_EQ(h.number, "00000005");
+          EXPECT_EQ(h.view_only, 1);
+          EXPECT_EQ(VMR_GETHWND(), app::hwnd_of("PX40T06"));
+          EXPECT_NE(app::hwnd_of("PX40L01"), 0);
+          EXPECT_FALSE(run.env.menu_bar_usable());
+        })
+        .keys("\x1b")  // the form closes without saving
+        .then([&] { expect_list("PX40L01", {"00000005", "00000003", "00000002", "00000001"}); })
+        // Meanwhile the approvers reject request 3: the row still shows it approved, and opens so.
+        .then([&] { rewrite("00000003", app::KYAKKA); })
+        .keys("\x1f")  // down
+        .click(10)     // the button F12:決定
+        .then([&] {
+          const stubs::HandOver h = last_load();
+          EXPECT_EQ(h.screen, "PX40T04");
+          EXPECT_EQ(h.number, "00000003");
+          EXPECT_EQ(h.view_only, 1);
+        })
+        .keys("\x1b")
+        .then([&] {
+          // Nothing written: the same rows (not re-read), the selection where it was.
+          expect_list("PX40L01", {"00000005", "00000003", "00000002", "00000001"}, 1);
+          EXPECT_EQ(rows()[1].substr(48), cp(" 承認済"));
+        });
+    // A double click on the last row opens the unapproved request for a change, which is saved.
+    press_row(run, 3);
+    press_row(run, 3);
+    run.then([&] {
+         const stubs::HandOver h = last_load();
+         EXPECT_EQ(h.screen, "PX40T02");
+         EXPECT_EQ(h.number, "00000001");
+         EXPECT_EQ(h.view_only, 0);
+       })
+        .fkey(12)
+        .then([&] {
+          // Refilled from the register, the selection back on the first row.
+          expect_list("PX40L01", {"00000005", "00000003", "00000002", "00000001"}, 0);
+          EXPECT_EQ(rows()[1].substr(48), cp(" 却下"));
+          EXPECT_EQ(app::state().LIST_REFRESH_FLAG, 0);
+        })
+        .keys("\x1b")  // closes without a question
+        .then([&] {
+          EXPECT_EQ(app::hwnd_of("PX40L01"), 0);
+          EXPECT_EQ(VMR_GETHWND(), 1);
+          EXPECT_TRUE(run.env.boxes.empty());
+        })
+        .menu("SeisanIchiran")
+        .then([&] {
+          expect_list("PX40L21", {"00000004"});
+          expect_login_labels("1001", "山田太郎");
+        })
+        .fkey(10)
+        .then([&] {
+          EXPECT_EQ(app::hwnd_of("PX40L21"), 0);
+          EXPECT_TRUE(run.env.boxes.empty());
+          // The lists leave the menus as the login set them.
+          EXPECT_EQ(usable_menus(run), (std::vector<std::string>{"SinseiMenu", "SeisanMenu"}));
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    for (const std::string& s : loaded_screens()) opened.push_back(s);
+  }
 
-  // --- accounting, with three lists open at once
-  run.then([&] { login("3001", "経理花子"); })
-      .menu("KeiriSyoninIchiran")
-      .then([&] { expect_list("PX40L11", {"00000004", "00000009"}); })
-      .fkey(12)
-      .then([&] {
-        const stubs::HandOver h = last_load();
-        EXPECT_EQ(h.screen, "PX40K04");
-        EXPECT_EQ(h.number, "00000004");
-        EXPECT_EQ(h.view_only, 0);
-      })
-      .fkey(12)  // confirmed: the settlement is completed
-      .then([&] { expect_list("PX40L11", {"00000009"}); })
-      .menu("Miseisan")
-      .then([&] { expect_list("PX40L12", {"00000005"}); })
-      .menu("Seisanzumi")
-      .then([&] {
-        expect_list("PX40L13", {"00000006", "00000004"});
-        // A form completed meanwhile is not shown until the list is filled again.
-        register_entry("00000008", "1002", "岡田花子", "PX40T05", "Paper settled", app::KANRYOU);
-      })
-      .answers({plat::ANSWER_OK})
-      .menu("Seisanzumi")
-      .then([&] {
-        EXPECT_TRUE(run.box_shown("申請書一覧は既に開いています"));
-        expect_list("PX40L13", {"00000006", "00000004"});
-      })
-      .fkey(12)
-      .then([&] {
-        const stubs::HandOver h = last_load();
-        EXPECT_EQ(h.screen, "PX40E06");
-        EXPECT_EQ(h.number, "00000006");
-        EXPECT_EQ(h.view_only, 1);
-      })
-      .keys("\x1b")
-      .then([&] { expect_list("PX40L13", {"00000006", "00000004"}); })
-      .keys("\x1b")
-      .then([&] { expect_list("PX40L12", {"00000005"}); })
-      .keys("\x1b")
-      .then([&] { expect_list("PX40L11", {"00000009"}); })
-      .keys("\x1b")
-      .then([&] {
-        EXPECT_EQ(VMR_GETHWND(), 1);
-        for (const char* id : {"PX40L11", "PX40L12", "PX40L13"}) EXPECT_EQ(app::hwnd_of(id), 0) << id;
-        EXPECT_EQ(run.env.boxes.size(), 3u);
-      })
-      .end();
-  EXPECT_EQ(run.start(), 0);
+  // --- an approver, at the next start
+  {
+    Program run;
+    run.continue_in(office);
+    stubs::register_all(stubs::Kind::Dialog);
+    stubs::stubs().write = write_as_the_screens;
+    run.login("sato", "pw")
+        .menu("SyouninMachiIchiran")
+        .then([&] {
+          expect_list("PX40L02", {"00000001", "00000007"});
+          EXPECT_EQ(VMR_GETWINDOWTEXT(1), cp("承認ｺｰﾄﾞ"));
+          EXPECT_EQ(VMR_GETWINDOWTEXT(2), "2001");
+          EXPECT_EQ(VMR_GETWINDOWTEXT(4), cp("佐藤一郎"));
+          EXPECT_EQ(rows()[1].substr(49, 10), cp("岡田花子  "));
+        })
+        .fkey(12)
+        .then([&] {
+          const stubs::HandOver h = last_load();
+          EXPECT_EQ(h.screen, "PX40J02");
+          EXPECT_EQ(h.number, "00000001");
+          EXPECT_EQ(h.view_only, 0);
+        })
+        .fkey(12)  // approved: the request leaves this approver's list
+        .then([&] {
+          expect_list("PX40L02", {"00000007"});
+          EXPECT_EQ(entry_of("00000001").SHINSEISTATUS, app::SYONINCHU);
+        })
+        .fkey(10)
+        .then([&] { EXPECT_EQ(app::hwnd_of("PX40L02"), 0); })
+        .menu("KyakkaIchiran")
+        .then([&] {
+          expect_list("PX40L04", {"00000003"});
+          expect_login_labels("2001", "佐藤一郎");
+        })
+        .answers({plat::ANSWER_NO, plat::ANSWER_YES})
+        .click(vmrgui::CLOSE_BOX_ID)
+        .then([&] {
+          ASSERT_EQ(run.env.boxes.size(), 1u);
+          const plat::BoxShown& b = run.env.boxes[0];
+          EXPECT_EQ(b.text, cp("ダイアログを終了します。よろしいですか"));
+          EXPECT_EQ(b.caption, "Varnel");
+          EXPECT_EQ(b.buttons, plat::Buttons::YesNo);
+          EXPECT_EQ(b.icon, plat::Icon::Question);
+          expect_list("PX40L04", {"00000003"});
+        })
+        .click(vmrgui::CLOSE_BOX_ID)
+        .then([&] {
+          EXPECT_EQ(run.env.boxes.size(), 2u);
+          EXPECT_EQ(app::hwnd_of("PX40L04"), 0);
+          EXPECT_EQ(VMR_GETHWND(), 1);
+          EXPECT_EQ(usable_menus(run), (std::vector<std::string>{"SinseiMenu", "SeisanMenu", "SyouninMenu"}));
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    for (const std::string& s : loaded_screens()) opened.push_back(s);
+  }
+
+  // --- accounting, at the next start, with three lists open at once
+  {
+    Program run;
+    run.continue_in(office);
+    stubs::register_all(stubs::Kind::Dialog);
+    stubs::stubs().write = write_as_the_screens;
+    run.login("keiri", "pw")
+        .menu("KeiriSyoninIchiran")
+        .then([&] {
+          expect_list("PX40L11", {"00000004", "00000009"});
+          expect_login_labels("3001", "経理花子");
+        })
+        .fkey(12)
+        .then([&] {
+          const stubs::HandOver h = last_load();
+          EXPECT_EQ(h.screen, "PX40K04");
+          EXPECT_EQ(h.number, "00000004");
+          EXPECT_EQ(h.view_only, 0);
+        })
+        .fkey(12)  // confirmed: the settlement is completed
+        .then([&] { expect_list("PX40L11", {"00000009"}); })
+        .menu("Miseisan")
+        .then([&] {
+          expect_list("PX40L12", {"00000005"});
+          expect_login_labels("3001", "経理花子");
+        })
+        .menu("Seisanzumi")
+        .then([&] {
+          expect_list("PX40L13", {"00000006", "00000004"});
+          expect_login_labels("3001", "経理花子");
+          // A form completed meanwhile is not shown until the list is filled again.
+          register_entry("00000008", "1002", "岡田花子", "PX40T05", "Paper settled", app::KANRYOU);
+        })
+        .answers({plat::ANSWER_OK})
+        .menu("Seisanzumi")
+        .then([&] {
+          EXPECT_TRUE(run.box_shown("申請書一覧は既に開いています"));
+          expect_list("PX40L13", {"00000006", "00000004"});
+        })
+        .fkey(12)
+        .then([&] {
+          const stubs::HandOver h = last_load();
+          EXPECT_EQ(h.screen, "PX40E06");
+          EXPECT_EQ(h.number, "00000006");
+          EXPECT_EQ(h.view_only, 1);
+        })
+        .keys("\x1b")
+        .then([&] { expect_list("PX40L13", {"00000006", "00000004"}); })
+        .keys("\x1b")
+        .then([&] { expect_list("PX40L12", {"00000005"}); })
+        .keys("\x1b")
+        .then([&] { expect_list("PX40L11", {"00000009"}); })
+        .keys("\x1b")
+        .then([&] {
+          EXPECT_EQ(VMR_GETHWND(), 1);
+          for (const char* id : {"PX40L11", "PX40L12", "PX40L13"}) EXPECT_EQ(app::hwnd_of(id), 0) << id;
+          EXPECT_EQ(run.env.boxes.size(), 1u);  // this start's one box: the list open already
+          EXPECT_EQ(usable_menus(run), (std::vector<std::string>{"SinseiMenu", "SeisanMenu", "KeiriMenu"}));
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    for (const std::string& s : loaded_screens()) opened.push_back(s);
+  }
   // Every screen opened got its hand-over by the time it loaded, and only the ones chosen.
-  std::vector<std::string> opened;
-  for (const stubs::HandOver& h : log)
-    if (h.at_load) opened.push_back(h.screen);
   EXPECT_EQ(opened, (std::vector<std::string>{"PX40T06", "PX40T04", "PX40T02", "PX40J02", "PX40K04", "PX40E06"}));
 }
 
 TEST(ListScenario, AnEmptyListOpensNothingAndTheHandOverStaysEmpty) {
   Program run;
-  run.without_login();  // the login state is set by the script itself
+  seed_staff(run);
   scenario::seed(app::SHINSEITRAN, {});
   stubs::register_all(stubs::Kind::Dialog);
-  run.then([&] {
-       login("1001", "山田太郎");
-       app::state().SELECTED_REQUEST_NUMBER = "00000099";
-       app::state().VIEW_ONLY_FLAG = 1;
-     })
+  run.login("yamada", "pw")
+      .then([&] {
+        app::state().SELECTED_REQUEST_NUMBER = "00000099";
+        app::state().VIEW_ONLY_FLAG = 1;
+      })
       .menu("ShinseiList")
       .then([&] { expect_list("PX40L01", {}); })
       .fkey(12)
@@ -336,11 +407,10 @@ TEST(ListScenario, AnEmptyListOpensNothingAndTheHandOverStaysEmpty) {
 
 TEST(ListScenario, ARowWhoseScreenIsOpenGetsItsRefusalAndTheListStays) {
   Program run;
-  run.without_login();  // the login state is set by the script itself
-  scenario::seed(app::SHINSEITRAN, {});
+  seed_staff(run);
   register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}});
   stubs::register_all(stubs::Kind::Dialog);
-  run.then([&] { login("1001", "山田太郎"); })
+  run.login("yamada", "pw")
       .menu("BuppinKounyu")  // the form, opened for a new request
       .menu("ShinseiList")
       .answers({plat::ANSWER_OK, plat::ANSWER_OK})
@@ -374,13 +444,10 @@ TEST(ListScenario, ARowWhoseScreenIsOpenGetsItsRefusalAndTheListStays) {
 
 TEST(ListScenario, AnUnreadableRegisterIsToldAndTheListStaysEmpty) {
   Program run;
-  run.without_login();  // the login state is set by the script itself
-  scenario::seed(app::SHINSEITRAN, {});
+  seed_staff(run);
   register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}});
-  run.then([&] {
-       login("1001", "山田太郎");
-       ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40T00.DAT"), 0);
-     })
+  run.login("yamada", "pw")
+      .then([&] { ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40T00.DAT"), 0); })
       .answers({plat::ANSWER_OK})
       .menu("ShinseiList")
       .then([&] {

@@ -1,8 +1,5 @@
 // Control values, the form counter and the request register on a real database in a fresh
 // folder: what each procedure stores, and what a failure leaves unchanged.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <set>
 #include <thread>
 
@@ -15,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "tests/scenario.h"
+#include "tests/testsupport.h"
 #include "vmrdb/qdb.h"
 
 namespace {
@@ -96,36 +94,32 @@ TEST(Counter, TwoCopiesOnOneDatabaseNeverDrawTheSameNumber) {
   Program run;
   make_database();
   constexpr int COPIES = 2, DRAWS = 40;
-  pid_t kids[COPIES];
-  for (int k = 0; k < COPIES; ++k) {
-    kids[k] = fork();
-    ASSERT_GE(kids[k], 0);
-    if (kids[k] != 0) continue;
-    // A copy of the program: its own open catalogue, its own platform.
-    RealTimeEnv env;
-    env.set_idle_limit(1 << 30);
-    env.answer_boxes(std::vector<int>(8, plat::ANSWER_NO));  // a lock question ends the copy
-    plat::set_env(&env);
-    vmrdb::testing::reset();
-    plat::close_all_files();
-    int code = plat::run_program([&] {
-      app::CREATEDATABASE();
-      std::string drawn;
-      for (int i = 0; i < DRAWS; ++i) {
-        std::optional<std::string> n = app::DRAW_REQUEST_NUMBER();
-        if (!n) return 3;
-        drawn += *n + "\n";
-      }
-      return plat::write_whole_file(run.folder + "drawn" + std::to_string(k), drawn) == 0 ? 0 : 4;
+  std::vector<std::function<int()>> copies;
+  for (int k = 0; k < COPIES; ++k)
+    copies.push_back([&run, k] {
+      // A copy of the program: its own open catalogue, its own platform.
+      RealTimeEnv env;
+      env.set_idle_limit(1 << 30);
+      env.answer_boxes(std::vector<int>(8, plat::ANSWER_NO));  // a lock question ends the copy
+      plat::set_env(&env);
+      vmrdb::testing::reset();
+      plat::close_all_files();
+      return plat::run_program([&] {
+        app::CREATEDATABASE();
+        std::string drawn;
+        for (int i = 0; i < DRAWS; ++i) {
+          std::optional<std::string> n = app::DRAW_REQUEST_NUMBER();
+          if (!n) return 3;
+          drawn += *n + "\n";
+        }
+        return plat::write_whole_file(run.folder + "drawn" + std::to_string(k), drawn) == 0 ? 0 : 4;
+      });
     });
-    _exit(code);
-  }
+  const auto ends = testsupport::run_in_children(copies);
   std::set<std::string> numbers;
   for (int k = 0; k < COPIES; ++k) {
-    int status = 0;
-    ASSERT_EQ(waitpid(kids[k], &status, 0), kids[k]);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "copy " << k;
+    ASSERT_TRUE(ends[k].exited) << "copy " << k;
+    ASSERT_EQ(ends[k].code, 0) << "copy " << k;
     std::string drawn;
     ASSERT_TRUE(plat::read_whole_file(run.folder + "drawn" + std::to_string(k), drawn));
     for (size_t at = 0; at + 9 <= drawn.size(); at += 9) numbers.insert(drawn.substr(at, 8));

@@ -261,4 +261,16 @@ std::vector<std::string> all_records(const app::TableDef& t) {
   return r.records;
 }
 
+void Program::continue_in(const std::string& earlier_folder) {
+  // A run's working folder is <base>/work/ and its settings folder <base>/etc/.
+  const std::string work = "work/";
+  ASSERT_TRUE(earlier_folder.size() > work.size() &&
+              earlier_folder.compare(earlier_folder.size() - work.size(), work.size(), work) == 0)
+      << earlier_folder;
+  folder = earlier_folder;
+  etc_ = earlier_folder.substr(0, earlier_folder.size() - work.size()) + "etc/";
+  EXPECT_EQ(plat::change_folder(folder), 0);
+  testsupport::set_variable("VARNEL_SYSCONFDIR", etc_);
+}
+
 }  // namespace scenario

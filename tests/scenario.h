@@ -83,6 +83,12 @@ class Program {
   // (a field's editor takes one character per tick), or has stopped reading them.
   Program& type(const std::string& utf8);
 
+  // --- starts in turn
+  // Makes this run the next start in the folders of an earlier run that has ended (pass its
+  // `folder`): the database and the settings as that run left them, as when another user
+  // starts the program where the last one ended it. Call first, before seeding or settings.
+  void continue_in(const std::string& earlier_folder);
+
  private:
   std::vector<std::function<void()>> steps_;
   size_t next_step_ = 0;

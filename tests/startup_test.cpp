@@ -1,10 +1,6 @@
 // Start-up against what a real office folder can hold: a second copy, a lost index file, a file
 // where the database folder should be, a catalogue made with another password, the settings of
 // our own section; the close question; the terminal's Ctrl+C.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "app/schema.h"
@@ -12,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "tests/scenario.h"
+#include "tests/testsupport.h"
 
 namespace {
 
@@ -24,26 +21,13 @@ const char* const CLOSE_QUESTION =
 
 TEST(Startup, ASecondCopyShowsItsMessageAndEndsHavingTouchedNothing) {
   Program run;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
+  int code = -1;
+  {
     // The copy that runs already: it holds the program's lock until it is ended.
-    char ok = plat::acquire_single_instance("VARNEL_VARNELAPP") ? 'y' : 'n';
-    if (write(ready[1], &ok, 1) != 1) _exit(2);
-    pause();
-    _exit(0);
+    testsupport::WaitingChild first([] { return plat::acquire_single_instance("VARNEL_VARNELAPP"); });
+    ASSERT_TRUE(first.ready());
+    code = run.start();
   }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
-  const int code = run.start();
-  kill(first, SIGKILL);
-  waitpid(first, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
-
   EXPECT_EQ(code, 0);
   ASSERT_EQ(run.env.boxes.size(), 1u);
   EXPECT_EQ(run.env.boxes[0].text, plat::from_utf8("Varnelは既に起動しています"));
@@ -134,21 +118,14 @@ TEST(Startup, TheCloseQuestionAnsweredNoChangesNothingAndYesEnds) {
 }
 
 TEST(Startup, CtrlCFromTheTerminalDoesNotEndTheProgram) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int code = 9;
-    {
-      Program run;
-      run.then([] { raise(SIGINT); }).then([] {}).end();
-      code = run.start();
-    }
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto ends = testsupport::run_in_children({[] {
+    Program run;
+    run.then([] { testsupport::interrupt_self(); }).then([] {}).end();
+    return run.start();
+  }});
+  ASSERT_EQ(ends.size(), 1u);
+  ASSERT_TRUE(ends[0].exited) << "ended by signal " << ends[0].signal;
+  EXPECT_EQ(ends[0].code, 0);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ int calendar_check_date(std::string_view date, int& year, int& month, int& day) 
   month = calendar_part_value(date.substr(5, 2));
   day = calendar_part_value(date.substr(8, 2));
   if (day < 1 || day > calendar_month_days(year, month)) return 3;
-  return -1;
+  return CALENDAR_OK;
 }
 
 std::string QCLND_CONVTOWAREKI(std::string_view date) {
@@ -124,7 +124,7 @@ std::string QCLND_CONVFROMWAREKI(std::string_view wareki) {
 int32_t QCLND_CONVTONUMERIC(std::string_view date) {
   int y = 0, m = 0, d = 0;
   const int rc = calendar_check_date(date, y, m, d);
-  if (rc != -1) return rc;
+  if (!calendar_succeeded(rc)) return rc;
   return y * 10000 + m * 100 + d;
 }
 

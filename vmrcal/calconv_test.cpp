@@ -113,17 +113,18 @@ TEST(CalendarConversion, FromNumericChecksTheLowerBoundAndTheDateRule) {
 
 TEST(CalendarRequest, SetDateStoresOnlyValidDates) {
   const NumericCase cases[] = {
-      {"2004/02/29", -1}, {"2000/02/29", -1}, {"2003/02/29", 3}, {"1900/02/29", 3},
+      {"2004/02/29", CALENDAR_OK}, {"2000/02/29", CALENDAR_OK}, {"2003/02/29", 3}, {"1900/02/29", 3},
       {"2004/04/31", 3}, {"2004/13/01", 3}, {"2004/00/10", 3}, {"2004/05/00", 3},
       {"2004-01-01", 2}, {"2004/1/1", 1}, {"", 1},
   };
   for (const auto& c : cases) {
     CALENDAR_REQUEST fresh;
     EXPECT_EQ(QCLND_SETDATE(fresh, c.text), c.number) << c.text;
-    EXPECT_EQ(fresh.date, c.number == -1 ? std::string(c.text) : std::string(10, '\0')) << c.text;
+    EXPECT_EQ(fresh.date, calendar_succeeded(c.number) ? std::string(c.text) : std::string(10, '\0'))
+        << c.text;
   }
   CALENDAR_REQUEST r;
-  ASSERT_EQ(QCLND_SETDATE(r, "2026/12/14"), -1);
+  ASSERT_EQ(QCLND_SETDATE(r, "2026/12/14"), CALENDAR_OK);
   EXPECT_EQ(QCLND_SETDATE(r, "2026/02/30"), 3);
   EXPECT_EQ(r.date, "2026/12/14");  // a rejected date leaves the previous one
 }

@@ -99,9 +99,9 @@ void QCLND_SETTITLENAME(CALENDAR_REQUEST& request, std::string_view title) {
 int16_t QCLND_SETDATE(CALENDAR_REQUEST& request, std::string_view date) {
   int y = 0, m = 0, d = 0;
   const int rc = calendar_check_date(date, y, m, d);
-  if (rc != -1) return static_cast<int16_t>(rc);
+  if (!calendar_succeeded(rc)) return static_cast<int16_t>(rc);
   request.date = std::string(date);
-  return -1;
+  return CALENDAR_OK;
 }
 
 int16_t QCLND_DIALOG(CALENDAR_REQUEST& request, const CALENDAR_WINDOW& /*window*/, int kind) {
@@ -139,5 +139,5 @@ int16_t QCLND_DIALOG(CALENDAR_REQUEST& request, const CALENDAR_WINDOW& /*window*
     plat::env().sleep10(10);
     read_answer(fn, request);
   }
-  return request.status == CALENDAR_CHOSEN ? -1 : 0;
+  return request.status == CALENDAR_CHOSEN ? CALENDAR_OK : 0;
 }

@@ -1,6 +1,4 @@
 // The exchange with the calendar program, against fake programs on the scripted platform.
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -11,9 +9,8 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/scripted.h"
+#include "platform/testing/testsupport.h"
 #include "vmrcal/vmrcal.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,38 +20,31 @@ std::string J(const char* utf8) { return plat::from_utf8(utf8); }
 class CalendarClient : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vmrcal-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "temp");
-    fs::create_directories(root_ / "prog" / "Bin");
-    if (const char* t = std::getenv("TEMP")) old_temp_ = t;
-    setenv("TEMP", (root_ / "temp").c_str(), 1);
-    plat::testing::set_program_folder((root_ / "prog").string() + "/");
+    root_ = testsupport::new_folder("vmrcal");
+    testsupport::make_folders(root_ + "/temp");
+    testsupport::make_folders(root_ + "/prog/Bin");
+    temp_.emplace("TEMP", root_ + "/temp");
+    plat::testing::set_program_folder(root_ + "/prog/");
     plat::set_env(&env_);
     request_.x = 360;
     request_.y = 220;
     QCLND_SETTITLENAME(request_, J("申請日"));
-    ASSERT_EQ(QCLND_SETDATE(request_, "2026/12/14"), -1);
+    ASSERT_EQ(QCLND_SETDATE(request_, "2026/12/14"), CALENDAR_OK);
     request_.unused[100] = 'k';
   }
   void TearDown() override {
     plat::close_all_files();
     plat::set_env(nullptr);
     plat::testing::set_program_folder(std::nullopt);
-    if (old_temp_) {
-      setenv("TEMP", old_temp_->c_str(), 1);
-    } else {
-      unsetenv("TEMP");
-    }
-    fs::remove_all(root_);
+    temp_.reset();
+    testsupport::remove_tree(root_);
   }
 
   // An (empty) program file where the client looks for the calendar program.
   std::string install_program(const std::string& sub) {
-    const fs::path p = root_ / "prog" / sub / CALENDAR_PROGRAM;
-    plat::write_whole_file(p.string(), "");
-    return p.lexically_normal().string();
+    const std::string p = root_ + "/prog/" + (sub.empty() ? "" : sub + "/") + CALENDAR_PROGRAM;
+    EXPECT_EQ(plat::write_whole_file(p, ""), 0);
+    return p;
   }
 
   // A fake calendar: remembers the request it was given and answers with `answer` (none when
@@ -70,15 +60,15 @@ class CalendarClient : public ::testing::Test {
       if (answer) {
         EXPECT_EQ(plat::put_record(fn, 1, calendar_request_encode(*answer)), 0);
       }
-      plat::close_file(fn);
+      EXPECT_EQ(plat::close_file(fn), 0);
       return exit_code;
     });
   }
 
   std::string interface_path() { return plat::temp_folder() + CALENDAR_IF_FILE; }
 
-  fs::path root_;
-  std::optional<std::string> old_temp_;
+  std::string root_;
+  std::optional<testsupport::ScopedVariable> temp_;
   plat::ScriptedEnv env_;
   CALENDAR_REQUEST request_;
   std::optional<CALENDAR_REQUEST> seen_;
@@ -87,11 +77,11 @@ class CalendarClient : public ::testing::Test {
 TEST_F(CalendarClient, WritesTheRequestAndPassesTheInterfaceFileAsTheOneArgument) {
   const std::string program = install_program("");
   fake_calendar(std::nullopt);
-  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  EXPECT_EQ(QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA), 0);  // the fake answers nothing
 
   ASSERT_EQ(env_.started.size(), 1u);
   EXPECT_EQ(env_.started[0], (std::vector<std::string>{program, interface_path()}));
-  EXPECT_EQ(fs::path(interface_path()).parent_path(), fs::path(plat::temp_folder()).parent_path());
+  EXPECT_EQ(interface_path().rfind('/'), plat::temp_folder().size() - 1);
   ASSERT_TRUE(seen_);
   EXPECT_EQ(seen_->status, CALENDAR_PENDING);
   EXPECT_EQ(seen_->kind, CALENDAR_KIND_ERA);
@@ -100,7 +90,9 @@ TEST_F(CalendarClient, WritesTheRequestAndPassesTheInterfaceFileAsTheOneArgument
   EXPECT_EQ(seen_->date, "2026/12/14");
   EXPECT_EQ(seen_->title, J("申請日") + std::string(34, ' '));
   EXPECT_EQ(seen_->unused[100], 'k');
-  EXPECT_EQ(fs::file_size(interface_path()), 1024u);
+  std::string file;
+  ASSERT_TRUE(plat::read_whole_file(interface_path(), file));
+  EXPECT_EQ(file.size(), 1024u);
 }
 
 struct AnswerCase {
@@ -116,13 +108,13 @@ struct AnswerCase {
 
 TEST_F(CalendarClient, AnswersOfTheProgram) {
   const AnswerCase cases[] = {
-      {"chosen", CALENDAR_CHOSEN, false, -1, 0, "2027/01/05"},
+      {"chosen", CALENDAR_CHOSEN, false, CALENDAR_OK, 0, "2027/01/05"},
       {"cancelled", CALENDAR_CANCELLED, false, 0, 0, "2027/01/05"},
       {"no answer", std::nullopt, false, 0, 10, "2026/12/14"},
       {"no answer, Escape held", std::nullopt, true, 0, 0, "2026/12/14"},
-      {"chosen, Escape held", CALENDAR_CHOSEN, true, -1, 0, "2027/01/05"},
+      {"chosen, Escape held", CALENDAR_CHOSEN, true, CALENDAR_OK, 0, "2027/01/05"},
       // The answer travels only through the file: one written before the program died stands.
-      {"chosen, then died", CALENDAR_CHOSEN, false, -1, 0, "2027/01/05", -1},
+      {"chosen, then died", CALENDAR_CHOSEN, false, CALENDAR_OK, 0, "2027/01/05", -1},
       {"cancelled, then died", CALENDAR_CANCELLED, false, 0, 0, "2027/01/05", -1},
       {"died without answer", std::nullopt, false, 0, 0, "2026/12/14", -1, 1},
   };
@@ -157,9 +149,9 @@ TEST_F(CalendarClient, AnswersOfTheProgram) {
 TEST_F(CalendarClient, ProgramIsLookedForBesideTheRunningProgramThenInItsBin) {
   const std::string in_bin = install_program("Bin");
   fake_calendar(std::nullopt);
-  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  EXPECT_EQ(QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA), 0);  // the fake answers nothing
   const std::string beside = install_program("");
-  QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  EXPECT_EQ(QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA), 0);  // the fake answers nothing
   ASSERT_EQ(env_.started.size(), 2u);
   EXPECT_EQ(env_.started[0][0], in_bin);
   EXPECT_EQ(env_.started[1][0], beside);
@@ -167,13 +159,14 @@ TEST_F(CalendarClient, ProgramIsLookedForBesideTheRunningProgramThenInItsBin) {
 
 TEST_F(CalendarClient, MissingProgramIsToldAndNotWaitedFor) {
   // A program of that name in the working folder does not count.
-  const fs::path cwd = fs::current_path();
-  fs::current_path(root_ / "temp");
-  plat::write_whole_file(CALENDAR_PROGRAM, "");
-  fake_calendar(CALENDAR_REQUEST{});
-  env_.set_idle_limit(5);
-  const int16_t rc = QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
-  fs::current_path(cwd);
+  int16_t rc = 0;
+  {
+    testsupport::ScopedWorkingFolder in_temp(root_ + "/temp");
+    EXPECT_EQ(plat::write_whole_file(CALENDAR_PROGRAM, ""), 0);
+    fake_calendar(CALENDAR_REQUEST{});
+    env_.set_idle_limit(5);
+    rc = QCLND_DIALOG(request_, {}, CALENDAR_KIND_ERA);
+  }
 
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(env_.started.empty());

@@ -40,6 +40,11 @@ constexpr uint8_t CALENDAR_CANCELLED = 3;
 constexpr uint8_t CALENDAR_KIND_WESTERN = 1;
 constexpr uint8_t CALENDAR_KIND_ERA = 2;
 
+// The results of QCLND_SETDATE, QCLND_DIALOG and calendar_check_date: -1 is success, as
+// everywhere in the system; anything else says what failed. The test of such a result:
+constexpr int16_t CALENDAR_OK = -1;
+constexpr bool calendar_succeeded(int result) { return result == CALENDAR_OK; }
+
 // Name of the interface file in the temporary folder, and of the calendar program.
 inline constexpr const char* CALENDAR_IF_FILE = "VMRCALIF.TMP";
 inline constexpr const char* CALENDAR_PROGRAM = "VmrClDlg";
@@ -79,23 +84,23 @@ void QCLND_SETDEFAULTPOSITION(CALENDAR_REQUEST& request, int16_t x, int16_t y);
 void QCLND_SETTITLENAME(CALENDAR_REQUEST& request, std::string_view title);
 // Stores a valid YYYY/MM/DD date and returns -1; else leaves the date as it was and returns
 // 1 (not 10 bytes), 2 (no "/" at byte 5 or 8) or 3 (month or day outside the calendar).
-int16_t QCLND_SETDATE(CALENDAR_REQUEST& request, std::string_view date);
+[[nodiscard]] int16_t QCLND_SETDATE(CALENDAR_REQUEST& request, std::string_view date);
 // Asks VmrClDlg for a date of the given kind (1 Western, 2 Japanese era). -1 when a date was
 // chosen (the request's date holds it), else 0. The request then holds the record as the
 // program left it. The window is not used.
-int16_t QCLND_DIALOG(CALENDAR_REQUEST& request, const CALENDAR_WINDOW& window, int kind);
+[[nodiscard]] int16_t QCLND_DIALOG(CALENDAR_REQUEST& request, const CALENDAR_WINDOW& window, int kind);
 
 // YYYY/MM/DD -> "<era><yy>年<mm>月<dd>日" (16 bytes); the era part is empty for a date outside
 // the eras, the whole result empty when a "/" is missing. Month and day are not checked.
-std::string QCLND_CONVTOWAREKI(std::string_view date);
+[[nodiscard]] std::string QCLND_CONVTOWAREKI(std::string_view date);
 // "<era><yy>年<mm>月<dd>日" -> YYYY/MM/DD (the year without leading zeros); empty when the text
 // does not have that form. Era year, month and day are not checked.
-std::string QCLND_CONVFROMWAREKI(std::string_view wareki);
+[[nodiscard]] std::string QCLND_CONVFROMWAREKI(std::string_view wareki);
 // YYYY/MM/DD -> year x 10000 + month x 100 + day; 1, 2 or 3 as QCLND_SETDATE when malformed.
-int32_t QCLND_CONVTONUMERIC(std::string_view date);
+[[nodiscard]] int32_t QCLND_CONVTONUMERIC(std::string_view date);
 // YYYYMMDD -> YYYY/MM/DD; empty below 18670101, past 99991231, or for a month or day outside
 // the calendar.
-std::string QCLND_CONVFROMNUMERIC(int32_t number);
+[[nodiscard]] std::string QCLND_CONVFROMNUMERIC(int32_t number);
 
 // The Japanese eras the library knows, oldest first. An era runs from its first day to the day
 // before the next era's first day; the last one ends 2050-12-31, the last date of the tables.
@@ -112,7 +117,7 @@ const CALENDAR_ERA& calendar_era(int index);
 const std::string& calendar_era_name(int index);
 // The era of a date, -1 before 1868 or after 2050. Only the year is checked against the
 // table's range; within a boundary year month and day decide.
-int calendar_era_index(int year, int month, int day);
+[[nodiscard]] int calendar_era_index(int year, int month, int day);
 
 // The value of the decimal digits that start the text after leading blanks (0 when none):
 // how every part of a date text is read.
@@ -122,4 +127,4 @@ int calendar_month_days(int year, int month);
 bool calendar_leap_year(int year);
 // The date rule of QCLND_SETDATE: -1 for a valid YYYY/MM/DD (year, month, day set), else 1, 2
 // or 3 as there.
-int calendar_check_date(std::string_view date, int& year, int& month, int& day);
+[[nodiscard]] int calendar_check_date(std::string_view date, int& year, int& month, int& day);

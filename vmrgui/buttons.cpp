@@ -63,9 +63,9 @@ void VMR_CREATE_HSCROLL(int16_t id, int16_t& col, int16_t& row, int16_t length, 
   const int cw = st.CELL_WIDTH, ch = st.CELL_HEIGHT;
   VMR_OFSET_DIALOG(col, row);
   const int x1 = col * cw, y1 = row * ch, x2 = (col + 2) * cw - 1, y2 = (row + length) * ch - 1;
-  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, 31);
+  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, BOX_SCROLL_BAR);
   vmrgui::write_common(o, vmrgui::KIND_HSCROLL, 0, col, row, length, x1, y1, x2, y2, fore, back,
-                       31);
+                       BOX_SCROLL_BAR);
   st.CONTROL_TEXT[id].clear();
 }
 
@@ -76,22 +76,22 @@ void VMR_CREATE_USERBOX(int16_t id, int16_t& col, int16_t& row, int16_t width, i
   const int cw = st.CELL_WIDTH, ch = st.CELL_HEIGHT;
   VMR_OFSET_DIALOG(col, row);
   const int x1 = col * cw, y1 = row * ch, x2 = (col + width) * cw - 1, y2 = (row + height) * ch - 1;
-  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, 2);
-  vmrgui::write_common(o, vmrgui::KIND_USERBOX, 0, col, row, width, x1, y1, x2, y2, fore, back, 2);
+  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, BOX_SUNKEN);
+  vmrgui::write_common(o, vmrgui::KIND_USERBOX, 0, col, row, width, x1, y1, x2, y2, fore, back, BOX_SUNKEN);
   vmrgui::store_byte(o.MODE, height);
 }
 
 int16_t VMR_GETSCROLLPOS(int16_t id) {
   static const char* const place = "VMR_GETSCROLLPOS";
   const ObjectRecord& o = vmrgui::used_object(id, place);
-  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(1002, place);
+  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   return o.POSITION;
 }
 
 void VMR_SETSCROLLRANGE(int16_t id, int16_t min, int16_t max) {
   static const char* const place = "VMR_SETSCROLLRANGE";
   ObjectRecord& o = vmrgui::used_object(id, place);
-  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(1002, place);
+  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   o.FIRST = min;
   o.LAST = max;
   if (o.POSITION < min || o.POSITION > max) o.POSITION = min;
@@ -101,7 +101,7 @@ void VMR_SETSCROLLRANGE(int16_t id, int16_t min, int16_t max) {
 void VMR_SETSCROLLPOS(int16_t id, int16_t pos) {
   static const char* const place = "VMR_SETSCROLLPOS";
   ObjectRecord& o = vmrgui::used_object(id, place);
-  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(1002, place);
+  if (o.KIND != vmrgui::KIND_HSCROLL) plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   o.POSITION = pos;
   if (o.POSITION < o.FIRST) {
     o.POSITION = o.FIRST;
@@ -114,7 +114,7 @@ void VMR_SETSCROLLPOS(int16_t id, int16_t pos) {
 void VMR_CHANGE_HSCROLL_VALUE(int16_t id) {
   const ObjectRecord& o = vmrgui::object_at(id, "VMR_CHANGE_HSCROLL_VALUE");
   const int w = o.X2 - o.X1;
-  VMR_MAKE_BOX(o.X1, o.Y1, o.X2, o.Y2, o.FORE, o.BACK, 32);
+  VMR_MAKE_BOX(o.X1, o.Y1, o.X2, o.Y2, o.FORE, o.BACK, BOX_SCROLL_TRACK);
   const int top = o.Y1 + w + 1;
   const int span = o.Y2 - o.Y1 - 3 * w - 2;
   // A range whose maximum lies below its minimum has no positions: the thumb stays on top
@@ -122,5 +122,5 @@ void VMR_CHANGE_HSCROLL_VALUE(int16_t id) {
   const int n = o.LAST - o.FIRST + 1;
   const float r = o.LAST != o.FIRST && n > 0 ? static_cast<float>(o.POSITION - o.FIRST) / n : 0.0f;
   const int ty = vmrgui::round_away(top + span * r);
-  VMR_MAKE_BOX(o.X1, ty, o.X2, ty + w, o.FORE, o.BACK, 35);
+  VMR_MAKE_BOX(o.X1, ty, o.X2, ty + w, o.FORE, o.BACK, BOX_SCROLL_THUMB);
 }

@@ -8,27 +8,28 @@
 #include "platform/cp932.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "vmrgui/input/draw.h"
 #include "vmrgui/input/state.h"
 
 namespace vmrgui {
 
 // The record of id; an id outside the table is run-time error 9.
 inline ObjectRecord& object_at(int id, const char* place) {
-  if (id < 0 || id >= OBJECT_COUNT) plat::raise_error(9, place);
+  if (id < 0 || id >= OBJECT_COUNT) plat::raise_error(ERR_OUT_OF_TABLE, place);
   return state().OBJECT_TABLE[id];
 }
 
 // The record of an object in use (1000 otherwise).
 inline ObjectRecord& used_object(int id, const char* place) {
   ObjectRecord& o = object_at(id, place);
-  if (o.IN_USE == 0) plat::raise_error(1000, place);
+  if (o.IN_USE == 0) plat::raise_error(ERR_NOT_IN_USE, place);
   return o;
 }
 
-// The text colour of a protected control: 14 on a dialog filled with 0 or 1, else 1.
+// The text colour of a protected control: silver on a dialog filled black or grey, else grey.
 inline int greyed_colour() {
   const uint8_t f = state().OBJECT_TABLE[0].FORE;
-  return f == 0 || f == 1 ? 14 : 1;
+  return f == COLOUR_BLACK || f == COLOUR_GREY ? COLOUR_SILVER : COLOUR_GREY;
 }
 
 // The text padded with blanks or cut to exactly width bytes; a two-byte character that the
@@ -41,9 +42,10 @@ inline std::string fitted(std::string_view text, int width) {
 // another level lies above it; closing and dragging a level repaint those beneath with it.
 void repaint_level(bool covered);
 
-// A file error of a row or item file ends the program, as the system's files did.
+// A file error of a row or item file ends the program: the list or menu it holds cannot be
+// shown as it is, and going on would show another one.
 inline void check_file(int rc, const char* place) {
-  if (rc != 0) plat::raise_error(rc, place);
+  if (!plat::file_ok(rc)) plat::raise_error(rc, place);
 }
 
 // Writes the fields that every creator writes: IN_USE 1, the kind's protection, the kind, the
@@ -53,7 +55,7 @@ void write_common(ObjectRecord& o, int kind, int protect, int col, int row, int 
 
 inline int take_file_number(const char* place) {
   const int fn = plat::free_file();
-  if (fn == 0) plat::raise_error(67, place);
+  if (fn == 0) plat::raise_error(plat::ERR_TOO_MANY_FILES, place);
   return fn;
 }
 

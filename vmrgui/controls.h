@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "vmrgui/input/draw.h"
 #include "vmrgui/input/password.h"
 
 // --- creators
@@ -110,7 +111,7 @@ void VMR_OPENWINDOW(std::string_view file);
 namespace vmrgui {
 
 // The highlight colour of a selected list row.
-constexpr uint8_t LIST_HIGHLIGHT = 2;
+constexpr uint8_t LIST_HIGHLIGHT = COLOUR_NAVY;
 
 // The path of the row file of control id created on `level`.
 std::string row_file(int level, int id);

@@ -43,19 +43,19 @@ std::vector<CreatorCase> creator_cases() {
       {"field", 1,
        [] { int16_t c = 2, r = 3; VMR_CREATE_FIELD(1, c, r, 10, 15, 0, 2, 4); },
        {KIND_FIELD, 0, 2, 3, 10, 16, 60, 104, 79, 2, 4},
-       [] { VMR_MAKE_BOX(16, 60, 103, 79, 15, 0, 2); }},
+       [] { VMR_MAKE_BOX(16, 60, 103, 79, COLOUR_WHITE, COLOUR_BLACK, BOX_SUNKEN); }},
       {"label, text longer than its width shown whole", 2,
        [] { int16_t c = 2, r = 5; VMR_CREATE_LABEL(2, c, r, 4, 14, 0, "ABCDEFG"); },
        {KIND_LABEL, 1, 2, 5, 4, 16, 100, 48, 119, 61, 0},
        [] {
-         VMR_MAKE_BOX(16, 100, 55, 119, 14, 0, 61);
+         VMR_MAKE_BOX(16, 100, 55, 119, COLOUR_SILVER, COLOUR_BLACK, BOX_FILL_PLAIN);
          VMR_PRINT2(2, 5, "ABCDEFG", 14, 0);
        }},
       {"extended label", 3,
        [] { int16_t c = 2, r = 7; VMR_CREATE_EXTLABEL(3, c, r, 6, 8, 15, 2, sj("総務")); },
        {KIND_EXTLABEL, 1, 2, 7, 6, 16, 140, 64, 159, 2, 0},
        [] {
-         VMR_MAKE_BOX(16, 140, 71, 159, 8, 15, 2);
+         VMR_MAKE_BOX(16, 140, 71, 159, COLOUR_GREEN, COLOUR_WHITE, BOX_SUNKEN);
          VMR_PRINT2(2, 7, sj("総務"), 8, 15);
        }},
       {"check box: width becomes the caption's bytes", 4,
@@ -66,7 +66,7 @@ std::vector<CreatorCase> creator_cases() {
        },
        {KIND_CHECKBOX, 0, 2, 9, 12, 16, 180, 144, 199, 6, 0},
        [] {
-         VMR_MAKE_BOX(16, 180, 33, 199, 15, 0, 6);
+         VMR_MAKE_BOX(16, 180, 33, 199, COLOUR_WHITE, COLOUR_BLACK, BOX_CHECK);
          VMR_PRINT2(5, 9, sj("ログイン許可"), 14, 0);
        }},
       {"radio button", 5,
@@ -77,25 +77,25 @@ std::vector<CreatorCase> creator_cases() {
        },
        {KIND_RADIO, 0, 2, 11, 3, 16, 220, 72, 239, 11, 0},
        [] {
-         VMR_MAKE_BOX(16, 220, 31, 239, 15, 0, 11);
+         VMR_MAKE_BOX(16, 220, 31, 239, COLOUR_WHITE, COLOUR_BLACK, BOX_RADIO);
          VMR_PRINT2(5, 11, sj("A型"), 14, 0);
        }},
       {"group: lines through the middle of its first and last rows", 6,
        [] { int16_t c = 1, r = 13; VMR_CREATE_GROUP(6, c, r, 20, 7, 12, 0, sj("区分")); },
        {KIND_GROUP, 1, 1, 13, 20, 8, 270, 167, 389, 62, 7},
        [] {
-         VMR_MAKE_BOX(8, 270, 167, 389, 12, 0, 62);
+         VMR_MAKE_BOX(8, 270, 167, 389, COLOUR_OLIVE, COLOUR_BLACK, BOX_ETCHED);
          VMR_PRINT2(2, 13, sj("区分"), 12, 0);
        }},
       {"group without a caption paints its frame only", 7,
        [] { int16_t c = 1, r = 13; VMR_CREATE_GROUP(7, c, r, 20, 3, 12, 0, ""); },
        {KIND_GROUP, 1, 1, 13, 20, 8, 270, 167, 309, 62, 3},
-       [] { VMR_MAKE_BOX(8, 270, 167, 309, 12, 0, 62); }},
+       [] { VMR_MAKE_BOX(8, 270, 167, 309, COLOUR_OLIVE, COLOUR_BLACK, BOX_ETCHED); }},
       {"button: caption centred, an odd blank to the left", 8,
        [] { int16_t c = 30, r = 3; VMR_CREATE_BUTTON(8, c, r, 9, 13, 0, 128, sj("登録")); },
        {KIND_BUTTON, 0, 30, 3, 9, 240, 55, 319, 84, 128, 0},
        [] {
-         VMR_MAKE_BOX(240, 55, 319, 84, 13, 0, 108);
+         VMR_MAKE_BOX(240, 55, 319, 84, COLOUR_YELLOW, COLOUR_BLACK, BOX_BUTTON);
          VMR_PRINT2(30, 3, "   " + sj("登録"), 13, 0);
        }},
       {"button: a caption too wide is cut at a character", 9,
@@ -110,26 +110,26 @@ std::vector<CreatorCase> creator_cases() {
          EXPECT_EQ(state().CONTROL_TEXT[10], "");
        },
        {KIND_HSCROLL, 0, 50, 3, 10, 400, 60, 415, 259, 31, 0},
-       [] { VMR_MAKE_BOX(400, 60, 415, 259, 15, 0, 31); }},
+       [] { VMR_MAKE_BOX(400, 60, 415, 259, COLOUR_WHITE, COLOUR_BLACK, BOX_SCROLL_BAR); }},
       {"user box: exactly its cells", 11,
        [] { int16_t c = 50, r = 15; VMR_CREATE_USERBOX(11, c, r, 6, 3, 11, 0); },
        {KIND_USERBOX, 0, 50, 15, 6, 400, 300, 447, 359, 2, 3},
-       [] { VMR_MAKE_BOX(400, 300, 447, 359, 11, 0, 2); }},
+       [] { VMR_MAKE_BOX(400, 300, 447, 359, COLOUR_CYAN, COLOUR_BLACK, BOX_SUNKEN); }},
       {"list box with its scroll bar at the top", 12,
        [] { int16_t c = 60, r = 3; VMR_CREATE_LISTBOX(12, c, r, 20, 5, 15, 0); },
        {KIND_LISTBOX, 0, 60, 3, 20, 480, 60, 647, 159, 2, 5},
        [] {
-         VMR_MAKE_BOX(480, 60, 647, 159, 15, 0, 2);
-         VMR_MAKE_BOX(648, 60, 663, 159, 0, 0, 31);
-         VMR_MAKE_BOX(648, 60, 663, 159, 0, 0, 32);
-         VMR_MAKE_BOX(648, 76, 663, 91, 0, 0, 35);
+         VMR_MAKE_BOX(480, 60, 647, 159, COLOUR_WHITE, COLOUR_BLACK, BOX_SUNKEN);
+         VMR_MAKE_BOX(648, 60, 663, 159, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_BAR);
+         VMR_MAKE_BOX(648, 60, 663, 159, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_TRACK);
+         VMR_MAKE_BOX(648, 76, 663, 91, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_THUMB);
        }},
       {"combo: hit box one pixel right of its frame", 13,
        [] { int16_t c = 60, r = 10; VMR_CREATE_COMBO(13, c, r, 10, 15, 0, 2, 4); },
        {KIND_COMBO, 0, 60, 10, 10, 480, 200, 584, 219, 2, 4},
        [] {
-         VMR_MAKE_BOX(480, 200, 583, 219, 15, 0, 2);
-         VMR_MAKE_BOX(566, 202, 581, 217, 14, 0, 16);
+         VMR_MAKE_BOX(480, 200, 583, 219, COLOUR_WHITE, COLOUR_BLACK, BOX_SUNKEN);
+         VMR_MAKE_BOX(566, 202, 581, 217, COLOUR_SILVER, COLOUR_BLACK, BOX_DROP_BUTTON);
        }},
   };
 }
@@ -186,7 +186,7 @@ TEST_F(Creators, ButtonFrames) {
     VMR_CREATE_BUTTON(1, c, r, 10, 13, 0, static_cast<int16_t>(k.style), "OK");
     expect_record(1, {KIND_BUTTON, 0, 2, 10, 10, k.x1, k.y1, k.x2, k.y2, k.style, 0});
     expect_picture([&] {
-      VMR_MAKE_BOX(k.x1, k.y1, k.x2, k.y2, 13, 0, k.base);
+      VMR_MAKE_BOX(k.x1, k.y1, k.x2, k.y2, COLOUR_YELLOW, COLOUR_BLACK, k.base);
       VMR_PRINT2(2, 10, "    OK", 13, 0);
     });
   }
@@ -274,7 +274,7 @@ TEST_F(Creators, RedrawKeepsStateAndCutsLabels) {
   c = 2; r = 6;
   VMR_CREATE_LABEL(5, c, r, 3, 14, 0, sj("あいう"));
   expect_picture([] {
-    VMR_MAKE_BOX(16, 120, 47, 139, 14, 0, 61);
+    VMR_MAKE_BOX(16, 120, 47, 139, COLOUR_SILVER, COLOUR_BLACK, BOX_FILL_PLAIN);
     VMR_PRINT2(2, 6, sj("あ") + " ", 14, 0);
   });
   clear();
@@ -282,18 +282,18 @@ TEST_F(Creators, RedrawKeepsStateAndCutsLabels) {
   c = 2; r = 8;
   VMR_CREATE_EXTLABEL(6, c, r, 9, 15, 0, 2, "1234567");
   expect_picture([] {
-    VMR_MAKE_BOX(16, 160, 95, 179, 15, 0, 2);
+    VMR_MAKE_BOX(16, 160, 95, 179, COLOUR_WHITE, COLOUR_BLACK, BOX_SUNKEN);
     VMR_PRINT2(2, 8, "1,234,567", 15, 0);
   });
 }
 
 TEST_F(Creators, IdsOutsideTheTableAreError9) {
   int16_t c = 0, r = 0, w = 0;
-  EXPECT_EQ(error_of([&] { VMR_CREATE_FIELD(351, c, r, 1, 1, 1, 1, 1); }), 9);
-  EXPECT_EQ(error_of([&] { VMR_CREATE_LABEL(-1, c, r, 1, 1, 1, ""); }), 9);
-  EXPECT_EQ(error_of([&] { VMR_CREATE_CHECKBOX(400, c, r, w, 1, 1, ""); }), 9);
-  EXPECT_EQ(error_of([&] { VMR_CREATE_LISTBOX(351, c, r, 1, 1, 1, 1); }), 9);
-  EXPECT_EQ(error_of([&] { VMR_SETWINDOWTEXT(351, ""); }), 9);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_FIELD(351, c, r, 1, 1, 1, 1, 1); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_LABEL(-1, c, r, 1, 1, 1, ""); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_CHECKBOX(400, c, r, w, 1, 1, ""); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_LISTBOX(351, c, r, 1, 1, 1, 1); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([&] { VMR_SETWINDOWTEXT(351, ""); }), ERR_OUT_OF_TABLE);
 }
 
 }  // namespace

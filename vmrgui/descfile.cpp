@@ -61,10 +61,10 @@ class ValueReader {
     long n = 0;
     for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) {
       n = n * 10 + (v[i] - '0');
-      if (n > 32768) plat::raise_error(6, "VMR_OPENWINDOW");
+      if (n > 32768) plat::raise_error(vmrgui::ERR_OVERFLOW, "VMR_OPENWINDOW");
     }
     if (negative) n = -n;
-    if (n > 32767) plat::raise_error(6, "VMR_OPENWINDOW");
+    if (n > 32767) plat::raise_error(vmrgui::ERR_OVERFLOW, "VMR_OPENWINDOW");
     return static_cast<int16_t>(n);
   }
 

@@ -16,7 +16,7 @@ class Description : public ControlTest {
     path = testsupport::fresh_dir() + "/dialog.txt";
   }
   void open(const std::string& text) {
-    plat::write_whole_file(path, text);
+    EXPECT_EQ(plat::write_whole_file(path, text), 0);
     VMR_OPENWINDOW(path);
   }
   const ObjectRecord& o(int id) { return state().OBJECT_TABLE[id]; }

@@ -23,40 +23,41 @@ int centred_column(int left, int width, size_t n) {
 
 std::string padded(std::string_view title) { return " " + std::string(title) + " "; }
 
-// The title row of a dialog in colour k (10 active, 1 inactive); `opening` gives the close
-// box and "Exit" of style 6 the dialog's fill colour, as the dialog is painted when it opens.
+// The title row of a dialog in colour k (COLOUR_TITLE active, COLOUR_GREY inactive); `opening`
+// gives the close box and "Exit" of style 6 the dialog's fill colour, as the dialog is painted
+// when it opens.
 void paint_title_row(int L, int T, int W, int fore, int back, int style, std::string_view title,
                      int k, bool opening) {
   const int R = L + W;
   const auto n = static_cast<int>(title.size());
   switch (style) {
     case 1:
-      VMR_MAKE_BOX(px(L + 0.5), py(T + 0.2), px(R - 0.5), py_less1(T + 1.2), k, 15, 42);
+      VMR_MAKE_BOX(px(L + 0.5), py(T + 0.2), px(R - 0.5), py_less1(T + 1.2), k, COLOUR_WHITE, BOX_SUNKEN_DOUBLE);
       VMR_PRINT(L + 0.5f, T + 0.2f, title, k, back);
       break;
     case 6: {
-      const int box = opening ? fore : 1;
-      VMR_MAKE_BOX(px(R - 5), py(T + 0.2), px(R - 0.5), py_less1(T + 1.2), box, back, 106);
-      VMR_MAKE_BOX(px(L + 0.5), py(T + 0.2), px(R - 5.5), py_less1(T + 1.2), k, back, 42);
+      const int box = opening ? fore : COLOUR_GREY;
+      VMR_MAKE_BOX(px(R - 5), py(T + 0.2), px(R - 0.5), py_less1(T + 1.2), box, back, BOX_RAISED_THIN);
+      VMR_MAKE_BOX(px(L + 0.5), py(T + 0.2), px(R - 5.5), py_less1(T + 1.2), k, back, BOX_SUNKEN_DOUBLE);
       VMR_PRINT(L + 0.5f, T + 0.2f, title, k, back);
-      VMR_PRINT(R - 5.0f, T + 0.2f, "Exit", box, 0);
+      VMR_PRINT(R - 5.0f, T + 0.2f, "Exit", box, COLOUR_BLACK);
       break;
     }
     case 2:
     case 7:
-      VMR_MAKE_BOX(px(L), py(T), px(R), py(T + 1), k, back, 44);
-      VMR_MAKE_BOX(px(L), py(T), px(L + n + 5), py(T + 1), 0, back, 44);
+      VMR_MAKE_BOX(px(L), py(T), px(R), py(T + 1), k, back, BOX_BLACK_TAB);
+      VMR_MAKE_BOX(px(L), py(T), px(L + n + 5), py(T + 1), COLOUR_BLACK, back, BOX_BLACK_TAB);
       if (style == 7) {
-        VMR_MAKE_BOX(px(L), py(T), px(L + 2.4), py(T + 1), 0, 15, 45);
-        VMR_PRINT(L + 3.0f, T, title, 0, back);
+        VMR_MAKE_BOX(px(L), py(T), px(L + 2.4), py(T + 1), COLOUR_BLACK, COLOUR_WHITE, BOX_DOTTED);
+        VMR_PRINT(L + 3.0f, T, title, COLOUR_BLACK, back);
       } else {
-        VMR_PRINT(L + 1.0f, T, title, 0, back);
+        VMR_PRINT(L + 1.0f, T, title, COLOUR_BLACK, back);
       }
       break;
     case 3:
     case 8:
-      VMR_MAKE_BOX(px(L), py(T), px(R), py(T + 1), k, back, style == 3 ? 47 : 46);
-      if (style == 8) VMR_MAKE_BOX(px(L), py(T), px(L + 2.4), py(T + 1), 0, 15, 45);
+      VMR_MAKE_BOX(px(L), py(T), px(R), py(T + 1), k, back, style == 3 ? BOX_TITLE_STRIPES_LONG : BOX_TITLE_STRIPES);
+      if (style == 8) VMR_MAKE_BOX(px(L), py(T), px(L + 2.4), py(T + 1), COLOUR_BLACK, COLOUR_WHITE, BOX_DOTTED);
       VMR_PRINT(static_cast<float>(centred_column(L, W, title.size())), T + 0.1f, padded(title),
                 k, back);
       break;
@@ -83,7 +84,7 @@ void VMR_CREATEDIALOG(int16_t left, int16_t top, int16_t width, int16_t height, 
     slot = vmrgui::free_level_slot();
     // Without a free slot the new dialog would be recorded under the level just saved, and
     // closing it would discard that level: refuse before anything is touched.
-    if (slot < 0) plat::raise_error(9, "VMR_CREATEDIALOG");
+    if (slot < 0) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_CREATEDIALOG");
   }
 
   int L = left, T = top;
@@ -118,17 +119,17 @@ void VMR_CREATEDIALOG(int16_t left, int16_t top, int16_t width, int16_t height, 
     case 3:
     case 6:
     case 8:
-      VMR_MAKE_BOX(bx1, by1, bx2, by2, fore, back, 1);
+      VMR_MAKE_BOX(bx1, by1, bx2, by2, fore, back, BOX_RAISED);
       break;
     case 2:
     case 7:
     case 12:
-      VMR_MAKE_BOX(bx1, by1, bx2, by2, fore, back, 43);
+      VMR_MAKE_BOX(bx1, by1, bx2, by2, fore, back, BOX_BLACK_FRAME);
       break;
     default:
       break;
   }
-  paint_title_row(L, T, width, fore, back, style, title, 10, true);
+  paint_title_row(L, T, width, fore, back, style, title, COLOUR_TITLE, true);
 
   vmrgui::ObjectRecord& o = st.OBJECT_TABLE[0];
   o.KIND = vmrgui::KIND_DIALOG;
@@ -176,10 +177,10 @@ void VMR_CREATEDIALOG(int16_t left, int16_t top, int16_t width, int16_t height, 
 
 void VMR_ACTIVE(int16_t left, int16_t top, int16_t width, int16_t /*height*/, int16_t fore,
                 int16_t back, int16_t style, std::string_view title) {
-  paint_title_row(left, top, width, fore, back, style, title, 10, false);
+  paint_title_row(left, top, width, fore, back, style, title, COLOUR_TITLE, false);
 }
 
 void VMR_DEACTIVE(int16_t left, int16_t top, int16_t width, int16_t /*height*/, int16_t fore,
                   int16_t back, int16_t style, std::string_view title) {
-  paint_title_row(left, top, width, fore, back, style, title, 1, false);
+  paint_title_row(left, top, width, fore, back, style, title, COLOUR_GREY, false);
 }

@@ -79,14 +79,14 @@ void create_mark(const char* place, int16_t id, int16_t& col, int16_t& row, int1
   if (kind == vmrgui::KIND_CHECKBOX) {
     // 2.3 as single precision, just below 2.3, times the cell width in double precision.
     const double m = static_cast<double>(2.3f) * cw() - 1;
-    VMR_MAKE_BOX(x1, y1, x1 + vmrgui::round_away(m), y2, fore, back, 6);
+    VMR_MAKE_BOX(x1, y1, x1 + vmrgui::round_away(m), y2, fore, back, BOX_CHECK);
   } else {
-    VMR_MAKE_BOX(x1, y1, (col + 2) * cw() - 1, y2, fore, back, 11);
+    VMR_MAKE_BOX(x1, y1, (col + 2) * cw() - 1, y2, fore, back, BOX_RADIO);
   }
   VMR_PRINT2(col + 3, row, caption, st.WINDOW_FORE, back);
   vmrgui::write_common(o, kind, 0, col, row, static_cast<int>(caption.size()), x1, y1,
                        (col + static_cast<int>(caption.size()) + 4) * cw(), y2, fore, back,
-                       kind == vmrgui::KIND_CHECKBOX ? 6 : 11);
+                       kind == vmrgui::KIND_CHECKBOX ? BOX_CHECK : BOX_RADIO);
   if (st.REDRAW_FLAG != 1) o.CHECK = 0;
   st.CONTROL_TEXT[id] = std::string(caption);
 }
@@ -107,7 +107,7 @@ void VMR_CREATE_FIELD(int16_t id, int16_t& col, int16_t& row, int16_t width, int
 
 void VMR_CREATE_LABEL(int16_t id, int16_t& col, int16_t& row, int16_t width, int16_t fore,
                       int16_t back, std::string_view text) {
-  create_label("VMR_CREATE_LABEL", id, col, row, width, fore, back, 61, text,
+  create_label("VMR_CREATE_LABEL", id, col, row, width, fore, back, BOX_FILL_PLAIN, text,
                vmrgui::KIND_LABEL);
 }
 
@@ -137,9 +137,9 @@ void VMR_CREATE_GROUP(int16_t id, int16_t& col, int16_t& row, int16_t width, int
   // The cell height is even, so the middle of a row is a whole pixel.
   const int x1 = col * cw(), y1 = row * ch() + ch() / 2;
   const int x2 = (col + width) * cw() - 1, y2 = (row + height) * ch() - ch() / 2 - 1;
-  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, 62);
+  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, BOX_ETCHED);
   if (!text.empty()) VMR_PRINT2(col + 1, row, text, fore, back);
-  vmrgui::write_common(o, vmrgui::KIND_GROUP, 1, col, row, width, x1, y1, x2, y2, fore, back, 62);
+  vmrgui::write_common(o, vmrgui::KIND_GROUP, 1, col, row, width, x1, y1, x2, y2, fore, back, BOX_ETCHED);
   store_byte(o.MODE, height);
   st.CONTROL_TEXT[id] = std::string(text);
 }

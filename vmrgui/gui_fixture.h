@@ -2,9 +2,6 @@
 // a settings folder of the test's own and no level files left from another test.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,7 +10,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/scripted.h"
-#include "tests/testsupport.h"
+#include "platform/testing/testsupport.h"
 #include "vmrgui/vmrgui.h"
 
 namespace vmrgui::testing {
@@ -24,13 +21,11 @@ class GuiTest : public ::testing::Test {
     reset_state();
     plat::set_env(&env);
     etc = testsupport::fresh_dir() + "/etc/";
-    std::filesystem::create_directories(etc);
-    setenv("VARNEL_SYSCONFDIR", etc.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove(etc + "VMRGUI.INI", ec);
-    std::filesystem::remove("VMRGUI.INI", ec);
-    for (const auto& e : std::filesystem::directory_iterator(plat::temp_folder(), ec))
-      std::filesystem::remove(e.path(), ec);
+    testsupport::make_folders(etc);
+    testsupport::set_variable("VARNEL_SYSCONFDIR", etc);
+    testsupport::remove_tree(etc + "VMRGUI.INI");
+    testsupport::remove_tree("VMRGUI.INI");
+    testsupport::empty_folder(plat::os_path(plat::temp_folder()));
   }
   void TearDown() override {
     plat::close_all_files();
@@ -39,7 +34,7 @@ class GuiTest : public ::testing::Test {
 
   // Writes the settings file of the settings folder (in_etc) or of the working folder.
   void write_ini(const std::string& text, bool in_etc = true) {
-    plat::write_whole_file(in_etc ? etc + "VMRGUI.INI" : "VMRGUI.INI", text);
+    EXPECT_EQ(plat::write_whole_file(in_etc ? etc + "VMRGUI.INI" : "VMRGUI.INI", text), 0);
   }
 
   int at(int x, int y) { return env.surface().pixel(x, y); }

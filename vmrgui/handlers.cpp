@@ -61,10 +61,10 @@ int button(int16_t id, const ObjectRecord& o, int k) {
     remember_pointer();
     return k;
   }
-  VMR_MAKE_BOX(o.X1, o.Y1, o.X2, o.Y2, o.FORE, o.BACK, base + 100);
+  VMR_MAKE_BOX(o.X1, o.Y1, o.X2, o.Y2, o.FORE, o.BACK, base + BOX_PRESSED_LOOK);
   vmrgui::wait_left_button_up();
   if (id < vmrgui::CLOSE_BOX_ID) VMR_INSERT_EVENT(id, VMR_EV_CLICK);
-  VMR_MAKE_BOX(o.X1, o.Y1, o.X2, o.Y2, o.FORE, o.BACK, base + 200);
+  VMR_MAKE_BOX(o.X1, o.Y1, o.X2, o.Y2, o.FORE, o.BACK, base + BOX_RELEASED_LOOK);
   remember_pointer();
   return k;
 }
@@ -76,10 +76,10 @@ int checkbox(int16_t id, ObjectRecord& o, int k) {
   const int x1 = o.COL * cw, y1 = o.ROW * ch, x2 = round_away((o.COL + 2.3) * cw);
   const int y2 = (o.ROW + 1) * ch - 1;
   if (o.CHECK == 1) {
-    VMR_MAKE_BOX(x1, y1, x2, y2, o.FORE, o.BACK, 8);
+    VMR_MAKE_BOX(x1, y1, x2, y2, o.FORE, o.BACK, BOX_CHECK_UNTICK);
     o.CHECK = 0;
   } else {
-    VMR_MAKE_BOX(x1, y1, x2, y2, o.FORE, o.BACK, 7);
+    VMR_MAKE_BOX(x1, y1, x2, y2, o.FORE, o.BACK, BOX_CHECK_TICK);
     o.CHECK = 1;
   }
   if (id < vmrgui::CLOSE_BOX_ID) VMR_INSERT_EVENT(id, VMR_EV_CLICK);
@@ -96,13 +96,13 @@ void radio_mark(const ObjectRecord& o, int style) {
 int radio(int16_t id, ObjectRecord& o, int k) {
   if (k != VMR_KEY_SPACE) return k;
   vmrgui::wait_left_button_up();
-  radio_mark(o, 12);
+  radio_mark(o, BOX_RADIO_DOT);
   o.CHECK = 1;
   for (int i = 1; i < vmrgui::OBJECT_COUNT; ++i) {
     ObjectRecord& r = state().OBJECT_TABLE[i];
     if (i == id || r.IN_USE != 1 || r.KIND != vmrgui::KIND_RADIO || r.GROUP != o.GROUP) continue;
     r.CHECK = 0;
-    radio_mark(r, 13);
+    radio_mark(r, BOX_RADIO_UNDOT);
   }
   if (id < vmrgui::CLOSE_BOX_ID) VMR_INSERT_EVENT(id, VMR_EV_CLICK);
   remember_pointer();
@@ -196,9 +196,10 @@ int drop_down(int16_t id) {
   VMR_DELETE_EVENT();
   VMR_DELETE_EVENT();
   int16_t c = 0, r = 0;
-  VMR_CREATE_LISTBOX(1, c, r, combo.WIDTH, 6, 15, 0);
+  VMR_CREATE_LISTBOX(1, c, r, combo.WIDTH, 6, COLOUR_WHITE, COLOUR_BLACK);
   const std::string& list_rows = st.CONTROL_TEXT[1];
-  plat::delete_file(list_rows);
+  // The copy replaces whatever is there, and a failed copy ends the program.
+  static_cast<void>(plat::delete_file(list_rows));
   vmrgui::check_file(plat::copy_file(rows, list_rows), "VMR_EXTINPUT");
   st.OBJECT_TABLE[1].LAST = combo.LAST;
   VMR_DISP_LISTBOX(1);

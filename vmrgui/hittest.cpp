@@ -47,11 +47,11 @@ void activate_level(int t, int s) {
   const int16_t r = VMR_PUL_INF(st.CURRENT_LEVEL);
   const ObjectRecord o = st.OBJECT_TABLE[0];
   const std::string title = st.CONTROL_TEXT[0];
-  if (r == -1) {
+  if (r == vmrgui::LEVEL_RESTORED) {
     st.REDRAW_FLAG = 1;
     VMR_CREATEDIALOG(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
     VMR_DIALOG_REFRESH();
-  } else if (r == -2) {
+  } else if (r == vmrgui::LEVEL_RESTORED_WITH_PICTURE) {
     VMR_ACTIVE(o.COL, o.ROW, o.WIDTH, o.MODE, o.FORE, o.BACK, o.STYLE, title);
   }
   VMR_INSERT_EVENT(0, VMR_EV_GOTFOCUS);
@@ -208,7 +208,7 @@ void VMR_MV_WINDOW() {
   for (int i = 0; i < vmrgui::LEVEL_COUNT; ++i) {
     if (order[i] < 1) continue;
     const bool covered = i + 1 < vmrgui::LEVEL_COUNT && order[i + 1] >= 1;
-    if (VMR_PUL_INF(order[i]) == -1) vmrgui::repaint_level(covered);
+    if (VMR_PUL_INF(order[i]) == vmrgui::LEVEL_RESTORED) vmrgui::repaint_level(covered);
   }
   surface.clear_clip();
   VMR_DIALOG_REFRESH();

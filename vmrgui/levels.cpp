@@ -21,7 +21,9 @@
 //
 // "QDLF" + hex + ".TMP": a text file of 1,054 lines, each ended by CR LF: lines 1 to 351 the
 // CONTROL_TEXT of ids 0 to 350, lines 352 to 702 their CONTROL_MASK, lines 703 to 1,053 their
-// CONTROL_TAG, line 1,054 FOCUS_ID as a blank (or "-"), the digits and a blank. Strings stand
+// CONTROL_TAG, line 1,054 FOCUS_ID as a blank (or "-"), the digits and a blank; read back, a
+// line that is no whole number is run-time error 13 and one outside 16 bits error 6, never a
+// focus made of garbage. Strings stand
 // as they are, with two exceptions so that a string holding a CR keeps its line: the byte 10h
 // is written 10h 10h and a CR is written 10h "M". (10h is never part of a two-byte character
 // and never typed.)
@@ -31,8 +33,8 @@
 // with the surface's palette, so putting it back restores the buffer exactly.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/coding.h"
@@ -40,6 +42,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/numbers.h"
 #include "vmrgui/control_util.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
@@ -157,13 +160,27 @@ namespace {
 
 // A file error of the level files ends the program, as nothing can be restored after it.
 void check(int rc, const char* place) {
-  if (rc != 0) plat::raise_error(rc, place);
+  if (!plat::file_ok(rc)) plat::raise_error(rc, place);
 }
 
 int take_file_number(const char* place) {
   const int fn = plat::free_file();
   if (fn == 0) plat::raise_error(plat::ERR_TOO_MANY_FILES, place);
   return fn;
+}
+
+// The FOCUS_ID line of a string file: blanks, an optional "-", digits, blanks.
+int16_t focus_from_line(std::string_view line, const char* place) {
+  const size_t from = line.find_first_not_of(' ');
+  const size_t to = line.find_last_not_of(' ');
+  if (from == std::string_view::npos) plat::raise_error(vmrgui::ERR_NOT_A_NUMBER, place);
+  const char* first = line.data() + from;
+  const char* last = line.data() + to + 1;
+  int16_t value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::invalid_argument || end != last) plat::raise_error(vmrgui::ERR_NOT_A_NUMBER, place);
+  if (ec == std::errc::result_out_of_range) plat::raise_error(plat::ERR_OVERFLOW, place);
+  return value;
 }
 
 }  // namespace
@@ -182,7 +199,9 @@ void VMR_PUSH_INF(int16_t level) {
     if (h == 2000) h = dh;
     const std::string bmp = vmrgui::level_file("QBMP", level, ".BMP");
     if (plat::file_exists(bmp)) check(plat::delete_file(bmp), place);
-    if (h > 0) env.surface().save_bmp(bmp, plat::Rect{o.X1, o.Y1, o.X1 + w, o.Y1 + h - 1});
+    // No error is reported: without its picture the level is repainted from its records.
+    const plat::Rect box{o.X1, o.Y1, o.X1 + w, o.Y1 + h - 1};
+    if (h > 0) static_cast<void>(env.surface().save_bmp(bmp, box));
   }
 
   {
@@ -221,15 +240,16 @@ int16_t VMR_PUL_INF(int16_t level) {
   static const char* const place = "VMR_PUL_INF";
   auto& st = state();
   const std::string objects = vmrgui::level_file("QDLG", level, ".TMP");
-  if (!plat::file_exists(objects)) return 0;
+  if (!plat::file_exists(objects)) return vmrgui::LEVEL_NOT_SAVED;
 
   {
     plat::FileGuard f(take_file_number(place));
     check(plat::open_random(f.get(), objects, vmrgui::OBJECT_RECORD_SIZE), place);
     if (plat::file_length(f.get()) == 0) {
-      plat::close_file(f.release());
-      plat::delete_file(objects);
-      return 0;
+      // An empty object file is a level never saved: it goes, and nothing is restored.
+      static_cast<void>(plat::close_file(f.release()));
+      static_cast<void>(plat::delete_file(objects));
+      return vmrgui::LEVEL_NOT_SAVED;
     }
     std::string rec;
     for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id) {
@@ -250,15 +270,15 @@ int16_t VMR_PUL_INF(int16_t level) {
       }
     }
     check(plat::line_input(f.get(), line), place);
-    st.FOCUS_ID = static_cast<int16_t>(std::atoi(line.c_str()));
+    st.FOCUS_ID = focus_from_line(line, place);
     check(plat::close_file(f.release()), place);
   }
 
-  int16_t result = -1;
+  int16_t result = vmrgui::LEVEL_RESTORED;
   const std::string bmp = vmrgui::level_file("QBMP", level, ".BMP");
   if (st.BMP_REDRAW == 1 && plat::file_exists(bmp)) {
     const ObjectRecord& o = st.OBJECT_TABLE[0];
-    if (plat::env().surface().load_bmp(bmp, o.X1, o.Y1)) result = -2;
+    if (plat::env().surface().load_bmp(bmp, o.X1, o.Y1)) result = vmrgui::LEVEL_RESTORED_WITH_PICTURE;
   }
   return result;
 }
@@ -284,11 +304,12 @@ void repaint_level(bool covered) {
 void VMR_DESTROYWINDOW(int16_t level) {
   auto& st = state();
   plat::Surface& surface = plat::env().surface();
-  if (level < 1 || level > vmrgui::LEVEL_COUNT) plat::raise_error(9, "VMR_DESTROYWINDOW");
+  if (level < 1 || level > vmrgui::LEVEL_COUNT) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_DESTROYWINDOW");
 
   if (level != st.CURRENT_LEVEL) {
     VMR_PUSH_INF(st.CURRENT_LEVEL);
-    VMR_PUL_INF(level);
+    // Only the closed level's records are wanted (its box is what gets repainted), not its picture.
+    static_cast<void>(VMR_PUL_INF(level));
   }
 
   if (VMR_GETEVENTCODE() == VMR_EV_DESTROY) {
@@ -315,8 +336,9 @@ void VMR_DESTROYWINDOW(int16_t level) {
                   std::min<int>(o.X2, dw - 1), std::min<int>(o.Y2, dh - 1)};
   surface.set_clip(clip);
 
-  plat::delete_file(vmrgui::level_file("QDLG", level, ".TMP"));
-  plat::delete_file(vmrgui::level_file("QDLF", level, ".TMP"));
+  // A level closed while current may have no files; either way they are never read again.
+  static_cast<void>(plat::delete_file(vmrgui::level_file("QDLG", level, ".TMP")));
+  static_cast<void>(plat::delete_file(vmrgui::level_file("QDLF", level, ".TMP")));
 
   for (int id = 0; id <= vmrgui::LAST_REFRESH_ID; ++id) st.OBJECT_TABLE[id].IN_USE = 0;
   if (st.WINDOW_TABLE[level - 1].IN_USE == 1) --st.OPEN_LEVEL_COUNT;
@@ -325,7 +347,7 @@ void VMR_DESTROYWINDOW(int16_t level) {
   st.REDRAW_FLAG = 1;
   for (int i = 0; i < vmrgui::LEVEL_COUNT; ++i) {
     if (order[i] == 0) continue;
-    if (VMR_PUL_INF(order[i]) == -1) vmrgui::repaint_level(true);
+    if (VMR_PUL_INF(order[i]) == vmrgui::LEVEL_RESTORED) vmrgui::repaint_level(true);
   }
 
   st.CURRENT_LEVEL = -1;
@@ -334,7 +356,7 @@ void VMR_DESTROYWINDOW(int16_t level) {
       st.CURRENT_LEVEL = l;
 
   if (st.CURRENT_LEVEL != -1) {
-    if (VMR_PUL_INF(st.CURRENT_LEVEL) == -1) VMR_DIALOG_REFRESH();
+    if (VMR_PUL_INF(st.CURRENT_LEVEL) == vmrgui::LEVEL_RESTORED) VMR_DIALOG_REFRESH();
     st.REDRAW_FLAG = 0;
     surface.clear_clip();
     const ObjectRecord& top = st.OBJECT_TABLE[0];

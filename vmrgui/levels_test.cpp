@@ -24,7 +24,7 @@ void drain() {
 
 std::string file_bytes(const std::string& path) {
   std::string b;
-  plat::read_whole_file(path, b);
+  EXPECT_TRUE(plat::read_whole_file(path, b)) << path;
   return b;
 }
 
@@ -103,7 +103,7 @@ TEST_F(Levels, SaveEmptiesTheTablesAndRestoreBringsEverythingBack) {
   EXPECT_EQ(f.substr(f.size() - 5), "-3 \r\n");
   EXPECT_NE(f.find("a, \"quoted\" text\r\n"), std::string::npos);
 
-  EXPECT_EQ(VMR_PUL_INF(10), -1);
+  EXPECT_EQ(VMR_PUL_INF(10), LEVEL_RESTORED);
   EXPECT_EQ(st.OBJECT_TABLE, before.OBJECT_TABLE);
   EXPECT_EQ(st.CONTROL_TEXT, before.CONTROL_TEXT);
   EXPECT_EQ(st.CONTROL_MASK, before.CONTROL_MASK);
@@ -112,14 +112,60 @@ TEST_F(Levels, SaveEmptiesTheTablesAndRestoreBringsEverythingBack) {
 }
 
 TEST_F(Levels, RestoreOfNothingSaved) {
-  EXPECT_EQ(VMR_PUL_INF(5), 0);
-  plat::write_whole_file(level_file("QDLG", 6, ".TMP"), "");
-  EXPECT_EQ(VMR_PUL_INF(6), 0);
+  EXPECT_EQ(VMR_PUL_INF(5), LEVEL_NOT_SAVED);
+  EXPECT_EQ(plat::write_whole_file(level_file("QDLG", 6, ".TMP"), ""), 0);
+  EXPECT_EQ(VMR_PUL_INF(6), LEVEL_NOT_SAVED);
   EXPECT_FALSE(plat::file_exists(level_file("QDLG", 6, ".TMP")));
   // An object file without its string file cannot be restored: the program ends.
   VMR_PUSH_INF(7);
-  plat::delete_file(level_file("QDLF", 7, ".TMP"));
-  EXPECT_THROW(VMR_PUL_INF(7), plat::RuntimeError);
+  EXPECT_EQ(plat::delete_file(level_file("QDLF", 7, ".TMP")), 0);
+  EXPECT_THROW(static_cast<void>(VMR_PUL_INF(7)), plat::RuntimeError);
+}
+
+// The focus line of a string file is read as a 16-bit whole number; one that is not (a file
+// changed or cut by someone else) ends the program instead of giving the focus to garbage.
+TEST_F(Levels, AFocusLineThatIsNoNumberEndsTheProgram) {
+  struct Case {
+    const char* line;
+    int error;  // 0: read as `focus`
+    int focus;
+  } cases[] = {
+      {" 12 ", 0, 12},
+      {"-3 ", 0, -3},
+      {"  7", 0, 7},
+      {"32767", 0, 32767},
+      {"-32768 ", 0, -32768},
+      {"", ERR_NOT_A_NUMBER, 0},
+      {"   ", ERR_NOT_A_NUMBER, 0},
+      {" 1x ", ERR_NOT_A_NUMBER, 0},
+      {"+5", ERR_NOT_A_NUMBER, 0},
+      {"5 5", ERR_NOT_A_NUMBER, 0},
+      {"- 5", ERR_NOT_A_NUMBER, 0},
+      {" 32768 ", ERR_OVERFLOW, 0},
+      {"-99999999999999999999", ERR_OVERFLOW, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    state().FOCUS_ID = 1;
+    VMR_PUSH_INF(4);
+    const std::string name = level_file("QDLF", 4, ".TMP");
+    std::string f = file_bytes(name);
+    const size_t last = f.rfind("\r\n", f.size() - 3);
+    f = f.substr(0, last + 2) + c.line + "\r\n";
+    ASSERT_EQ(plat::write_whole_file(name, f), 0);
+    int error = 0;
+    try {
+      EXPECT_EQ(VMR_PUL_INF(4), LEVEL_RESTORED);
+    } catch (const plat::RuntimeError& e) {
+      error = e.number;
+      EXPECT_EQ(e.place, "VMR_PUL_INF");
+    }
+    plat::close_all_files();
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(state().FOCUS_ID, c.focus);
+    }
+  }
 }
 
 TEST_F(Levels, PictureOfTheSavedBox) {
@@ -298,7 +344,7 @@ TEST_F(Redraw, ALineCellBeyondTheRecordEndsTheProgram) {
     VMR_CREATE_LINE(5, c1, r1, c2, r2, 14, 4, 1001);
     FAIL();
   } catch (const plat::RuntimeError& e) {
-    EXPECT_EQ(e.number, 6);
+    EXPECT_EQ(e.number, ERR_OVERFLOW);
   }
 }
 

@@ -80,7 +80,7 @@ class RowFile {
 ObjectRecord& list_object(int id, const char* place) {
   ObjectRecord& o = vmrgui::used_object(id, place);
   if (o.KIND != vmrgui::KIND_LISTBOX && o.KIND != vmrgui::KIND_COMBO)
-    plat::raise_error(1002, place);
+    plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   return o;
 }
 
@@ -92,7 +92,10 @@ void new_row_file(int id) {
   o.LAST = 1;
   o.POSITION = 1;
   st.CONTROL_TEXT[id] = vmrgui::row_file(st.CURRENT_LEVEL, id);
-  if (plat::file_exists(st.CONTROL_TEXT[id])) plat::delete_file(st.CONTROL_TEXT[id]);
+  // Rows left by an earlier list of that id go. The file lies in the user's own private folder,
+  // so only a failing disk stops the removal, and the next row written reports that.
+  const std::string& rows = st.CONTROL_TEXT[id];
+  if (plat::file_exists(rows)) static_cast<void>(plat::delete_file(rows));
 }
 
 // The scroll bar a new list box takes: the one it already owns when it is created again on the
@@ -131,20 +134,20 @@ void VMR_CREATE_LISTBOX(int16_t id, int16_t& col, int16_t& row, int16_t width, i
   const bool redraw = st.REDRAW_FLAG == 1;
   // Without a free id a list box would have no scroll bar to show where its top line lies.
   const int bar = redraw ? 0 : scroll_bar_for(id);
-  if (!redraw && bar == 0) plat::raise_error(1004, place);
+  if (!redraw && bar == 0) plat::raise_error(vmrgui::ERR_LIST_FULL, place);
 
   const int cw = st.CELL_WIDTH, ch = st.CELL_HEIGHT;
   const int16_t rel_col = col, rel_row = row;
   VMR_OFSET_DIALOG(col, row);
   const int x1 = col * cw, y1 = row * ch, x2 = (col + width + 1) * cw - 1, y2 = (row + rows) * ch - 1;
-  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, 2);
-  vmrgui::write_common(o, vmrgui::KIND_LISTBOX, 0, col, row, width, x1, y1, x2, y2, fore, back, 2);
+  VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, BOX_SUNKEN);
+  vmrgui::write_common(o, vmrgui::KIND_LISTBOX, 0, col, row, width, x1, y1, x2, y2, fore, back, BOX_SUNKEN);
   vmrgui::store_byte(o.MODE, rows);
   if (redraw) return;
 
   new_row_file(id);
   int16_t bar_col = static_cast<int16_t>(rel_col + width + 1), bar_row = rel_row;
-  VMR_CREATE_HSCROLL(static_cast<int16_t>(bar), bar_col, bar_row, rows, st.OBJECT_TABLE[0].FORE, 0);
+  VMR_CREATE_HSCROLL(static_cast<int16_t>(bar), bar_col, bar_row, rows, st.OBJECT_TABLE[0].FORE, COLOUR_BLACK);
   VMR_SETSCROLLRANGE(static_cast<int16_t>(bar), 1, 1);
   VMR_SETSCROLLPOS(static_cast<int16_t>(bar), 1);
   o.LINK = static_cast<int16_t>(bar);
@@ -159,7 +162,7 @@ void VMR_CREATE_COMBO(int16_t id, int16_t& col, int16_t& row, int16_t width, int
   VMR_OFSET_DIALOG(col, row);
   const int x1 = col * cw, y1 = row * ch, x2 = (col + width + 3) * cw - 1, y2 = (row + 1) * ch - 1;
   VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, style);
-  VMR_MAKE_BOX(x2 - (y2 - y1) + 2, y1 + 2, x2 - 2, y2 - 2, 14, 0, 16);
+  VMR_MAKE_BOX(x2 - (y2 - y1) + 2, y1 + 2, x2 - 2, y2 - 2, COLOUR_SILVER, COLOUR_BLACK, BOX_DROP_BUTTON);
   vmrgui::write_common(o, vmrgui::KIND_COMBO, 0, col, row, width, x1, y1, x2 + 1, y2, fore, back,
                        style);
   vmrgui::store_byte(o.MODE, rows);
@@ -170,10 +173,10 @@ void VMR_ADDSTRING(int16_t id, std::string_view text) {
   static const char* const place = "VMR_ADDSTRING";
   auto& st = state();
   ObjectRecord& o = vmrgui::object_at(id, place);
-  if (text.size() > 255) plat::raise_error(5, place);
+  if (text.size() > 255) plat::raise_error(vmrgui::ERR_TOO_LONG, place);
   RowFile f(st.CONTROL_TEXT[id], place);
   const int64_t n = f.count();
-  if (n >= MAX_ROWS) plat::raise_error(1004, place);
+  if (n >= MAX_ROWS) plat::raise_error(vmrgui::ERR_LIST_FULL, place);
   f.write(n + 1, text, n == 0 ? vmrgui::LIST_HIGHLIGHT : o.FORE);
   o.LAST = static_cast<int16_t>(o.LAST + 1);
 }
@@ -183,7 +186,9 @@ void VMR_RESETCONTENT(int16_t id) {
   auto& st = state();
   ObjectRecord& o = vmrgui::object_at(id, place);
   { RowFile f(st.CONTROL_TEXT[id], place); }
-  plat::delete_file(st.CONTROL_TEXT[id]);
+  // An empty list has no row file. It lies in the user's own private folder, so only a failing
+  // disk stops the removal, and the next row written reports that.
+  static_cast<void>(plat::delete_file(st.CONTROL_TEXT[id]));
   const std::string blanks(o.WIDTH, ' ');
   if (o.KIND == vmrgui::KIND_LISTBOX) {
     for (int k = 0; k < o.MODE; ++k) VMR_PRINT2(o.COL, o.ROW + k, blanks, o.FORE, o.BACK);

@@ -11,7 +11,7 @@ namespace {
 
 std::string file_bytes(const std::string& path) {
   std::string b;
-  plat::read_whole_file(path, b);
+  EXPECT_TRUE(plat::read_whole_file(path, b)) << path;
   return b;
 }
 
@@ -141,7 +141,7 @@ TEST_F(Lists, RowTextsUpTo255Bytes) {
     ++row;
   }
   const std::string before = file_bytes(path);
-  EXPECT_EQ(error_of([] { VMR_ADDSTRING(1, std::string(256, 'x')); }), 5);
+  EXPECT_EQ(error_of([] { VMR_ADDSTRING(1, std::string(256, 'x')); }), ERR_TOO_LONG);
   EXPECT_EQ(file_bytes(path), before);
   EXPECT_EQ(state().OBJECT_TABLE[1].LAST, 5);
 }
@@ -153,8 +153,8 @@ TEST_F(Lists, DisplayNeverCutsACharacter) {
   clear();
   VMR_DISP_LISTBOX(1);
   expect_picture([] {
-    VMR_MAKE_BOX(48, 40, 63, 59, 0, 0, 32);
-    VMR_MAKE_BOX(48, 56, 63, 71, 0, 0, 35);
+    VMR_MAKE_BOX(48, 40, 63, 59, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_TRACK);
+    VMR_MAKE_BOX(48, 56, 63, 71, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_THUMB);
     VMR_PRINT2(2, 2, sj("あ") + " ", 2, 15);
   });
   EXPECT_EQ(VMR_GETTEXT(1, 0), sj("ああ"));
@@ -198,7 +198,7 @@ TEST_F(Lists, RowFileNamesNeverCollide) {
   EXPECT_EQ(row_file(0x11, 0x21), tmp + "QLST11021.TMP");
   EXPECT_EQ(row_file(32, 300), tmp + "QLST2012C.TMP");
   EXPECT_EQ(row_file(-1, 5), tmp + "QLSTFFFF005.TMP");
-  plat::write_whole_file(row_file(2, 7), "x");
+  EXPECT_EQ(plat::write_whole_file(row_file(2, 7), "x"), 0);
   VMR_SYSTEMINITIALIZE();
   EXPECT_FALSE(plat::file_exists(row_file(2, 7)));
 }
@@ -220,7 +220,7 @@ TEST_F(Lists, ThirtyNineListsOnALevel) {
   // A fortieth has no scroll bar to take.
   std::string place;
   c = 0; r = 0;
-  EXPECT_EQ(error_of([&] { VMR_CREATE_LISTBOX(40, c, r, 4, 2, 15, 0); }, &place), 1004);
+  EXPECT_EQ(error_of([&] { VMR_CREATE_LISTBOX(40, c, r, 4, 2, 15, 0); }, &place), ERR_LIST_FULL);
   EXPECT_EQ(place, "VMR_CREATE_LISTBOX");
   EXPECT_EQ(state().OBJECT_TABLE[40].IN_USE, 0);
 }
@@ -228,11 +228,11 @@ TEST_F(Lists, ThirtyNineListsOnALevel) {
 TEST_F(Lists, ChecksOfTheRowProcedures) {
   c = 2; r = 2;
   VMR_CREATE_FIELD(1, c, r, 4, 15, 0, 2, 2);
-  EXPECT_EQ(error_of([] { VMR_GETCURSEL(1); }), 1002);
-  EXPECT_EQ(error_of([] { VMR_GETTEXT(1, 0); }), 1002);
-  EXPECT_EQ(error_of([] { VMR_SETCURSEL(1, 0); }), 1002);
-  EXPECT_EQ(error_of([] { VMR_GETCURSEL(2); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETCURSEL(351, 0); }), 9);
+  EXPECT_EQ(error_of([] { VMR_GETCURSEL(1); }), ERR_WRONG_KIND);
+  EXPECT_EQ(error_of([] { VMR_GETTEXT(1, 0); }), ERR_WRONG_KIND);
+  EXPECT_EQ(error_of([] { VMR_SETCURSEL(1, 0); }), ERR_WRONG_KIND);
+  EXPECT_EQ(error_of([] { VMR_GETCURSEL(2); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETCURSEL(351, 0); }), ERR_OUT_OF_TABLE);
 }
 
 class ScrollBars : public ControlTest {
@@ -277,11 +277,11 @@ TEST_F(ScrollBars, PositionKeptInRange) {
   state().OBJECT_TABLE[1].POSITION = 7;
   VMR_SETSCROLLRANGE(1, 1, 3);
   EXPECT_EQ(bar().POSITION, 1);  // the minimum, not the maximum
-  EXPECT_EQ(error_of([] { VMR_SETSCROLLPOS(2, 1); }), 1000);
+  EXPECT_EQ(error_of([] { VMR_SETSCROLLPOS(2, 1); }), ERR_NOT_IN_USE);
   int16_t c = 0, r = 0;
   VMR_CREATE_FIELD(2, c, r, 1, 15, 0, 2, 2);
-  EXPECT_EQ(error_of([] { VMR_SETSCROLLRANGE(2, 1, 1); }), 1002);
-  EXPECT_EQ(error_of([] { VMR_GETSCROLLPOS(2); }), 1002);
+  EXPECT_EQ(error_of([] { VMR_SETSCROLLRANGE(2, 1, 1); }), ERR_WRONG_KIND);
+  EXPECT_EQ(error_of([] { VMR_GETSCROLLPOS(2); }), ERR_WRONG_KIND);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ std::string item_record(std::string_view text) {
 }
 
 void check_menu_number(int n, const char* place) {
-  if (n < 0 || n >= MENU_COUNT) plat::raise_error(9, place);
+  if (n < 0 || n >= MENU_COUNT) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, place);
 }
 
 }  // namespace
@@ -74,19 +74,19 @@ void VMR_CREATE_MENU(int16_t n, std::string_view caption) {
     }
     x = prev.X2 + 1;
     x2 = x + (len + 5) * cw - 1;
-    fore = 10;
+    fore = COLOUR_TITLE;
   }
-  VMR_MAKE_BOX(x, 0, x2, ch - 1, fore, 15, 106);
+  VMR_MAKE_BOX(x, 0, x2, ch - 1, fore, COLOUR_WHITE, BOX_RAISED_THIN);
   const int c = vmrgui::round_even(static_cast<double>(x) / cw);
   if (n == 0) {
-    VMR_PRINT(c + 1, 0, caption, 0, 15);
+    VMR_PRINT(c + 1, 0, caption, COLOUR_BLACK, COLOUR_WHITE);
   } else {
-    VMR_PRINT(c + 3, 0, caption, 10, 15);
+    VMR_PRINT(c + 3, 0, caption, COLOUR_TITLE, COLOUR_WHITE);
     // The drop-down mark: lines from the top band to the middle point fill a small triangle.
     const int tip_x = (c + 2) * cw, tip_y = vmrgui::round_away(0.7 * ch);
     const int top_y = vmrgui::round_away(0.4 * ch);
     for (double k = (c + 1.6) * cw; k <= (c + 2.4) * cw + 1e-9; k += 1)
-      VMR_MAKE_BOX(vmrgui::round_away(k), top_y, tip_x, tip_y, 15, 15, 1001);
+      VMR_MAKE_BOX(vmrgui::round_away(k), top_y, tip_x, tip_y, COLOUR_WHITE, COLOUR_WHITE, BOX_LINE);
   }
 
   ObjectRecord& o = st.OBJECT_TABLE[id];
@@ -98,8 +98,8 @@ void VMR_CREATE_MENU(int16_t n, std::string_view caption) {
   vmrgui::store_word(o.X2, x2);
   vmrgui::store_word(o.Y2, ch - 1);
   o.FORE = static_cast<uint8_t>(fore);
-  o.BACK = 15;
-  o.STYLE = 106;
+  o.BACK = COLOUR_WHITE;
+  o.STYLE = BOX_RAISED_THIN;
 
   const std::string path = vmrgui::menu_file(n);
   {
@@ -115,7 +115,7 @@ void VMR_CREATE_MENU(int16_t n, std::string_view caption) {
 void VMR_INSERT_MENU(int16_t n, int16_t item, std::string_view text) {
   static const char* const place = "VMR_INSERT_MENU";
   check_menu_number(n, place);
-  if (text.size() > 255) plat::raise_error(5, place);
+  if (text.size() > 255) plat::raise_error(vmrgui::ERR_TOO_LONG, place);
   plat::FileGuard f(vmrgui::take_file_number(place));
   vmrgui::check_file(
       plat::open_random(f.get(), state().CONTROL_TEXT[vmrgui::FIRST_MENU_ID + n], ITEM_RECORD),

@@ -10,7 +10,7 @@ namespace {
 
 std::string file_bytes(const std::string& path) {
   std::string b;
-  plat::read_whole_file(path, b);
+  EXPECT_TRUE(plat::read_whole_file(path, b)) << path;
   return b;
 }
 
@@ -80,12 +80,12 @@ TEST_F(MenuBar, ItemFiles) {
   EXPECT_EQ(file_bytes(path), empty50);
 
   std::string place;
-  EXPECT_EQ(error_of([] { VMR_INSERT_MENU(1, 1, std::string(256, 'x')); }, &place), 5);
+  EXPECT_EQ(error_of([] { VMR_INSERT_MENU(1, 1, std::string(256, 'x')); }, &place), ERR_TOO_LONG);
   EXPECT_EQ(place, "VMR_INSERT_MENU");
   EXPECT_NE(error_of([] { VMR_INSERT_MENU(1, 0, "x"); }), 0);
   EXPECT_NE(error_of([] { VMR_INSERT_MENU(4, 1, "x"); }), 0);  // never created
-  EXPECT_EQ(error_of([] { VMR_INSERT_MENU(8, 1, "x"); }), 9);
-  EXPECT_EQ(error_of([] { VMR_CREATE_MENU(-1, "x"); }), 9);
+  EXPECT_EQ(error_of([] { VMR_INSERT_MENU(8, 1, "x"); }), ERR_OUT_OF_TABLE);
+  EXPECT_EQ(error_of([] { VMR_CREATE_MENU(-1, "x"); }), ERR_OUT_OF_TABLE);
   EXPECT_EQ(file_bytes(path), empty50);
 }
 

@@ -43,6 +43,30 @@ class Mouse : public PumpTest {
   int list_line_y(int k) { return state().OBJECT_TABLE[7].Y1 + k * 20 + 10; }
 };
 
+// A click whose press and release both fall between two polls of the library (a tap on a
+// touchpad, a click over a remote desktop) acts as any click does.
+TEST_F(Mouse, ShortClicksBetweenTwoPollsAct) {
+  auto tap = [this](int id) {
+    env.at(env.ticks() + 1, [this, id] {
+      env.mouse_move(cx(id), cy(id));
+      env.mouse_buttons(plat::MOUSE_LEFT);
+      env.mouse_buttons(0);
+    });
+  };
+  tap(3);
+  EXPECT_EQ(pump(5), (Trace{{1, VMR_EV_LOSTFOCUS, -1},
+                            {3, VMR_EV_GOTFOCUS},
+                            {3, VMR_EV_MOUSEDOWN},
+                            {3, VMR_EV_CLICK},
+                            {3, VMR_EV_MOUSEUP}}));
+  tap(4);
+  pump(5);
+  EXPECT_EQ(VMR_GETCHECK(4), 1);
+  tap(2);
+  pump(4);
+  EXPECT_EQ(state().FOCUS_ID, 2);
+}
+
 TEST_F(Mouse, PressesOnFieldsButtonsAndMarks) {
   env.click(cx(2), cy(2));
   EXPECT_EQ(pump(4), (Trace{{1, VMR_EV_LOSTFOCUS, -1},

@@ -88,19 +88,19 @@ float VMR_MESSAGEBOX(std::string_view title, std::string_view text, int16_t kind
   int16_t r = static_cast<int16_t>(n + 3);
   if (kind == 0) {
     int16_t c = static_cast<int16_t>(vmrgui::round_even(w / 2.0 - 4));
-    VMR_CREATE_BUTTON(1, c, r, 8, 15, 0, 112, ok);
+    VMR_CREATE_BUTTON(1, c, r, 8, COLOUR_WHITE, COLOUR_BLACK, 112, ok);
   } else {
     int16_t c1 = static_cast<int16_t>(vmrgui::round_even(w / 2.0 - 10));
     int16_t c2 = static_cast<int16_t>(vmrgui::round_even(w / 2.0 + 2));
-    VMR_CREATE_BUTTON(1, c1, r, 8, 15, 0, 112, yes);
+    VMR_CREATE_BUTTON(1, c1, r, 8, COLOUR_WHITE, COLOUR_BLACK, 112, yes);
     r = static_cast<int16_t>(n + 3);
-    VMR_CREATE_BUTTON(2, c2, r, 8, 15, 0, 111, no);
+    VMR_CREATE_BUTTON(2, c2, r, 8, COLOUR_WHITE, COLOUR_BLACK, 111, no);
   }
   for (int16_t i = 0; i < n; ++i) {
     const auto len = static_cast<int16_t>(lines[i].size());
     int16_t c = static_cast<int16_t>(vmrgui::round_away((w - len) / 2.0));
     int16_t row = static_cast<int16_t>(i + 2);
-    VMR_CREATE_LABEL(static_cast<int16_t>(100 + i), c, row, len, 15, 5, lines[i]);
+    VMR_CREATE_LABEL(static_cast<int16_t>(100 + i), c, row, len, COLOUR_WHITE, COLOUR_RED, lines[i]);
   }
 
   // Program events that come due meanwhile are run by the application's handler, or kept and

@@ -33,7 +33,7 @@ void paint_mark(const ObjectRecord& o, int style) {
 std::string VMR_GETWINDOWTEXT(int16_t id) {
   static const char* const place = "VMR_GETWINDOWTEXT";
   const ObjectRecord& o = vmrgui::object_at(id, place);
-  if (id >= 1 && o.IN_USE == 0) plat::raise_error(1000, place);
+  if (id >= 1 && o.IN_USE == 0) plat::raise_error(vmrgui::ERR_NOT_IN_USE, place);
   return state().CONTROL_TEXT[id];
 }
 
@@ -43,7 +43,7 @@ void VMR_SETWINDOWTEXT(int16_t id, std::string_view text) {
   const ObjectRecord& o = vmrgui::object_at(id, place);
   if (o.IN_USE == 0) {
     plat::msgbox("FIELDNO= " + std::to_string(id), plat::Buttons::Ok, plat::Icon::Stop, "");
-    plat::raise_error(1000, place);
+    plat::raise_error(vmrgui::ERR_NOT_IN_USE, place);
   }
   st.CONTROL_TEXT[id] = std::string(text);
   const int fore = o.FORE;
@@ -138,23 +138,23 @@ int16_t VMR_GETPROTECT(int16_t id) { return vmrgui::used_object(id, "VMR_GETPROT
 void VMR_SETCHECK(int16_t id, int16_t check) {
   static const char* const place = "VMR_SETCHECK";
   auto& st = state();
-  if (check != 0 && check != 1) plat::raise_error(1005, place);
+  if (check != 0 && check != 1) plat::raise_error(vmrgui::ERR_BAD_CHECK, place);
   ObjectRecord& o = vmrgui::used_object(id, place);
   if (o.KIND != vmrgui::KIND_CHECKBOX && o.KIND != vmrgui::KIND_RADIO)
-    plat::raise_error(1002, place);
+    plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   o.CHECK = static_cast<uint8_t>(check);
   if (o.KIND == vmrgui::KIND_CHECKBOX) {
-    paint_mark(o, check == 1 ? 7 : 6);
+    paint_mark(o, check == 1 ? BOX_CHECK_TICK : BOX_CHECK);
     return;
   }
-  paint_mark(o, check == 1 ? 12 : 11);
+  paint_mark(o, check == 1 ? BOX_RADIO_DOT : BOX_RADIO);
   if (check == 0) return;
   for (int other = 1; other <= vmrgui::LAST_REFRESH_ID; ++other) {
     ObjectRecord& r = st.OBJECT_TABLE[other];
     if (other == id || r.IN_USE != 1 || r.KIND != vmrgui::KIND_RADIO || r.GROUP != o.GROUP)
       continue;
     r.CHECK = 0;
-    paint_mark(r, 11);
+    paint_mark(r, BOX_RADIO);
   }
 }
 
@@ -162,6 +162,6 @@ int16_t VMR_GETCHECK(int16_t id) {
   static const char* const place = "VMR_GETCHECK";
   const ObjectRecord& o = vmrgui::used_object(id, place);
   if (o.KIND != vmrgui::KIND_CHECKBOX && o.KIND != vmrgui::KIND_RADIO)
-    plat::raise_error(1002, place);
+    plat::raise_error(vmrgui::ERR_WRONG_KIND, place);
   return o.CHECK;
 }

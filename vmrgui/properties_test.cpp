@@ -160,8 +160,8 @@ TEST_F(Properties, ProtectingAListShowsItsRowsGreyed) {
   VMR_SETPROTECT(1, 1);
   EXPECT_EQ(state().OBJECT_TABLE[1].BACK, 0);
   expect_picture([] {
-    VMR_MAKE_BOX(72, 40, 87, 99, 0, 0, 32);  // the bar's track
-    VMR_MAKE_BOX(72, 56, 87, 71, 0, 0, 35);  // and its thumb
+    VMR_MAKE_BOX(72, 40, 87, 99, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_TRACK);  // the bar's track
+    VMR_MAKE_BOX(72, 56, 87, 71, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_THUMB);  // and its thumb
     VMR_PRINT2(2, 2, "one   ", 2, 15);
     VMR_PRINT2(2, 3, "two   ", 15, 1);
     VMR_PRINT2(2, 4, "      ", 15, 1);
@@ -187,9 +187,9 @@ TEST_F(Properties, RadioGroups) {
   clear();
   VMR_SETCHECK(2, 1);
   expect_picture([&] {
-    VMR_MAKE_BOX(2 * cw, 80, 4 * cw, 99, 15, 0, 12);
-    VMR_MAKE_BOX(2 * cw, 40, 4 * cw, 59, 15, 0, 11);
-    VMR_MAKE_BOX(2 * cw, 120, 4 * cw, 139, 15, 0, 11);
+    VMR_MAKE_BOX(2 * cw, 80, 4 * cw, 99, COLOUR_WHITE, COLOUR_BLACK, BOX_RADIO_DOT);
+    VMR_MAKE_BOX(2 * cw, 40, 4 * cw, 59, COLOUR_WHITE, COLOUR_BLACK, BOX_RADIO);
+    VMR_MAKE_BOX(2 * cw, 120, 4 * cw, 139, COLOUR_WHITE, COLOUR_BLACK, BOX_RADIO);
   });
   VMR_SETCHECK(2, 0);
   for (int16_t id : {1, 2, 3}) EXPECT_EQ(VMR_GETCHECK(id), 0);
@@ -201,10 +201,10 @@ TEST_F(Properties, CheckBoxTickAndClear) {
   clear();
   VMR_SETCHECK(1, 1);
   EXPECT_EQ(VMR_GETCHECK(1), 1);
-  expect_picture([] { VMR_MAKE_BOX(16, 40, 34, 59, 15, 0, 7); });
+  expect_picture([] { VMR_MAKE_BOX(16, 40, 34, 59, COLOUR_WHITE, COLOUR_BLACK, BOX_CHECK_TICK); });
   clear();
   VMR_SETCHECK(1, 0);
-  expect_picture([] { VMR_MAKE_BOX(16, 40, 34, 59, 15, 0, 6); });
+  expect_picture([] { VMR_MAKE_BOX(16, 40, 34, 59, COLOUR_WHITE, COLOUR_BLACK, BOX_CHECK); });
 }
 
 TEST_F(Properties, FocusRetargetsAPendingFocusEvent) {
@@ -229,26 +229,26 @@ TEST_F(Properties, ErrorsEndTheProgram) {
   c = 2; r = 4;
   VMR_CREATE_LABEL(2, c, r, 4, 14, 0, "L");
   std::string place;
-  EXPECT_EQ(error_of([] { VMR_SETWINDOWTEXT(25, "x"); }, &place), 1000);
+  EXPECT_EQ(error_of([] { VMR_SETWINDOWTEXT(25, "x"); }, &place), ERR_NOT_IN_USE);
   EXPECT_EQ(place, "VMR_SETWINDOWTEXT");
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text, "FIELDNO= 25");
   EXPECT_EQ(env.boxes[0].caption, "");
   EXPECT_EQ(env.boxes[0].icon, plat::Icon::Stop);
-  EXPECT_EQ(error_of([] { VMR_SETWINDOWTEXT(0, "x"); }), 1000);
+  EXPECT_EQ(error_of([] { VMR_SETWINDOWTEXT(0, "x"); }), ERR_NOT_IN_USE);
   EXPECT_EQ(env.boxes.back().text, "FIELDNO= 0");
 
   state().CONTROL_TEXT[0] = "Title";
   EXPECT_EQ(VMR_GETWINDOWTEXT(0), "Title");
-  EXPECT_EQ(error_of([] { VMR_GETWINDOWTEXT(9); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETFOCUS(0); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETPROTECT(9, 1); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_GETPROTECT(9); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETCHECK(9, 2); }), 1005);  // before the id is looked at
-  EXPECT_EQ(error_of([] { VMR_SETCHECK(9, 1); }), 1000);
-  EXPECT_EQ(error_of([] { VMR_SETCHECK(1, 1); }), 1002);
-  EXPECT_EQ(error_of([] { VMR_GETCHECK(2); }), 1002);
-  EXPECT_EQ(error_of([] { VMR_GETCHECK(351); }), 9);
+  EXPECT_EQ(error_of([] { VMR_GETWINDOWTEXT(9); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETFOCUS(0); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETPROTECT(9, 1); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_GETPROTECT(9); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETCHECK(9, 2); }), ERR_BAD_CHECK);  // before the id is looked at
+  EXPECT_EQ(error_of([] { VMR_SETCHECK(9, 1); }), ERR_NOT_IN_USE);
+  EXPECT_EQ(error_of([] { VMR_SETCHECK(1, 1); }), ERR_WRONG_KIND);
+  EXPECT_EQ(error_of([] { VMR_GETCHECK(2); }), ERR_WRONG_KIND);
+  EXPECT_EQ(error_of([] { VMR_GETCHECK(351); }), ERR_OUT_OF_TABLE);
   // The picture is stored without any test of the object.
   EXPECT_EQ(error_of([] { VMR_SETFIELDUSAGE(9, "##"); }), 0);
   EXPECT_EQ(state().CONTROL_MASK[9], "##");

@@ -43,7 +43,7 @@ bool item_in_use(int id) {
 void VMR_SHOW_MENU(int16_t n) {
   auto& st = state();
   if (n < 0 || vmrgui::FIRST_MENU_ID + n >= vmrgui::OBJECT_COUNT)
-    plat::raise_error(9, "VMR_SHOW_MENU");
+    plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_SHOW_MENU");
   const vmrgui::ObjectRecord entry = st.OBJECT_TABLE[vmrgui::FIRST_MENU_ID + n];
   const std::vector<std::string> items = read_items(st.CONTROL_TEXT[vmrgui::FIRST_MENU_ID + n]);
   if (items.empty()) return;
@@ -61,7 +61,7 @@ void VMR_SHOW_MENU(int16_t n) {
   VMR_DELETE_EVENT();
   for (int16_t i = 1; i <= count; ++i) {
     int16_t c = 1, r = static_cast<int16_t>(i - 1);
-    VMR_CREATE_BUTTON(i, c, r, L, 15, 0, 190, plat::pad_bytes(items[i - 1], longest));
+    VMR_CREATE_BUTTON(i, c, r, L, COLOUR_WHITE, COLOUR_BLACK, 190, plat::pad_bytes(items[i - 1], longest));
   }
 
   int16_t current = 1;

@@ -239,8 +239,9 @@ TEST_F(PumpTest, AProgramEventEndsTheStepSoTheCallerCanRunIt) {
 namespace vmrgui::testing {
 namespace {
 
-// The input handlers and the pull-down take an object id or a menu number as every other
-// procedure does: one outside the table is subscript error 9, before anything is read.
+// The input handlers, the focus-mark wait and the pull-down take an object id or a menu number
+// as every other procedure does: one outside the table is subscript error 9, before anything
+// is read.
 TEST_F(PumpTest, IdsOutsideTheTableAreError9) {
   open_dialog();
   struct Case {
@@ -253,6 +254,8 @@ TEST_F(PumpTest, IdsOutsideTheTableAreError9) {
       {"VMR_USERINPUT -5", [] { VMR_USERINPUT(-5); }},
       {"VMR_SHOW_MENU 8", [] { VMR_SHOW_MENU(8); }},
       {"VMR_SHOW_MENU -1", [] { VMR_SHOW_MENU(-1); }},
+      {"VMR_GETEXTINKEY 400", [] { VMR_GETEXTINKEY(400); }},
+      {"VMR_GETEXTINKEY -1", [] { VMR_GETEXTINKEY(-1); }},
   };
   for (const Case& c : cases) {
     int number = 0;
@@ -261,7 +264,7 @@ TEST_F(PumpTest, IdsOutsideTheTableAreError9) {
     } catch (const plat::RuntimeError& e) {
       number = e.number;
     }
-    EXPECT_EQ(number, 9) << c.name;
+    EXPECT_EQ(number, ERR_OUT_OF_TABLE) << c.name;
   }
 }
 

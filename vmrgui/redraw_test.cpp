@@ -11,7 +11,7 @@ namespace {
 
 std::string file_bytes(const std::string& path) {
   std::string b;
-  plat::read_whole_file(path, b);
+  EXPECT_TRUE(plat::read_whole_file(path, b)) << path;
   return b;
 }
 
@@ -105,7 +105,7 @@ TEST_F(ControlRedraw, RestoredLevelRepaintedAfterTheScreenWasLost) {
   const std::vector<uint8_t> picture = env.surface().pixels();
   // The level saved and loaded back, the screen wiped, then the level repainted.
   VMR_PUSH_INF(2);
-  EXPECT_EQ(VMR_PUL_INF(2), -1);
+  EXPECT_EQ(VMR_PUL_INF(2), LEVEL_RESTORED);
   env.surface().fill_box(0, 0, 2000, 2000, BG);
   state().REDRAW_FLAG = 1;
   int16_t right = 100, bottom = 30;

@@ -84,7 +84,7 @@ void VMR_DIALOG_REFRESH() {
 void VMR_CREATE_LINE(int16_t id, int16_t& col1, int16_t& row1, int16_t& col2, int16_t& row2,
                      int16_t fore, int16_t back, int16_t style) {
   auto& st = state();
-  if (id < 0 || id >= vmrgui::OBJECT_COUNT) plat::raise_error(9, "VMR_CREATE_LINE");
+  if (id < 0 || id >= vmrgui::OBJECT_COUNT) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_CREATE_LINE");
   VMR_OFSET_DIALOG(col1, row1);
   VMR_OFSET_DIALOG(col2, row2);
   const int cw = st.CELL_WIDTH, ch = st.CELL_HEIGHT;
@@ -93,7 +93,7 @@ void VMR_CREATE_LINE(int16_t id, int16_t& col1, int16_t& row1, int16_t& col2, in
 
   // The cells are bytes of the record; one that does not fit cannot be kept.
   for (int v : {int(col1), int(row1), int(col2), int(row2)})
-    if (v < 0 || v > 255) plat::raise_error(6, "VMR_CREATE_LINE");
+    if (v < 0 || v > 255) plat::raise_error(vmrgui::ERR_OVERFLOW, "VMR_CREATE_LINE");
   ObjectRecord& o = st.OBJECT_TABLE[id];
   o.IN_USE = 1;
   o.PROTECT = 1;

@@ -61,7 +61,7 @@ TEST_F(Settings, LoneBracketEndsTheLookup) {
 TEST_F(Settings, ValuesInCp932OrUtf8AndLinuxLineEnds) {
   const std::string key = plat::from_utf8("精算書印刷");
   const std::string a4 = plat::from_utf8("Ａ４横");
-  // CP932 bytes with CR LF, as the system writes them.
+  // CP932 bytes with CR LF, as settings files usually come.
   write_ini("[APPLICATION]\r\n" + key + "=" + a4 + "\r\n");
   EXPECT_EQ(GETINI("VMRGUI.INI", "APPLICATION", key), a4);
   // The same file saved by a Linux editor: UTF-8 and LF.

@@ -1,6 +1,4 @@
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -45,16 +43,10 @@ bool is_library_temp_file(std::string_view name) {
 // removed ends the program, as it would be read back as a level of this run.
 void remove_stale_files() {
   const std::string folder = plat::temp_folder();
-  std::error_code ec;
-  std::filesystem::directory_iterator it(plat::os_path(folder), ec);
-  if (ec) return;
-  for (const auto& entry : it) {
-    std::error_code fec;
-    if (!entry.is_regular_file(fec)) continue;
-    const std::string name = plat::from_utf8(entry.path().filename().string());
+  for (const std::string& name : plat::list_files(folder)) {
     if (!is_library_temp_file(name)) continue;
     int rc = plat::delete_file(folder + name);
-    if (rc != 0 && rc != plat::ERR_FILE_NOT_FOUND) plat::raise_error(rc, "VMR_SYSTEMINITIALIZE");
+    if (!plat::file_ok(rc) && rc != plat::ERR_FILE_NOT_FOUND) plat::raise_error(rc, "VMR_SYSTEMINITIALIZE");
   }
 }
 
@@ -77,11 +69,11 @@ void VMR_SYSTEMINITIALIZE() {
     env.surface().set_font(gothic, 2 * st.CELL_WIDTH);
   }
 
-  env.surface().fill_box(0, 0, 2000, 2000, 14);
-  st.WINDOW_FORE = 14;
-  st.WINDOW_BACK = 0;
+  env.surface().fill_box(0, 0, 2000, 2000, COLOUR_SILVER);
+  st.WINDOW_FORE = COLOUR_SILVER;
+  st.WINDOW_BACK = COLOUR_BLACK;
   for (int n = 1; n <= 12; ++n) {
-    const char keys[2] = {'\x01', static_cast<char>(100 + n)};
+    const char keys[2] = {static_cast<char>(VMR_KEY_FN), static_cast<char>(VMR_KEY_F1 - 1 + n)};
     env.define_function_key(n, std::string_view(keys, 2));
   }
   VMR_INSERT_EVENT(0, VMR_EV_OPEN);
@@ -89,7 +81,7 @@ void VMR_SYSTEMINITIALIZE() {
   st.SCREEN_HEIGHT = static_cast<int16_t>(logical_h - 1);
   remove_stale_files();
   st.CURRENT_LEVEL = -1;
-  env.surface().set_palette(10, 0, 128, 191);
+  env.surface().set_palette(COLOUR_TITLE, 0, 128, 191);
   st.CLOCK_COLUMN = static_cast<int16_t>(
       vmrgui::round_even(static_cast<double>(st.SCREEN_WIDTH) / st.CELL_WIDTH - 24));
   if (GETINI(VMRGUI_INI, "SYSTEM", "BMPREDRAW") == "1") st.BMP_REDRAW = 1;

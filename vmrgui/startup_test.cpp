@@ -83,8 +83,8 @@ TEST_F(StartUp, RemovesStaleLibraryFilesOnly) {
                          "QBMP2.BMP", "QLST1A.TMP", "QLST21F.TMP", "QMEN0", "QMEN7"};
   const char* kept[] = {"VMRCALIF.TMP", "PX40CTL.TRN", "QDLGX.TMP", "QDLG1.BMP", "QMEN1.TMP",
                         "QPRSTBUF.TMP"};
-  for (const char* f : stale) plat::write_whole_file(tmp + f, "x");
-  for (const char* f : kept) plat::write_whole_file(tmp + f, "x");
+  for (const char* f : stale) EXPECT_EQ(plat::write_whole_file(tmp + f, "x"), 0);
+  for (const char* f : kept) EXPECT_EQ(plat::write_whole_file(tmp + f, "x"), 0);
   VMR_SYSTEMINITIALIZE();
   for (const char* f : stale) EXPECT_FALSE(plat::file_exists(tmp + f)) << f;
   for (const char* f : kept) EXPECT_TRUE(plat::file_exists(tmp + f)) << f;

@@ -5,7 +5,9 @@
 // waits and the field editor in vmrgui/input/keys.h, and the event pump with the handlers it
 // drives in vmrgui/pump.h.
 //
-// Results follow the system: -1 success, 0 failure, unless a procedure says otherwise.
+// Results: -1 success, 0 failure, as everywhere in this system, unless a procedure says
+// otherwise; a result that tells what happened must be looked at. The run-time errors the
+// library raises are named in vmrgui/input/state.h (ERR_OUT_OF_TABLE and the others).
 #pragma once
 
 #include <cstdint>
@@ -50,8 +52,8 @@ void VMR_DEACTIVE(int16_t left, int16_t top, int16_t width, int16_t height, int1
 // menu-bar entries stay).
 void VMR_PUSH_INF(int16_t level);
 // Reloads level `level`: 0 nothing saved, -1 tables restored, -2 restored and its picture put
-// back on the screen.
-int16_t VMR_PUL_INF(int16_t level);
+// back on the screen (the names below).
+[[nodiscard]] int16_t VMR_PUL_INF(int16_t level);
 // Closes level `level`, repaints what it covered from the levels below and makes the topmost
 // remaining level current.
 void VMR_DESTROYWINDOW(int16_t level);
@@ -70,8 +72,13 @@ namespace vmrgui {
 // private temporary folder ("QDLG", 10, ".TMP" gives ".../QDLGA.TMP").
 std::string level_file(std::string_view prefix, int level, std::string_view ext);
 
+// The results of VMR_PUL_INF.
+constexpr int16_t LEVEL_NOT_SAVED = 0;
+constexpr int16_t LEVEL_RESTORED = -1;               // the tables: the caller repaints the level
+constexpr int16_t LEVEL_RESTORED_WITH_PICTURE = -2;  // the tables, and the picture is back
+
 // The first free window-table slot (0 to 31), -1 when all 32 levels are open.
-int free_level_slot();
+[[nodiscard]] int free_level_slot();
 // Takes window-table slot i for a new level with the given pixel box, makes it current and
 // puts it on top of LEVEL_ORDER.
 void take_level_slot(int i, int x1, int y1, int x2, int y2);

@@ -45,7 +45,7 @@ void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom
   if (st.REDRAW_FLAG != 1) {
     const int slot = vmrgui::free_level_slot();
     // A 33rd level would be recorded over the one just saved; refuse it before anything moves.
-    if (slot < 0) plat::raise_error(9, "VMR_CREATEWINDOW");
+    if (slot < 0) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_CREATEWINDOW");
     // The counts must fit the byte fields of object 0, and boxes reach at most to pixel 2000:
     // a larger area is cut to what the cells cover, so no strip stays unpainted.
     const int max_cols = std::min(255, 2000 / cw), max_rows = std::min(255, 2000 / ch);
@@ -74,20 +74,20 @@ void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom
       int dw = 0, dh = 0;
       env.drawing_area_size(dw, dh);
       VMR_MAKE_BOX(0, 0, std::max(right * cw + 8, dw - 1), std::max(bottom * ch + 8, dh - 1), fore,
-                   back, 0);
+                   back, BOX_FILL);
       break;
     }
     case 1:
     case 2:
     case 3:
     case 4: {
-      static const int frame[] = {0, 41, 42, 1, 2};
+      static const int frame[] = {BOX_FILL, BOX_RAISED_DOUBLE, BOX_SUNKEN_DOUBLE, BOX_RAISED, BOX_SUNKEN};
       VMR_MAKE_BOX(left * cw, top * ch, right * cw, bottom * ch - 1, fore, back, frame[style]);
       break;
     }
     case 11:
-      VMR_MAKE_BOX(left * cw, top * ch, 2000, (top + 1) * ch - 1, 1, back, 0);
-      VMR_MAKE_BOX(left * cw, (top + 1) * ch, 2000, 2000, 14, back, 0);
+      VMR_MAKE_BOX(left * cw, top * ch, 2000, (top + 1) * ch - 1, COLOUR_GREY, back, BOX_FILL);
+      VMR_MAKE_BOX(left * cw, (top + 1) * ch, 2000, 2000, COLOUR_SILVER, back, BOX_FILL);
       break;
     default:
       known = false;

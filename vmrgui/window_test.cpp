@@ -346,7 +346,7 @@ TEST_F(Dialogs, ThirtyThirdLevelIsRefused) {
     VMR_CREATEDIALOG(1, 2, 10, 5, 14, 15, 8, "T");
     FAIL() << "a 33rd level was opened";
   } catch (const plat::RuntimeError& e) {
-    EXPECT_EQ(e.number, 9);
+    EXPECT_EQ(e.number, ERR_OUT_OF_TABLE);
     EXPECT_EQ(e.place, "VMR_CREATEDIALOG");
   }
   EXPECT_EQ(state().CURRENT_LEVEL, 32);
@@ -362,14 +362,14 @@ TEST_F(Dialogs, ThirtyThirdLevelIsRefused) {
 }  // namespace
 }  // namespace vmrgui::testing
 
-#include <QImage>
-
 #include "vmrgui/gui_sample.h"
 
 namespace vmrgui::testing {
 namespace {
 
-// The sample screen on the scripted platform's buffer, through its palette, as PNG
+// The sample screen on the scripted platform's buffer: the main window's fill reaches the far
+// corner, the confirmation dialog on top has its active title and its own fill, and the master
+// dialog below shows the selected list row. Saved through the palette as PNG
 // (<build>/screenshots/vmrgui_dialogs_buffer.png); the desktop test shows the same screen.
 TEST_F(Dialogs, SampleScreenAsPicture) {
   env.max_w = 1024;
@@ -380,17 +380,20 @@ TEST_F(Dialogs, SampleScreenAsPicture) {
   env.surface().set_palette(12, 255, 255, 204);
   env.surface().set_palette(14, 212, 208, 200);
   int16_t right = 1000, bottom = 1000;
-  VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, 0);
+  VMR_CREATEWINDOW(0, 0, right, bottom, COLOUR_GREY, COLOUR_WHITE, BOX_FILL);
   draw_sample_screen();
   const plat::Surface& s = env.surface();
-  QImage img(s.width(), s.height(), QImage::Format_RGB32);
-  for (int y = 0; y < s.height(); ++y)
-    for (int x = 0; x < s.width(); ++x) {
-      const plat::Rgb c = s.palette(s.pixel(x, y));
-      img.setPixel(x, y, qRgb(c.r, c.g, c.b));
-    }
-  EXPECT_TRUE(img.save(QString::fromStdString(testsupport::screenshot_dir() +
-                                              "/vmrgui_dialogs_buffer.png"), "PNG"));
+  EXPECT_EQ(s.pixel(s.width() - 1, s.height() - 1), COLOUR_GREY);
+  const ObjectRecord& top = state().OBJECT_TABLE[0];
+  const int cw = state().CELL_WIDTH, ch = state().CELL_HEIGHT;
+  EXPECT_EQ(s.pixel(top.X2 - 7 * cw, top.Y1 + ch / 2), COLOUR_TITLE);
+  EXPECT_EQ(s.pixel(top.X1 + 2 * cw, top.Y2 - ch / 2), top.FORE);
+  EXPECT_EQ(top.FORE, COLOUR_OLIVE);
+  int highlighted = 0;
+  for (uint8_t p : s.pixels()) highlighted += p == LIST_HIGHLIGHT;
+  EXPECT_GT(highlighted, 60 * cw * (ch - 8));  // one row of the 73-cell list, less its text
+  EXPECT_TRUE(testsupport::save_png(testsupport::surface_picture(env.surface()),
+                                    testsupport::screenshot_dir() + "/vmrgui_dialogs_buffer.png"));
 }
 
 }  // namespace

@@ -36,27 +36,27 @@ struct Box {
 // Styles 1 and 107, and 307 without the fill.
 void raised_two(Box& b, bool filled, int fore) {
   if (filled) b.fill(fore);
-  b.top(0); b.left(0);
-  b.top1(15); b.left1(15);
-  b.bottom(1); b.right(1);
-  b.bottom1(0); b.right1(0);
+  b.top(COLOUR_BLACK); b.left(COLOUR_BLACK);
+  b.top1(COLOUR_WHITE); b.left1(COLOUR_WHITE);
+  b.bottom(COLOUR_GREY); b.right(COLOUR_GREY);
+  b.bottom1(COLOUR_BLACK); b.right1(COLOUR_BLACK);
 }
 
 // Style 108, and 308 without the fill.
 void button_edge(Box& b, bool filled, int fore) {
   if (filled) b.fill(fore);
-  b.top(15); b.left(15);
-  b.top1(15); b.left1(15);
-  b.bottom(1); b.right(1);
-  b.bottom1(0); b.right1(0);
+  b.top(COLOUR_WHITE); b.left(COLOUR_WHITE);
+  b.top1(COLOUR_WHITE); b.left1(COLOUR_WHITE);
+  b.bottom(COLOUR_GREY); b.right(COLOUR_GREY);
+  b.bottom1(COLOUR_BLACK); b.right1(COLOUR_BLACK);
 }
 
 // Styles 2, 207 and 208: the sunken two-pixel edge.
 void sunken_two(Box& b) {
-  b.top(1); b.left(1);
-  b.top1(0); b.left1(0);
-  b.bottom(15); b.right(15);
-  b.bottom1(14); b.right1(14);
+  b.top(COLOUR_GREY); b.left(COLOUR_GREY);
+  b.top1(COLOUR_BLACK); b.left1(COLOUR_BLACK);
+  b.bottom(COLOUR_WHITE); b.right(COLOUR_WHITE);
+  b.bottom1(COLOUR_SILVER); b.right1(COLOUR_SILVER);
 }
 
 // The pressed shadow of rounded buttons (201/202) or its removal (301/302).
@@ -84,7 +84,7 @@ void stripes(Box& b, int fore, int back, int from_cells) {
 
 void VMR_MAKE_BOX(int x1, int y1, int x2, int y2, int fore, int back, int style) {
   plat::Surface& s = plat::env().surface();
-  if (style == 1001) {  // a line object keeps its direction
+  if (style == BOX_LINE) {  // a line object keeps its direction
     s.line(x1, y1, x2, y2, back);
     return;
   }
@@ -97,134 +97,134 @@ void VMR_MAKE_BOX(int x1, int y1, int x2, int y2, int fore, int back, int style)
   const int wi = x2 - x1;
 
   switch (style) {
-    case 0:
-    case 61:
+    case BOX_FILL:
+    case BOX_FILL_PLAIN:
       b.fill(fore);
       break;
-    case 1:
-    case 107:
+    case BOX_RAISED:
+    case BOX_RAISED_BUTTON:
       raised_two(b, true, fore);
       break;
-    case 2:
+    case BOX_SUNKEN:
       b.fill(fore);
       sunken_two(b);
       break;
-    case 3:
+    case BOX_OUTLINED:
       b.fill(fore);
-      b.outline(vmrgui::state().WINDOW_FORE == 0 ? 15 : 0);
+      b.outline(vmrgui::state().WINDOW_FORE == COLOUR_BLACK ? COLOUR_WHITE : COLOUR_BLACK);
       break;
-    case 4: {
-      int k = vmrgui::state().WINDOW_FORE == 0 ? 15 : 0;
+    case BOX_OUTLINED_WIDER: {
+      int k = vmrgui::state().WINDOW_FORE == COLOUR_BLACK ? COLOUR_WHITE : COLOUR_BLACK;
       s.fill_box(x1, y1, x2 + 1, y2 + 1, fore);
       s.outline_box(x1, y1, x2 + 1, y2 + 1, k);
       break;
     }
-    case 6:
+    case BOX_CHECK:
       b.fill(x1 + 2, y1 + 3, x2 - 2, y2 - 2, fore);
-      b.line(x1 + 2, y1 + 3, x1 + 2, y2 - 2, 1);
-      b.line(x1 + 2, y1 + 3, x2 - 2, y1 + 3, 1);
-      b.line(x1 + 3, y1 + 4, x1 + 3, y2 - 3, 0);
-      b.line(x1 + 3, y1 + 4, x2 - 3, y1 + 4, 0);
-      b.line(x1 + 2, y2 - 2, x2 - 2, y2 - 2, 15);
-      b.line(x2 - 2, y1 + 3, x2 - 2, y2 - 2, 15);
-      b.line(x1 + 3, y2 - 3, x2 - 3, y2 - 3, 14);
-      b.line(x2 - 3, y1 + 4, x2 - 3, y2 - 3, 14);
+      b.line(x1 + 2, y1 + 3, x1 + 2, y2 - 2, COLOUR_GREY);
+      b.line(x1 + 2, y1 + 3, x2 - 2, y1 + 3, COLOUR_GREY);
+      b.line(x1 + 3, y1 + 4, x1 + 3, y2 - 3, COLOUR_BLACK);
+      b.line(x1 + 3, y1 + 4, x2 - 3, y1 + 4, COLOUR_BLACK);
+      b.line(x1 + 2, y2 - 2, x2 - 2, y2 - 2, COLOUR_WHITE);
+      b.line(x2 - 2, y1 + 3, x2 - 2, y2 - 2, COLOUR_WHITE);
+      b.line(x1 + 3, y2 - 3, x2 - 3, y2 - 3, COLOUR_SILVER);
+      b.line(x2 - 3, y1 + 4, x2 - 3, y2 - 3, COLOUR_SILVER);
       break;
-    case 7:
+    case BOX_CHECK_TICK:
       for (int e = 5; e <= 7; ++e) b.line(x1 + 4, y2 - 6, x1 + e, y2 - 4, back);
       for (int e = 5; e <= 7; ++e) b.line(x2 - 4, y1 + 5, x1 + e, y2 - 4, back);
       break;
-    case 8:
+    case BOX_CHECK_UNTICK:
       b.fill(x1 + 4, y1 + 5, x2 - 4, y2 - 4, fore);
       break;
-    case 11: {
+    case BOX_RADIO: {
       double r = w / 2 - 1;
       s.disc(px, py, r, fore);
-      s.arc(px, py, r, 0.375, 0.875, 1);
-      s.arc(px, py, r, 0.875, 1.0, 15);
-      s.arc(px, py, r, 0.0, 0.375, 15);
-      s.arc(px, py, r - 1, 0.375, 0.875, 0);
-      s.arc(px, py, r - 1, 0.875, 1.0, 14);
-      s.arc(px, py, r - 1, 0.0, 0.375, 14);
+      s.arc(px, py, r, 0.375, 0.875, COLOUR_GREY);
+      s.arc(px, py, r, 0.875, 1.0, COLOUR_WHITE);
+      s.arc(px, py, r, 0.0, 0.375, COLOUR_WHITE);
+      s.arc(px, py, r - 1, 0.375, 0.875, COLOUR_BLACK);
+      s.arc(px, py, r - 1, 0.875, 1.0, COLOUR_SILVER);
+      s.arc(px, py, r - 1, 0.0, 0.375, COLOUR_SILVER);
       break;
     }
-    case 12:
+    case BOX_RADIO_DOT:
       s.disc(px, py, w / 2 - 4, back);
       break;
-    case 13:
+    case BOX_RADIO_UNDOT:
       s.disc(px, py, w / 2 - 4, fore);
       break;
-    case 16:
+    case BOX_DROP_BUTTON:
       b.fill(fore);
-      b.outline(15);
-      b.bottom(0);
-      b.right(0);
-      for (int x = x1 + 3; x <= x2 - 3; ++x) b.line(x, y1 + 3, mid, y2 - 3, 0);
+      b.outline(COLOUR_WHITE);
+      b.bottom(COLOUR_BLACK);
+      b.right(COLOUR_BLACK);
+      for (int x = x1 + 3; x <= x2 - 3; ++x) b.line(x, y1 + 3, mid, y2 - 3, COLOUR_BLACK);
       break;
-    case 31:
+    case BOX_SCROLL_BAR:
       b.fill(fore);
-      b.outline(1);
+      b.outline(COLOUR_GREY);
       b.fill(x1, y1, x2, y1 + wi, fore);
-      b.line(x1, y1, x2, y1, 15);
-      b.line(x1, y1, x1, y1 + wi, 15);
-      b.line(x1, y1 + wi, x2, y1 + wi, 0);
-      b.line(x2, y1, x2, y1 + wi, 0);
+      b.line(x1, y1, x2, y1, COLOUR_WHITE);
+      b.line(x1, y1, x1, y1 + wi, COLOUR_WHITE);
+      b.line(x1, y1 + wi, x2, y1 + wi, COLOUR_BLACK);
+      b.line(x2, y1, x2, y1 + wi, COLOUR_BLACK);
       for (int x = x1 + 3; x <= x2 - 3; ++x) b.line(mid, y1 + 3, x, y1 + wi - 3, back);
       b.fill(x1, y2, x2, y2 - wi, fore);
-      b.line(x1, y2 - wi, x2, y2 - wi, 15);
-      b.line(x1, y2 - wi, x1, y2, 15);
-      b.line(x2, y2, x2, y2 - wi, 0);
-      b.line(x1, y2, x2, y2, 0);
+      b.line(x1, y2 - wi, x2, y2 - wi, COLOUR_WHITE);
+      b.line(x1, y2 - wi, x1, y2, COLOUR_WHITE);
+      b.line(x2, y2, x2, y2 - wi, COLOUR_BLACK);
+      b.line(x1, y2, x2, y2, COLOUR_BLACK);
       for (int x = x1 + 3; x <= x2 - 3; ++x) b.line(mid, y2 - 3, x, y2 - wi + 3, back);
       break;
-    case 32:
+    case BOX_SCROLL_TRACK:
       b.fill(x1, y1 + wi + 1, x2, y2 - wi - 1, fore);
-      b.line(x1, y1 + wi + 1, x1, y2 - wi - 1, 1);
-      b.line(x2, y1 + wi + 1, x2, y2 - wi - 1, 1);
+      b.line(x1, y1 + wi + 1, x1, y2 - wi - 1, COLOUR_GREY);
+      b.line(x2, y1 + wi + 1, x2, y2 - wi - 1, COLOUR_GREY);
       break;
-    case 35:
-    case 306:
-      b.edge(15, 0);
+    case BOX_SCROLL_THUMB:
+    case BOX_RAISED_THIN_RELEASED:
+      b.edge(COLOUR_WHITE, COLOUR_BLACK);
       break;
-    case 41:
+    case BOX_RAISED_DOUBLE:
       b.fill(fore);
-      b.edge(15, 0);
-      b.edge1(15, 0);
+      b.edge(COLOUR_WHITE, COLOUR_BLACK);
+      b.edge1(COLOUR_WHITE, COLOUR_BLACK);
       break;
-    case 42:
+    case BOX_SUNKEN_DOUBLE:
       b.fill(fore);
-      b.edge(0, 15);
-      b.edge1(0, 15);
+      b.edge(COLOUR_BLACK, COLOUR_WHITE);
+      b.edge1(COLOUR_BLACK, COLOUR_WHITE);
       break;
-    case 43:
-      b.fill(0);
+    case BOX_BLACK_FRAME:
+      b.fill(COLOUR_BLACK);
       b.fill(x1 + 1, y1 + 1, x2 - 2, y2 - 2, fore);
       break;
-    case 44:
-      b.fill(0);
+    case BOX_BLACK_TAB:
+      b.fill(COLOUR_BLACK);
       b.fill(x1 + 1, y1 + 1, x2 - 2, y2 + 1, fore);
       break;
-    case 45:
+    case BOX_DOTTED:
       for (int y = y1 + 4; y <= y2 - 3; y += 2)
-        for (int x = x1 + 5; x <= x2 - 1; x += 2) s.set_pixel(x, y, 15);
-      b.line(x1 + 5, y1 + 4, x2 - 1, y1 + 4, 15);
-      b.line(x1 + 5, y1 + 4, x1 + 5, y2 - 3, 15);
+        for (int x = x1 + 5; x <= x2 - 1; x += 2) s.set_pixel(x, y, COLOUR_WHITE);
+      b.line(x1 + 5, y1 + 4, x2 - 1, y1 + 4, COLOUR_WHITE);
+      b.line(x1 + 5, y1 + 4, x1 + 5, y2 - 3, COLOUR_WHITE);
       break;
-    case 46:
+    case BOX_TITLE_STRIPES:
       stripes(b, fore, back, 3);
       break;
-    case 47:
+    case BOX_TITLE_STRIPES_LONG:
       stripes(b, fore, back, 1);
       break;
-    case 51:
+    case BOX_SUNKEN_THIN:
       b.fill(fore);
-      b.edge(0, 15);
+      b.edge(COLOUR_BLACK, COLOUR_WHITE);
       break;
-    case 62:
-      b.edge(1, 15);
-      b.edge1(15, 1);
+    case BOX_ETCHED:
+      b.edge(COLOUR_GREY, COLOUR_WHITE);
+      b.edge1(COLOUR_WHITE, COLOUR_GREY);
       break;
-    case 101:
+    case BOX_ROUNDED:
       corner_sectors(b, 4, fore, back);
       b.fill(x1 + 4, y1, x2 - 4, y2, fore);
       b.fill(x1, y1 + 4, x2, y2 - 4, fore);
@@ -233,7 +233,7 @@ void VMR_MAKE_BOX(int x1, int y1, int x2, int y2, int fore, int back, int style)
       b.line(x1 + 4, y2, x2 - 4, y2, back);
       b.line(x2, y1 + 4, x2, y2 - 4, back);
       break;
-    case 102:
+    case BOX_ROUNDED_DOUBLE:
       s.arc(x1 + 7, y1 + 7, 7, 0.5, 0.75, back);
       s.arc(x2 - 7, y1 + 7, 7, 0.75, 1.0, back);
       s.arc(x1 + 7, y2 - 7, 7, 0.25, 0.5, back);
@@ -250,45 +250,45 @@ void VMR_MAKE_BOX(int x1, int y1, int x2, int y2, int fore, int back, int style)
       b.line(x1 + 7, y2, x2 - 7, y2, back);
       b.line(x2, y1 + 7, x2, y2 - 7, back);
       break;
-    case 106:
+    case BOX_RAISED_THIN:
       b.fill(fore);
-      b.edge(15, 0);
+      b.edge(COLOUR_WHITE, COLOUR_BLACK);
       break;
-    case 108:
+    case BOX_BUTTON:
       button_edge(b, true, fore);
       break;
-    case 201:
+    case BOX_ROUNDED_PRESSED:
       rounded_shadow(b, 4, back);
       break;
-    case 202:
+    case BOX_ROUNDED_DOUBLE_PRESSED:
       rounded_shadow(b, 7, back);
       break;
-    case 206:
-      b.edge(0, 15);
+    case BOX_RAISED_THIN_PRESSED:
+      b.edge(COLOUR_BLACK, COLOUR_WHITE);
       break;
-    case 207:
-    case 208:
+    case BOX_RAISED_BUTTON_PRESSED:
+    case BOX_BUTTON_PRESSED:
       sunken_two(b);
       break;
-    case 301:
+    case BOX_ROUNDED_RELEASED:
       rounded_shadow(b, 4, fore);
       break;
-    case 302:
+    case BOX_ROUNDED_DOUBLE_RELEASED:
       rounded_shadow(b, 7, fore);
       break;
-    case 307:
+    case BOX_RAISED_BUTTON_RELEASED:
       raised_two(b, false, fore);
       break;
-    case 308:
+    case BOX_BUTTON_RELEASED:
       button_edge(b, false, fore);
       break;
-    case 501:
+    case BOX_UNDERLINE:
       b.bottom(back);
       break;
-    case 1002:
+    case BOX_OUTLINE:
       b.outline(back);
       break;
-    case 1003:
+    case BOX_FILLED_OUTLINE:
       b.fill(fore);
       b.outline(back);
       break;

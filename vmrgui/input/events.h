@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/env.h"
+
 // Event codes.
 enum VmrEvent : int16_t {
   VMR_EV_OPEN = 1,
@@ -25,33 +27,35 @@ enum VmrEvent : int16_t {
   VMR_EV_MENUITEM = 52,
 };
 
-// Key codes of the key waits and ending keys of an input step (VMR_GETLASTKEYSTATE). Typed
-// characters are their CP932 bytes, a two-byte character's second byte following its first in
-// the key buffer; a function key is VMR_KEY_FN followed by its 100 + n.
+// Key codes of the key waits and ending keys of an input step (VMR_GETLASTKEYSTATE). The keys
+// are the platform's key bytes (plat::KeyCode), named here as the library calls them; below
+// them the library's own codes of mouse buttons and waiting program events. Typed characters
+// are their CP932 bytes, a two-byte character's second byte following its first in the key
+// buffer; a function key is VMR_KEY_FN followed by its 100 + n.
 enum VmrKey : int16_t {
   VMR_KEY_EVENT = -4,         // a program event (menu command, close request, timer) is waiting
   VMR_KEY_MOUSE_MIDDLE = -3,
   VMR_KEY_MOUSE_RIGHT = -2,
   VMR_KEY_MOUSE = -1,         // the left button is down
-  VMR_KEY_FN = 1,
-  VMR_KEY_BS = 8,
-  VMR_KEY_TAB = 9,            // Tab and Shift+Tab
-  VMR_KEY_HOME = 11,
-  VMR_KEY_CLEAR = 12,         // Shift+Home and Clear
-  VMR_KEY_ENTER = 13,
-  VMR_KEY_INS = 18,
-  VMR_KEY_PGUP = 19,
-  VMR_KEY_PGDN = 20,
-  VMR_KEY_END = 21,
-  VMR_KEY_ESC = 27,
-  VMR_KEY_RIGHT = 28,
-  VMR_KEY_LEFT = 29,
-  VMR_KEY_UP = 30,
-  VMR_KEY_DOWN = 31,
-  VMR_KEY_SPACE = 32,
+  VMR_KEY_FN = plat::KEY_FN_PREFIX,
+  VMR_KEY_BS = plat::KEY_BS,
+  VMR_KEY_TAB = plat::KEY_TAB,        // Tab and Shift+Tab
+  VMR_KEY_HOME = plat::KEY_HOME,
+  VMR_KEY_CLEAR = plat::KEY_CLEAR,    // Shift+Home and Clear
+  VMR_KEY_ENTER = plat::KEY_ENTER,
+  VMR_KEY_INS = plat::KEY_INSERT,
+  VMR_KEY_PGUP = plat::KEY_PAGEUP,
+  VMR_KEY_PGDN = plat::KEY_PAGEDOWN,
+  VMR_KEY_END = plat::KEY_END,
+  VMR_KEY_ESC = plat::KEY_ESC,
+  VMR_KEY_RIGHT = plat::KEY_RIGHT,
+  VMR_KEY_LEFT = plat::KEY_LEFT,
+  VMR_KEY_UP = plat::KEY_UP,
+  VMR_KEY_DOWN = plat::KEY_DOWN,
+  VMR_KEY_SPACE = ' ',
   VMR_KEY_ROWCLICK = 99,      // a list row other than the selected one was clicked
-  VMR_KEY_DEL = 127,
-  VMR_KEY_F1 = 101, VMR_KEY_F2, VMR_KEY_F3, VMR_KEY_F4, VMR_KEY_F5, VMR_KEY_F6,
+  VMR_KEY_DEL = plat::KEY_DELETE,
+  VMR_KEY_F1 = plat::KEY_FN_BASE + 1, VMR_KEY_F2, VMR_KEY_F3, VMR_KEY_F4, VMR_KEY_F5, VMR_KEY_F6,
   VMR_KEY_F7, VMR_KEY_F8, VMR_KEY_F9, VMR_KEY_F10, VMR_KEY_F11, VMR_KEY_F12,
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/cp932.h"
 #include "platform/env.h"
+#include "platform/errors.h"
+#include "vmrgui/input/draw.h"
 #include "vmrgui/input/state.h"
 
 using vmrgui::round_away;
@@ -69,7 +71,7 @@ Mark focus_mark(const vmrgui::ObjectRecord& o) {
   } else {
     m = {o.X1 + 4, o.Y2 + 1, o.X2 - 4, o.Y2 + 2, 0, false};
   }
-  m.colour = colour == 0 ? 15 : colour & 15;
+  m.colour = colour == COLOUR_BLACK ? COLOUR_WHITE : colour & 15;
   return m;
 }
 
@@ -148,6 +150,7 @@ int16_t VMR_GETINKEY(int16_t col, int16_t row, int16_t width, int16_t /*colour*/
 int16_t VMR_GETEXTINKEY(int16_t id) {
   const auto& st = state();
   plat::Env& env = plat::env();
+  if (id < 0 || id >= vmrgui::OBJECT_COUNT) plat::raise_error(vmrgui::ERR_OUT_OF_TABLE, "VMR_GETEXTINKEY");
   const vmrgui::ObjectRecord o = st.OBJECT_TABLE[id];
   const bool item = o.KIND != vmrgui::KIND_HSCROLL && o.KIND != vmrgui::KIND_CHECKBOX &&
                     o.KIND != vmrgui::KIND_RADIO && o.STYLE == 190;

@@ -22,7 +22,7 @@ int16_t VMR_GETINKEY(int16_t col, int16_t row, int16_t width, int16_t colour, in
 // Waits for a key with the focus mark of control id: the thumb of a scroll bar, the box of a
 // check box or radio button, a steady bar over a pull-down item (style 190), else a bar under the
 // control. A pull-down item also ends the wait with VMR_KEY_MOUSE when the pointer leaves it
-// upwards or downwards inside the open dialog.
+// upwards or downwards inside the open dialog. An id outside 0 to 350 is run-time error 9.
 int16_t VMR_GETEXTINKEY(int16_t id);
 
 // Waits for a key or a button without drawing anything.

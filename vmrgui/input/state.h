@@ -21,6 +21,16 @@ constexpr int LAST_REFRESH_ID = 339;
 constexpr int CLOSE_BOX_ID = 340;
 constexpr int FIRST_MENU_ID = 343;         // menu-bar entries 0 to 7 are 343 to 350
 
+// The run-time errors the library raises (plat::RuntimeError::number), by what they mean.
+constexpr int ERR_TOO_LONG = 5;         // a row or menu text longer than its record holds
+constexpr int ERR_OVERFLOW = 6;         // a value or position too large for its field
+constexpr int ERR_OUT_OF_TABLE = 9;     // an id, level or menu number outside its table; a 33rd level
+constexpr int ERR_NOT_A_NUMBER = 13;    // a number of a level file that is no number
+constexpr int ERR_NOT_IN_USE = 1000;    // an object that does not exist on the current level
+constexpr int ERR_WRONG_KIND = 1002;    // an object of another kind than the procedure takes
+constexpr int ERR_LIST_FULL = 1004;     // a 40th list box on a level, a row past a list's last
+constexpr int ERR_BAD_CHECK = 1005;     // a check state other than 0 and 1
+
 // Object kinds (KIND of the object record).
 enum Kind : uint8_t {
   KIND_FIELD = 1,
@@ -132,7 +142,8 @@ inline void store_byte(uint8_t& field, int v) {
 inline void store_word(int16_t& field, int v) { field = static_cast<int16_t>(v); }
 
 // Rounding of computed pixel and cell positions: to the nearest integer with halves away from
-// zero (pixels of boxes and texts) or halves to even (centring, close-box hit box).
+// zero (pixels of boxes and texts) or halves to even (centring, close-box hit box). A value
+// that no int holds is run-time error 6 at "VMRGUI".
 int round_away(double v);
 int round_even(double v);
 

@@ -1,0 +1,57 @@
+// The main function of every test binary. Test discovery runs the binary at build time, so
+// Qt must never need a display here: the platform is "offscreen" unless the caller chose one.
+//
+// Each test process gets a fresh folder of its own (ctest runs tests side by side), and every
+// place where the process or Qt could write lies inside it: TEMP is <fresh>/tmp (so the private
+// temporary folder is per process), HOME is <fresh>/home with the XDG configuration, cache and
+// data folders under it (Qt keeps the file dialog's settings there), XDG_RUNTIME_DIR is
+// <fresh>/runtime, and the working directory is <fresh>/work, where a test may create its
+// "DataBase" folder. The folder is removed when every test passed and kept for a look otherwise.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/testing/testsupport.h"
+
+namespace testsupport {
+void set_fresh_dir(const std::string& dir);
+}
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
+  testing::InitGoogleTest(&argc, argv);
+
+  char tmpl[] = "/tmp/varnel-test-XXXXXX";
+  const char* fresh = mkdtemp(tmpl);
+  if (fresh != nullptr) {
+    const std::string d = fresh;
+    testsupport::set_fresh_dir(d);
+    for (const char* sub : {"/tmp", "/work", "/home", "/home/.config", "/home/.cache", "/home/.local",
+                            "/home/.local/share", "/runtime"})
+      mkdir((d + sub).c_str(), 0700);
+    setenv("TEMP", (d + "/tmp").c_str(), 1);
+    unsetenv("TMP");
+    setenv("HOME", (d + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (d + "/home/.config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (d + "/home/.cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (d + "/home/.local/share").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (d + "/runtime").c_str(), 1);
+    if (chdir((d + "/work").c_str()) != 0) return 2;
+  }
+
+  int rc = 0;
+  {
+    QApplication app(argc, argv);
+    rc = RUN_ALL_TESTS();
+  }
+  if (rc == 0 && fresh != nullptr) {
+    std::error_code ec;
+    std::filesystem::remove_all(testsupport::fresh_dir(), ec);
+  }
+  return rc;
+}

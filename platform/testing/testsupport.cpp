@@ -1,0 +1,221 @@
+// The helpers of testsupport.h on the system and on Qt.
+#include "platform/testing/testsupport.h"
+
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include "platform/desktop.h"
+#include "platform/surface.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+std::string g_fresh;
+}  // namespace
+
+// Called once by the test main.
+void set_fresh_dir(const std::string& dir) { g_fresh = dir; }
+
+std::string source_dir() { return VARNEL_SOURCE_DIR; }
+
+std::string screenshot_dir() {
+  std::string d = std::string(VARNEL_BINARY_DIR) + "/screenshots";
+  make_folders(d);
+  return d;
+}
+
+std::string fresh_dir() { return g_fresh; }
+
+std::string new_folder(const std::string& stem) {
+  static std::atomic<int> count{0};
+  for (;;) {
+    const std::string d = g_fresh + "/" + stem + "-" + std::to_string(++count);
+    std::error_code ec;
+    if (fs::create_directory(d, ec)) return d;
+    if (ec) return d;  // the caller's first use of it fails and says so
+  }
+}
+
+// --- variables
+
+std::optional<std::string> variable(const std::string& name) {
+  const char* v = getenv(name.c_str());
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+void set_variable(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
+void unset_variable(const std::string& name) { unsetenv(name.c_str()); }
+
+ScopedVariable::ScopedVariable(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)), old_(variable(name_)) {
+  if (value) {
+    set_variable(name_, *value);
+  } else {
+    unset_variable(name_);
+  }
+}
+
+ScopedVariable::~ScopedVariable() {
+  if (old_) {
+    set_variable(name_, *old_);
+  } else {
+    unset_variable(name_);
+  }
+}
+
+// --- folders
+
+std::string working_folder() {
+  std::error_code ec;
+  return fs::current_path(ec).string();
+}
+
+bool set_working_folder(const std::string& path) {
+  std::error_code ec;
+  fs::current_path(path, ec);
+  return !ec;
+}
+
+ScopedWorkingFolder::ScopedWorkingFolder(const std::string& path) : old_(working_folder()) {
+  set_working_folder(path);
+}
+
+ScopedWorkingFolder::~ScopedWorkingFolder() { set_working_folder(old_); }
+
+void make_folders(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+}
+
+void remove_tree(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+void empty_folder(const std::string& path) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(path, ec)) {
+    std::error_code rec;
+    fs::remove_all(e.path(), rec);
+  }
+}
+
+bool path_exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::vector<std::string> folder_entries(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void make_executable(const std::string& path) {
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+}
+
+// --- pictures
+
+namespace {
+
+Picture from_image(const QImage& source) {
+  const QImage img = source.convertToFormat(QImage::Format_RGB32);
+  Picture p;
+  p.width = img.width();
+  p.height = img.height();
+  p.rgb.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+  for (int y = 0; y < p.height; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < p.width; ++x) p.rgb[static_cast<size_t>(y) * p.width + x] = row[x] & 0xFFFFFF;
+  }
+  return p;
+}
+
+}  // namespace
+
+Picture surface_picture(const plat::Surface& s) {
+  Picture p;
+  p.width = s.width();
+  p.height = s.height();
+  p.rgb.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const plat::Rgb c = s.palette(s.pixel(x, y));
+      p.rgb[static_cast<size_t>(y) * p.width + x] = rgb_of(c.r, c.g, c.b);
+    }
+  return p;
+}
+
+bool save_png(const Picture& p, const std::string& path) {
+  if (p.width <= 0 || p.height <= 0) return false;
+  QImage img(p.width, p.height, QImage::Format_RGB32);
+  for (int y = 0; y < p.height; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < p.width; ++x) row[x] = 0xFF000000u | p.at(x, y);
+  }
+  return img.save(QString::fromStdString(path), "PNG");
+}
+
+// --- the desktop platform
+
+void process_events(int ms) {
+  QElapsedTimer t;
+  t.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  } while (t.elapsed() < ms);
+}
+
+Picture view_picture(plat::DesktopEnv& env) { return from_image(env.view()->grab().toImage()); }
+
+Picture screen_picture() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  return from_image(screen->grabWindow(0).toImage());
+}
+
+WindowPlace window_place(plat::DesktopEnv& env) {
+  QMainWindow* win = env.main_window();
+  QWidget* view = env.view();
+  WindowPlace w;
+  const QRect f = win->frameGeometry();
+  w.frame_x = f.x();
+  w.frame_y = f.y();
+  w.frame_w = f.width();
+  w.frame_h = f.height();
+  const QPoint at = view->mapToGlobal(QPoint(0, 0));
+  w.view_x = at.x();
+  w.view_y = at.y();
+  w.view_w = view->width();
+  w.view_h = view->height();
+  if (QScreen* s = win->screen()) {
+    w.available_w = s->availableGeometry().width();
+    w.available_h = s->availableGeometry().height();
+  }
+  w.maximised = win->isMaximized();
+  w.exposed = win->windowHandle() != nullptr && win->windowHandle()->isExposed();
+  return w;
+}
+
+}  // namespace testsupport

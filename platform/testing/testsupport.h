@@ -1,0 +1,191 @@
+// What the shared test main offers every test, and the helpers through which tests outside the
+// platform layer reach the system: variables of the environment, folders, pictures, the event
+// loop of the desktop platform and a desktop under a real window manager. Tests of the other
+// libraries use these instead of including Qt or POSIX headers themselves.
+//
+// Paths here are system paths (UTF-8, "/").
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat {
+class DesktopEnv;
+class Surface;
+}  // namespace plat
+
+namespace testsupport {
+
+// --- the test process
+
+// The project's source folder (fixtures live under tests/fixtures/ and beside the code).
+std::string source_dir();
+// Where tests save screenshots for a person to look at: <build>/screenshots (created).
+std::string screenshot_dir();
+// The fresh folder of this test process. Its "work" folder is the working directory, its
+// "tmp" folder is TEMP, its "home" folder is HOME (XDG_CONFIG_HOME is home/.config) and its
+// "runtime" folder is XDG_RUNTIME_DIR, so nothing a test does lands outside it.
+std::string fresh_dir();
+// A new empty folder under the fresh folder, named after `stem` and made unique.
+std::string new_folder(const std::string& stem);
+
+// --- variables of the environment
+
+std::optional<std::string> variable(const std::string& name);
+void set_variable(const std::string& name, const std::string& value);
+void unset_variable(const std::string& name);
+
+// Gives a variable a value (or, with nullopt, removes it) for the life of the object, then
+// puts back what was there before.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, std::optional<std::string> value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// --- folders and files
+
+// The working directory / makes `path` the working directory (false when it cannot).
+std::string working_folder();
+bool set_working_folder(const std::string& path);
+// Makes `path` the working directory for the life of the object, then goes back.
+class ScopedWorkingFolder {
+ public:
+  explicit ScopedWorkingFolder(const std::string& path);
+  ~ScopedWorkingFolder();
+  ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+  ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+ private:
+  std::string old_;
+};
+
+// Creates the folder and every missing parent.
+void make_folders(const std::string& path);
+// Removes a file or a whole folder tree; a missing one is no error.
+void remove_tree(const std::string& path);
+// Removes everything inside a folder and keeps the folder.
+void empty_folder(const std::string& path);
+bool path_exists(const std::string& path);
+// The names of the entries of a folder, sorted; empty when it cannot be read.
+std::vector<std::string> folder_entries(const std::string& path);
+// Lets the owner read, write and run the file.
+void make_executable(const std::string& path);
+
+// --- pictures
+
+// A picture as 0xRRGGBB values, row by row.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+constexpr uint32_t rgb_of(int r, int g, int b) {
+  return static_cast<uint32_t>((r << 16) | (g << 8) | b);
+}
+
+// The surface as it looks through its palette.
+Picture surface_picture(const plat::Surface& s);
+// Saves a picture as PNG; false when it cannot be written.
+bool save_png(const Picture& p, const std::string& path);
+
+// --- the desktop platform (QT_QPA_PLATFORM decides where its windows go)
+
+// Runs the event loop for about `ms` milliseconds: windows show, resize and repaint.
+void process_events(int ms);
+// What the main window's view paints (the surface and anything painted over it).
+Picture view_picture(plat::DesktopEnv& env);
+// The whole screen as the display shows it, window-manager frames included.
+Picture screen_picture();
+
+// Where the main window is and what the screen offers it, in screen pixels.
+struct WindowPlace {
+  int frame_x = 0, frame_y = 0, frame_w = 0, frame_h = 0;  // the window with its frame
+  int view_x = 0, view_y = 0, view_w = 0, view_h = 0;      // the drawing area
+  int available_w = 0, available_h = 0;                    // the screen less panels and docks
+  bool maximised = false;
+  bool exposed = false;  // mapped and visible on the display
+};
+WindowPlace window_place(plat::DesktopEnv& env);
+
+// --- a desktop under a real window manager
+
+// A virtual X server (Xvfb) with the openbox window manager running on it, for behaviour that
+// only a window manager shows. Both are stopped when the object goes out of scope. When either
+// cannot be started (not installed, no free display), ok() is false and why_not() says why.
+class XSession {
+ public:
+  explicit XSession(int width = 1280, int height = 1024);
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool ok() const;
+  const std::string& why_not() const;
+  // ":n"
+  const std::string& display() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// How a program run by run_test_under ended: its exit code (-1 when it did not start, crashed
+// or was stopped at the time limit) and what it wrote to stdout and stderr.
+struct ChildRun {
+  int code = -1;
+  std::string output;
+};
+
+// Runs the disabled test `test_name` ("Suite.DISABLED_Name") of this same test binary on the
+// session's display (QT_QPA_PLATFORM=xcb), with the extra variables given, and waits for it (at
+// most `limit_ms`). The child gets a fresh folder of its own like any test process.
+ChildRun run_test_under(const XSession& session, const std::string& test_name,
+                        const std::vector<std::pair<std::string, std::string>>& variables = {},
+                        int limit_ms = 60000);
+
+// --- processes of the test's own (forked copies of the test process)
+
+// How a forked copy ended: its exit code, or the signal that ended it.
+struct ChildEnd {
+  bool exited = false;
+  int code = -1;    // when exited
+  int signal = 0;   // when ended by a signal
+};
+
+// Runs each body in a forked copy of the test process, all at once, and waits for every copy;
+// a copy ends with the body's result as its exit code. In the copies nothing but the body runs
+// (no test framework, no clean-up of the parent's).
+std::vector<ChildEnd> run_in_children(const std::vector<std::function<int()>>& bodies);
+
+// A forked copy that runs `setup` (true: ready) and then waits until the object goes out of
+// scope, which kills it. ready() tells what setup answered.
+class WaitingChild {
+ public:
+  explicit WaitingChild(const std::function<bool()>& setup);
+  ~WaitingChild();
+  WaitingChild(const WaitingChild&) = delete;
+  WaitingChild& operator=(const WaitingChild&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  int pid_ = -1;
+  bool ready_ = false;
+};
+
+// The terminal's interrupt (Ctrl+C) sent to this process.
+void interrupt_self();
+
+}  // namespace testsupport

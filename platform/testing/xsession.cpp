@@ -1,0 +1,147 @@
+// A virtual X server with the openbox window manager, and test runs on its display.
+//
+// Xvfb chooses a free display itself and writes its number to the descriptor named by
+// -displayfd (here its standard output), so sessions of tests running side by side never meet.
+// openbox runs the command given to --startup once it manages the screen: the session counts
+// as started when that command has left its mark file.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+#include <memory>
+
+#include "platform/testing/testsupport.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr int START_LIMIT_MS = 15000;
+
+// Stops a program this session started, politely first.
+void stop(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return;
+  p.terminate();
+  if (!p.waitForFinished(3000)) {
+    p.kill();
+    p.waitForFinished(3000);
+  }
+}
+
+}  // namespace
+
+struct XSession::Impl {
+  QProcess server;
+  QProcess manager;
+  std::string display;
+  std::string why_not;
+  bool ok = false;
+
+  ~Impl() {
+    stop(manager);
+    stop(server);
+  }
+
+  void start(int width, int height);
+};
+
+void XSession::Impl::start(int width, int height) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+  if (xvfb.isEmpty() || openbox.isEmpty()) {
+    why_not = "Xvfb or openbox is not installed (Debian packages xvfb and openbox; scripts/setup.sh installs them)";
+    return;
+  }
+
+  server.setProgram(xvfb);
+  server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  server.setProcessChannelMode(QProcess::SeparateChannels);
+  server.setStandardErrorFile(QProcess::nullDevice());
+  server.start();
+  if (!server.waitForStarted(START_LIMIT_MS)) {
+    why_not = "Xvfb could not be started";
+    return;
+  }
+  QElapsedTimer waited;
+  waited.start();
+  while (!server.canReadLine() && waited.elapsed() < START_LIMIT_MS) {
+    if (server.state() == QProcess::NotRunning) break;
+    server.waitForReadyRead(100);
+  }
+  const QString number = QString::fromUtf8(server.readLine()).trimmed();
+  bool is_number = false;
+  number.toInt(&is_number);
+  if (!is_number) {
+    why_not = "Xvfb did not report a display (is another X server in the way?)";
+    return;
+  }
+  display = ":" + number.toStdString();
+
+  const std::string mark = new_folder("openbox") + "/started";
+  QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
+  vars.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+  manager.setProcessEnvironment(vars);
+  manager.setProgram(openbox);
+  manager.setArguments({QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                        QStringLiteral("touch ") + QString::fromStdString(mark)});
+  manager.setStandardOutputFile(QProcess::nullDevice());
+  manager.setStandardErrorFile(QProcess::nullDevice());
+  manager.start();
+  if (!manager.waitForStarted(START_LIMIT_MS)) {
+    why_not = "openbox could not be started";
+    return;
+  }
+  waited.restart();
+  while (!path_exists(mark)) {
+    if (manager.state() == QProcess::NotRunning || waited.elapsed() > START_LIMIT_MS) {
+      why_not = "openbox did not start managing the display " + display;
+      return;
+    }
+    QThread::msleep(20);
+  }
+  ok = true;
+}
+
+XSession::XSession(int width, int height) : impl_(std::make_unique<Impl>()) { impl_->start(width, height); }
+
+XSession::~XSession() = default;
+
+bool XSession::ok() const { return impl_->ok; }
+
+const std::string& XSession::why_not() const { return impl_->why_not; }
+
+const std::string& XSession::display() const { return impl_->display; }
+
+ChildRun run_test_under(const XSession& session, const std::string& test_name,
+                        const std::vector<std::pair<std::string, std::string>>& variables, int limit_ms) {
+  ChildRun run;
+  if (!session.ok()) return run;
+  QProcess child;
+  QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
+  vars.insert(QStringLiteral("DISPLAY"), QString::fromStdString(session.display()));
+  vars.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  for (const auto& [name, value] : variables)
+    vars.insert(QString::fromStdString(name), QString::fromStdString(value));
+  child.setProcessEnvironment(vars);
+  child.setProgram(QCoreApplication::applicationFilePath());
+  child.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
+                      QStringLiteral("--gtest_filter=") + QString::fromStdString(test_name)});
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start();
+  if (!child.waitForStarted(limit_ms)) return run;
+  const bool finished = child.waitForFinished(limit_ms);
+  run.output = child.readAll().toStdString();
+  if (!finished) {
+    stop(child);
+    run.output += "\n(stopped at the time limit)";
+    return run;
+  }
+  if (child.exitStatus() == QProcess::NormalExit) run.code = child.exitCode();
+  return run;
+}
+
+}  // namespace testsupport

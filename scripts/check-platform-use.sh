@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Refuses code outside the platform layer that reaches the window system or the operating
+# system directly: a Qt or POSIX header, std::filesystem, or a read or change of the
+# environment. Such code belongs behind platform/ (tests use platform/testing/testsupport.h).
+# printutil/ and caldialog/ are exempt (their windows are Qt widgets), and so are the files
+# listed in scripts/platform-use-allowed.txt, each with the reason it still needs its use.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+allowed=()
+while IFS= read -r line; do
+  line="${line%%#*}"
+  line="${line//[[:space:]]/}"
+  [ -n "$line" ] && allowed+=("$line")
+done < scripts/platform-use-allowed.txt
+
+# Qt headers start with Q; the POSIX headers are the system's own (not the C or C++ library's).
+pattern='#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*)[>"]'
+pattern+='|#[[:space:]]*include[[:space:]]*<(unistd|fcntl|dirent|pthread|signal|spawn|poll|termios|pwd|grp|dlfcn|semaphore|sched|strings|libgen|netdb|glob|fnmatch|wordexp|syslog|utime|langinfo|iconv|sys/[^>]*|arpa/[^>]*|netinet/[^>]*)\.h>'
+pattern+='|#[[:space:]]*include[[:space:]]*<filesystem>|std::filesystem'
+pattern+='|\b(getenv|secure_getenv|setenv|unsetenv|putenv|clearenv)[[:space:]]*\(|\benviron\b'
+
+found=0
+while IFS= read -r file; do
+  for a in "${allowed[@]}"; do
+    [ "$file" = "$a" ] && continue 2
+  done
+  # Comments do not count: the part of a line after "//" is left out.
+  if hits=$(sed -e 's://.*$::' "$file" | grep -nE "$pattern"); then
+    while IFS= read -r hit; do
+      echo "$file:$hit"
+    done <<< "$hits"
+    found=1
+  fi
+done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' \
+           ':!:platform/**' ':!:printutil/**' ':!:caldialog/**')
+
+if [ "$found" -ne 0 ]; then
+  echo "check-platform-use: the uses above belong behind platform/ (tests: platform/testing/testsupport.h)" >&2
+  exit 1
+fi
