@@ -42,25 +42,6 @@ const MaintTexts& maint_texts() {
   return x;
 }
 
-const Captions& make_captions() {
-  static const Captions x = [] {
-    auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
-    Captions c;
-    c.CONFIRM = t("確定");
-    c.NEW = t("新規");
-    c.UPDATE = t("更新");
-    c.INQUIRY = t("照会");
-    c.DELETE = t("削除");
-    c.ESC = t("ESC:終了");
-    c.F8 = t("F8:確認");
-    c.F9 = t("F9:削除");
-    c.F10 = t("F10:ｷｬﾝｾﾙ");
-    c.F12 = t("F12:登録");
-    return c;
-  }();
-  return x;
-}
-
 bool ask(const std::string& text, std::string_view caption) {
   return plat::msgbox(text, plat::Buttons::YesNo, plat::Icon::Question, caption) == plat::ANSWER_YES;
 }
@@ -118,7 +99,24 @@ void create_controls(std::span<const Control> layout) {
     if (!c.mask.empty()) VMR_SETFIELDUSAGE(c.id, c.mask);
 }
 
-const Captions& captions() { return make_captions(); }
+const Captions& captions() {
+  static const Captions x = [] {
+    auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
+    Captions c;
+    c.CONFIRM = t("確定");
+    c.NEW = t("新規");
+    c.UPDATE = t("更新");
+    c.INQUIRY = t("照会");
+    c.DELETE = t("削除");
+    c.ESC = t("ESC:終了");
+    c.F8 = t("F8:確認");
+    c.F9 = t("F9:削除");
+    c.F10 = t("F10:ｷｬﾝｾﾙ");
+    c.F12 = t("F12:登録");
+    return c;
+  }();
+  return x;
+}
 
 bool run_key(std::span<const ButtonAction> buttons, int16_t key) {
   const ButtonAction* b = by_key(buttons, key);
