@@ -44,9 +44,12 @@ void reset_libraries() {
 Program::Program() {
   reset_libraries();
   register_all_screens();
-  ++g_runs;
   previous_folder_ = plat::working_folder();
-  const std::string base = testsupport::fresh_dir() + "/run" + std::to_string(g_runs);
+  // A run made in a forked child took its number without this process counting it.
+  std::string base;
+  do {
+    base = testsupport::fresh_dir() + "/run" + std::to_string(++g_runs);
+  } while (plat::dir_exists(base));
   folder = base + "/work/";
   etc_ = base + "/etc/";
   EXPECT_EQ(plat::make_dir(base), 0);

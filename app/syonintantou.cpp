@@ -1,0 +1,321 @@
+// The approvers-per-department master PX40M03 (部署別承認担当者マスタ): for each department code
+// one SYONINTANTOUMASTER record with up to three approvers, each an employee code and the name
+// the screen showed for it. The entry screens copy these approvers into every new form of the
+// department. A maintenance screen of the template (app/maint.h).
+//
+// Dialog: 80 x 24 cells, centred, 14/15, style 8, modeless. Controls in creation order:
+//   | id | kind     | col | row | size   | colours | frame, input   | text                   |
+//   |  1 | group    |   2 |   1 | 36 x 3 | 14/0    |                | (key area)             |
+//   |  2 | group    |  39 |   1 | 39 x 3 | 14/0    |                | (mode radios)          |
+//   |  3 | group    |   2 |   4 | 76 x 5 | 14/0    |                | (data area)            |
+//   |  4 | field    |  15 |   2 | 2      | 15/0    | 2, 2 direct    | department code (key)  |
+//   |  5 | button   |  19 |   2 | 8      | 13/0    | 118            | "確定"                 |
+//   |  6 | radio    |  41 |   2 | 8      | 15/0    | group 0        | "新規" (mode 1)        |
+//   |  7 | radio    |  50 |   2 | 8      | 15/0    | group 0        | "更新" (mode 2)        |
+//   |  8 | radio    |  59 |   2 | 8      | 15/0    | group 0        | "照会" (mode 3)        |
+//   |  9 | radio    |  68 |   2 | 8      | 15/0    | group 0        | "削除" (mode 4)        |
+//   | 10 | label    |   4 |   2 | 9      | 14/0    |                | "部署ｺｰﾄﾞ"             |
+//   | 11 | label    |   4 |   5 | 9      | 14/0    |                | "承 認 者"             |
+//   | 12 | field    |  15 |   5 | 8      | 15/0    | 2, 2 direct    | approver 1 code        |
+//   | 13 | ext label|  24 |   5 | 20     | 15/0    | 2              | approver 1 name        |
+//   | 14 | button   |  45 |   5 | 2      | 13/0    | 108            | "…" approver 1 search  |
+//   | 15 | field    |  15 |   6 | 8      | 15/0    | 2, 2 direct    | approver 2 code        |
+//   | 16 | ext label|  24 |   6 | 20     | 15/0    | 2              | approver 2 name        |
+//   | 17 | button   |  45 |   6 | 2      | 13/0    | 108            | "…" approver 2 search  |
+//   | 18 | field    |  15 |   7 | 8      | 15/0    | 2, 2 direct    | approver 3 code        |
+//   | 19 | ext label|  24 |   7 | 20     | 15/0    | 2              | approver 3 name        |
+//   | 20 | button   |  45 |   7 | 2      | 13/0    | 108            | "…" approver 3 search  |
+//   | 21 | button   |   2 |  22 | 10     | 13/0    | 128            | "ESC:終了"             |
+//   | 23 | button   |  31 |  22 | 10     | 13/0    | 128            | "F8:確認"              |
+//   | 24 | button   |  43 |  22 | 10     | 13/0    | 128            | "F9:削除"              |
+//   | 25 | button   |  55 |  22 | 10     | 13/0    | 128            | "F10:ｷｬﾝｾﾙ"            |
+//   | 26 | button   |  67 |  22 | 10     | 13/0    | 128            | "F12:登録"             |
+//   | 22 | button   |  14 |  22 | 13     | 13/0    | 128            | "F1:部署検索"          |
+//
+// States (each protects 4 to 9, 12, 14, 15, 17, 18, 20, 21 to 26 first):
+//   1 key entry  releases 4 to 9, 21, 22                     focus 4
+//   2 edit       releases 12, 14, 15, 17, 18, 20, 25, 26     focus 12
+//   3 inquiry    releases 23                                 focus not set
+//   4 delete     releases 24 (F10 stays protected)           focus not set
+//
+// An approver's name follows its code: when input in a code field ends, the name is looked up
+// in SYAINMASTER (empty, without a word, for a code no employee has) - also when a function key
+// ended that input, before the key's action, so a save never stores the name of the code the
+// field held before. The "…" search sets code and name together. The names shown after 確定 are
+// the stored ones.
+#include "app/appstate.h"
+#include "app/dbio.h"
+#include "app/maint.h"
+#include "app/masters.h"
+#include "app/picker.h"
+#include "app/records.h"
+#include "app/schema.h"
+#include "platform/cp932.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace app {
+
+namespace {
+
+struct TantouTexts {
+  std::string TITLE;              // "部署別承認担当者マスタ"
+  std::string KEY_LABEL;          // "部署ｺｰﾄﾞ"
+  std::string APPROVER_LABEL;     // "承 認 者"
+  std::string SEARCH;             // "…"
+  std::string F1;                 // "F1:部署検索"
+  std::string KEY_MISSING;        // "部署コードが未入力です。"
+  std::string APPROVER_MISSING;   // "承認者コードが未入力です。"
+};
+
+const TantouTexts& tantou_texts() {
+  static const TantouTexts x = [] {
+    auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
+    TantouTexts s;
+    s.TITLE = t("部署別承認担当者マスタ");
+    s.KEY_LABEL = t("部署ｺｰﾄﾞ");
+    s.APPROVER_LABEL = t("承 認 者");
+    s.SEARCH = t("…");
+    s.F1 = t("F1:部署検索");
+    s.KEY_MISSING = t("部署コードが未入力です。");
+    s.APPROVER_MISSING = t("承認者コードが未入力です。");
+    return s;
+  }();
+  return x;
+}
+
+constexpr int16_t KEY_FIELD = 4, CONFIRM_BUTTON = 5;
+constexpr int16_t ESC_BUTTON = 21, F1_BUTTON = 22, F8_BUTTON = 23, F9_BUTTON = 24, F10_BUTTON = 25,
+                  F12_BUTTON = 26;
+constexpr maint::ModeRadios RADIOS{6, 7, 8, 9};
+// Approver k (1 to 3) is line k - 1 of these.
+constexpr int16_t CODE_FIELD[3] = {12, 15, 18};
+constexpr int16_t NAME_DISPLAY[3] = {13, 16, 19};
+constexpr int16_t SEARCH_BUTTON[3] = {14, 17, 20};
+constexpr size_t BUSYOCODE_LEN = 2, SYAINCODE_LEN = 8;
+
+constexpr int16_t PROTECT_ALL[] = {4, 5, 6, 7, 8, 9, 12, 14, 15, 17, 18, 20, 21, 22, 23, 24, 25, 26};
+constexpr int16_t STATE1[] = {4, 5, 6, 7, 8, 9, 21, 22};
+constexpr int16_t STATE2[] = {12, 14, 15, 17, 18, 20, 25, 26};
+constexpr int16_t STATE3[] = {23};
+constexpr int16_t STATE4[] = {24};
+
+const std::vector<maint::Control>& layout() {
+  static const std::vector<maint::Control> x = [] {
+    using namespace vmrgui;
+    const TantouTexts& t = tantou_texts();
+    const maint::Captions& c = maint::captions();
+    std::vector<maint::Control> l{
+        {1, KIND_GROUP, 2, 1, 36, 3, 14, 0, 0, 0, "", ""},
+        {2, KIND_GROUP, 39, 1, 39, 3, 14, 0, 0, 0, "", ""},
+        {3, KIND_GROUP, 2, 4, 76, 5, 14, 0, 0, 0, "", ""},
+        {KEY_FIELD, KIND_FIELD, 15, 2, 2, 0, 15, 0, 2, 2, "", ""},
+        {CONFIRM_BUTTON, KIND_BUTTON, 19, 2, 8, 0, 13, 0, 118, 0, c.CONFIRM, ""},
+        {6, KIND_RADIO, 41, 2, 8, 0, 15, 0, 0, 0, c.NEW, ""},
+        {7, KIND_RADIO, 50, 2, 8, 0, 15, 0, 0, 0, c.UPDATE, ""},
+        {8, KIND_RADIO, 59, 2, 8, 0, 15, 0, 0, 0, c.INQUIRY, ""},
+        {9, KIND_RADIO, 68, 2, 8, 0, 15, 0, 0, 0, c.DELETE, ""},
+        {10, KIND_LABEL, 4, 2, 9, 0, 14, 0, 0, 0, t.KEY_LABEL, ""},
+        {11, KIND_LABEL, 4, 5, 9, 0, 14, 0, 0, 0, t.APPROVER_LABEL, ""},
+    };
+    for (int16_t k = 0; k < 3; ++k) {
+      const int16_t row = static_cast<int16_t>(5 + k);
+      l.push_back({CODE_FIELD[k], KIND_FIELD, 15, row, 8, 0, 15, 0, 2, 2, "", ""});
+      l.push_back({NAME_DISPLAY[k], KIND_EXTLABEL, 24, row, 20, 0, 15, 0, 2, 0, "", ""});
+      l.push_back({SEARCH_BUTTON[k], KIND_BUTTON, 45, row, 2, 0, 13, 0, 108, 0, t.SEARCH, ""});
+    }
+    l.push_back({ESC_BUTTON, KIND_BUTTON, 2, 22, 10, 0, 13, 0, 128, 0, c.ESC, ""});
+    l.push_back({F8_BUTTON, KIND_BUTTON, 31, 22, 10, 0, 13, 0, 128, 0, c.F8, ""});
+    l.push_back({F9_BUTTON, KIND_BUTTON, 43, 22, 10, 0, 13, 0, 128, 0, c.F9, ""});
+    l.push_back({F10_BUTTON, KIND_BUTTON, 55, 22, 10, 0, 13, 0, 128, 0, c.F10, ""});
+    l.push_back({F12_BUTTON, KIND_BUTTON, 67, 22, 10, 0, 13, 0, 128, 0, c.F12, ""});
+    l.push_back({F1_BUTTON, KIND_BUTTON, 14, 22, 13, 0, 13, 0, 128, 0, t.F1, ""});
+    return l;
+  }();
+  return x;
+}
+
+// The department key of the key field: its text as typed, padded or cut to 2 bytes.
+std::string key_value() { return key_text(VMR_GETWINDOWTEXT(KEY_FIELD), BUSYOCODE_LEN); }
+
+// Empties the key, the codes and the names and turns 新規 on.
+void SCREEN_CLEAR() {
+  VMR_SETWINDOWTEXT(KEY_FIELD, "");
+  for (int k = 0; k < 3; ++k) {
+    VMR_SETWINDOWTEXT(CODE_FIELD[k], "");
+    VMR_SETWINDOWTEXT(NAME_DISPLAY[k], "");
+  }
+  maint::set_mode(RADIOS, maint::MODE_NEW);
+}
+
+// Applies the protect set of state 1 to 4 and places its focus.
+void SCREEN_STATE(int16_t n) {
+  switch (n) {
+    case 1: return maint::apply_state(PROTECT_ALL, STATE1, KEY_FIELD);
+    case 2: return maint::apply_state(PROTECT_ALL, STATE2, CODE_FIELD[0]);
+    case 3: return maint::apply_state(PROTECT_ALL, STATE3, 0);
+    case 4: return maint::apply_state(PROTECT_ALL, STATE4, 0);
+    default: return;
+  }
+}
+
+// The load event: an empty screen in state 1, mode 新規.
+void SCREEN_INIT() {
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+  maint::set_mode(RADIOS, maint::MODE_NEW);
+}
+
+// Closes the dialog (unless the library is closing it) and frees the handle word.
+void SCREEN_CLOSE() { maint::close_screen(state().PX40M03_HWND); }
+
+// Step 1 tests the department code, step 2 the first approver's code: -1 passed, 0 after the
+// message. Approvers 2 and 3 may stay empty.
+int16_t INPUT_CHECK(int16_t step) {
+  const TantouTexts& t = tantou_texts();
+  if (step == 1 && maint::is_empty(KEY_FIELD)) return maint::tell_missing(t.KEY_MISSING, t.TITLE, KEY_FIELD);
+  if (step == 2 && maint::is_empty(CODE_FIELD[0]))
+    return maint::tell_missing(t.APPROVER_MISSING, t.TITLE, CODE_FIELD[0]);
+  return -1;
+}
+
+// The approvers of the key's department into SYONINTANTOUMASTER_REC, shown with their stored
+// names: -1 found, 0 not found (a table that cannot be read counts as not found).
+int16_t SYONINMST_READ() {
+  const ReadResult r = read_records(SYONINTANTOUMASTER, 1, {{"BUSYOCODE", key_value()}});
+  if (r.outcome != ReadOutcome::Records) return 0;
+  AppState& st = state();
+  st.SYONINTANTOUMASTER_REC = SyoninTantouMasterRecord::decode(r.records.front());
+  for (size_t k = 0; k < 3; ++k) {
+    VMR_SETWINDOWTEXT(CODE_FIELD[k], maint::shown(st.SYONINTANTOUMASTER_REC.SYONINCODE[k]));
+    VMR_SETWINDOWTEXT(NAME_DISPLAY[k], maint::shown(st.SYONINTANTOUMASTER_REC.SYONINNAME[k]));
+  }
+  return -1;
+}
+
+// The screen's approvers as one record of a batch: the key value, each code as typed and each
+// name as its display shows it.
+int16_t write_approvers(WriteOp op) {
+  AppState& st = state();
+  SyoninTantouMasterRecord& rec = st.SYONINTANTOUMASTER_REC;
+  rec.BUSYOCODE = key_value();
+  for (size_t k = 0; k < 3; ++k) {
+    rec.SYONINCODE[k] = VMR_GETWINDOWTEXT(CODE_FIELD[k]);
+    rec.SYONINNAME[k] = VMR_GETWINDOWTEXT(NAME_DISPLAY[k]);
+  }
+  return write_records(SYONINTANTOUMASTER, op, {rec.encode()}) ? -1 : 0;
+}
+
+int16_t SYONINMST_INSERT() { return write_approvers(WriteOp::Insert); }
+int16_t SYONINMST_UPDATE() { return write_approvers(WriteOp::Update); }
+int16_t SYONINMST_DELETE() { return write_approvers(WriteOp::Delete); }
+
+// The name of approver k (1 to 3) looked up from the code typed in its line: the family name
+// directly followed by the given name, both trimmed; empty for a code no employee has (the last
+// of several employees under one code gives the name).
+void APPROVER_NAME_LOOKUP(int k) {
+  const int16_t display = NAME_DISPLAY[k - 1];
+  VMR_SETWINDOWTEXT(display, "");
+  const std::string code = VMR_GETWINDOWTEXT(CODE_FIELD[k - 1]);
+  const ReadResult r = read_records(SYAINMASTER, 1, {{"SYAINCODE", key_text(code, SYAINCODE_LEN)}});
+  if (r.outcome != ReadOutcome::Records) return;
+  std::string family, given;
+  AppState& st = state();
+  for (const std::string& record : r.records) {
+    st.SYAINMASTER_REC = SyainMasterRecord::decode(record);
+    family = maint::shown(st.SYAINMASTER_REC.SYAINSEI);
+    given = maint::shown(st.SYAINMASTER_REC.SYAINMEI);
+  }
+  VMR_SETWINDOWTEXT(display, family + given);
+}
+
+// The "…" of line k: a chosen employee's code as the search returns it, and its name (family
+// name trimmed, directly followed by the given name as returned); no lookup.
+void APPROVER_SEARCH(int k) {
+  std::string code, family, given;
+  if (SYAINKENSAKU(code, family, given) != -1) return;
+  VMR_SETWINDOWTEXT(CODE_FIELD[k - 1], code);
+  VMR_SETWINDOWTEXT(NAME_DISPLAY[k - 1], maint::shown(family) + given);
+}
+
+// The approver line whose code field is control id (1 to 3), 0 for another control.
+int line_of(int16_t id) {
+  for (int k = 0; k < 3; ++k)
+    if (CODE_FIELD[k] == id) return k + 1;
+  return 0;
+}
+
+// Input in control id ended: a code field looks its name up.
+void code_input_ended(int16_t id) {
+  if (const int k = line_of(id); k != 0) APPROVER_NAME_LOOKUP(k);
+}
+
+// 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
+void KEY_CONFIRM() {
+  if (INPUT_CHECK(1) == 0) return;
+  const int16_t mode = maint::read_mode(RADIOS);
+  const bool found = SYONINMST_READ() == -1;
+  maint::enter_by_mode(mode, found, {RADIOS, SCREEN_CLEAR, SCREEN_STATE});
+}
+
+// F12 in state 2 and F9 in state 4: the check, the mode's question and its write; after a
+// completed write an empty screen in state 1, mode 新規.
+void RECORD_SAVE() {
+  if (INPUT_CHECK(2) == 0) return;
+  const int16_t mode = maint::read_mode(RADIOS);
+  if (!maint::write_by_mode(mode, {SYONINMST_INSERT, SYONINMST_UPDATE, SYONINMST_DELETE})) return;
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+  maint::set_mode(RADIOS, maint::MODE_NEW);
+}
+
+// F1: a chosen department is confirmed at once in the mode chosen now; its name is not used.
+void department_search() {
+  std::string code, name;
+  if (BUSYOKENSAKU(code, name) != -1) return;
+  VMR_SETWINDOWTEXT(KEY_FIELD, code);
+  KEY_CONFIRM();
+}
+
+// F8: back from the inquiry, without a question.
+void leave_inquiry() {
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+}
+
+// F10 (state 2): back to state 1 after the discard question.
+void discard() {
+  if (!maint::ask_discard()) return;
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+}
+
+const maint::ButtonAction BUTTONS[] = {
+    {VMR_KEY_ESC, ESC_BUTTON, SCREEN_CLOSE},     {VMR_KEY_F1, F1_BUTTON, department_search},
+    {VMR_KEY_F8, F8_BUTTON, leave_inquiry},      {VMR_KEY_F9, F9_BUTTON, RECORD_SAVE},
+    {VMR_KEY_F10, F10_BUTTON, discard},          {VMR_KEY_F12, F12_BUTTON, RECORD_SAVE},
+    {0, CONFIRM_BUTTON, KEY_CONFIRM},            {0, SEARCH_BUTTON[0], [] { APPROVER_SEARCH(1); }},
+    {0, SEARCH_BUTTON[1], [] { APPROVER_SEARCH(2); }}, {0, SEARCH_BUTTON[2], [] { APPROVER_SEARCH(3); }},
+};
+
+}  // namespace
+
+void PX40M03_CREATE() {
+  AppState& st = state();
+  if (maint::refuse_second_copy(st.PX40M03_HWND)) return;
+  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, tantou_texts().TITLE);
+  maint::create_controls(layout());
+  st.PX40M03_HWND = VMR_GETHWND();
+  VMR_SETDIALOGMODAL(0);
+}
+
+void PX40M03_MAIN() {
+  static const maint::Screen screen{.buttons = BUTTONS,
+                                    .load = SCREEN_INIT,
+                                    .close = SCREEN_CLOSE,
+                                    .field_end = code_input_ended,
+                                    .before_key = code_input_ended};
+  maint::handle_event(screen);
+}
+
+}  // namespace app
