@@ -1,5 +1,8 @@
 #include "app/fieldtext.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace app {
 
 double VAL(std::string_view text) {
@@ -27,6 +30,13 @@ double VAL(std::string_view text) {
     }
   }
   return negative ? -value : value;
+}
+
+int32_t whole_number(std::string_view text) {
+  const double v = std::round(VAL(text));
+  if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<int32_t>(v);
 }
 
 std::string decimal_text(int64_t v) { return std::to_string(v); }

@@ -17,6 +17,11 @@ using plat::trim;
 // reading stops at the first other character. 0 when no digit comes first.
 double VAL(std::string_view text);
 
+// VAL of a typed text rounded to the nearest whole number, halves away from zero, as the screens
+// store amounts and counts typed into number fields. A value beyond the 32-bit range gives the
+// range's end (a field cannot hold such a value; the limit only keeps the conversion defined).
+int32_t whole_number(std::string_view text);
+
 // The decimal digits of a whole number, "-" before a negative one, no blank.
 std::string decimal_text(int64_t v);
 

@@ -149,5 +149,17 @@ TEST(FieldText, ValReadsTheNumberAtTheStartOfATypedText) {
   EXPECT_EQ(decimal_text(-42), "-42");
 }
 
+TEST(FieldText, WholeNumbersAreRoundedHalvesAwayFromZeroAndKeptInRange) {
+  struct Case {
+    const char* text;
+    int32_t want;
+  };
+  const Case cases[] = {{"", 0},         {"0", 0},           {"abc", 0},         {"12.4", 12},
+                        {"12.5", 13},    {"-12.5", -13},     {"0.49", 0},        {"9999999", 9999999},
+                        {" 2,500", 2},   {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX},
+                        {"-99999999999", INT32_MIN}};
+  for (const Case& c : cases) EXPECT_EQ(whole_number(c.text), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace app

@@ -1,0 +1,251 @@
+// The maintenance-screen template (contracts in maint.h).
+#include "app/maint.h"
+
+#include "app/texts.h"
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace app::maint {
+
+namespace {
+
+// The template's questions and messages, converted once.
+struct MaintTexts {
+  std::string INSERT_QUESTION;
+  std::string UPDATE_QUESTION;
+  std::string DELETE_QUESTION;
+  std::string DISCARD_QUESTION;
+  std::string EDIT_EXISTING_QUESTION;
+  std::string CLOSE_QUESTION;
+  std::string NOT_FOUND;
+  std::string INSERT_FAILED;
+  std::string WRITE_FAILED;
+};
+
+const MaintTexts& maint_texts() {
+  static const MaintTexts x = [] {
+    auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
+    MaintTexts m;
+    m.INSERT_QUESTION = t("登録します。よろしいですか");
+    m.UPDATE_QUESTION = t("更新します。よろしいですか");
+    m.DELETE_QUESTION = t("削除します。よろしいですか");
+    m.DISCARD_QUESTION = t("現在編集中の内容を破棄します。よろしいですか");
+    m.EDIT_EXISTING_QUESTION = t("指定の伝票番号は既に存在しています。更新モードで修正を行いますか");
+    m.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
+    m.NOT_FOUND = t("指定の伝票番号は存在しません");
+    m.INSERT_FAILED = t("指定のレコードは既に存在しています。");
+    m.WRITE_FAILED = t("指定のレコードは削除されたか存在していません。");
+    return m;
+  }();
+  return x;
+}
+
+bool ask(const std::string& text, std::string_view caption) {
+  return plat::msgbox(text, plat::Buttons::YesNo, plat::Icon::Question, caption) == plat::ANSWER_YES;
+}
+
+void tell(const std::string& text, std::string_view caption) {
+  plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, caption);
+}
+
+const ButtonAction* by_key(std::span<const ButtonAction> buttons, int16_t key) {
+  if (key == 0) return nullptr;
+  for (const ButtonAction& b : buttons)
+    if (b.key == key) return &b;
+  return nullptr;
+}
+
+const ButtonAction* by_button(std::span<const ButtonAction> buttons, int16_t id) {
+  for (const ButtonAction& b : buttons)
+    if (b.button == id) return &b;
+  return nullptr;
+}
+
+}  // namespace
+
+void create_controls(std::span<const Control> layout) {
+  for (const Control& c : layout) {
+    // The creators turn the dialog cell into a screen cell in place, so each gets a copy.
+    int16_t col = c.col, row = c.row, width = c.width;
+    switch (c.kind) {
+      case vmrgui::KIND_FIELD:
+        VMR_CREATE_FIELD(c.id, col, row, width, c.fore, c.back, c.style, c.mode);
+        break;
+      case vmrgui::KIND_LABEL:
+        VMR_CREATE_LABEL(c.id, col, row, width, c.fore, c.back, c.text);
+        break;
+      case vmrgui::KIND_EXTLABEL:
+        VMR_CREATE_EXTLABEL(c.id, col, row, width, c.fore, c.back, c.style, c.text);
+        break;
+      case vmrgui::KIND_BUTTON:
+        VMR_CREATE_BUTTON(c.id, col, row, width, c.fore, c.back, c.style, c.text);
+        break;
+      case vmrgui::KIND_RADIO:
+        VMR_CREATE_RADIO(c.id, col, row, width, c.fore, c.back, c.text, c.mode);
+        break;
+      case vmrgui::KIND_CHECKBOX:
+        VMR_CREATE_CHECKBOX(c.id, col, row, width, c.fore, c.back, c.text);
+        break;
+      case vmrgui::KIND_GROUP:
+        VMR_CREATE_GROUP(c.id, col, row, width, c.height, c.fore, c.back, c.text);
+        break;
+      default:
+        break;
+    }
+  }
+  for (const Control& c : layout)
+    if (!c.mask.empty()) VMR_SETFIELDUSAGE(c.id, c.mask);
+}
+
+bool run_key(std::span<const ButtonAction> buttons, int16_t key) {
+  const ButtonAction* b = by_key(buttons, key);
+  if (b == nullptr || VMR_GETPROTECT(b->button) != 0) return false;
+  b->action();
+  return true;
+}
+
+bool run_click(std::span<const ButtonAction> buttons, int16_t id) {
+  const ButtonAction* b = by_button(buttons, id);
+  // The library gives no click to a protected control; a click queued before the button was
+  // protected is refused here all the same, so a click acts exactly when its key would.
+  if (b == nullptr || VMR_GETPROTECT(b->button) != 0) return false;
+  b->action();
+  return true;
+}
+
+void handle_event(const Screen& s) {
+  const int16_t code = VMR_GETEVENTCODE(), field = VMR_GETEVENTFIELD();
+  if (code == VMR_EV_LOSTFOCUS) {
+    const int16_t key = VMR_GETLASTKEYSTATE();
+    const ButtonAction* b = by_key(s.buttons, key);
+    if (b != nullptr && VMR_GETPROTECT(b->button) == 0) {
+      if (s.before_key != nullptr) s.before_key(field);
+      b->action();
+      return;
+    }
+    if (s.field_end != nullptr) s.field_end(field);
+    return;
+  }
+  switch (code) {
+    case VMR_EV_LOAD:
+      if (field == 0) s.load();
+      return;
+    case VMR_EV_CLICK:
+      (void)run_click(s.buttons, field);
+      return;
+    case VMR_EV_QUERYCLOSE:
+      if (field == 0) close_question();
+      return;
+    case VMR_EV_DESTROY:
+      if (field == 0) s.close();
+      return;
+    default:
+      return;
+  }
+}
+
+int16_t read_mode(const ModeRadios& radios) {
+  for (size_t i = 0; i < radios.size(); ++i)
+    if (VMR_GETCHECK(radios[i]) == 1) return static_cast<int16_t>(i + 1);
+  return MODE_NONE;
+}
+
+void set_mode(const ModeRadios& radios, int16_t mode) {
+  if (mode < MODE_NEW || mode > MODE_DELETE) return;
+  VMR_SETCHECK(radios[static_cast<size_t>(mode - 1)], 1);
+}
+
+void apply_state(std::span<const int16_t> protect_all, std::span<const int16_t> release, int16_t focus) {
+  for (int16_t id : protect_all) VMR_SETPROTECT(id, -1);
+  for (int16_t id : release) VMR_SETPROTECT(id, 0);
+  if (focus != 0) VMR_SETFOCUS(focus);
+}
+
+void enter_by_mode(int16_t mode, bool found, const KeyScreen& screen) {
+  switch (mode) {
+    case MODE_NEW:
+      if (!found) return screen.state(2);
+      if (ask_edit_existing()) {
+        set_mode(screen.radios, MODE_UPDATE);
+        return screen.state(2);
+      }
+      screen.clear();
+      return screen.state(1);
+    case MODE_UPDATE:
+    case MODE_INQUIRY:
+    case MODE_DELETE:
+      if (found) return screen.state(mode);
+      tell_not_found();
+      screen.clear();
+      return screen.state(1);
+    default:
+      return;
+  }
+}
+
+bool write_by_mode(int16_t mode, const Writers& writers) {
+  switch (mode) {
+    case MODE_NEW:
+      if (!ask_insert()) return false;
+      if (writers.insert() != -1) {
+        tell_insert_failed();
+        return false;
+      }
+      return true;
+    case MODE_UPDATE:
+      if (!ask_update()) return false;
+      if (writers.update() != -1) {
+        tell_write_failed();
+        return false;
+      }
+      return true;
+    case MODE_DELETE:
+      if (!ask_delete()) return false;
+      if (writers.remove() != -1) {
+        tell_write_failed();
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ask_insert() { return ask(maint_texts().INSERT_QUESTION, texts().VARNEL); }
+bool ask_update() { return ask(maint_texts().UPDATE_QUESTION, texts().VARNEL); }
+bool ask_delete() { return ask(maint_texts().DELETE_QUESTION, texts().VARNEL); }
+bool ask_discard() { return ask(maint_texts().DISCARD_QUESTION, ""); }
+bool ask_edit_existing() { return ask(maint_texts().EDIT_EXISTING_QUESTION, ""); }
+
+void close_question() {
+  if (!ask(maint_texts().CLOSE_QUESTION, texts().VARNEL)) VMR_CANCEL_DESTROY();
+}
+
+void tell_not_found() { tell(maint_texts().NOT_FOUND, ""); }
+void tell_insert_failed() { tell(maint_texts().INSERT_FAILED, texts().VARNEL); }
+void tell_write_failed() { tell(maint_texts().WRITE_FAILED, texts().VARNEL); }
+
+int16_t tell_missing(std::string_view text, std::string_view caption, int16_t control) {
+  tell(std::string(text), caption);
+  VMR_SETFOCUS(control);
+  return 0;
+}
+
+bool refuse_second_copy(int16_t hwnd) {
+  if (hwnd == 0) return false;
+  tell(texts().ALREADY_RUNNING, texts().VARNEL);
+  return true;
+}
+
+void close_screen(int16_t& hwnd) {
+  if (VMR_GETEVENTCODE() != VMR_EV_DESTROY) VMR_DESTROYWINDOW(VMR_GETHWND());
+  hwnd = 0;
+}
+
+std::string shown(std::string_view stored) { return plat::trim(stored); }
+
+bool is_empty(int16_t control) { return plat::trim(VMR_GETWINDOWTEXT(control)).empty(); }
+
+}  // namespace app::maint

@@ -1,0 +1,186 @@
+// The maintenance-screen template: what every master and entry screen shares, built once.
+//
+// A maintenance screen is a dialog with a key area (a key field and the button 確定), four mode
+// radios 新規 / 更新 / 照会 / 削除, a data area, and a row of function-key buttons along the
+// bottom (ESC:終了, F1:<name>検索, F8:確認, F9:削除, F10:ｷｬﾝｾﾙ, F12:登録; a screen may lack
+// some). It moves between four states:
+//
+//   state        entered by                                   what it releases (typically)
+//   1 key entry  opening; every completed write; F8; F10 Yes  key field, 確定, radios, ESC, F1
+//   2 edit       確定 (新規 on a new key, 更新 on a stored)  data fields, F10, F12
+//   3 inquiry    確定 (照会 on a stored key)                 F8
+//   4 delete     確定 (削除 on a stored key)                 F9 (and F10 on some screens)
+//
+// Neither the state nor the mode is kept in a variable. The state is the protect pattern the
+// screen applied last (apply_state); the mode is read from the radios whenever an action needs
+// it (read_mode). A screen author writes, under the usual names, its own SCREEN_INIT,
+// SCREEN_CLEAR, SCREEN_STATE, SCREEN_CLOSE, INPUT_CHECK, KEY_CONFIRM and RECORD_SAVE, and builds
+// them from the pieces below:
+//
+//   - layout:  a table of Control rows in creation order, made by create_controls;
+//   - events:  a Screen (its button table and hooks) handed to handle_event from <id>_MAIN;
+//              a function key acts only while its button is released, a click on the button
+//              runs the same action, and the close box asks first;
+//   - states:  SCREEN_STATE(n) = apply_state(every control the states touch, the set of n,
+//              its focus);
+//   - 確定:   read the key, then enter_by_mode decides the next state and asks or tells;
+//   - save:    check, then write_by_mode asks the mode's question, writes and tells a failure;
+//   - texts:   the questions and messages of the template, with their captions, are the
+//              ask_* and tell_* procedures; a screen's own required-field messages go through
+//              tell_missing with the screen's title as caption.
+//
+// Questions answer true only for Yes; messages have the OK button and the stop icon.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app::maint {
+
+// --- layout
+
+// One control of a screen's layout. kind is a vmrgui kind (KIND_FIELD, KIND_LABEL,
+// KIND_EXTLABEL, KIND_BUTTON, KIND_RADIO, KIND_CHECKBOX, KIND_GROUP). col and row are cells of
+// the dialog. height is used by groups only. style is the frame style (fields, extended labels,
+// buttons). mode is a field's input mode (2 direct, 4 hiragana, 6 half-width katakana, 99
+// password) or a radio's group. text is the caption or content in CP932; mask a number picture
+// ("#,###,###") for fields and extended labels, or empty.
+struct Control {
+  int16_t id;
+  uint8_t kind;
+  int16_t col, row, width, height;
+  int16_t fore, back, style, mode;
+  std::string text;
+  std::string mask;
+};
+
+// Creates the controls in the order of the table, then sets the masks in the same order.
+void create_controls(std::span<const Control> layout);
+
+// --- events
+
+// A button of the screen and what pressing it does. key is the function key that acts as the
+// button (VMR_KEY_ESC, VMR_KEY_F1 ...), or 0 for a button that is only clicked (確定, "…").
+struct ButtonAction {
+  int16_t key;
+  int16_t button;
+  void (*action)();
+};
+
+// What a screen hands to handle_event.
+struct Screen {
+  std::span<const ButtonAction> buttons;
+  void (*load)();   // VMR_EV_LOAD: the screen's SCREEN_INIT
+  void (*close)();  // VMR_EV_DESTROY: the screen's SCREEN_CLOSE
+  // Input ended in control id (any ending key), when no function key's action ran: lookups
+  // that follow a typed code hang here. May be null.
+  void (*field_end)(int16_t id) = nullptr;
+  // Input ended in control id with a function key whose action is about to run: called first,
+  // so that the action never works on a value derived from what the field held before (a name
+  // looked up from a code typed just now). May be null.
+  void (*before_key)(int16_t id) = nullptr;
+};
+
+// Handles the event at the head of the queue, for a screen's _MAIN:
+//   1. VMR_EV_LOSTFOCUS: when the ending key is a button's key and that button is released
+//      (VMR_GETPROTECT 0), before_key then the button's action run, and nothing else;
+//   2. VMR_EV_LOAD: load; VMR_EV_CLICK: the clicked button's action (while it is released);
+//      VMR_EV_LOSTFOCUS: field_end; VMR_EV_QUERYCLOSE: close_question; VMR_EV_DESTROY: close.
+//      Other events are ignored.
+void handle_event(const Screen& s);
+
+// The action of a key that ended input, when its button is released. true when one ran.
+bool run_key(std::span<const ButtonAction> buttons, int16_t key);
+// The action of a clicked button, when it is released. true when one ran.
+bool run_click(std::span<const ButtonAction> buttons, int16_t id);
+
+// --- mode
+
+inline constexpr int16_t MODE_NONE = 0, MODE_NEW = 1, MODE_UPDATE = 2, MODE_INQUIRY = 3,
+                         MODE_DELETE = 4;
+
+// The ids of the radios 新規, 更新, 照会, 削除, in that order.
+using ModeRadios = std::array<int16_t, 4>;
+
+// The mode of the first radio that is on (1 to 4), MODE_NONE when none is.
+int16_t read_mode(const ModeRadios& radios);
+// Turns the radio of mode 1 to 4 on (the library turns the others of its group off).
+void set_mode(const ModeRadios& radios, int16_t mode);
+
+// --- states
+
+// Protects every control of protect_all in its order, releases those of release in their order,
+// then gives the focus to `focus` (0: the focus is not set; the library moves it to the next
+// released control in id order).
+void apply_state(std::span<const int16_t> protect_all, std::span<const int16_t> release, int16_t focus);
+
+// --- 確定 and the save
+
+// What enter_by_mode needs of the screen.
+struct KeyScreen {
+  ModeRadios radios;
+  void (*clear)();         // SCREEN_CLEAR
+  void (*state)(int16_t);  // SCREEN_STATE
+};
+
+// The state after 確定 has read the key in `mode` (found: the record is stored and shown):
+//   新規, not found: state 2;
+//   新規, found: ask_edit_existing; Yes turns 更新 on and enters state 2, No clears, state 1;
+//   更新 / 照会 / 削除, found: state 2 / 3 / 4;
+//   更新 / 照会 / 削除, not found: tell_not_found, clear, state 1.
+// Nothing happens for MODE_NONE.
+void enter_by_mode(int16_t mode, bool found, const KeyScreen& screen);
+
+// A screen's three writers: -1 done, 0 failed.
+struct Writers {
+  int16_t (*insert)();
+  int16_t (*update)();
+  int16_t (*remove)();
+};
+
+// Asks the question of the mode (新規 ask_insert, 更新 ask_update, 削除 ask_delete) and on Yes
+// writes; a failed insert is told with tell_insert_failed, a failed update or delete with
+// tell_write_failed. true only when the record was written. 照会 and MODE_NONE write nothing.
+bool write_by_mode(int16_t mode, const Writers& writers);
+
+// --- questions (true for Yes)
+
+bool ask_insert();         // "登録します。よろしいですか", caption "Varnel"
+bool ask_update();         // "更新します。よろしいですか", caption "Varnel"
+bool ask_delete();         // "削除します。よろしいですか", caption "Varnel"
+bool ask_discard();        // "現在編集中の内容を破棄します。よろしいですか", empty caption
+bool ask_edit_existing();  // "指定の伝票番号は既に存在しています。更新モードで修正を行いますか", empty caption
+// For VMR_EV_QUERYCLOSE: "ダイアログを終了します。よろしいですか" (caption "Varnel"); unless
+// the answer is Yes the close is cancelled and the dialog stays as it was.
+void close_question();
+
+// --- messages (OK, stop icon)
+
+void tell_not_found();      // "指定の伝票番号は存在しません", empty caption
+void tell_insert_failed();  // "指定のレコードは既に存在しています。", caption "Varnel"
+void tell_write_failed();   // "指定のレコードは削除されたか存在していません。", caption "Varnel"
+// A required value is missing: the message with the screen's caption, then the focus to the
+// control. Returns 0, the failed result of an INPUT_CHECK.
+int16_t tell_missing(std::string_view text, std::string_view caption, int16_t control);
+
+// --- opening and closing
+
+// For <id>_CREATE: true (after "Varnelは既に起動しています", caption "Varnel") when the screen
+// is open already, i.e. its handle word is not 0; the caller then builds nothing.
+bool refuse_second_copy(int16_t hwnd);
+// SCREEN_CLOSE's common part: closes the current dialog level unless the library is closing it
+// on the event being handled (VMR_EV_DESTROY), then sets the handle word to 0.
+void close_screen(int16_t& hwnd);
+
+// --- values
+
+// A control's text shown from a stored field: leading and trailing half- and full-width blanks
+// removed.
+std::string shown(std::string_view stored);
+// True when the control's text is empty after that trimming.
+bool is_empty(int16_t control);
+
+}  // namespace app::maint
