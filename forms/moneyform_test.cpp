@@ -895,6 +895,65 @@ TEST(MoneyFormChecks, ACancelledOrMissingCalendarLeavesTheDate) {
   }
 }
 
+// A counter that cannot be drawn stops the save with the frame's message, before the question.
+TEST(MoneyFormChecks, ACounterThatCannotBeDrawnStopsTheSaveBeforeTheQuestion) {
+  Program run;
+  seed_office(run);
+  run.login("yamada", "pw")
+      .menu("BuppinKounyu")
+      .click(CONFIRM)
+      .click(TEKIYOU1)
+      .type("机\t12000\t2\t")
+      .then([&] {
+        run.env.boxes.clear();
+        ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40CTL.DAT"), 0);
+      })
+      .answers({plat::ANSWER_OK})
+      .fkey(12)
+      .then([&] {
+        ASSERT_EQ(run.env.boxes.size(), 1u);  // no question follows
+        expect_box(run, 0, "申請番号を採番できませんでした。登録を中止します。\rしばらくしてからもう一度やり直してください。",
+                   VARNEL, plat::Buttons::Ok, plat::Icon::Stop);
+        EXPECT_EQ(text(NUMBER), "");
+        EXPECT_EQ(released(), STATE2);
+        EXPECT_TRUE(forms_stored().empty());
+        EXPECT_TRUE(entries_stored().empty());
+      })
+      .end();
+  EXPECT_EQ(run.start(), 0);
+}
+
+// A list row whose form is not stored under the screen's kind: told, then key entry with no
+// mode on, where ESC closes the screen and gives the hand-over back.
+TEST(MoneyFormChecks, AHandedOverNumberWithoutItsFormIsToldAndEscCloses) {
+  Program run;
+  seed_office(run);
+  seed_form(form("00000001", "3", 1), "PX40T02", "物品購入申請書", app::MISYONIN);  // stored as kind 3
+  run.login("yamada", "pw")
+      .menu("ShinseiList")
+      .answers({plat::ANSWER_OK})
+      .fkey(12)
+      .then([&] {
+        ASSERT_EQ(run.env.boxes.size(), 1u);
+        expect_box(run, 0, "指定の伝票番号は存在しません", "", plat::Buttons::Ok, plat::Icon::Stop);
+        ASSERT_NE(app::state().PX40T02_HWND, 0);
+        EXPECT_EQ(released(), STATE1);
+        EXPECT_EQ(radios(), (std::vector<int>{0, 0, 0, 0}));
+        EXPECT_EQ(text(NUMBER), "");
+        EXPECT_FALSE(run.env.menu_bar_usable());
+      })
+      .keys("\x1b")
+      .then([&] {
+        EXPECT_EQ(app::state().PX40T02_HWND, 0);
+        EXPECT_EQ(app::state().SELECTED_REQUEST_NUMBER, "");
+        EXPECT_EQ(app::state().VIEW_ONLY_FLAG, 0);
+        EXPECT_EQ(VMR_GETHWND(), app::state().PX40L01_HWND);
+        EXPECT_TRUE(run.env.menu_bar_usable());
+      })
+      .end();
+  EXPECT_EQ(run.start(), 0);
+}
+
 // --- tables
 
 TEST(MoneyFormTables, TheTenInstances) {
