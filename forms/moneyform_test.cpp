@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +22,6 @@
 #include "lists/sheet.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "platform/folders.h"
 #include "tests/scenario.h"
 #include "vmrcal/vmrcal.h"
 #include "vmrdb/qdb.h"
@@ -153,7 +152,7 @@ struct CalendarSeen {
 };
 
 void fake_calendar(Program& run, std::optional<std::string> answer, CalendarSeen& seen) {
-  run.fake_calendar(answer);  // puts the program in place
+  run.fake_calendar(answer);  // puts the program file in place; the answer is given below
   run.env.fake_program(run.program_folder() + CALENDAR_PROGRAM, [answer, &seen](const std::vector<std::string>& args) {
     const int fn = plat::free_file();
     if (args.size() != 1 || plat::open_random(fn, args[0], CALENDAR_RECORD_LEN, plat::Share::Shared) != 0) return 1;
@@ -168,14 +167,11 @@ void fake_calendar(Program& run, std::optional<std::string> answer, CalendarSeen
   });
 }
 
-// The boxes shown from index `from` on, as text (UTF-8 would need a conversion back; CP932 is
-// compared with cp()).
-const plat::BoxShown& box(const Program& run, size_t i) { return run.env.boxes.at(i); }
-
+// Box i of the run shows this text (UTF-8) with this caption (CP932), buttons and icon.
 void expect_box(const Program& run, size_t i, const char* text_utf8, const std::string& caption,
                 plat::Buttons buttons, plat::Icon icon) {
   ASSERT_LT(i, run.env.boxes.size()) << text_utf8;
-  const plat::BoxShown& b = box(run, i);
+  const plat::BoxShown& b = run.env.boxes[i];
   EXPECT_EQ(b.text, cp(text_utf8));
   EXPECT_EQ(b.caption, caption) << text_utf8;
   EXPECT_EQ(b.buttons, buttons) << text_utf8;
