@@ -1,0 +1,526 @@
+// The money-form entry template (layout, states and contracts in moneyform.h).
+#include "forms/moneyform.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/dbio.h"
+#include "app/fieldtext.h"
+#include "app/register.h"
+#include "app/schema.h"
+#include "forms/moneyform_entry.h"
+#include "forms/moneyform_texts.h"
+#include "lists/sheet.h"
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "platform/numbers.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace forms {
+
+namespace maint = app::maint;
+
+namespace {
+
+// --- control ids
+constexpr int16_t NUMBER = 5, CONFIRM = 6, DATE = 11, PURPOSE1 = 12, PURPOSE2 = 13, CALENDAR = 64;
+constexpr maint::ModeRadios RADIOS{7, 8, 9, 10};
+constexpr int16_t RADIO_NEW = 7;
+constexpr int LINES = 5;
+// Detail line k (0-based): description, unit price and quantity fields, amount label.
+constexpr int16_t tekiyou_id(int k) { return static_cast<int16_t>(15 + 3 * k); }
+constexpr int16_t tanka_id(int k) { return static_cast<int16_t>(16 + 3 * k); }
+constexpr int16_t suryou_id(int k) { return static_cast<int16_t>(17 + 3 * k); }
+constexpr int16_t kingaku_id(int k) { return static_cast<int16_t>(57 + k); }
+// Approver k (0-based): code, name and decision labels.
+constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(30 + 3 * k); }
+constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(31 + 3 * k); }
+constexpr int16_t decision_id(int k) { return static_cast<int16_t>(32 + 3 * k); }
+constexpr int16_t APPLICANT_CODE = 39, APPLICANT_NAME = 40, TOTAL = 51;
+constexpr int16_t BTN_ESC = 41, BTN_F8 = 42, BTN_F9 = 43, BTN_F10 = 44, BTN_F12 = 45;
+
+// Every control the states touch, in the order SCREEN_STATE protects them.
+constexpr int16_t STATE_CONTROLS[] = {5,  6,  7,  8,  9,  10, 11, 12, 13, 64, 15, 16, 17, 18, 19, 20, 21,
+                                      22, 23, 24, 25, 26, 27, 28, 29, 41, 42, 43, 44, 45};
+constexpr int16_t STATE1[] = {CONFIRM, RADIO_NEW, BTN_ESC};
+constexpr int16_t STATE2[] = {11, 64, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22,
+                              23, 24, 25, 26, 27, 28, 29, BTN_F10, BTN_F12};
+constexpr int16_t STATE3[] = {BTN_F8};
+
+constexpr const char* PRICE_MASK = "#,###,###";
+constexpr const char* QUANTITY_MASK = "####";
+
+// The module state of one instance.
+struct MoneyFormState {
+  std::string FORM_KIND_CODE;  // set at each load event
+  // The form record as 確定 loaded it: what a change or a delete puts back when its register
+  // write fails. Empty while no stored form is shown.
+  std::optional<app::KinShinseiTranRecord> LOADED;
+};
+
+std::array<MoneyFormState, 10> g_states;
+
+MoneyFormState& state_of(const MoneyFormDef& d) {
+  return g_states[static_cast<size_t>(&d - money_forms().data())];
+}
+
+int16_t& hwnd_of(const MoneyFormDef& d) { return app::state().*d.hwnd; }
+
+const FormWording& wording(const MoneyFormDef& d) {
+  return d.settlement ? form_texts().SETTLEMENT : form_texts().REQUEST;
+}
+
+std::string text_of(int16_t id) { return VMR_GETWINDOWTEXT(id); }
+
+// --- layout
+
+std::vector<maint::Control> layout_of(const MoneyFormDef& d) {
+  using vmrgui::KIND_BUTTON, vmrgui::KIND_EXTLABEL, vmrgui::KIND_FIELD, vmrgui::KIND_GROUP,
+      vmrgui::KIND_LABEL, vmrgui::KIND_RADIO;
+  const FormTexts& tx = form_texts();
+  const FormWording& w = wording(d);
+  auto field = [](int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode) {
+    return maint::Control{id, KIND_FIELD, col, row, width, 0, 15, 0, 2, mode, "", ""};
+  };
+  auto ext = [](int16_t id, int16_t col, int16_t row, int16_t width) {
+    return maint::Control{id, KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, "", ""};
+  };
+  auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
+    return maint::Control{id, KIND_LABEL, col, row, 9, 0, 14, 0, 0, 0, text, ""};
+  };
+  auto heading = [](int16_t id, int16_t col, int16_t width, const std::string& text) {
+    return maint::Control{id, KIND_EXTLABEL, col, 8, width, 0, 8, 15, 2, 0, text, ""};
+  };
+  auto button = [](int16_t id, int16_t col, const std::string& text) {
+    return maint::Control{id, KIND_BUTTON, col, 24, 10, 0, 13, 0, 128, 0, text, ""};
+  };
+  auto radio = [](int16_t id, int16_t col, const std::string& text) {
+    return maint::Control{id, KIND_RADIO, col, 2, 8, 0, 15, 0, 0, 0, text, ""};
+  };
+
+  std::vector<maint::Control> c = {
+      {1, KIND_GROUP, 2, 1, 36, 3, 14, 0, 0, 0, "", ""},
+      {2, KIND_GROUP, 39, 1, 39, 3, 14, 0, 0, 0, "", ""},
+      {3, KIND_GROUP, 2, 4, 76, 12, 14, 0, 0, 0, "", ""},
+      {4, KIND_GROUP, 2, 16, 76, 7, 14, 0, 0, 0, "", ""},
+      field(NUMBER, 15, 2, 8, 2),
+      {CONFIRM, KIND_BUTTON, 28, 2, 8, 0, 13, 0, 118, 0, tx.CONFIRM, ""},
+      radio(7, 41, tx.MODE_NEW),
+      radio(8, 50, tx.MODE_UPDATE),
+      radio(9, 59, tx.MODE_INQUIRY),
+      radio(10, 68, tx.MODE_DELETE),
+      field(DATE, 15, 5, 10, 2),
+      field(PURPOSE1, 15, 6, 61, 4),
+      field(PURPOSE2, 15, 7, 61, 4),
+      {CALENDAR, KIND_BUTTON, 26, 5, 2, 0, 13, 0, 108, 0, tx.CALENDAR_BUTTON, ""},
+  };
+  for (int k = 0; k < LINES; ++k) {
+    const auto row = static_cast<int16_t>(9 + k);
+    c.push_back(field(tekiyou_id(k), 15, row, 36, 4));
+    c.push_back(field(tanka_id(k), 52, row, 9, 2));
+    c.push_back(field(suryou_id(k), 62, row, 4, 2));
+  }
+  for (int k = 0; k < 3; ++k) {
+    const auto row = static_cast<int16_t>(17 + k);
+    c.push_back(ext(approver_code_id(k), 15, row, 8));
+    c.push_back(ext(approver_name_id(k), 24, row, 20));
+    c.push_back(ext(decision_id(k), 45, row, 8));
+  }
+  c.push_back(ext(APPLICANT_CODE, 15, 21, 8));
+  c.push_back(ext(APPLICANT_NAME, 24, 21, 20));
+  c.push_back(button(BTN_ESC, 2, tx.BUTTON_ESC));
+  c.push_back(button(BTN_F8, 31, tx.BUTTON_F8));
+  c.push_back(button(BTN_F9, 43, tx.BUTTON_F9));
+  c.push_back(button(BTN_F10, 55, tx.BUTTON_F10));
+  c.push_back(button(BTN_F12, 67, tx.BUTTON_F12));
+  c.push_back(label(46, 4, 2, w.NUMBER_LABEL));
+  c.push_back(label(47, 4, 8, w.CONTENT_LABEL));
+  c.push_back(label(48, 4, 17, tx.APPROVERS_LABEL));
+  c.push_back(label(49, 4, 21, w.APPLICANT_LABEL));
+  c.push_back(label(50, 4, 5, tx.DATE_LABEL));
+  c.push_back(ext(TOTAL, 67, 14, 9));
+  c.push_back(label(52, 56, 14, w.TOTAL_LABEL));
+  c.push_back(heading(53, 15, 36, tx.HEADING_TEKIYOU));
+  c.push_back(heading(54, 52, 9, tx.HEADING_TANKA));
+  c.push_back(heading(55, 62, 4, tx.HEADING_SURYOU));
+  c.push_back(heading(56, 67, 9, tx.HEADING_KINGAKU));
+  for (int k = 0; k < LINES; ++k) c.push_back(ext(kingaku_id(k), 67, static_cast<int16_t>(9 + k), 9));
+  c.push_back(label(63, 4, 6, d.purpose_label));
+  return c;
+}
+
+// The masks, in their order: prices, quantities, line amounts, total.
+void set_masks() {
+  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(tanka_id(k), PRICE_MASK);
+  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(suryou_id(k), QUANTITY_MASK);
+  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(kingaku_id(k), PRICE_MASK);
+  VMR_SETFIELDUSAGE(TOTAL, PRICE_MASK);
+}
+
+// --- the screen-private procedures
+
+// Empties every value and switches all four mode radios off (callers that want 新規 switch it
+// on afterwards).
+void SCREEN_CLEAR() {
+  VMR_SETWINDOWTEXT(NUMBER, "");
+  for (int16_t id : RADIOS) VMR_SETCHECK(id, 0);
+  for (int16_t id : {DATE, PURPOSE1, PURPOSE2}) VMR_SETWINDOWTEXT(id, "");
+  for (int k = 0; k < LINES; ++k)
+    for (int16_t id : {tekiyou_id(k), tanka_id(k), suryou_id(k), kingaku_id(k)}) VMR_SETWINDOWTEXT(id, "");
+  for (int16_t id = 30; id <= 40; ++id) VMR_SETWINDOWTEXT(id, "");
+  VMR_SETWINDOWTEXT(TOTAL, "");
+}
+
+// Applies the protect set of state 1, 2 or 3 (any other state releases nothing); the focus is
+// left to the library.
+void SCREEN_STATE(int16_t n) {
+  std::vector<int16_t> release;
+  if (n == 1) release.assign(std::begin(STATE1), std::end(STATE1));
+  if (n == 2) {
+    release.assign(std::begin(STATE2), std::end(STATE2));
+    if (OPENED_FROM_LIST()) release.push_back(BTN_F9);
+  }
+  if (n == 3) release.assign(std::begin(STATE3), std::end(STATE3));
+  maint::apply_state(STATE_CONTROLS, release, 0);
+}
+
+// Back to key entry for the next form: cleared, state 1, 新規 on.
+void KEY_ENTRY_AGAIN() {
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+  VMR_SETCHECK(RADIO_NEW, 1);
+}
+
+// SCREEN_CLOSE: the dialog closed, the hand-over emptied, the handle word 0.
+void SCREEN_CLOSE(const MoneyFormDef& d) { CLOSE_ENTRY(hwnd_of(d)); }
+
+// -1 when the checks of the stage pass (1: 確定, 2: F9 and F12); else 0 after the first failing
+// check's message (caption: the form name) with the focus on its field.
+int16_t INPUT_CHECK(const MoneyFormDef& d, int stage) {
+  const FormWording& w = wording(d);
+  if (stage == 1) {
+    const bool is_new = VMR_GETCHECK(RADIO_NEW) == 1;
+    const bool no_number = maint::is_empty(NUMBER);
+    if (!is_new && no_number) return maint::tell_missing(w.NO_NUMBER, d.form_name, NUMBER);
+    if (is_new && !no_number) return maint::tell_missing(w.NUMBER_GIVEN, d.form_name, NUMBER);
+    return -1;
+  }
+  if (maint::is_empty(DATE)) return maint::tell_missing(w.NO_DATE, d.form_name, DATE);
+  if (maint::is_empty(tekiyou_id(0))) return maint::tell_missing(form_texts().NO_TEKIYOU, d.form_name, tekiyou_id(0));
+  if (maint::is_empty(tanka_id(0))) return maint::tell_missing(form_texts().NO_TANKA, d.form_name, tanka_id(0));
+  return -1;
+}
+
+// The approvers of the login department into their labels; nothing changes when none are
+// stored. The decision labels are left alone.
+void APPROVERS_LOOKUP() {
+  const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(app::state().LOGIN_BUSYOCODE);
+  if (!a) return;
+  for (size_t k = 0; k < 3; ++k) {
+    VMR_SETWINDOWTEXT(approver_code_id(static_cast<int>(k)), maint::shown(a->SYONINCODE[k]));
+    VMR_SETWINDOWTEXT(approver_name_id(static_cast<int>(k)), maint::shown(a->SYONINNAME[k]));
+  }
+}
+
+// Loads the form of the number in field 5 and the instance's kind into KINSHINSEITRAN_REC and
+// shows it; true when found. A table that cannot be read counts as not found.
+bool FORM_LOAD(const MoneyFormDef& d) {
+  MoneyFormState& st = state_of(d);
+  st.LOADED.reset();
+  const app::ReadResult r = app::read_records(
+      app::KINSHINSEITRAN, 1,
+      {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), 8)}, {"DENPYOTYPE", app::key_text(st.FORM_KIND_CODE, 1)}});
+  if (r.outcome != app::ReadOutcome::Records) return false;
+  app::KinShinseiTranRecord& rec = app::state().KINSHINSEITRAN_REC;
+  rec = app::KinShinseiTranRecord::decode(r.records.front());
+  st.LOADED = rec;
+
+  VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
+  VMR_SETWINDOWTEXT(PURPOSE1, maint::shown(rec.MOKUTEKI[0]));
+  VMR_SETWINDOWTEXT(PURPOSE2, maint::shown(rec.MOKUTEKI[1]));
+  for (int k = 0; k < LINES; ++k) {
+    const auto i = static_cast<size_t>(k);
+    VMR_SETWINDOWTEXT(tekiyou_id(k), maint::shown(rec.TEKIYOU[i]));
+    VMR_SETWINDOWTEXT(tanka_id(k), app::decimal_text(rec.TANKA[i]));
+    VMR_SETWINDOWTEXT(suryou_id(k), app::decimal_text(rec.SURYOU[i]));
+    VMR_SETWINDOWTEXT(kingaku_id(k), app::decimal_text(rec.KINGAKU[i]));
+  }
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<size_t>(k);
+    VMR_SETWINDOWTEXT(approver_code_id(k), maint::shown(rec.SYONINCODE[i]));
+    VMR_SETWINDOWTEXT(approver_name_id(k), maint::shown(rec.SYONINNAME[i]));
+  }
+  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
+  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
+  VMR_SETWINDOWTEXT(TOTAL, app::decimal_text(rec.GOUKEIKINGAKU));
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<size_t>(k);
+    if (maint::shown(rec.SYONINCODE[i]).empty()) continue;
+    if (const std::optional<std::string> word = DECISION_TEXT(rec.SYONINSTATUS[i]))
+      VMR_SETWINDOWTEXT(decision_id(k), *word);
+  }
+  return true;
+}
+
+// The action of 確定: check 1, the applicant, approvers and today's date for a new form, the
+// stored form of the number, and the state the mode leads to.
+void KEY_CONFIRM(const MoneyFormDef& d) {
+  if (INPUT_CHECK(d, 1) != -1) return;
+  const int16_t mode = maint::read_mode(RADIOS);
+  if (mode == maint::MODE_NEW) {
+    APPROVERS_LOOKUP();
+    VMR_SETWINDOWTEXT(APPLICANT_CODE, app::state().LOGIN_SYAINCODE);
+    VMR_SETWINDOWTEXT(APPLICANT_NAME, app::state().LOGIN_SYAINNAME);
+    VMR_SETWINDOWTEXT(DATE, TODAY_TEXT());
+  }
+  const bool found = FORM_LOAD(d);
+  maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
+}
+
+// Shows the line amounts and the total of what is typed; false (after a message naming the line
+// or the total, caption the form name) when one does not fit what the form stores.
+bool AMOUNTS_COMPUTE(const MoneyFormDef& d, bool refuse_out_of_range) {
+  std::array<std::string, LINES> prices, quantities;
+  for (int k = 0; k < LINES; ++k) {
+    prices[static_cast<size_t>(k)] = text_of(tanka_id(k));
+    quantities[static_cast<size_t>(k)] = text_of(suryou_id(k));
+  }
+  const MoneyAmounts a = money_amounts(prices, quantities);
+  for (int k = 0; k < LINES; ++k) VMR_SETWINDOWTEXT(kingaku_id(k), app::decimal_text(a.amount[k]));
+  VMR_SETWINDOWTEXT(TOTAL, app::decimal_text(a.total));
+  if (a.out_of_range == 0 || !refuse_out_of_range) return true;
+  const FormTexts& tx = form_texts();
+  if (a.out_of_range == TOTAL_OUT_OF_RANGE) {
+    plat::msgbox(wording(d).TOTAL_LABEL + tx.TOTAL_OUT_OF_RANGE, plat::Buttons::Ok, plat::Icon::Stop, d.form_name);
+    return false;
+  }
+  const std::string text = tx.LINE_OUT_OF_RANGE_1 + std::to_string(a.out_of_range) + tx.LINE_OUT_OF_RANGE_2;
+  maint::tell_missing(text, d.form_name, tanka_id(a.out_of_range - 1));
+  return false;
+}
+
+// KINSHINSEITRAN_REC filled from the screen, as every write stores it; its bytes.
+std::string FORM_RECORD(const MoneyFormDef& d) {
+  app::KinShinseiTranRecord& rec = app::state().KINSHINSEITRAN_REC;
+  rec = app::KinShinseiTranRecord{};
+  rec.SHINSEINUMBER = text_of(NUMBER);
+  rec.DENPYOTYPE = state_of(d).FORM_KIND_CODE;
+  rec.SHINSEIDATE = text_of(DATE);
+  rec.MOKUTEKI = {text_of(PURPOSE1), text_of(PURPOSE2)};
+  for (int k = 0; k < LINES; ++k) {
+    const auto i = static_cast<size_t>(k);
+    rec.TEKIYOU[i] = text_of(tekiyou_id(k));
+    rec.TANKA[i] = app::whole_number(text_of(tanka_id(k)));
+    // A quantity field holds at most four characters, so its number always fits.
+    rec.SURYOU[i] = static_cast<int16_t>(app::whole_number(text_of(suryou_id(k))));
+    rec.KINGAKU[i] = app::whole_number(text_of(kingaku_id(k)));
+  }
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<size_t>(k);
+    rec.SYONINCODE[i] = text_of(approver_code_id(k));
+    rec.SYONINNAME[i] = text_of(approver_name_id(k));
+  }
+  rec.SYAINNUMBER = text_of(APPLICANT_CODE);
+  rec.SYAINNAME = text_of(APPLICANT_NAME);
+  rec.GOUKEIKINGAKU = app::whole_number(text_of(TOTAL));
+  rec.KARIBARAIFLAG = karibarai_flag(d);
+  return rec.encode();
+}
+
+// Writes the register entry of the form in field 5 (approvers from their labels, acted flags
+// 0); true when the register procedure reports it done.
+bool REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
+  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<size_t>(k);
+    e.SYONINCODE[i] = app::key_text(text_of(approver_code_id(k)), 8);
+    e.SYONINFLAG[i] = 0;
+  }
+  const app::AppState& st = app::state();
+  const std::string number = text_of(NUMBER);
+  switch (op) {
+    case app::WriteOp::Insert:
+      return app::SHINSEITRN_INSERT(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, d.id, d.form_name,
+                                    register_status(d)) == -1;
+    case app::WriteOp::Update:
+      return app::SHINSEITRN_UPDATE(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, d.id, d.form_name,
+                                    register_status(d)) == -1;
+    case app::WriteOp::Delete:
+      return app::SHINSEITRN_DELETE(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, d.id, d.form_name, 0) == -1;
+  }
+  return false;
+}
+
+// The form write `op` and then its register entry. true when both are done; otherwise the user
+// was told (a failed form write in the system's words; a failed register write after the form
+// write was taken back), and the screen stays as it is.
+bool FORM_AND_REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
+  const std::string written = FORM_RECORD(d);
+  if (!app::write_records(app::KINSHINSEITRAN, op, {written})) {
+    if (op == app::WriteOp::Insert) maint::tell_insert_failed();
+    else maint::tell_write_failed();
+    return false;
+  }
+  if (REGISTER_WRITE(d, op)) return true;
+  const std::optional<app::KinShinseiTranRecord>& loaded = state_of(d).LOADED;
+  const bool undone = UNDO_FORM_WRITE(app::KINSHINSEITRAN, op, written, loaded ? loaded->encode() : std::string());
+  TELL_REGISTER_FAILED(undone, d.form_name);
+  return false;
+}
+
+// A change or a delete acts only on a register entry that is still the user's to change;
+// otherwise the user is told, and a form that moved on is given up (the list refills).
+bool ENTRY_STILL_OPEN(const MoneyFormDef& d) {
+  const EntryNow now = REGISTER_ENTRY_NOW(text_of(NUMBER), d.id, changeable_statuses(d));
+  if (now == EntryNow::Actable) return true;
+  TELL_ENTRY_NOW(now, d.form_name);
+  if (now == EntryNow::MovedOn) FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
+  return false;
+}
+
+// The delete once 削除 is on and the checks passed: the question, the form record, then its
+// register entry; a settlement deleted prints nothing.
+void DELETE_ASKED(const MoneyFormDef& d) {
+  if (!maint::ask_delete()) return;
+  if (!ENTRY_STILL_OPEN(d)) return;
+  if (!FORM_AND_REGISTER_WRITE(d, app::WriteOp::Delete)) return;
+  FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
+}
+
+// F12: checks, amounts, and the write of the mode (a new form draws its number first).
+void RECORD_SAVE(const MoneyFormDef& d) {
+  if (INPUT_CHECK(d, 2) != -1) return;
+  const int16_t mode = maint::read_mode(RADIOS);
+  // Only a new or changed form stores its amounts; a delete is not stopped by them.
+  if (!AMOUNTS_COMPUTE(d, mode == maint::MODE_NEW || mode == maint::MODE_UPDATE)) return;
+  switch (mode) {
+    case maint::MODE_NEW: {
+      const std::optional<std::string> number = app::DRAW_REQUEST_NUMBER();
+      if (!number) return;
+      VMR_SETWINDOWTEXT(NUMBER, *number);
+      if (!maint::ask_insert()) return;
+      if (!FORM_AND_REGISTER_WRITE(d, app::WriteOp::Insert)) return;
+      break;
+    }
+    case maint::MODE_UPDATE:
+      if (!maint::ask_update()) return;
+      if (!ENTRY_STILL_OPEN(d)) return;
+      if (!FORM_AND_REGISTER_WRITE(d, app::WriteOp::Update)) return;
+      break;
+    case maint::MODE_DELETE:
+      return DELETE_ASKED(d);
+    default:
+      return;
+  }
+  // A new or changed settlement is printed; the sheet of a deleted one would describe nothing.
+  if (d.settlement) (void)lists::PRINTSEISANPATER(text_of(NUMBER), d.form_name);
+  FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
+}
+
+// F9: 削除 on, the checks, then the delete.
+void RECORD_DELETE(const MoneyFormDef& d) {
+  maint::set_mode(RADIOS, maint::MODE_DELETE);
+  if (INPUT_CHECK(d, 2) != -1) return;
+  DELETE_ASKED(d);
+}
+
+// F10: after its question, the screen closes (opened from a list) or is emptied, no mode on.
+void DISCARD(const MoneyFormDef& d) {
+  if (!maint::ask_discard()) return;
+  if (OPENED_FROM_LIST()) return SCREEN_CLOSE(d);
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+}
+
+// F8: leaves a viewed form without a question, as F10 does.
+void LEAVE_VIEW(const MoneyFormDef& d) {
+  if (OPENED_FROM_LIST()) return SCREEN_CLOSE(d);
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+}
+
+// The load event.
+void SCREEN_INIT(const MoneyFormDef& d) {
+  state_of(d).FORM_KIND_CODE = d.kind;
+  state_of(d).LOADED.reset();
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+  VMR_SETCHECK(RADIO_NEW, 1);
+  TAKE_HAND_OVER(NUMBER, RADIOS, [&d] { KEY_CONFIRM(d); });
+}
+
+// The events of instance I, bound to its procedures (the template's tables hold plain function
+// pointers).
+template <size_t I>
+const maint::Screen* bound_screen() {
+  static const maint::ButtonAction buttons[] = {
+      {VMR_KEY_ESC, BTN_ESC, [] { SCREEN_CLOSE(money_forms()[I]); }},
+      {VMR_KEY_F8, BTN_F8, [] { LEAVE_VIEW(money_forms()[I]); }},
+      {VMR_KEY_F9, BTN_F9, [] { RECORD_DELETE(money_forms()[I]); }},
+      {VMR_KEY_F10, BTN_F10, [] { DISCARD(money_forms()[I]); }},
+      {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(money_forms()[I]); }},
+      {0, CONFIRM, [] { KEY_CONFIRM(money_forms()[I]); }},
+      {0, CALENDAR, [] { PICK_DATE(DATE, money_forms()[I].calendar_title); }},
+  };
+  static const maint::Screen screen{
+      .buttons = buttons,
+      .load = [] { SCREEN_INIT(money_forms()[I]); },
+      .close = [] { SCREEN_CLOSE(money_forms()[I]); },
+  };
+  return &screen;
+}
+
+template <size_t... I>
+constexpr std::array<const maint::Screen* (*)(), sizeof...(I)> binders(std::index_sequence<I...>) {
+  return {bound_screen<I>...};
+}
+
+}  // namespace
+
+const maint::Screen* MONEYFORM_SCREEN(size_t index) {
+  static constexpr auto table = binders(std::make_index_sequence<10>{});
+  return table.at(index)();
+}
+
+uint8_t karibarai_flag(const MoneyFormDef& d) { return d.settlement ? 0 : 1; }
+
+uint8_t register_status(const MoneyFormDef& d) { return d.settlement ? app::SEISANMACHI : app::MISYONIN; }
+
+std::span<const uint8_t> changeable_statuses(const MoneyFormDef& d) {
+  static constexpr uint8_t request[] = {app::MISYONIN, app::KYAKKA};
+  static constexpr uint8_t settlement[] = {app::SEISANMACHI};
+  if (d.settlement) return settlement;
+  return request;
+}
+
+MoneyAmounts money_amounts(std::span<const std::string, 5> prices, std::span<const std::string, 5> quantities) {
+  MoneyAmounts a;
+  for (size_t k = 0; k < 5; ++k) {
+    const std::optional<int32_t> price = plat::round_half_away(app::VAL(prices[k]));
+    const std::optional<int32_t> quantity = plat::round_half_away(app::VAL(quantities[k]));
+    const bool fits = price && quantity && *quantity >= INT16_MIN && *quantity <= INT16_MAX;
+    // A price or quantity beyond its field cannot be typed; such a line counts 0.
+    a.amount[k] = fits ? static_cast<int64_t>(*price) * *quantity : 0;
+    a.total += a.amount[k];
+    if (a.out_of_range == 0 && (!fits || a.amount[k] < INT32_MIN || a.amount[k] > INT32_MAX))
+      a.out_of_range = static_cast<int>(k + 1);
+  }
+  if (a.out_of_range == 0 && (a.total < INT32_MIN || a.total > INT32_MAX)) a.out_of_range = TOTAL_OUT_OF_RANGE;
+  return a;
+}
+
+void MONEYFORM_CREATE(const MoneyFormDef& d) {
+  if (maint::refuse_second_copy(hwnd_of(d))) return;
+  VMR_CREATEDIALOG(0, 0, 80, 26, 14, 15, 8, d.title);
+  maint::create_controls(layout_of(d));
+  set_masks();
+  hwnd_of(d) = VMR_GETHWND();
+  VMR_SETDIALOGMODAL(0);
+}
+
+void MONEYFORM_MAIN(const MoneyFormDef& d) { maint::handle_event(*d.screen); }
+
+}  // namespace forms

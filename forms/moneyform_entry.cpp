@@ -1,0 +1,135 @@
+// The parts every entry form shares (contracts in moneyform_entry.h).
+#include "forms/moneyform_entry.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/appstate.h"
+#include "app/schema.h"
+#include "forms/moneyform_texts.h"
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "vmrcal/vmrcal.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace forms {
+
+namespace {
+
+void tell(const std::string& text, std::string_view caption) {
+  plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, caption);
+}
+
+}  // namespace
+
+bool OPENED_FROM_LIST() { return !app::state().SELECTED_REQUEST_NUMBER.empty(); }
+
+void TAKE_HAND_OVER(int16_t number_field, const app::maint::ModeRadios& radios,
+                    const std::function<void()>& confirm) {
+  const app::AppState& st = app::state();
+  if (st.SELECTED_REQUEST_NUMBER.empty()) return;
+  VMR_SETWINDOWTEXT(number_field, st.SELECTED_REQUEST_NUMBER);
+  // Any flag but 1 opens for a change, as the list sets only 0 and 1.
+  app::maint::set_mode(radios, st.VIEW_ONLY_FLAG == 1 ? app::maint::MODE_INQUIRY : app::maint::MODE_UPDATE);
+  confirm();
+  VMR_SETDIALOGMODAL(2);
+}
+
+void CLOSE_ENTRY(int16_t& hwnd) {
+  app::maint::close_screen(hwnd);
+  app::state().SELECTED_REQUEST_NUMBER.clear();
+  app::state().VIEW_ONLY_FLAG = 0;
+}
+
+void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry) {
+  if (OPENED_FROM_LIST()) {
+    app::state().LIST_REFRESH_FLAG = 1;
+    CLOSE_ENTRY(hwnd);
+    return;
+  }
+  back_to_key_entry();
+}
+
+std::string TODAY_TEXT() {
+  const plat::LocalTime now = plat::env().now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d", now.year, now.month, now.day);
+  return text;
+}
+
+std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo) {
+  const app::ReadResult r =
+      app::read_records(app::SYONINTANTOUMASTER, 1, {{"BUSYOCODE", app::key_text(busyo, 2)}});
+  if (r.outcome != app::ReadOutcome::Records) return std::nullopt;
+  app::state().SYONINTANTOUMASTER_REC = app::SyoninTantouMasterRecord::decode(r.records.front());
+  return app::state().SYONINTANTOUMASTER_REC;
+}
+
+std::optional<std::string> DECISION_TEXT(uint8_t decision) {
+  const FormTexts& tx = form_texts();
+  switch (decision) {
+    case 0:
+      return tx.DECISION_UNDECIDED;
+    case 1:
+      return tx.DECISION_APPROVED;
+    case 9:
+      return tx.DECISION_REJECTED;
+    default:
+      return std::nullopt;
+  }
+}
+
+void PICK_DATE(int16_t date_field, std::string_view title) {
+  CALENDAR_REQUEST request;  // all zero bytes
+  // Where the display server keeps window positions to itself the rectangle stays zero.
+  CALENDAR_WINDOW window;
+  int x = 0, y = 0, w = 0, h = 0;
+  if (plat::env().window_rect(x, y, w, h)) window = {x, y, w, h};
+  QCLND_SETCENTERPOSITION(request, window);
+  QCLND_SETTITLENAME(request, title);
+  (void)QCLND_SETDATE(request, VMR_GETWINDOWTEXT(date_field));  // an invalid text offers no date
+  if (calendar_succeeded(QCLND_DIALOG(request, window, CALENDAR_KIND_ERA)))
+    VMR_SETWINDOWTEXT(date_field, request.date.substr(0, CALENDAR_DATE_LEN));
+}
+
+EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
+                            std::span<const uint8_t> statuses) {
+  const app::ReadResult r =
+      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, 8)}});
+  if (r.outcome == app::ReadOutcome::Failed) return EntryNow::Unreadable;
+  if (r.outcome == app::ReadOutcome::None) return EntryNow::MovedOn;
+  const app::ShinseiTranRecord e = app::ShinseiTranRecord::decode(r.records.front());
+  const bool ours = plat::trim(e.SHINSEIID) == screen_id &&
+                    plat::trim(e.SYAINNUMBER) == plat::trim(app::state().LOGIN_SYAINCODE);
+  const bool open = std::find(statuses.begin(), statuses.end(), e.SHINSEISTATUS) != statuses.end();
+  if (!ours || !open) return EntryNow::MovedOn;
+  app::state().SHINSEITRAN_REC = e;
+  return EntryNow::Actable;
+}
+
+void TELL_ENTRY_NOW(EntryNow now, std::string_view caption) {
+  if (now == EntryNow::MovedOn) tell(form_texts().ENTRY_MOVED_ON, caption);
+  if (now == EntryNow::Unreadable) tell(form_texts().ENTRY_UNREADABLE, caption);
+}
+
+bool UNDO_FORM_WRITE(const app::TableDef& t, app::WriteOp op, const std::string& written,
+                     const std::string& before) {
+  // Without the record as it was, a change or a delete cannot be taken back.
+  if (op != app::WriteOp::Insert && before.empty()) return false;
+  switch (op) {
+    case app::WriteOp::Insert:
+      return app::write_records(t, app::WriteOp::Delete, {written});
+    case app::WriteOp::Update:
+      return app::write_records(t, app::WriteOp::Update, {before});
+    case app::WriteOp::Delete:
+      return app::write_records(t, app::WriteOp::Insert, {before});
+  }
+  return false;
+}
+
+void TELL_REGISTER_FAILED(bool undone, std::string_view caption) {
+  tell(undone ? form_texts().REGISTER_FAILED_UNDONE : form_texts().REGISTER_FAILED_LEFT, caption);
+}
+
+}  // namespace forms

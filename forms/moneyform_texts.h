@@ -1,0 +1,51 @@
+// The texts of the entry forms, in one table, converted from the UTF-8 of the sources to CP932
+// once, at first use. Texts in "quotes" of the system are used exactly; the messages of the two
+// guards around a save and of the amount range are ours.
+#pragma once
+
+#include <string>
+
+namespace forms {
+
+// Where requests and settlements word the same place differently.
+struct FormWording {
+  std::string NUMBER_LABEL;     // label 46: "申請番号" / "精算番号"
+  std::string CONTENT_LABEL;    // label 47: "申請内容" / "精算内容"
+  std::string APPLICANT_LABEL;  // label 49: "申請者名" / "精算者名"
+  std::string TOTAL_LABEL;      // label 52: "申請額計" / "精算額計"
+  std::string NO_NUMBER;        // check 1, no 新規 and no number
+  std::string NUMBER_GIVEN;     // check 1, 新規 with a number
+  std::string NO_DATE;          // check 2
+};
+
+struct FormTexts {
+  // --- layout captions
+  std::string CONFIRM;  // "確定"
+  std::string MODE_NEW, MODE_UPDATE, MODE_INQUIRY, MODE_DELETE;
+  std::string DATE_LABEL;       // "申 請 日" (half-width blanks), on every money form
+  std::string APPROVERS_LABEL;  // "承認担当"
+  std::string CALENDAR_BUTTON;  // "…"
+  std::string HEADING_TEKIYOU, HEADING_TANKA, HEADING_SURYOU, HEADING_KINGAKU;
+  std::string BUTTON_ESC, BUTTON_F8, BUTTON_F9, BUTTON_F10, BUTTON_F12;
+  FormWording REQUEST, SETTLEMENT;
+
+  // --- input checks 3 and 4, the same on every money form
+  std::string NO_TEKIYOU;  // "適用が未入力です。"
+  std::string NO_TANKA;    // "金額が未入力です。"
+
+  // --- decisions of the approvers
+  std::string DECISION_UNDECIDED, DECISION_APPROVED, DECISION_REJECTED;
+
+  // --- ours: the amount range (a line's number follows LINE_OUT_OF_RANGE_1)
+  std::string LINE_OUT_OF_RANGE_1, LINE_OUT_OF_RANGE_2;
+  std::string TOTAL_OUT_OF_RANGE;  // after the total's label text
+  // --- ours: the register entry as it is now, and the form with its entry
+  std::string ENTRY_MOVED_ON;
+  std::string ENTRY_UNREADABLE;
+  std::string REGISTER_FAILED_UNDONE;
+  std::string REGISTER_FAILED_LEFT;
+};
+
+const FormTexts& form_texts();
+
+}  // namespace forms
