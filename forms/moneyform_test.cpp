@@ -881,7 +881,9 @@ TEST(MoneyFormChecks, ACancelledOrMissingCalendarLeavesTheDate) {
         .then([&] {
           EXPECT_EQ(text(DATE), "2026/12/14");
           EXPECT_EQ(seen.runs, c.calendar_present ? 1 : 0);
-          if (c.calendar_present) EXPECT_EQ(seen.request.title, plat::pad_bytes(cp("精算日"), CALENDAR_TITLE_LEN));
+          if (c.calendar_present) {
+            EXPECT_EQ(seen.request.title, plat::pad_bytes(cp("精算日"), CALENDAR_TITLE_LEN));
+          }
           ASSERT_EQ(run.env.boxes.size(), c.boxes.size());
           for (size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(run.env.boxes[i].text, cp(c.boxes[i].c_str()));
           EXPECT_EQ(released(), STATE2);
@@ -1054,7 +1056,9 @@ TEST(MoneyFormTables, TheTenInstances) {
           // Settlements print their sheet under the form name; requests print nothing.
           const size_t settlements_so_far = number > 5 ? static_cast<size_t>(number - 5) : 0;
           ASSERT_EQ(sheets.size(), settlements_so_far);
-          if (!sheets.empty() && number > 5) EXPECT_NE(sheets.back().find(cp(in.form_name)), std::string::npos);
+          if (!sheets.empty() && number > 5) {
+            EXPECT_NE(sheets.back().find(cp(in.form_name)), std::string::npos);
+          }
         })
         .keys("\x1b")
         .then([&] { EXPECT_EQ(app::hwnd_of(in.id), 0); });
