@@ -84,8 +84,13 @@ TEST(OvertimeDecision, EverySlotOfTheUserDecidesAndTheStatusFollowsEveryAssigned
 TEST(OvertimeApproval, TheScreenFromTheListTakesButtonsOnlyAndApproves) {
   Program run;
   seed_office();
-  // A decision byte that is none of 0, 1, 9 in slot 2; one in slot 3 without approver.
-  const app::ZangyouShinseiTranRecord stored = request("00000001", {0, 7, 1});
+  // A decision byte that is none of 0, 1, 9 in slot 2; one in slot 3 without approver; a reason
+  // line with leading blanks, which the label shows trimmed and the rewrite keeps.
+  const app::ZangyouShinseiTranRecord stored = [] {
+    app::ZangyouShinseiTranRecord r = request("00000001", {0, 7, 1});
+    r.ZANGYOURIYUU[1] = cp("　 請求書の確認");
+    return r;
+  }();
   seed_request(stored, app::MISYONIN);
   run.login("sato", "pw")
       .menu("SyouninMachiIchiran")
