@@ -1,7 +1,9 @@
 #include "app/fieldtext.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace app {
 
@@ -40,5 +42,25 @@ int32_t whole_number(std::string_view text) {
 }
 
 std::string decimal_text(int64_t v) { return std::to_string(v); }
+
+float single_number(std::string_view text) {
+  const double v = VAL(text);
+  constexpr double top = std::numeric_limits<float>::max();
+  if (v >= top) return std::numeric_limits<float>::max();
+  if (v <= -top) return -std::numeric_limits<float>::max();
+  return static_cast<float>(v);
+}
+
+std::string single_text(float v) {
+  if (!std::isfinite(v)) return "0";
+  // Fixed notation of the largest float is 39 digits; the shortest form of the smallest
+  // subnormal in fixed notation about 50.
+  char buf[64];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return "0";
+  std::string text(buf, r.ptr);
+  if (text == "-0") return "0";
+  return text;
+}
 
 }  // namespace app

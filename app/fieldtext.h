@@ -25,4 +25,13 @@ int32_t whole_number(std::string_view text);
 // The decimal digits of a whole number, "-" before a negative one, no blank.
 std::string decimal_text(int64_t v);
 
+// VAL of a typed text as a single-precision number, as the screens store hours. A value beyond
+// the single-precision range gives the range's end (the limit only keeps the conversion defined).
+float single_number(std::string_view text);
+
+// The decimal text of a single-precision number: the fewest digits that read back as the same
+// value, without exponent, "-" before a negative one, no blank ("7.5", "0", "0.25"); "0" for a
+// value that is not finite.
+std::string single_text(float v);
+
 }  // namespace app

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/fieldtext.h"
 #include "app/schema.h"
 #include "platform/coding.h"
@@ -159,6 +161,30 @@ TEST(FieldText, WholeNumbersAreRoundedHalvesAwayFromZeroAndKeptInRange) {
                         {" 2,500", 2},   {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX},
                         {"-99999999999", INT32_MIN}};
   for (const Case& c : cases) EXPECT_EQ(whole_number(c.text), c.want) << c.text;
+}
+
+// Hours: typed text to a single-precision number and back to the text shown, which reads back
+// as the same number.
+TEST(FieldText, SingleNumbersAndTheirShortestText) {
+  struct Case {
+    const char* typed;
+    float value;
+    const char* shown;
+  };
+  const Case cases[] = {{"7.5", 7.5f, "7.5"},     {"  7.5  ", 7.5f, "7.5"}, {"", 0, "0"},
+                        {"abc", 0, "0"},          {"7.3", 7.3f, "7.3"},     {"0.1", 0.1f, "0.1"},
+                        {"-2.25", -2.25f, "-2.25"}, {"99999", 99999, "99999"}, {".5", 0.5f, "0.5"},
+                        {"16777217", 16777216, "16777216"}, {"-0", 0, "0"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(single_number(c.typed), c.value) << c.typed;
+    EXPECT_EQ(single_text(single_number(c.typed)), c.shown) << c.typed;
+    EXPECT_EQ(single_number(single_text(c.value)), c.value) << c.typed;
+  }
+  // Beyond the range the range's end, in either direction; not a number shows as 0.
+  EXPECT_EQ(single_number(std::string(40, '9')), std::numeric_limits<float>::max());
+  EXPECT_EQ(single_number("-" + std::string(40, '9')), -std::numeric_limits<float>::max());
+  EXPECT_EQ(single_text(std::numeric_limits<float>::quiet_NaN()), "0");
+  EXPECT_EQ(single_number(single_text(std::numeric_limits<float>::max())), std::numeric_limits<float>::max());
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include "app/screens.h"
 #include "approval/moneyscreens.h"
+#include "approval/overtime_approval.h"
 
 namespace approval {
 
 // Each screen registers here as it is built.
 void register_screens() {
+  app::register_screen("PX40J01", PX40J01_CREATE, PX40J01_MAIN);
   app::register_screen("PX40J02", PX40J02_CREATE, PX40J02_MAIN);
   app::register_screen("PX40J03", PX40J03_CREATE, PX40J03_MAIN);
   app::register_screen("PX40J04", PX40J04_CREATE, PX40J04_MAIN);

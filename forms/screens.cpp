@@ -2,11 +2,13 @@
 
 #include "app/screens.h"
 #include "forms/moneyform.h"
+#include "forms/overtime.h"
 
 namespace forms {
 
 // Each entry screen registers here as it is built.
 void register_screens() {
+  app::register_screen("PX40T01", PX40T01_CREATE, PX40T01_MAIN);
   app::register_screen("PX40T02", PX40T02_CREATE, PX40T02_MAIN);
   app::register_screen("PX40T03", PX40T03_CREATE, PX40T03_MAIN);
   app::register_screen("PX40T04", PX40T04_CREATE, PX40T04_MAIN);

@@ -1,0 +1,46 @@
+#include "approval/overtime_approval_texts.h"
+
+#include "platform/cp932.h"
+
+namespace approval {
+
+const OvertimeApprovalTexts& overtime_approval_texts() {
+  static const OvertimeApprovalTexts x = [] {
+    auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
+    OvertimeApprovalTexts o;
+    o.TITLE = t("残業申請書");
+    o.BUTTON_ESC = t("ESC:終了");
+    o.BUTTON_F10 = t("F10:ｷｬﾝｾﾙ");
+    o.BUTTON_APPROVE = t("F12:承認");
+    o.BUTTON_REJECT = t("F8:却下");
+    o.NUMBER_LABEL = t("申請番号");
+    o.HOURS_LABEL = t("残業時間");
+    o.HOURS_UNIT = t("時間");
+    o.REASON_LABEL = t("残業理由");
+    o.APPROVERS_LABEL = t("承認担当");
+    o.APPLICANT_LABEL = t("申請者名");
+    o.DATE_LABEL = t("申請日");
+    o.DECISION_UNDECIDED = t("未承認");
+    o.DECISION_APPROVED = t("承認済");
+    o.DECISION_REJECTED = t("却下");
+    o.NOT_READ = t("申請書を読み込めなかったため、承認も却下もできません。\r"
+                   "画面を閉じて、もう一度開いてください。");
+    o.NO_SLOT = t("この申請書の承認担当者ではないため、承認も却下もできません。");
+    o.UNREADABLE = t("申請データを読み込めませんでした。何も保存していません。\r"
+                     "しばらくしてからもう一度やり直してください。");
+    o.MOVED_ON = t("この申請書は一覧に表示された後に承認などで状態が変わったため、"
+                   "承認も却下もできません。\r何も保存していません。");
+    o.CHANGED = t("この申請書は画面を開いた後に変更されたため、承認も却下もできません。\r"
+                  "何も保存していません。一覧からもう一度開いて内容を確認してください。");
+    o.NOT_WRITTEN = t("申請書に書き込めませんでした。何も保存していません。\r"
+                      "しばらくしてからもう一度やり直してください。");
+    o.REGISTER_FAILED_UNDONE = t("申請データに書き込めなかったため、申請書への書き込みを取り消しました。\r"
+                                 "しばらくしてからもう一度やり直してください。");
+    o.REGISTER_FAILED_LEFT = t("申請データに書き込めず、申請書への書き込みも取り消せませんでした。\r"
+                               "申請書と申請データが一致していないおそれがあります。管理者に連絡してください。");
+    return o;
+  }();
+  return x;
+}
+
+}  // namespace approval

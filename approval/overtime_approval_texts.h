@@ -1,0 +1,41 @@
+// The texts of the overtime approval, in one table, converted from the UTF-8 of the sources to
+// CP932 once, at first use. Texts in "quotes" of the system are used exactly; the messages of a
+// decision that cannot be made are ours.
+#pragma once
+
+#include <string>
+
+namespace approval {
+
+struct OvertimeApprovalTexts {
+  // --- layout
+  std::string TITLE;            // "残業申請書": dialog title, SHINSEINAIYOU, caption of our messages
+  std::string BUTTON_ESC;       // "ESC:終了"
+  std::string BUTTON_F10;       // "F10:ｷｬﾝｾﾙ"
+  std::string BUTTON_APPROVE;   // "F12:承認"
+  std::string BUTTON_REJECT;    // "F8:却下"
+  std::string NUMBER_LABEL;     // "申請番号"
+  std::string HOURS_LABEL;      // "残業時間"
+  std::string HOURS_UNIT;       // "時間"
+  std::string REASON_LABEL;     // "残業理由"
+  std::string APPROVERS_LABEL;  // "承認担当"
+  std::string APPLICANT_LABEL;  // "申請者名"
+  std::string DATE_LABEL;       // "申請日"
+  // --- the decision words
+  std::string DECISION_UNDECIDED, DECISION_APPROVED, DECISION_REJECTED;  // 未承認, 承認済, 却下
+
+  // --- ours: a decision refused, nothing written
+  std::string NOT_READ;         // the request could not be read when the screen opened
+  std::string NO_SLOT;          // the user is none of the request's approvers
+  std::string UNREADABLE;       // the request or its register entry cannot be read now
+  std::string MOVED_ON;         // the register entry was decided, completed or removed meanwhile
+  std::string CHANGED;          // the request was changed since the screen read it
+  std::string NOT_WRITTEN;      // the request could not be rewritten
+  // --- ours: the register write failed after the request was rewritten
+  std::string REGISTER_FAILED_UNDONE;
+  std::string REGISTER_FAILED_LEFT;
+};
+
+const OvertimeApprovalTexts& overtime_approval_texts();
+
+}  // namespace approval

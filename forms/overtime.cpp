@@ -1,0 +1,412 @@
+// The overtime request entry PX40T01 (layout, states and contracts in overtime.h).
+#include "forms/overtime.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/dbio.h"
+#include "app/fieldtext.h"
+#include "app/maint.h"
+#include "app/register.h"
+#include "app/schema.h"
+#include "forms/moneyform_entry.h"
+#include "forms/moneyform_texts.h"
+#include "forms/overtime_texts.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace forms {
+
+namespace maint = app::maint;
+
+namespace {
+
+constexpr const char* SCREEN_ID = "PX40T01";
+
+// --- control ids
+constexpr int16_t NUMBER = 6, CONFIRM = 7, DATE = 12, CALENDAR = 42, HOURS = 14;
+constexpr maint::ModeRadios RADIOS{8, 9, 10, 11};
+constexpr int16_t RADIO_NEW = 8;
+constexpr int16_t reason_id(int k) { return static_cast<int16_t>(15 + k); }
+// Approver k (0-based): code, name and decision labels.
+constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(18 + 3 * k); }
+constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(19 + 3 * k); }
+constexpr int16_t decision_id(int k) { return static_cast<int16_t>(20 + 3 * k); }
+constexpr int16_t APPLICANT_CODE = 27, APPLICANT_NAME = 28;
+constexpr int16_t BTN_ESC = 29, BTN_F8 = 30, BTN_F9 = 31, BTN_F10 = 32, BTN_F12 = 33;
+
+// Every control the states touch, in the order SCREEN_STATE protects them.
+constexpr int16_t STATE_CONTROLS[] = {6, 7, 8, 9, 10, 11, 12, 42, 14, 15, 16, 17, 29, 30, 31, 32, 33};
+constexpr int16_t STATE1[] = {CONFIRM, RADIO_NEW, BTN_ESC};
+constexpr int16_t STATE2[] = {DATE, CALENDAR, HOURS, 15, 16, 17, BTN_F10, BTN_F12};
+constexpr int16_t STATE3[] = {BTN_F8};
+constexpr int16_t STATE4[] = {BTN_F9};
+
+// The register statuses in which the applicant may still change or delete a request: 未承認 and
+// 却下 (a rejected request is sent again by a change).
+constexpr uint8_t CHANGEABLE[] = {app::MISYONIN, app::KYAKKA};
+
+// The module state: the request as 確定 found it, in its stored bytes; what a change or a delete
+// puts back when its register write fails. Empty while no stored request is shown.
+struct OvertimeState {
+  std::string LOADED;
+};
+
+OvertimeState g_state;
+
+int16_t& hwnd() { return app::state().PX40T01_HWND; }
+
+std::string text_of(int16_t id) { return VMR_GETWINDOWTEXT(id); }
+
+// --- layout
+
+std::vector<maint::Control> layout() {
+  using vmrgui::KIND_BUTTON, vmrgui::KIND_EXTLABEL, vmrgui::KIND_FIELD, vmrgui::KIND_GROUP,
+      vmrgui::KIND_LABEL, vmrgui::KIND_RADIO;
+  const FormTexts& tx = form_texts();
+  const OvertimeTexts& ot = overtime_texts();
+  auto group = [](int16_t id, int16_t row, int16_t width, int16_t height, int16_t col, const std::string& text) {
+    return maint::Control{id, KIND_GROUP, col, row, width, height, 14, 0, 0, 0, text, ""};
+  };
+  auto field = [](int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode) {
+    return maint::Control{id, KIND_FIELD, col, row, width, 0, 15, 0, 2, mode, "", ""};
+  };
+  auto ext = [](int16_t id, int16_t col, int16_t row, int16_t width) {
+    return maint::Control{id, KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, "", ""};
+  };
+  auto button = [](int16_t id, int16_t col, const std::string& text) {
+    return maint::Control{id, KIND_BUTTON, col, 22, 10, 0, 13, 0, 128, 0, text, ""};
+  };
+  auto radio = [](int16_t id, int16_t col, const std::string& text) {
+    return maint::Control{id, KIND_RADIO, col, 2, 8, 0, 15, 0, 0, 0, text, ""};
+  };
+  auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
+    return maint::Control{id, KIND_LABEL, col, row, 9, 0, 14, 0, 0, 0, text, ""};
+  };
+
+  std::vector<maint::Control> c = {
+      group(1, 1, 36, 3, 2, ""),
+      group(2, 1, 39, 3, 39, ""),
+      group(3, 4, 76, 7, 2, ot.GROUP_CONTENT),
+      group(4, 11, 76, 5, 2, ot.GROUP_APPROVAL),
+      group(5, 16, 76, 3, 2, ot.GROUP_APPLICANT),
+      field(NUMBER, 15, 2, 8, 2),
+      {CONFIRM, KIND_BUTTON, 28, 2, 8, 0, 13, 0, 118, 0, tx.CONFIRM, ""},
+      radio(8, 41, tx.MODE_NEW),
+      radio(9, 50, tx.MODE_UPDATE),
+      radio(10, 59, tx.MODE_INQUIRY),
+      radio(11, 68, tx.MODE_DELETE),
+      field(DATE, 15, 5, 10, 2),
+      {CALENDAR, KIND_BUTTON, 26, 5, 2, 0, 13, 0, 108, 0, tx.CALENDAR_BUTTON, ""},
+  };
+  maint::Control hours = field(HOURS, 50, 5, 5, 2);
+  hours.mask = "##.##";
+  c.push_back(hours);
+  for (int k = 0; k < 3; ++k) c.push_back(field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
+  for (int k = 0; k < 3; ++k) {
+    const auto row = static_cast<int16_t>(12 + k);
+    c.push_back(ext(approver_code_id(k), 15, row, 8));
+    c.push_back(ext(approver_name_id(k), 24, row, 20));
+    c.push_back(ext(decision_id(k), 45, row, 8));
+  }
+  c.push_back(ext(APPLICANT_CODE, 15, 17, 8));
+  c.push_back(ext(APPLICANT_NAME, 24, 17, 20));
+  c.push_back(button(BTN_ESC, 2, tx.BUTTON_ESC));
+  c.push_back(button(BTN_F8, 31, tx.BUTTON_F8));
+  c.push_back(button(BTN_F9, 43, tx.BUTTON_F9));
+  c.push_back(button(BTN_F10, 55, tx.BUTTON_F10));
+  c.push_back(button(BTN_F12, 67, tx.BUTTON_F12));
+  c.push_back(label(34, 4, 2, tx.REQUEST.NUMBER_LABEL));
+  c.push_back(label(35, 39, 5, ot.HOURS_LABEL));
+  c.push_back(label(36, 57, 5, ot.HOURS_UNIT));
+  c.push_back(label(37, 4, 7, ot.REASON_LABEL));
+  c.push_back(label(38, 4, 12, tx.APPROVERS_LABEL));
+  c.push_back(label(39, 4, 17, tx.REQUEST.APPLICANT_LABEL));
+  c.push_back(label(40, 4, 5, tx.DATE_LABEL));
+  return c;
+}
+
+// --- the screen-private procedures
+
+// Empties every value, 新規 on and the other radios off.
+void SCREEN_CLEAR() {
+  VMR_SETWINDOWTEXT(NUMBER, "");
+  for (int16_t id : RADIOS) VMR_SETCHECK(id, 0);
+  VMR_SETCHECK(RADIO_NEW, 1);
+  for (int16_t id : {DATE, HOURS, reason_id(0), reason_id(1), reason_id(2)}) VMR_SETWINDOWTEXT(id, "");
+  for (int16_t id = 18; id <= 28; ++id) VMR_SETWINDOWTEXT(id, "");
+}
+
+// Applies the protect set of state 1 to 4 and places the focus (states 3 and 4 leave it to the
+// library).
+void SCREEN_STATE(int16_t n) {
+  std::vector<int16_t> release;
+  int16_t focus = 0;
+  switch (n) {
+    case 1:
+      release.assign(std::begin(STATE1), std::end(STATE1));
+      focus = NUMBER;
+      break;
+    case 2:
+      release.assign(std::begin(STATE2), std::end(STATE2));
+      if (OPENED_FROM_LIST()) release.push_back(BTN_F9);
+      focus = DATE;
+      break;
+    case 3:
+      release.assign(std::begin(STATE3), std::end(STATE3));
+      break;
+    case 4:
+      release.assign(std::begin(STATE4), std::end(STATE4));
+      break;
+    default:
+      break;
+  }
+  maint::apply_state(STATE_CONTROLS, release, focus);
+}
+
+// Back to key entry for the next request: cleared (新規 on), state 1.
+void KEY_ENTRY_AGAIN() {
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+}
+
+// SCREEN_CLOSE: the dialog closed, the hand-over emptied, the handle word 0.
+void SCREEN_CLOSE() { CLOSE_ENTRY(hwnd()); }
+
+// -1 when the checks of items first to last pass (確定 1 to 1, F9 and F12 2 to 10); else 0
+// after the first failing check's message (caption "残業申請書") with the focus on its field.
+int16_t INPUT_CHECK(int first, int last) {
+  const FormTexts& tx = form_texts();
+  const OvertimeTexts& ot = overtime_texts();
+  auto in_range = [&](int item) { return first <= item && item <= last; };
+  if (in_range(1)) {
+    const bool is_new = VMR_GETCHECK(RADIO_NEW) == 1;
+    const bool no_number = maint::is_empty(NUMBER);
+    if (!is_new && no_number) return maint::tell_missing(tx.REQUEST.NO_NUMBER, ot.TITLE, NUMBER);
+    if (is_new && !no_number) return maint::tell_missing(tx.REQUEST.NUMBER_GIVEN, ot.TITLE, NUMBER);
+  }
+  if (in_range(7) && maint::is_empty(HOURS)) return maint::tell_missing(ot.NO_HOURS, ot.TITLE, HOURS);
+  if (in_range(8) && maint::is_empty(reason_id(0))) return maint::tell_missing(ot.NO_REASON, ot.TITLE, reason_id(0));
+  return -1;
+}
+
+// The approvers of the login department into their labels; nothing changes when none are
+// stored (the request is then saved without approvers).
+void APPROVERS_LOOKUP() {
+  const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(app::state().LOGIN_BUSYOCODE);
+  if (!a) return;
+  for (size_t k = 0; k < 3; ++k) {
+    VMR_SETWINDOWTEXT(approver_code_id(static_cast<int>(k)), maint::shown(a->SYONINCODE[k]));
+    VMR_SETWINDOWTEXT(approver_name_id(static_cast<int>(k)), maint::shown(a->SYONINNAME[k]));
+  }
+}
+
+// Reads the request of the number in field 6 into ZANGYOUSHINSEITRAN_REC and shows it; true
+// when found. Another employee's request counts as missing, and so does a table that cannot be
+// read.
+bool REQUEST_LOOKUP() {
+  g_state.LOADED.clear();
+  const app::ReadResult r =
+      app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), 8)}});
+  if (r.outcome != app::ReadOutcome::Records) return false;
+  app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
+  rec = app::ZangyouShinseiTranRecord::decode(r.records.front());
+  if (plat::trim(rec.SYAINNUMBER) != plat::trim(app::state().LOGIN_SYAINCODE)) return false;
+  g_state.LOADED = r.records.front();
+
+  VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
+  for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<size_t>(k);
+    VMR_SETWINDOWTEXT(approver_code_id(k), maint::shown(rec.SYONINCODE[i]));
+    VMR_SETWINDOWTEXT(approver_name_id(k), maint::shown(rec.SYONINNAME[i]));
+  }
+  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
+  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
+  VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<size_t>(k);
+    if (maint::shown(rec.SYONINCODE[i]).empty()) continue;
+    if (const std::optional<std::string> word = DECISION_TEXT(rec.SYONINSTATUS[i]))
+      VMR_SETWINDOWTEXT(decision_id(k), *word);
+  }
+  return true;
+}
+
+// The action of 確定: check 1, the approvers, applicant and today's date for a new request, the
+// stored request of the number, and the state the mode leads to.
+void KEY_CONFIRM() {
+  if (INPUT_CHECK(1, 1) != -1) return;
+  const int16_t mode = maint::read_mode(RADIOS);
+  if (mode == maint::MODE_NEW) {
+    APPROVERS_LOOKUP();
+    VMR_SETWINDOWTEXT(APPLICANT_CODE, app::state().LOGIN_SYAINCODE);
+    VMR_SETWINDOWTEXT(APPLICANT_NAME, app::state().LOGIN_SYAINNAME);
+    VMR_SETWINDOWTEXT(DATE, TODAY_TEXT());
+  }
+  const bool found = REQUEST_LOOKUP();
+  maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
+}
+
+// ZANGYOUSHINSEITRAN_REC filled from the screen as every write stores it (the decisions reset
+// to 未承認, the applicant the login user); its bytes.
+std::string REQUEST_RECORD() {
+  app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
+  rec = app::ZangyouShinseiTranRecord{};
+  rec.SHINSEINUMBER = text_of(NUMBER);
+  rec.ZANGYOUJIKAN = app::single_number(text_of(HOURS));
+  for (int k = 0; k < 3; ++k) rec.ZANGYOURIYUU[static_cast<size_t>(k)] = text_of(reason_id(k));
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<size_t>(k);
+    rec.SYONINCODE[i] = text_of(approver_code_id(k));
+    rec.SYONINNAME[i] = text_of(approver_name_id(k));
+    rec.SYONINSTATUS[i] = app::MISYONIN;
+  }
+  rec.SYAINNUMBER = app::state().LOGIN_SYAINCODE;
+  rec.SYAINNAME = app::state().LOGIN_SYAINNAME;
+  rec.SHINSEIDATE = text_of(DATE);
+  return rec.encode();
+}
+
+// Writes the register entry of the request in field 6 (approvers from their labels, acted flags
+// 0, status 未承認); true when the register procedure reports it done.
+bool REGISTER_WRITE(app::WriteOp op) {
+  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
+  for (int k = 0; k < 3; ++k) {
+    const auto i = static_cast<size_t>(k);
+    e.SYONINCODE[i] = app::key_text(text_of(approver_code_id(k)), 8);
+    e.SYONINFLAG[i] = 0;
+  }
+  const app::AppState& st = app::state();
+  const std::string number = text_of(NUMBER);
+  const std::string& title = overtime_texts().TITLE;
+  switch (op) {
+    case app::WriteOp::Insert:
+      return app::SHINSEITRN_INSERT(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, SCREEN_ID, title,
+                                    app::MISYONIN) == -1;
+    case app::WriteOp::Update:
+      return app::SHINSEITRN_UPDATE(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, SCREEN_ID, title,
+                                    app::MISYONIN) == -1;
+    case app::WriteOp::Delete:
+      return app::SHINSEITRN_DELETE(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, SCREEN_ID, title, 0) == -1;
+  }
+  return false;
+}
+
+// The record write `op` and then the register entry. true when both are done; otherwise the
+// user was told (a failed record write in the system's words; a failed register write after
+// the record write was taken back), and the screen stays as it is.
+bool REQUEST_AND_REGISTER_WRITE(app::WriteOp op) {
+  // A delete goes by the number alone; the record written for it is the screen's all the same.
+  const std::string written = REQUEST_RECORD();
+  if (!app::write_records(app::ZANGYOUSHINSEITRAN, op, {written})) {
+    if (op == app::WriteOp::Insert) maint::tell_insert_failed();
+    else maint::tell_write_failed();
+    return false;
+  }
+  if (REGISTER_WRITE(op)) return true;
+  const bool undone = UNDO_FORM_WRITE(app::ZANGYOUSHINSEITRAN, op, written, g_state.LOADED);
+  TELL_REGISTER_FAILED(undone, overtime_texts().TITLE);
+  return false;
+}
+
+// A change or a delete acts only on a register entry that is still the user's to change;
+// otherwise the user is told, and a request that moved on is given up (the list refills).
+bool ENTRY_STILL_OPEN() {
+  const EntryNow now = REGISTER_ENTRY_NOW(text_of(NUMBER), SCREEN_ID, CHANGEABLE);
+  if (now == EntryNow::Actable) return true;
+  TELL_ENTRY_NOW(now, overtime_texts().TITLE);
+  if (now == EntryNow::MovedOn) FINISH_ENTRY(hwnd(), KEY_ENTRY_AGAIN);
+  return false;
+}
+
+// The delete once 削除 is on and the checks passed: the question, the record, then its register
+// entry.
+void DELETE_ASKED() {
+  if (!maint::ask_delete()) return;
+  if (!ENTRY_STILL_OPEN()) return;
+  if (!REQUEST_AND_REGISTER_WRITE(app::WriteOp::Delete)) return;
+  FINISH_ENTRY(hwnd(), KEY_ENTRY_AGAIN);
+}
+
+// F12: the checks, and the write of the mode (a new request draws its number first; the number
+// stays used whatever follows).
+void RECORD_SAVE() {
+  if (INPUT_CHECK(2, 10) != -1) return;
+  switch (maint::read_mode(RADIOS)) {
+    case maint::MODE_NEW: {
+      const std::optional<std::string> number = app::DRAW_REQUEST_NUMBER();
+      if (!number) return;
+      VMR_SETWINDOWTEXT(NUMBER, *number);
+      if (!maint::ask_insert()) return;
+      if (!REQUEST_AND_REGISTER_WRITE(app::WriteOp::Insert)) return;
+      break;
+    }
+    case maint::MODE_UPDATE:
+      if (!maint::ask_update()) return;
+      if (!ENTRY_STILL_OPEN()) return;
+      if (!REQUEST_AND_REGISTER_WRITE(app::WriteOp::Update)) return;
+      break;
+    case maint::MODE_DELETE:
+      return DELETE_ASKED();
+    default:
+      return;
+  }
+  FINISH_ENTRY(hwnd(), KEY_ENTRY_AGAIN);
+}
+
+// F9: 削除 on (it stays on when the checks or the question stop the delete), the checks, then
+// the delete.
+void RECORD_DELETE() {
+  maint::set_mode(RADIOS, maint::MODE_DELETE);
+  if (INPUT_CHECK(2, 10) != -1) return;
+  DELETE_ASKED();
+}
+
+// F10: after its question, the screen closes (opened from a list) or starts again.
+void DISCARD() {
+  if (!maint::ask_discard()) return;
+  if (OPENED_FROM_LIST()) return SCREEN_CLOSE();
+  KEY_ENTRY_AGAIN();
+}
+
+// F8: leaves a viewed request without a question.
+void LEAVE_VIEW() {
+  if (OPENED_FROM_LIST()) return SCREEN_CLOSE();
+  KEY_ENTRY_AGAIN();
+}
+
+void CALENDAR_PICK() { PICK_DATE(DATE, overtime_texts().CALENDAR_TITLE); }
+
+// The load event.
+void SCREEN_INIT() {
+  g_state.LOADED.clear();
+  SCREEN_CLEAR();
+  SCREEN_STATE(1);
+  VMR_SETCHECK(RADIO_NEW, 1);
+  TAKE_HAND_OVER(NUMBER, RADIOS, KEY_CONFIRM);
+}
+
+const maint::ButtonAction BUTTONS[] = {
+    {VMR_KEY_ESC, BTN_ESC, SCREEN_CLOSE}, {VMR_KEY_F8, BTN_F8, LEAVE_VIEW},   {VMR_KEY_F9, BTN_F9, RECORD_DELETE},
+    {VMR_KEY_F10, BTN_F10, DISCARD},      {VMR_KEY_F12, BTN_F12, RECORD_SAVE}, {0, CONFIRM, KEY_CONFIRM},
+    {0, CALENDAR, CALENDAR_PICK},
+};
+
+const maint::Screen SCREEN{.buttons = BUTTONS, .load = SCREEN_INIT, .close = SCREEN_CLOSE};
+
+}  // namespace
+
+void PX40T01_CREATE() {
+  if (maint::refuse_second_copy(hwnd())) return;
+  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, overtime_texts().TITLE);
+  maint::create_controls(layout());
+  hwnd() = VMR_GETHWND();
+  VMR_SETDIALOGMODAL(0);
+}
+
+void PX40T01_MAIN() { maint::handle_event(SCREEN); }
+
+}  // namespace forms
