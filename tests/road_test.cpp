@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/register.h"
 #include "lists/sheet.h"
 #include "platform/files.h"
 #include "tests/overtime_fixture.h"
@@ -25,7 +24,7 @@ using Flags = std::array<uint8_t, 3>;
 constexpr int ENTRY_CONFIRM = 6, ENTRY_PURPOSE = 12, ENTRY_TANKA1 = 16;
 // the approval and confirmation screens
 constexpr int VIEW_NUMBER = 4, DECISION1 = 26, DECISION2 = 29, ADVANCE_BOX = 55;
-constexpr int APPROVAL_REJECT = 36, VIEW_F12 = 38;
+constexpr int VIEW_F12 = 38;
 // the settlement screen
 constexpr int ADVANCE = 25, SETTLED = 27, BALANCE = 29, SETTLE_F10 = 34, SETTLE_F12 = 35;
 // the export dialog
