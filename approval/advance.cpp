@@ -51,6 +51,7 @@
 #include "approval/approval_texts.h"
 #include "approval/guards.h"
 #include "approval/moneyscreens.h"
+#include "forms/moneyform_entry.h"
 #include "platform/env.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
@@ -189,19 +190,8 @@ void FORM_LOAD(SettlementState& st) {
   app::state().KINSHINSEITRAN_REC = rec;
   st.LOADED = rec;
 
-  VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
-  VMR_SETWINDOWTEXT(PURPOSE1, maint::shown(rec.MOKUTEKI[0]));
-  VMR_SETWINDOWTEXT(PURPOSE2, maint::shown(rec.MOKUTEKI[1]));
-  for (int k = 0; k < LINES; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(tekiyou_id(k), maint::shown(rec.TEKIYOU[i]));
-    VMR_SETWINDOWTEXT(tanka_id(k), app::decimal_text(rec.TANKA[i]));
-    VMR_SETWINDOWTEXT(suryou_id(k), app::decimal_text(rec.SURYOU[i]));
-    VMR_SETWINDOWTEXT(kingaku_id(k), app::decimal_text(rec.KINGAKU[i]));
-  }
-  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
-  VMR_SETWINDOWTEXT(TOTAL, app::decimal_text(rec.GOUKEIKINGAKU));
+  forms::SHOW_MONEY_FORM(rec, {DATE, PURPOSE1, PURPOSE2, tekiyou_id(0), kingaku_id(0), 0, APPLICANT_CODE,
+                               APPLICANT_NAME, TOTAL});
   VMR_SETWINDOWTEXT(ADVANCE, app::decimal_text(rec.KARIBARAIKINGAKU));
   VMR_SETWINDOWTEXT(SETTLED, app::decimal_text(rec.SEISANKINGAKU));
   VMR_SETWINDOWTEXT(BALANCE, app::decimal_text(rec.SEISANZANDAKA));

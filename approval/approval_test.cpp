@@ -641,7 +641,7 @@ TEST(MoneyScreenRefusals, NothingIsWrittenAndTheUserIsTold) {
     std::function<void(const std::string& folder)> meanwhile;  // after the screen opened
     std::function<void(Program&)> act;
     std::vector<int> answers;
-    std::vector<std::string> boxes;  // UTF-8; the last one is the refusal
+    std::vector<std::string> boxes;  // UTF-8; the last one is the refusal (none: the key has no action)
     bool closes;
     std::vector<std::string> rows_after;  // the list's rows once it is current again
   };
@@ -714,6 +714,8 @@ TEST(MoneyScreenRefusals, NothingIsWrittenAndTheUserIsTold) {
        moved_to(app::KYAKKA), f12, ok, {moved}, true, none},
       {"confirmation: the register cannot be read", "keiri", "KeiriSyoninIchiran", "PX40L11", "PX40K02", approved,
        unreadable, f12, ok, {no_register}, false, one},
+      {"confirmation: F8 rejects nothing", "keiri", "KeiriSyoninIchiran", "PX40L11", "PX40K02", approved, nothing,
+       f8, {}, {}, false, one},
       {"settlement: the form is missing", "keiri", "Miseisan", "PX40L12", "PX40E02",
        entry_only(app::KARIBARAICHU), nothing, settle, ok, {not_loaded}, false, one},
       {"settlement: settled meanwhile", "keiri", "Miseisan", "PX40L12", "PX40E02", paid, moved_to(app::KANRYOU),
@@ -748,8 +750,10 @@ TEST(MoneyScreenRefusals, NothingIsWrittenAndTheUserIsTold) {
          ASSERT_EQ(run.env.boxes.size(), c.boxes.size());
          for (size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(run.env.boxes[i].text, cp(c.boxes[i].c_str()));
          // Questions have the caption "Varnel", messages the form's title.
-         const plat::BoxShown& last = run.env.boxes.back();
-         EXPECT_EQ(last.caption, last.buttons == plat::Buttons::YesNo ? VARNEL : cp(BUPPIN));
+         if (!run.env.boxes.empty()) {
+           const plat::BoxShown& last = run.env.boxes.back();
+           EXPECT_EQ(last.caption, last.buttons == plat::Buttons::YesNo ? VARNEL : cp(BUPPIN));
+         }
          repair(run.folder);
          EXPECT_EQ(both_tables(), before);
          if (!c.closes) {
@@ -757,7 +761,7 @@ TEST(MoneyScreenRefusals, NothingIsWrittenAndTheUserIsTold) {
            if (c.screen[4] == 'E') {
              EXPECT_EQ(focus(), 27);
            }
-           if (c.screen[4] == 'E' && c.boxes.back() == ask) {
+           if (c.screen[4] == 'E' && !c.boxes.empty() && c.boxes.back() == ask) {
              EXPECT_EQ(text(29), "-2345");  // the new balance shown
            }
            return;

@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "app/fieldtext.h"
 #include "app/maint.h"
 #include "approval/approval_texts.h"
 #include "approval/guards.h"
@@ -138,28 +137,8 @@ void FORM_LOAD(ViewState& st) {
   app::state().KINSHINSEITRAN_REC = rec;
   st.LOADED = rec;
 
-  VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
-  VMR_SETWINDOWTEXT(PURPOSE1, maint::shown(rec.MOKUTEKI[0]));
-  VMR_SETWINDOWTEXT(PURPOSE2, maint::shown(rec.MOKUTEKI[1]));
-  for (int k = 0; k < LINES; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(tekiyou_id(k), maint::shown(rec.TEKIYOU[i]));
-    VMR_SETWINDOWTEXT(tanka_id(k), app::decimal_text(rec.TANKA[i]));
-    VMR_SETWINDOWTEXT(suryou_id(k), app::decimal_text(rec.SURYOU[i]));
-    VMR_SETWINDOWTEXT(kingaku_id(k), app::decimal_text(rec.KINGAKU[i]));
-  }
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(approver_code_id(k), maint::shown(rec.SYONINCODE[i]));
-    VMR_SETWINDOWTEXT(approver_name_id(k), maint::shown(rec.SYONINNAME[i]));
-    if (maint::shown(rec.SYONINCODE[i]).empty()) continue;
-    // A decision byte of another value leaves the word empty.
-    if (const std::optional<std::string> word = forms::DECISION_TEXT(rec.SYONINSTATUS[i]))
-      VMR_SETWINDOWTEXT(decision_id(k), *word);
-  }
-  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
-  VMR_SETWINDOWTEXT(TOTAL, app::decimal_text(rec.GOUKEIKINGAKU));
+  forms::SHOW_MONEY_FORM(rec, {DATE, PURPOSE1, PURPOSE2, tekiyou_id(0), kingaku_id(0), approver_code_id(0),
+                               APPLICANT_CODE, APPLICANT_NAME, TOTAL});
   // Another program may store a flag byte other than 0 and 1; it counts as set, as everywhere.
   VMR_SETCHECK(VIEW_ADVANCE_BOX, rec.KARIBARAIFLAG != 0 ? 1 : 0);
 }
