@@ -238,30 +238,8 @@ bool FORM_LOAD(const MoneyFormDef& d) {
   rec = app::KinShinseiTranRecord::decode(r.records.front());
   st.LOADED = rec;
 
-  VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
-  VMR_SETWINDOWTEXT(PURPOSE1, maint::shown(rec.MOKUTEKI[0]));
-  VMR_SETWINDOWTEXT(PURPOSE2, maint::shown(rec.MOKUTEKI[1]));
-  for (int k = 0; k < LINES; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(tekiyou_id(k), maint::shown(rec.TEKIYOU[i]));
-    VMR_SETWINDOWTEXT(tanka_id(k), app::decimal_text(rec.TANKA[i]));
-    VMR_SETWINDOWTEXT(suryou_id(k), app::decimal_text(rec.SURYOU[i]));
-    VMR_SETWINDOWTEXT(kingaku_id(k), app::decimal_text(rec.KINGAKU[i]));
-  }
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(approver_code_id(k), maint::shown(rec.SYONINCODE[i]));
-    VMR_SETWINDOWTEXT(approver_name_id(k), maint::shown(rec.SYONINNAME[i]));
-  }
-  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
-  VMR_SETWINDOWTEXT(TOTAL, app::decimal_text(rec.GOUKEIKINGAKU));
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    if (maint::shown(rec.SYONINCODE[i]).empty()) continue;
-    if (const std::optional<std::string> word = DECISION_TEXT(rec.SYONINSTATUS[i]))
-      VMR_SETWINDOWTEXT(decision_id(k), *word);
-  }
+  SHOW_MONEY_FORM(rec, {DATE, PURPOSE1, PURPOSE2, tekiyou_id(0), kingaku_id(0), approver_code_id(0), APPLICANT_CODE,
+                        APPLICANT_NAME, TOTAL});
   return true;
 }
 

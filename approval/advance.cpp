@@ -1,0 +1,312 @@
+// The advance settlement template PX40E02 to PX40E06: for a request whose advance accounting
+// has paid (仮払中), the user enters the amount actually spent; F12 stores the advance, the
+// settled amount and the balance in the form record and completes the register entry (完了).
+// The list of completed forms opens the same screen for viewing only.
+//
+// Dialog, 80 x 26 cells, centred, colours 11 / 15, style 8, title = the instance's title.
+// Controls (dialog cells; "ext" an extended label, protected by its kind), in creation order:
+//
+//   id          kind     col row   size      colours style  content
+//   1 2 3       group      2 1/4/20 76 x 3/16/3 11/0        frames
+//   4           ext       15   2   8         15/0    2      the form number handed over
+//   5           ext       15   5   10        15/0    2      SHINSEIDATE
+//   6 7         ext       15 6/7   61        15/0    2      MOKUTEKI1, MOKUTEKI2
+//   9+3(k-1)    ext       15 8+k   36        15/0    2      TEKIYOUk, k = 1 to 5
+//   10+3(k-1)   ext       52 8+k   9         15/0    2      TANKAk ("#,###,###")
+//   11+3(k-1)   ext       62 8+k   4         15/0    2      SURYOUk ("####")
+//   24 26 28    ext       15 16-18 51        15/0    2      "仮払い金額" "仮払い精算額" "精算残高"
+//   25          ext       67  16   9         15/0    2      the advance: minus the total ("#,###,###")
+//   27          field     67  17   9         15/0    2      the settled amount, typed (mode 2,
+//                                                           "#,###,###": 7 characters)
+//   29          ext       67  18   9         15/0    2      the balance ("#,###,###")
+//   30 31       ext    15/24  21   8/20      15/0    2      SYAINNUMBER, SYAINNAME
+//   32 34 35    button 2/55/67 24  10        13/0    128    ESC:終了 F10:ｷｬﾝｾﾙ F12:登録
+//   36-40       label     4 2/8/16/21/5 9    11/0           申請番号 申請内容 仮払精算 申請者名 申 請 日
+//   41          field     67  14   9         15/0    2      GOUKEIKINGAKU ("#,###,###"), protected:
+//                                                           the total is the applicant's, not
+//                                                           accounting's, to change
+//   42          label     56  14   9         11/0           申請額計
+//   43-46       ext  15/52/62/67 8 36/9/4/9  8/15    2      the column headings
+//   47-51       ext       67 9-13  9         15/0    2      KINGAKU1 to 5 ("#,###,###")
+//   52          check     15  14   caption   15/0           仮払い申請 = KARIBARAIFLAG, protected
+//   53          label      4   6   9         11/0           the instance's purpose label
+//
+// Ids 8 and 33 are not used. The masks are set after every control: prices, quantities, line
+// amounts, 41, 25, 27, 29. Control 27 and ESC always take input; F10 and F12 only while
+// VIEW_ONLY_FLAG is 0 at the load event. The focus starts in 27.
+//
+// The three amounts, whole yen in 32 bits: the advance (KARIBARAIKINGAKU) is minus the form's
+// total; the settled amount (SEISANKINGAKU) is typed; the balance (SEISANZANDAKA) is their sum,
+// negative for the part of the advance not spent.
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/fieldtext.h"
+#include "app/maint.h"
+#include "app/records.h"
+#include "app/texts.h"
+#include "approval/approval_texts.h"
+#include "approval/guards.h"
+#include "approval/moneyscreens.h"
+#include "forms/moneyform_entry.h"
+#include "platform/env.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace approval {
+
+namespace maint = app::maint;
+
+namespace {
+
+constexpr int LINES = 5;
+constexpr int16_t NUMBER = 4, DATE = 5, PURPOSE1 = 6, PURPOSE2 = 7;
+constexpr int16_t tekiyou_id(int k) { return static_cast<int16_t>(9 + 3 * k); }
+constexpr int16_t tanka_id(int k) { return static_cast<int16_t>(10 + 3 * k); }
+constexpr int16_t suryou_id(int k) { return static_cast<int16_t>(11 + 3 * k); }
+constexpr int16_t kingaku_id(int k) { return static_cast<int16_t>(47 + k); }
+constexpr int16_t ADVANCE = 25, SETTLED = 27, BALANCE = 29, APPLICANT_CODE = 30, APPLICANT_NAME = 31;
+constexpr int16_t BTN_ESC = 32, BTN_F10 = 34, BTN_F12 = 35, TOTAL = 41, ADVANCE_BOX = 52;
+
+constexpr const char* PRICE_MASK = "#,###,###";
+constexpr const char* QUANTITY_MASK = "####";
+
+// A settlement registers only an advance that has been paid and not yet settled.
+constexpr uint8_t SETTLEABLE[] = {app::KARIBARAICHU};
+
+// The module state of one instance.
+struct SettlementState {
+  std::string FORM_KIND_CODE;  // set at each load event
+  // The form record as the load event read it, which the rewrite starts from; empty while the
+  // screen shows no stored form.
+  std::optional<app::KinShinseiTranRecord> LOADED;
+  int64_t ADVANCE_AMOUNT = 0;  // minus the loaded total (0 without a form)
+};
+
+std::array<SettlementState, 5> g_states;
+
+SettlementState& state_of(const MoneyScreenDef& d) {
+  return g_states.at(static_cast<size_t>(&d - money_screens(Role::Settlement).data()));
+}
+
+std::vector<maint::Control> layout_of(const MoneyScreenDef& d) {
+  using vmrgui::KIND_BUTTON, vmrgui::KIND_CHECKBOX, vmrgui::KIND_EXTLABEL, vmrgui::KIND_FIELD, vmrgui::KIND_GROUP,
+      vmrgui::KIND_LABEL;
+  const ApprovalTexts& tx = approval_texts();
+  auto value = [](int16_t id, int16_t col, int16_t row, int16_t width, const std::string& text = "") {
+    return maint::Control{id, KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, text, ""};
+  };
+  auto field = [](int16_t id, int16_t col, int16_t row) {
+    return maint::Control{id, KIND_FIELD, col, row, 9, 0, 15, 0, 2, 2, "", ""};
+  };
+  auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
+    return maint::Control{id, KIND_LABEL, col, row, 9, 0, 11, 0, 0, 0, text, ""};
+  };
+  auto heading = [](int16_t id, int16_t col, int16_t width, const std::string& text) {
+    return maint::Control{id, KIND_EXTLABEL, col, 8, width, 0, 8, 15, 2, 0, text, ""};
+  };
+  auto button = [](int16_t id, int16_t col, const std::string& text) {
+    return maint::Control{id, KIND_BUTTON, col, 24, 10, 0, 13, 0, 128, 0, text, ""};
+  };
+  std::vector<maint::Control> c = {
+      {1, KIND_GROUP, 2, 1, 76, 3, 11, 0, 0, 0, "", ""},
+      {2, KIND_GROUP, 2, 4, 76, 16, 11, 0, 0, 0, "", ""},
+      {3, KIND_GROUP, 2, 20, 76, 3, 11, 0, 0, 0, "", ""},
+      value(NUMBER, 15, 2, 8),
+      value(DATE, 15, 5, 10),
+      value(PURPOSE1, 15, 6, 61),
+      value(PURPOSE2, 15, 7, 61),
+  };
+  for (int k = 0; k < LINES; ++k) c.push_back(value(tekiyou_id(k), 15, static_cast<int16_t>(9 + k), 36));
+  for (int k = 0; k < LINES; ++k) c.push_back(value(tanka_id(k), 52, static_cast<int16_t>(9 + k), 9));
+  for (int k = 0; k < LINES; ++k) c.push_back(value(suryou_id(k), 62, static_cast<int16_t>(9 + k), 4));
+  c.push_back(value(24, 15, 16, 51, tx.ADVANCE_AMOUNT));
+  c.push_back(value(ADVANCE, 67, 16, 9));
+  c.push_back(value(26, 15, 17, 51, tx.SETTLED_AMOUNT));
+  c.push_back(field(SETTLED, 67, 17));
+  c.push_back(value(28, 15, 18, 51, tx.BALANCE));
+  c.push_back(value(BALANCE, 67, 18, 9));
+  c.push_back(value(APPLICANT_CODE, 15, 21, 8));
+  c.push_back(value(APPLICANT_NAME, 24, 21, 20));
+  c.push_back(button(BTN_ESC, 2, tx.BUTTON_ESC));
+  c.push_back(button(BTN_F10, 55, tx.BUTTON_F10));
+  c.push_back(button(BTN_F12, 67, tx.BUTTON_REGISTER));
+  c.push_back(label(36, 4, 2, tx.NUMBER_LABEL));
+  c.push_back(label(37, 4, 8, tx.CONTENT_LABEL));
+  c.push_back(label(38, 4, 16, tx.SETTLE_LABEL));
+  c.push_back(label(39, 4, 21, tx.APPLICANT_LABEL));
+  c.push_back(label(40, 4, 5, tx.DATE_LABEL));
+  c.push_back(field(TOTAL, 67, 14));
+  c.push_back(label(42, 56, 14, tx.TOTAL_LABEL));
+  c.push_back(heading(43, 15, 36, tx.HEADING_TEKIYOU));
+  c.push_back(heading(44, 52, 9, tx.HEADING_TANKA));
+  c.push_back(heading(45, 62, 4, tx.HEADING_SURYOU));
+  c.push_back(heading(46, 67, 9, tx.HEADING_KINGAKU));
+  for (int k = 0; k < LINES; ++k) c.push_back(value(kingaku_id(k), 67, static_cast<int16_t>(9 + k), 9));
+  c.push_back({ADVANCE_BOX, KIND_CHECKBOX, 15, 14, 0, 0, 15, 0, 0, 0, tx.ADVANCE_BOX, ""});
+  c.push_back(label(53, 4, 6, d.purpose_label));
+  return c;
+}
+
+// The masks, in their order: prices, quantities, line amounts, total, advance, settled amount,
+// balance.
+void set_masks() {
+  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(tanka_id(k), PRICE_MASK);
+  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(suryou_id(k), QUANTITY_MASK);
+  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(kingaku_id(k), PRICE_MASK);
+  for (int16_t id : {TOTAL, ADVANCE, SETTLED, BALANCE}) VMR_SETFIELDUSAGE(id, PRICE_MASK);
+}
+
+bool fits_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Empties the number, the form's values and the applicant; the three amounts are set by the
+// load event.
+void SCREEN_CLEAR() {
+  for (int16_t id : {NUMBER, DATE, PURPOSE1, PURPOSE2}) VMR_SETWINDOWTEXT(id, "");
+  for (int k = 0; k < LINES; ++k)
+    for (int16_t id : {tekiyou_id(k), tanka_id(k), suryou_id(k), kingaku_id(k)}) VMR_SETWINDOWTEXT(id, "");
+  for (int16_t id : {APPLICANT_CODE, APPLICANT_NAME, TOTAL}) VMR_SETWINDOWTEXT(id, "");
+}
+
+// The settled amount and ESC always take input; F10 and F12 only on a screen that may register.
+void SET_BUTTONS() {
+  for (int16_t id : {SETTLED, TOTAL, BTN_ESC, BTN_F10, BTN_F12}) VMR_SETPROTECT(id, 1);
+  for (int16_t id : {SETTLED, BTN_ESC}) VMR_SETPROTECT(id, 0);
+  if (app::state().VIEW_ONLY_FLAG != 0) return;
+  for (int16_t id : {BTN_F10, BTN_F12}) VMR_SETPROTECT(id, 0);
+}
+
+// Reads the form of the number in control 4 and the instance's kind and shows it, the stored
+// amounts with it; the record read is kept as LOADED. Nothing is shown, and LOADED stays empty,
+// when none is stored or the table cannot be read: F12 then refuses.
+void FORM_LOAD(SettlementState& st) {
+  st.LOADED.reset();
+  const app::ReadResult r = FORM_READ(VMR_GETWINDOWTEXT(NUMBER), st.FORM_KIND_CODE);
+  if (r.outcome != app::ReadOutcome::Records) return;
+  const app::KinShinseiTranRecord rec = app::KinShinseiTranRecord::decode(r.records.front());
+  app::state().KINSHINSEITRAN_REC = rec;
+  st.LOADED = rec;
+
+  forms::SHOW_MONEY_FORM(rec, {DATE, PURPOSE1, PURPOSE2, tekiyou_id(0), kingaku_id(0), 0, APPLICANT_CODE,
+                               APPLICANT_NAME, TOTAL});
+  VMR_SETWINDOWTEXT(ADVANCE, app::decimal_text(rec.KARIBARAIKINGAKU));
+  VMR_SETWINDOWTEXT(SETTLED, app::decimal_text(rec.SEISANKINGAKU));
+  VMR_SETWINDOWTEXT(BALANCE, app::decimal_text(rec.SEISANZANDAKA));
+  VMR_SETCHECK(ADVANCE_BOX, rec.KARIBARAIFLAG != 0 ? 1 : 0);
+}
+
+// The load event.
+void SCREEN_INIT(const MoneyScreenDef& d) {
+  SettlementState& st = state_of(d);
+  st.FORM_KIND_CODE = d.kind;
+  SCREEN_CLEAR();
+  SET_BUTTONS();
+  app::AppState& app_state = app::state();
+  VMR_SETWINDOWTEXT(NUMBER, app_state.SELECTED_REQUEST_NUMBER);
+  app_state.SELECTED_REQUEST_NUMBER.clear();
+  FORM_LOAD(st);
+  // The advance shown is always minus the total, never a stored advance.
+  st.ADVANCE_AMOUNT = -static_cast<int64_t>(app::whole_number(VMR_GETWINDOWTEXT(TOTAL)));
+  VMR_SETWINDOWTEXT(ADVANCE, app::decimal_text(st.ADVANCE_AMOUNT));
+}
+
+// Closes the screen: the dialog (unless the library closes it), VIEW_ONLY_FLAG 0, the handle
+// word.
+void SCREEN_CLOSE(const MoneyScreenDef& d) {
+  app::state().VIEW_ONLY_FLAG = 0;
+  maint::close_screen(app::state().*d.hwnd);
+}
+
+void FINISH(const MoneyScreenDef& d) {
+  app::state().LIST_REFRESH_FLAG = 1;
+  SCREEN_CLOSE(d);
+}
+
+bool ask(const std::string& text) {
+  return plat::msgbox(text, plat::Buttons::YesNo, plat::Icon::Question, app::texts().VARNEL) == plat::ANSWER_YES;
+}
+
+// F12 登録: the settled amount (a zero one only after its question), the balance shown, the
+// question; then, while the entry still awaits its settlement and the form is stored as loaded,
+// the three amounts into the loaded form and the entry completed. A question answered No leaves
+// the focus in the settled amount and writes nothing.
+void RECORD_SAVE(const MoneyScreenDef& d) {
+  const SettlementState& st = state_of(d);
+  const ApprovalTexts& tx = approval_texts();
+  if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
+  const int32_t settled = app::whole_number(VMR_GETWINDOWTEXT(SETTLED));
+  if (settled == 0 && !ask(tx.ZERO_QUESTION)) return VMR_SETFOCUS(SETTLED);
+  const int64_t balance = st.ADVANCE_AMOUNT + settled;
+  if (!fits_32_bits(st.ADVANCE_AMOUNT) || !fits_32_bits(balance)) {
+    (void)maint::tell_missing(tx.BALANCE_OUT_OF_RANGE, d.title, SETTLED);
+    return;
+  }
+  VMR_SETWINDOWTEXT(BALANCE, app::decimal_text(balance));
+  if (!maint::ask_insert()) return VMR_SETFOCUS(SETTLED);
+
+  const app::KinShinseiTranRecord& loaded = *st.LOADED;
+  app::ShinseiTranRecord entry;
+  const Guard entry_now = ENTRY_GUARD(loaded.SHINSEINUMBER, SETTLEABLE, d.title, entry);
+  if (entry_now == Guard::GiveUp) return FINISH(d);
+  if (entry_now == Guard::Stay) return;
+  const Guard form_now = FORM_GUARD(loaded, d.title);
+  if (form_now == Guard::GiveUp) return FINISH(d);
+  if (form_now == Guard::Stay) return;
+
+  app::KinShinseiTranRecord changed = loaded;
+  changed.KARIBARAIKINGAKU = static_cast<int32_t>(st.ADVANCE_AMOUNT);
+  changed.SEISANKINGAKU = settled;
+  changed.SEISANZANDAKA = static_cast<int32_t>(balance);
+  const bool request = loaded.KARIBARAIFLAG != 0;
+  const auto entry_write = [&] {
+    return request ? ENTRY_WRITE(entry, d.request_id, d.title, app::KANRYOU)
+                   : ENTRY_WRITE(entry, d.settlement_id, d.settlement_title, app::KANRYOU);
+  };
+  if (!FORM_AND_ENTRY_WRITE(loaded, changed, entry_write, d.title)) return;
+  FINISH(d);
+}
+
+template <size_t I>
+const maint::Screen* bound_screen() {
+  static const maint::ButtonAction buttons[] = {
+      {VMR_KEY_ESC, BTN_ESC, [] { SCREEN_CLOSE(money_screens(Role::Settlement)[I]); }},
+      {VMR_KEY_F10, BTN_F10, [] { SCREEN_CLOSE(money_screens(Role::Settlement)[I]); }},
+      {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(money_screens(Role::Settlement)[I]); }},
+  };
+  static const maint::Screen screen{
+      .buttons = buttons,
+      .load = [] { SCREEN_INIT(money_screens(Role::Settlement)[I]); },
+      .close = [] { SCREEN_CLOSE(money_screens(Role::Settlement)[I]); },
+  };
+  return &screen;
+}
+
+template <size_t... I>
+constexpr std::array<const maint::Screen* (*)(), sizeof...(I)> binders(std::index_sequence<I...>) {
+  return {bound_screen<I>...};
+}
+
+}  // namespace
+
+const maint::Screen* SETTLEMENT_SCREEN(size_t index) {
+  static constexpr auto table = binders(std::make_index_sequence<5>{});
+  return table.at(index)();
+}
+
+void SETTLEMENT_CREATE(const MoneyScreenDef& d) {
+  int16_t& hwnd = app::state().*d.hwnd;
+  if (maint::refuse_second_copy(hwnd)) return;
+  VMR_CREATEDIALOG(0, 0, 80, 26, 11, 15, 8, d.title);
+  maint::create_controls(layout_of(d));
+  set_masks();
+  VMR_SETPROTECT(ADVANCE_BOX, 1);
+  hwnd = VMR_GETHWND();
+  VMR_SETDIALOGMODAL(0);
+}
+
+void SETTLEMENT_MAIN(const MoneyScreenDef& d) { maint::handle_event(*d.screen); }
+
+}  // namespace approval

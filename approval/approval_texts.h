@@ -1,0 +1,50 @@
+// The texts of the approval, confirmation and advance-settlement screens, in one table,
+// converted from the UTF-8 of the sources to CP932 once, at first use. Texts in "quotes" of the
+// system are used exactly; the messages of the guards before a write are ours.
+#pragma once
+
+#include <string>
+
+namespace approval {
+
+struct ApprovalTexts {
+  // --- layout captions
+  std::string NUMBER_LABEL;     // "申請番号"
+  std::string CONTENT_LABEL;    // "申請内容"
+  std::string APPROVERS_LABEL;  // "承認担当"
+  std::string APPLICANT_LABEL;  // "申請者名"
+  std::string DATE_LABEL;       // "申 請 日" (half-width blanks)
+  std::string TOTAL_LABEL;      // "申請額計"
+  std::string SETTLE_LABEL;     // "仮払精算"
+  std::string HEADING_TEKIYOU, HEADING_TANKA, HEADING_SURYOU, HEADING_KINGAKU;
+  std::string ADVANCE_BOX;      // the check box "仮払い申請"
+  std::string ADVANCE_AMOUNT;   // "仮払い金額"
+  std::string SETTLED_AMOUNT;   // "仮払い精算額"
+  std::string BALANCE;          // "精算残高"
+  std::string BUTTON_ESC;       // "ESC:終了"
+  std::string BUTTON_REJECT;    // "F8:却下"
+  std::string BUTTON_F10;       // "F10:ｷｬﾝｾﾙ"
+  std::string BUTTON_APPROVE;   // "F12:承認"
+  std::string BUTTON_CONFIRM;   // "F12:確定"
+  std::string BUTTON_REGISTER;  // "F12:登録"
+
+  // --- the settlement's question before a zero amount
+  std::string ZERO_QUESTION;
+
+  // --- ours: an action refused before anything is written
+  std::string NOT_LOADED;        // the screen shows no stored form
+  std::string NOT_APPROVER;      // the login user holds no approver slot of the form
+  std::string ENTRY_MOVED_ON;    // the register entry is gone or its status moved on
+  std::string ENTRY_UNREADABLE;  // the register could not be read
+  std::string FORM_CHANGED;      // the stored form is gone or no longer what the screen shows
+  std::string FORM_UNREADABLE;   // the form table could not be read
+  std::string BALANCE_OUT_OF_RANGE;
+  // --- ours: a write that failed
+  std::string FORM_WRITE_FAILED;      // nothing was written
+  std::string REGISTER_WRITE_FAILED;  // nothing was written (a form write before it was taken back)
+  std::string REGISTER_FAILED_LEFT;   // the form write could not be taken back
+};
+
+const ApprovalTexts& approval_texts();
+
+}  // namespace approval

@@ -1,0 +1,109 @@
+// The approval template PX40J02 to PX40J06: one of the form's approvers approves it (F12) or
+// rejects it (F8). The decision is written as the decision byte of every slot the approver holds
+// in the form record, and as their acted flags and the new status in the register entry. The
+// status follows the decisions of every assigned approver (status.h), so no single approver can
+// finish a form alone while others are assigned, and a rejection stands whatever the others do.
+#include <utility>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/maint.h"
+#include "app/records.h"
+#include "approval/approval_texts.h"
+#include "approval/guards.h"
+#include "approval/moneyscreens.h"
+#include "approval/moneyview.h"
+#include "approval/status.h"
+#include "vmrgui/vmrgui.h"
+
+namespace approval {
+
+namespace maint = app::maint;
+
+namespace {
+
+constexpr uint8_t DECIDED_APPROVE = 1, DECIDED_REJECT = 9;
+// A decision acts while the form is still in approval or was decided (a decision may be taken
+// again from the approved and rejected lists); not once accounting has it.
+constexpr uint8_t DECIDABLE[] = {app::MISYONIN, app::SYONINZUMI, app::SYONINCHU, app::KYAKKA};
+
+// Closes the screen: the dialog (unless the library closes it), the handle word. The hand-over
+// flag VIEW_ONLY_FLAG is left as the list set it.
+void SCREEN_CLOSE(const MoneyScreenDef& d) { maint::close_screen(app::state().*d.hwnd); }
+
+// The screen closes and the list it came from fills again.
+void FINISH(const MoneyScreenDef& d) {
+  app::state().LIST_REFRESH_FLAG = 1;
+  SCREEN_CLOSE(d);
+}
+
+// The login user's decision (1 approve, 9 reject) on the form loaded, for every slot they hold:
+// nothing is written unless the screen shows a stored form, the user is one of its approvers,
+// the register entry still awaits or holds decisions, and the form is stored as loaded.
+void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
+  const ViewState& st = view_state(d);
+  const ApprovalTexts& tx = approval_texts();
+  if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
+  const app::KinShinseiTranRecord& loaded = *st.LOADED;
+  const std::vector<int> slots = APPROVER_SLOTS(loaded.SYONINCODE, app::state().LOGIN_SYAINCODE);
+  if (slots.empty()) return TELL(tx.NOT_APPROVER, d.title);
+
+  app::ShinseiTranRecord entry;
+  const Guard entry_now = ENTRY_GUARD(loaded.SHINSEINUMBER, DECIDABLE, d.title, entry);
+  if (entry_now == Guard::GiveUp) return FINISH(d);
+  if (entry_now == Guard::Stay) return;
+  const Guard form_now = FORM_GUARD(loaded, d.title);
+  if (form_now == Guard::GiveUp) return FINISH(d);
+  if (form_now == Guard::Stay) return;
+
+  app::KinShinseiTranRecord changed = loaded;
+  for (int k : slots) {
+    changed.SYONINSTATUS[static_cast<size_t>(k)] = decision;
+    entry.SYONINFLAG[static_cast<size_t>(k)] = 1;
+  }
+  const uint8_t status = APPROVAL_STATUS(changed.SYONINCODE, changed.SYONINSTATUS, app::SYONINZUMI);
+  // The entry keeps its own id and title: a settlement's entry stays a settlement's.
+  const auto entry_write = [&] { return ENTRY_WRITE(entry, entry.SHINSEIID, entry.SHINSEINAIYOU, status); };
+  if (!FORM_AND_ENTRY_WRITE(loaded, changed, entry_write, d.title)) return;
+  FINISH(d);
+}
+
+// F12 承認.
+void APPROVE(const MoneyScreenDef& d) { DECIDE(d, DECIDED_APPROVE); }
+// F8 却下.
+void REJECT(const MoneyScreenDef& d) { DECIDE(d, DECIDED_REJECT); }
+
+// The events of instance I, bound to its procedures.
+template <size_t I>
+const maint::Screen* bound_screen() {
+  static const maint::ButtonAction buttons[] = {
+      {VMR_KEY_ESC, VIEW_BTN_ESC, [] { SCREEN_CLOSE(money_screens(Role::Approval)[I]); }},
+      {VMR_KEY_F8, VIEW_BTN_REJECT, [] { REJECT(money_screens(Role::Approval)[I]); }},
+      {VMR_KEY_F10, VIEW_BTN_F10, [] { SCREEN_CLOSE(money_screens(Role::Approval)[I]); }},
+      {VMR_KEY_F12, VIEW_BTN_F12, [] { APPROVE(money_screens(Role::Approval)[I]); }},
+  };
+  static const maint::Screen screen{
+      .buttons = buttons,
+      .load = [] { VIEW_INIT(money_screens(Role::Approval)[I]); },
+      .close = [] { SCREEN_CLOSE(money_screens(Role::Approval)[I]); },
+  };
+  return &screen;
+}
+
+template <size_t... I>
+constexpr std::array<const maint::Screen* (*)(), sizeof...(I)> binders(std::index_sequence<I...>) {
+  return {bound_screen<I>...};
+}
+
+}  // namespace
+
+const maint::Screen* APPROVAL_SCREEN(size_t index) {
+  static constexpr auto table = binders(std::make_index_sequence<5>{});
+  return table.at(index)();
+}
+
+void APPROVAL_CREATE(const MoneyScreenDef& d) { VIEW_CREATE(d); }
+
+void APPROVAL_MAIN(const MoneyScreenDef& d) { maint::handle_event(*d.screen); }
+
+}  // namespace approval

@@ -1,0 +1,92 @@
+// The accounting confirmation template PX40K02 to PX40K06: accounting confirms an approved
+// request, which becomes 仮払中 (its advance is paid) under its request id, or a settlement
+// awaiting it, which becomes 完了 under its settlement id and title. Only the register entry is
+// written; the form record is not.
+#include <utility>
+
+#include "app/appstate.h"
+#include "app/maint.h"
+#include "app/records.h"
+#include "approval/approval_texts.h"
+#include "approval/guards.h"
+#include "approval/moneyscreens.h"
+#include "approval/moneyview.h"
+#include "vmrgui/controls.h"
+#include "vmrgui/vmrgui.h"
+
+namespace approval {
+
+namespace maint = app::maint;
+
+namespace {
+
+// A request is confirmed once all its approvers approved it; a settlement while it awaits
+// accounting.
+constexpr uint8_t REQUEST_CONFIRMABLE[] = {app::SYONINZUMI};
+constexpr uint8_t SETTLEMENT_CONFIRMABLE[] = {app::SEISANMACHI};
+
+// Closes the screen: the dialog (unless the library closes it), VIEW_ONLY_FLAG 0, the handle
+// word.
+void SCREEN_CLOSE(const MoneyScreenDef& d) {
+  app::state().VIEW_ONLY_FLAG = 0;
+  maint::close_screen(app::state().*d.hwnd);
+}
+
+void FINISH(const MoneyScreenDef& d) {
+  app::state().LIST_REFRESH_FLAG = 1;
+  SCREEN_CLOSE(d);
+}
+
+// F12 確定: the register entry of the form shown moves on by the form's advance flag (the
+// check box, which shows the loaded record's flag and cannot be changed).
+void CONFIRM(const MoneyScreenDef& d) {
+  const ViewState& st = view_state(d);
+  const ApprovalTexts& tx = approval_texts();
+  if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
+  const bool request = VMR_GETCHECK(VIEW_ADVANCE_BOX) == 1;
+
+  app::ShinseiTranRecord entry;
+  const Guard now = ENTRY_GUARD(st.LOADED->SHINSEINUMBER,
+                                request ? std::span<const uint8_t>(REQUEST_CONFIRMABLE)
+                                        : std::span<const uint8_t>(SETTLEMENT_CONFIRMABLE),
+                                d.title, entry);
+  if (now == Guard::GiveUp) return FINISH(d);
+  if (now == Guard::Stay) return;
+  const bool written = request ? ENTRY_WRITE(entry, d.request_id, d.title, app::KARIBARAICHU)
+                               : ENTRY_WRITE(entry, d.settlement_id, d.settlement_title, app::KANRYOU);
+  if (!written) return TELL(tx.REGISTER_WRITE_FAILED, d.title);
+  FINISH(d);
+}
+
+template <size_t I>
+const maint::Screen* bound_screen() {
+  static const maint::ButtonAction buttons[] = {
+      {VMR_KEY_ESC, VIEW_BTN_ESC, [] { SCREEN_CLOSE(money_screens(Role::Confirmation)[I]); }},
+      {VMR_KEY_F10, VIEW_BTN_F10, [] { SCREEN_CLOSE(money_screens(Role::Confirmation)[I]); }},
+      {VMR_KEY_F12, VIEW_BTN_F12, [] { CONFIRM(money_screens(Role::Confirmation)[I]); }},
+  };
+  static const maint::Screen screen{
+      .buttons = buttons,
+      .load = [] { VIEW_INIT(money_screens(Role::Confirmation)[I]); },
+      .close = [] { SCREEN_CLOSE(money_screens(Role::Confirmation)[I]); },
+  };
+  return &screen;
+}
+
+template <size_t... I>
+constexpr std::array<const maint::Screen* (*)(), sizeof...(I)> binders(std::index_sequence<I...>) {
+  return {bound_screen<I>...};
+}
+
+}  // namespace
+
+const maint::Screen* CONFIRMATION_SCREEN(size_t index) {
+  static constexpr auto table = binders(std::make_index_sequence<5>{});
+  return table.at(index)();
+}
+
+void CONFIRMATION_CREATE(const MoneyScreenDef& d) { VIEW_CREATE(d); }
+
+void CONFIRMATION_MAIN(const MoneyScreenDef& d) { maint::handle_event(*d.screen); }
+
+}  // namespace approval

@@ -1,0 +1,105 @@
+// The screens that move a money form on after its entry, opened only from the lists with the
+// row's number in SELECTED_REQUEST_NUMBER and its view-only decision in VIEW_ONLY_FLAG:
+//
+//   PX40J02 to PX40J06  approval (F12 承認, F8 却下) of a form by one of its approvers
+//   PX40K02 to PX40K06  accounting's confirmation (F12 確定): a request becomes 仮払中, a
+//                       settlement 完了
+//   PX40E02 to PX40E06  settlement of a paid advance (F12 登録): the three amounts, then 完了
+//
+// Each is one template (moneyview.h for the approval and the confirmation, which share their
+// layout; advance.h for the settlement) built five times, once per money kind; each instance has
+// its own <id>_CREATE, <id>_MAIN and handle word.
+//
+// What every template does alike:
+//   - the load event takes SELECTED_REQUEST_NUMBER and empties it at once, loads the form of that
+//     number and the instance's kind and shows it; the action buttons are released only while
+//     VIEW_ONLY_FLAG is 0;
+//   - an action writes only when the screen shows a stored form, and right before it writes it
+//     reads the register entry of the number again (guards.h): the entry must still have a
+//     status in which the action is allowed, and its approver codes and acted flags are written
+//     back as read; a form record that is rewritten must still be stored exactly as it was
+//     loaded, and only the action's own fields of the loaded record change;
+//   - a write that fails is told and changes nothing (the form write is taken back when the
+//     register write after it fails); the screen then stays open, so the user can try again;
+//   - an entry that moved on or a form changed since it was loaded is told, and the screen closes
+//     with LIST_REFRESH_FLAG 1, so the list shows the register as it is now;
+//   - after a write, LIST_REFRESH_FLAG := 1 and the screen closes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/appstate.h"
+#include "app/maint.h"
+
+namespace approval {
+
+enum class Role { Approval, Confirmation, Settlement };
+
+// The values in which the fifteen instances differ.
+struct MoneyScreenDef {
+  const char* id;                // "PX40J02"
+  int16_t app::AppState::*hwnd;  // its handle word
+  Role role;
+  std::string title;             // dialog title and caption of its messages: the request's title
+  const char* kind;              // FORM_KIND_CODE, the DENPYOTYPE of the forms it shows
+  const char* request_id;        // "PX40T02": register id and title of a request
+  const char* settlement_id;     // "PX40T22": register id of a settlement, with its title
+  std::string settlement_title;
+  std::string purpose_label;
+  const app::maint::Screen* screen = nullptr;  // its button table and events, bound to it
+};
+
+// The five instances of a role, in id order (kinds 1, 3, 4, 5, 6), and the instance of an id
+// (nullptr for any other id).
+std::span<const MoneyScreenDef> money_screens(Role role);
+const MoneyScreenDef* money_screen(std::string_view id);
+
+// The templates' _CREATE (a second copy refused with "Varnelは既に起動しています") and _MAIN.
+void APPROVAL_CREATE(const MoneyScreenDef& d);
+void APPROVAL_MAIN(const MoneyScreenDef& d);
+void CONFIRMATION_CREATE(const MoneyScreenDef& d);
+void CONFIRMATION_MAIN(const MoneyScreenDef& d);
+void SETTLEMENT_CREATE(const MoneyScreenDef& d);
+void SETTLEMENT_MAIN(const MoneyScreenDef& d);
+// The events of the instance at `index` of money_screens(role), bound to the template's
+// procedures (the template's button tables hold plain function pointers).
+const app::maint::Screen* APPROVAL_SCREEN(size_t index);
+const app::maint::Screen* CONFIRMATION_SCREEN(size_t index);
+const app::maint::Screen* SETTLEMENT_SCREEN(size_t index);
+
+// The instances' procedures, as the screen table and the lists call them.
+void PX40J02_CREATE();
+void PX40J02_MAIN();
+void PX40J03_CREATE();
+void PX40J03_MAIN();
+void PX40J04_CREATE();
+void PX40J04_MAIN();
+void PX40J05_CREATE();
+void PX40J05_MAIN();
+void PX40J06_CREATE();
+void PX40J06_MAIN();
+void PX40K02_CREATE();
+void PX40K02_MAIN();
+void PX40K03_CREATE();
+void PX40K03_MAIN();
+void PX40K04_CREATE();
+void PX40K04_MAIN();
+void PX40K05_CREATE();
+void PX40K05_MAIN();
+void PX40K06_CREATE();
+void PX40K06_MAIN();
+void PX40E02_CREATE();
+void PX40E02_MAIN();
+void PX40E03_CREATE();
+void PX40E03_MAIN();
+void PX40E04_CREATE();
+void PX40E04_MAIN();
+void PX40E05_CREATE();
+void PX40E05_MAIN();
+void PX40E06_CREATE();
+void PX40E06_MAIN();
+
+}  // namespace approval
