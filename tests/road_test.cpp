@@ -151,6 +151,7 @@ void decide_first_row(Program& run, const char* login, const app::KinShinseiTran
         EXPECT_EQ(text(DECISION1), cp(shown[0]));
         EXPECT_EQ(text(DECISION2), cp(shown[1]));
       })
+      .then([&run] { run.screenshot("road_approval"); })
       .fkey(key)
       .then([&run] {
         EXPECT_TRUE(run.env.boxes.empty());  // a decision asks and tells nothing
@@ -235,6 +236,7 @@ TEST(MoneyRoad, ARequestIsApprovedPaidSettledExportedAndItsSettlementConfirmed) 
           EXPECT_EQ(vmrgui::state().FOCUS_ID, SETTLED);
         })
         .type("25000")
+        .then([&run] { run.screenshot("road_settlement_typed"); })
         .answers({plat::ANSWER_YES})
         .fkey(12)
         .then([&] {
