@@ -502,7 +502,11 @@ void DesktopEnv::enable_menu(std::string_view name, bool enabled) {
 void DesktopEnv::set_menu_bar_usable(bool usable) {
   if (usable == menu_bar_usable()) return;
   Env::set_menu_bar_usable(usable);
-  if (impl_->window) impl_->window->menuBar()->setEnabled(usable);
+  if (!impl_->window) return;
+  impl_->window->menuBar()->setEnabled(usable);
+  // Each menu follows its bar's enabled change with its own action, so the bar coming back
+  // would make every greyed menu usable again: put the greyed ones back.
+  for (auto& [n, menu] : impl_->menus) menu->menuAction()->setEnabled(menu_enabled(n));
 }
 
 void DesktopEnv::show_modal_form(const FormDef& form, const FormPainter& paint) {

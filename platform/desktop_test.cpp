@@ -601,6 +601,28 @@ TEST(DesktopMenu, ItemsPostTheirEventsAndGreyedMenusTakeNone) {
   EXPECT_TRUE(bar->isEnabled());
 }
 
+// A modal dialog makes the bar unusable for a while; when the bar comes back, the menus greyed
+// before (or meanwhile) stay greyed and the others usable.
+TEST(DesktopMenu, GreyedMenusStayGreyedWhenTheBarComesBack) {
+  DesktopEnv e;
+  e.set_menu_bar({{"AppMenu", from_utf8("アプリケーション(&A)"), {{"EndProgram", from_utf8("プログラム終了"), false}}},
+                  {"SinseiMenu", from_utf8("申請書(&O)"), {{"ZangyouSinsei", from_utf8("残業申請書"), false}}},
+                  {"KeiriMenu", from_utf8("経理(&M)"), {{"KakuninMiKeiri", from_utf8("未確認申請書一覧"), false}}}});
+  QMainWindow* w = e.main_window();
+  QMenu* app_menu = w->findChild<QMenu*>("AppMenu");
+  QMenu* forms = w->findChild<QMenu*>("SinseiMenu");
+  QMenu* accounts = w->findChild<QMenu*>("KeiriMenu");
+  ASSERT_TRUE(app_menu && forms && accounts);
+  e.enable_menu("SinseiMenu", false);
+  e.set_menu_bar_usable(false);
+  e.enable_menu("KeiriMenu", false);
+  e.set_menu_bar_usable(true);
+  EXPECT_TRUE(app_menu->menuAction()->isEnabled());
+  EXPECT_FALSE(forms->menuAction()->isEnabled());
+  EXPECT_FALSE(accounts->menuAction()->isEnabled());
+  EXPECT_FALSE(e.menu_enabled("SinseiMenu"));
+}
+
 // A native form: application-modal over the main window (which takes nothing meanwhile), its
 // picture painted, closed by its button; the button is answered once the form is up.
 TEST(DesktopForm, AModalFormBlocksTheMainWindowUntilItsButton) {
