@@ -100,7 +100,12 @@ int16_t VMR_MAKE_EVENT() {
     }
   }
 
-  if (d.POSITION != 0) return 0;
+  // A press beside a modal dialog is passed over once let go: returned at once, a press that
+  // is over still counts as held at the next look, and the caller would take it again and again.
+  if (d.POSITION != 0) {
+    vmrgui::wait_left_button_up();
+    return 0;
+  }
   for (int s = vmrgui::LEVEL_COUNT - 1; s >= 0; --s) {
     const int t = st.LEVEL_ORDER[s];
     if (t < 2 || t > vmrgui::LEVEL_COUNT) continue;

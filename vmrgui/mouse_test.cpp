@@ -319,6 +319,19 @@ TEST_F(Mouse, APressOnAnotherOpenLevelRaisesIt) {
   EXPECT_EQ(VMR_GETHWND(), 2);
 }
 
+// A click beside a modal dialog does nothing, and the control that had the focus (a button, a
+// list: they wait without the field editor's cursor) still takes the next key.
+TEST_F(Mouse, AClickBesideAModalDialogLeavesTheFocusedControlListening) {
+  VMR_SETDIALOGMODAL(2);
+  for (int id : {3, 7}) {
+    VMR_SETFOCUS(static_cast<int16_t>(id));
+    env.at(env.ticks() + 3, [&] { env.click(700, 300); });
+    env.at(env.ticks() + 10, [&] { env.keys("\t"); });
+    const Trace t = pump_until(Seen{id, VMR_EV_LOSTFOCUS, 9});
+    EXPECT_EQ(t.back(), (Seen{id, VMR_EV_LOSTFOCUS, 9})) << id;
+  }
+}
+
 TEST_F(Mouse, ADialogDraggedByItsTitleBarLandsOnACell) {
   const std::string title = state().CONTROL_TEXT[0];
   env.at(env.ticks() + 3, [&] {
