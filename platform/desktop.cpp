@@ -402,11 +402,17 @@ void DesktopEnv::flush() { impl_->show_changes(); }
 // Under a window manager the maximised size arrives some time after the window is shown, and
 // without one nobody maximises it at all. So a window not yet shown starts at the screen's
 // available area, and the wait lasts until the window system has placed it: whoever reads the
-// drawing area next counts its cells from the size the window keeps.
+// drawing area next counts its cells from the size the window keeps. The area's corner is given
+// for the frame (move), not for the inside: a window manager puts a window it is asked to restore
+// back there, and its title bar must then stay on the screen.
 void DesktopEnv::maximize_window() {
   impl_->ensure_window();
   QMainWindow* win = impl_->window.get();
-  if (!win->isVisible() && win->screen() != nullptr) win->setGeometry(win->screen()->availableGeometry());
+  if (!win->isVisible() && win->screen() != nullptr) {
+    const QRect area = win->screen()->availableGeometry();
+    win->move(area.topLeft());
+    win->resize(area.size());
+  }
   win->showMaximized();
   impl_->wait_until_placed();
 }

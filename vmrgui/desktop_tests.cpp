@@ -124,6 +124,28 @@ TEST(UnderWindowManager, DISABLED_MaximisedMainWindowStart) {
   plat::set_env(nullptr);
 }
 
+// The main window taken out of its maximised state: the window manager puts it back where it
+// stood before, which must leave its title bar on the screen.
+TEST(UnderWindowManager, DISABLED_RestoredMainWindow) {
+  plat::DesktopEnv env;
+  open_maximised(env);
+  testsupport::process_events(700);
+  testsupport::restore_window(env);
+  testsupport::process_events(700);
+  const testsupport::WindowPlace p = testsupport::window_place(env);
+  EXPECT_FALSE(p.maximised);
+  EXPECT_GE(p.frame_x, 0) << "the frame starts left of the screen";
+  EXPECT_GE(p.frame_y, 0) << "the title bar lies above the screen";
+  plat::set_env(nullptr);
+}
+
+TEST(UnderWindowManager, RestoredMainWindowKeepsItsTitleBarOnTheScreen) {
+  testsupport::XSession x;
+  if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
+  const testsupport::ChildRun run = testsupport::run_test_under(x, "UnderWindowManager.DISABLED_RestoredMainWindow");
+  EXPECT_EQ(run.code, 0) << run.output;
+}
+
 TEST(UnderWindowManager, MaximisedMainWindowGetsTheFullGridOnEveryStart) {
   testsupport::XSession x;
   if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();

@@ -218,4 +218,6 @@ WindowPlace window_place(plat::DesktopEnv& env) {
   return w;
 }
 
+void restore_window(plat::DesktopEnv& env) { env.main_window()->showNormal(); }
+
 }  // namespace testsupport

@@ -118,6 +118,8 @@ struct WindowPlace {
   bool exposed = false;  // mapped and visible on the display
 };
 WindowPlace window_place(plat::DesktopEnv& env);
+// Takes the main window out of its maximised state, as the user's restore button does.
+void restore_window(plat::DesktopEnv& env);
 
 // --- a desktop under a real window manager
 
