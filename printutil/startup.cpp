@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -122,6 +123,11 @@ bool MAINFORM_START() {
   n.line2.setText(qt_text(text::NOTICE_LINE2()));
   n.line2.move(48, 50);
   n.line2.adjustSize();
+  // The notice is 494 pixels wide; where the desktop's Mincho face draws the first line wider than
+  // that leaves, the window grows to show it whole, with the same margin on the right as on the
+  // left.
+  const int needed = std::max(n.line1.x() + n.line1.width(), n.line2.x() + n.line2.width()) + 48;
+  if (needed > n.form.width()) n.form.resize(needed, n.form.height());
   n.form.show();
 
   VmrprState& st = state();

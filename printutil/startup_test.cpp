@@ -119,8 +119,14 @@ TEST_F(StartUp, NoticeWindow) {
   EXPECT_EQ(w->windowTitle(), QString::fromUtf8("ＶＭＲＰＲ"));
   EXPECT_EQ(w->pos(), QPoint(243, 288));
   EXPECT_EQ(w->font().pointSize(), 24);
+  EXPECT_EQ(w->height(), 123);
+  EXPECT_GE(w->width(), 494);
   QStringList lines;
-  for (QLabel* l : w->findChildren<QLabel*>()) lines << l->text();
+  for (QLabel* l : w->findChildren<QLabel*>()) {
+    lines << l->text();
+    // Each line is shown whole, whatever the width of the face.
+    EXPECT_LE(l->geometry().right(), w->width() - 48) << l->text().toStdString();
+  }
   EXPECT_EQ(lines, (QStringList{QString::fromUtf8("ただ今、ドキュメントを印刷中です"),
                                 QString::fromUtf8("　　　しばらくお待ちください")}));
 }
