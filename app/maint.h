@@ -101,6 +101,22 @@ struct Screen {
 //      Other events are ignored.
 void handle_event(const Screen& s);
 
+// A template built once for several instances (one per form kind) hands handle_event one Screen
+// of plain functions; those act on Instance<Def>::current, the instance whose _MAIN is handling
+// the event. handle_instance_event sets it for the time of the event; an event handled inside
+// another (a nested loop) puts the outer instance back afterwards.
+template <class Def>
+struct Instance {
+  static inline const Def* current = nullptr;
+};
+template <class Def>
+void handle_instance_event(const Def& d, const Screen& s) {
+  const Def* outer = Instance<Def>::current;
+  Instance<Def>::current = &d;
+  handle_event(s);
+  Instance<Def>::current = outer;
+}
+
 // The action of a key that ended input, when its button is released. true when one ran.
 bool run_key(std::span<const ButtonAction> buttons, int16_t key);
 // The action of a clicked button, when it is released. true when one ran.

@@ -40,7 +40,6 @@
 // negative for the part of the advance not spent.
 #include <array>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "app/appstate.h"
@@ -269,32 +268,22 @@ void RECORD_SAVE(const MoneyScreenDef& d) {
   FINISH(d);
 }
 
-template <size_t I>
-const maint::Screen* bound_screen() {
-  static const maint::ButtonAction buttons[] = {
-      {VMR_KEY_ESC, BTN_ESC, [] { SCREEN_CLOSE(money_screens(Role::Settlement)[I]); }},
-      {VMR_KEY_F10, BTN_F10, [] { SCREEN_CLOSE(money_screens(Role::Settlement)[I]); }},
-      {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(money_screens(Role::Settlement)[I]); }},
-  };
-  static const maint::Screen screen{
-      .buttons = buttons,
-      .load = [] { SCREEN_INIT(money_screens(Role::Settlement)[I]); },
-      .close = [] { SCREEN_CLOSE(money_screens(Role::Settlement)[I]); },
-  };
-  return &screen;
-}
+// The events of the five instances, acting on the instance being handled.
+const MoneyScreenDef& current() { return *maint::Instance<MoneyScreenDef>::current; }
 
-template <size_t... I>
-constexpr std::array<const maint::Screen* (*)(), sizeof...(I)> binders(std::index_sequence<I...>) {
-  return {bound_screen<I>...};
-}
+const maint::ButtonAction BUTTONS[] = {
+    {VMR_KEY_ESC, BTN_ESC, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F10, BTN_F10, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(current()); }},
+};
+
+const maint::Screen SCREEN{
+    .buttons = BUTTONS,
+    .load = [] { SCREEN_INIT(current()); },
+    .close = [] { SCREEN_CLOSE(current()); },
+};
 
 }  // namespace
-
-const maint::Screen* SETTLEMENT_SCREEN(size_t index) {
-  static constexpr auto table = binders(std::make_index_sequence<5>{});
-  return table.at(index)();
-}
 
 void SETTLEMENT_CREATE(const MoneyScreenDef& d) {
   int16_t& hwnd = app::state().*d.hwnd;
@@ -307,6 +296,6 @@ void SETTLEMENT_CREATE(const MoneyScreenDef& d) {
   VMR_SETDIALOGMODAL(0);
 }
 
-void SETTLEMENT_MAIN(const MoneyScreenDef& d) { maint::handle_event(*d.screen); }
+void SETTLEMENT_MAIN(const MoneyScreenDef& d) { maint::handle_instance_event(d, SCREEN); }
 
 }  // namespace approval

@@ -70,17 +70,14 @@ Defs make_defs(Role role) {
       case Role::Approval:
         x.id = J_ID[i];
         x.hwnd = J_HWND[i];
-        x.screen = APPROVAL_SCREEN(i);
         break;
       case Role::Confirmation:
         x.id = K_ID[i];
         x.hwnd = K_HWND[i];
-        x.screen = CONFIRMATION_SCREEN(i);
         break;
       case Role::Settlement:
         x.id = E_ID[i];
         x.hwnd = E_HWND[i];
-        x.screen = SETTLEMENT_SCREEN(i);
         break;
     }
   }

@@ -3,7 +3,6 @@
 // in the form record, and as their acted flags and the new status in the register entry. The
 // status follows the decisions of every assigned approver (status.h), so no single approver can
 // finish a form alone while others are assigned, and a rejection stands whatever the others do.
-#include <utility>
 #include <vector>
 
 #include "app/appstate.h"
@@ -73,37 +72,26 @@ void APPROVE(const MoneyScreenDef& d) { DECIDE(d, DECIDED_APPROVE); }
 // F8 却下.
 void REJECT(const MoneyScreenDef& d) { DECIDE(d, DECIDED_REJECT); }
 
-// The events of instance I, bound to its procedures.
-template <size_t I>
-const maint::Screen* bound_screen() {
-  static const maint::ButtonAction buttons[] = {
-      {VMR_KEY_ESC, VIEW_BTN_ESC, [] { SCREEN_CLOSE(money_screens(Role::Approval)[I]); }},
-      {VMR_KEY_F8, VIEW_BTN_REJECT, [] { REJECT(money_screens(Role::Approval)[I]); }},
-      {VMR_KEY_F10, VIEW_BTN_F10, [] { SCREEN_CLOSE(money_screens(Role::Approval)[I]); }},
-      {VMR_KEY_F12, VIEW_BTN_F12, [] { APPROVE(money_screens(Role::Approval)[I]); }},
-  };
-  static const maint::Screen screen{
-      .buttons = buttons,
-      .load = [] { VIEW_INIT(money_screens(Role::Approval)[I]); },
-      .close = [] { SCREEN_CLOSE(money_screens(Role::Approval)[I]); },
-  };
-  return &screen;
-}
+// The events of the five instances, acting on the instance being handled.
+const MoneyScreenDef& current() { return *maint::Instance<MoneyScreenDef>::current; }
 
-template <size_t... I>
-constexpr std::array<const maint::Screen* (*)(), sizeof...(I)> binders(std::index_sequence<I...>) {
-  return {bound_screen<I>...};
-}
+const maint::ButtonAction BUTTONS[] = {
+    {VMR_KEY_ESC, VIEW_BTN_ESC, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F8, VIEW_BTN_REJECT, [] { REJECT(current()); }},
+    {VMR_KEY_F10, VIEW_BTN_F10, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F12, VIEW_BTN_F12, [] { APPROVE(current()); }},
+};
+
+const maint::Screen SCREEN{
+    .buttons = BUTTONS,
+    .load = [] { VIEW_INIT(current()); },
+    .close = [] { SCREEN_CLOSE(current()); },
+};
 
 }  // namespace
 
-const maint::Screen* APPROVAL_SCREEN(size_t index) {
-  static constexpr auto table = binders(std::make_index_sequence<5>{});
-  return table.at(index)();
-}
-
 void APPROVAL_CREATE(const MoneyScreenDef& d) { VIEW_CREATE(d); }
 
-void APPROVAL_MAIN(const MoneyScreenDef& d) { maint::handle_event(*d.screen); }
+void APPROVAL_MAIN(const MoneyScreenDef& d) { maint::handle_instance_event(d, SCREEN); }
 
 }  // namespace approval

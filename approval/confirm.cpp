@@ -2,7 +2,6 @@
 // request, which becomes 仮払中 (its advance is paid) under its request id, or a settlement
 // awaiting it, which becomes 完了 under its settlement id and title. Only the register entry is
 // written; the form record is not.
-#include <utility>
 
 #include "app/appstate.h"
 #include "app/maint.h"
@@ -58,35 +57,25 @@ void CONFIRM(const MoneyScreenDef& d) {
   FINISH(d);
 }
 
-template <size_t I>
-const maint::Screen* bound_screen() {
-  static const maint::ButtonAction buttons[] = {
-      {VMR_KEY_ESC, VIEW_BTN_ESC, [] { SCREEN_CLOSE(money_screens(Role::Confirmation)[I]); }},
-      {VMR_KEY_F10, VIEW_BTN_F10, [] { SCREEN_CLOSE(money_screens(Role::Confirmation)[I]); }},
-      {VMR_KEY_F12, VIEW_BTN_F12, [] { CONFIRM(money_screens(Role::Confirmation)[I]); }},
-  };
-  static const maint::Screen screen{
-      .buttons = buttons,
-      .load = [] { VIEW_INIT(money_screens(Role::Confirmation)[I]); },
-      .close = [] { SCREEN_CLOSE(money_screens(Role::Confirmation)[I]); },
-  };
-  return &screen;
-}
+// The events of the five instances, acting on the instance being handled.
+const MoneyScreenDef& current() { return *maint::Instance<MoneyScreenDef>::current; }
 
-template <size_t... I>
-constexpr std::array<const maint::Screen* (*)(), sizeof...(I)> binders(std::index_sequence<I...>) {
-  return {bound_screen<I>...};
-}
+const maint::ButtonAction BUTTONS[] = {
+    {VMR_KEY_ESC, VIEW_BTN_ESC, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F10, VIEW_BTN_F10, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F12, VIEW_BTN_F12, [] { CONFIRM(current()); }},
+};
+
+const maint::Screen SCREEN{
+    .buttons = BUTTONS,
+    .load = [] { VIEW_INIT(current()); },
+    .close = [] { SCREEN_CLOSE(current()); },
+};
 
 }  // namespace
 
-const maint::Screen* CONFIRMATION_SCREEN(size_t index) {
-  static constexpr auto table = binders(std::make_index_sequence<5>{});
-  return table.at(index)();
-}
-
 void CONFIRMATION_CREATE(const MoneyScreenDef& d) { VIEW_CREATE(d); }
 
-void CONFIRMATION_MAIN(const MoneyScreenDef& d) { maint::handle_event(*d.screen); }
+void CONFIRMATION_MAIN(const MoneyScreenDef& d) { maint::handle_instance_event(d, SCREEN); }
 
 }  // namespace approval

@@ -49,7 +49,6 @@ struct MoneyScreenDef {
   const char* settlement_id;     // "PX40T22": register id of a settlement, with its title
   std::string settlement_title;
   std::string purpose_label;
-  const app::maint::Screen* screen = nullptr;  // its button table and events, bound to it
 };
 
 // The five instances of a role, in id order (kinds 1, 3, 4, 5, 6), and the instance of an id
@@ -64,11 +63,6 @@ void CONFIRMATION_CREATE(const MoneyScreenDef& d);
 void CONFIRMATION_MAIN(const MoneyScreenDef& d);
 void SETTLEMENT_CREATE(const MoneyScreenDef& d);
 void SETTLEMENT_MAIN(const MoneyScreenDef& d);
-// The events of the instance at `index` of money_screens(role), bound to the template's
-// procedures (the template's button tables hold plain function pointers).
-const app::maint::Screen* APPROVAL_SCREEN(size_t index);
-const app::maint::Screen* CONFIRMATION_SCREEN(size_t index);
-const app::maint::Screen* SETTLEMENT_SCREEN(size_t index);
 
 // The instances' procedures, as the screen table and the lists call them.
 void PX40J02_CREATE();

@@ -430,38 +430,26 @@ void SCREEN_INIT(const MoneyFormDef& d) {
   TAKE_HAND_OVER(NUMBER, RADIOS, [&d] { KEY_CONFIRM(d); });
 }
 
-// The events of instance I, bound to its procedures (the template's tables hold plain function
-// pointers).
-template <size_t I>
-const maint::Screen* bound_screen() {
-  static const maint::ButtonAction buttons[] = {
-      {VMR_KEY_ESC, BTN_ESC, [] { SCREEN_CLOSE(money_forms()[I]); }},
-      {VMR_KEY_F8, BTN_F8, [] { LEAVE_VIEW(money_forms()[I]); }},
-      {VMR_KEY_F9, BTN_F9, [] { RECORD_DELETE(money_forms()[I]); }},
-      {VMR_KEY_F10, BTN_F10, [] { DISCARD(money_forms()[I]); }},
-      {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(money_forms()[I]); }},
-      {0, CONFIRM, [] { KEY_CONFIRM(money_forms()[I]); }},
-      {0, CALENDAR, [] { PICK_DATE(DATE, money_forms()[I].calendar_title); }},
-  };
-  static const maint::Screen screen{
-      .buttons = buttons,
-      .load = [] { SCREEN_INIT(money_forms()[I]); },
-      .close = [] { SCREEN_CLOSE(money_forms()[I]); },
-  };
-  return &screen;
-}
+// The events of the money forms, acting on the instance being handled.
+const MoneyFormDef& current() { return *maint::Instance<MoneyFormDef>::current; }
 
-template <size_t... I>
-constexpr std::array<const maint::Screen* (*)(), sizeof...(I)> binders(std::index_sequence<I...>) {
-  return {bound_screen<I>...};
-}
+const maint::ButtonAction BUTTONS[] = {
+    {VMR_KEY_ESC, BTN_ESC, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F8, BTN_F8, [] { LEAVE_VIEW(current()); }},
+    {VMR_KEY_F9, BTN_F9, [] { RECORD_DELETE(current()); }},
+    {VMR_KEY_F10, BTN_F10, [] { DISCARD(current()); }},
+    {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(current()); }},
+    {0, CONFIRM, [] { KEY_CONFIRM(current()); }},
+    {0, CALENDAR, [] { PICK_DATE(DATE, current().calendar_title); }},
+};
+
+const maint::Screen SCREEN{
+    .buttons = BUTTONS,
+    .load = [] { SCREEN_INIT(current()); },
+    .close = [] { SCREEN_CLOSE(current()); },
+};
 
 }  // namespace
-
-const maint::Screen* MONEYFORM_SCREEN(size_t index) {
-  static constexpr auto table = binders(std::make_index_sequence<10>{});
-  return table.at(index)();
-}
 
 uint8_t karibarai_flag(const MoneyFormDef& d) { return d.settlement ? 0 : 1; }
 
@@ -499,6 +487,6 @@ void MONEYFORM_CREATE(const MoneyFormDef& d) {
   VMR_SETDIALOGMODAL(0);
 }
 
-void MONEYFORM_MAIN(const MoneyFormDef& d) { maint::handle_event(*d.screen); }
+void MONEYFORM_MAIN(const MoneyFormDef& d) { maint::handle_instance_event(d, SCREEN); }
 
 }  // namespace forms

@@ -67,7 +67,6 @@ struct MoneyFormDef {
   const char* kind;                // FORM_KIND_CODE, the DENPYOTYPE of its records
   std::string calendar_title;      // "申請日" / "精算日"
   bool settlement = false;         // PX40T22 to PX40T26
-  const app::maint::Screen* screen = nullptr;  // its button table and events, bound to it
 };
 
 // KARIBARAIFLAG of the instance's records: 1 request, 0 settlement.
@@ -87,9 +86,6 @@ const MoneyFormDef* money_form(std::string_view id);
 void MONEYFORM_CREATE(const MoneyFormDef& d);
 // _MAIN of a money form: the event at the head of the screen library's queue.
 void MONEYFORM_MAIN(const MoneyFormDef& d);
-// The events of the instance at `index` of money_forms(), bound to the template's procedures
-// (the template's button tables hold plain function pointers); for the instance table.
-const app::maint::Screen* MONEYFORM_SCREEN(size_t index);
 
 // --- amounts
 

@@ -50,7 +50,6 @@ std::array<MoneyFormDef, COUNT> make_defs() {
       settlement("PX40T25", &S::PX40T25_HWND, "消耗品購入精算書", settled, app::DENPYO_SYOUMOU),
       settlement("PX40T26", &S::PX40T26_HWND, "仮払い精算書", settled, app::DENPYO_KARIBARAI),
   };
-  for (size_t i = 0; i < d.size(); ++i) d[i].screen = MONEYFORM_SCREEN(i);
   return d;
 }
 
