@@ -13,6 +13,7 @@
 #include "app/schema.h"
 #include "approval/overtime_approval_texts.h"
 #include "approval/status.h"
+#include "forms/moneyform_entry.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "vmrgui/controls.h"
@@ -98,20 +99,6 @@ std::vector<maint::Control> layout() {
   return c;
 }
 
-// The word shown for a decision byte: "未承認" (0), "承認済" (1), "却下" (9), else nothing.
-std::string decision_word(uint8_t decision) {
-  switch (decision) {
-    case app::MISYONIN:
-      return tx().DECISION_UNDECIDED;
-    case app::SYONINZUMI:
-      return tx().DECISION_APPROVED;
-    case app::KYAKKA:
-      return tx().DECISION_REJECTED;
-    default:
-      return "";
-  }
-}
-
 // --- the screen's procedures
 
 // Closes the dialog (unless the library is closing it) and sets the handle word to 0; the
@@ -137,8 +124,9 @@ bool REQUEST_READ() {
   }
   VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
   VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
-  // Every slot shows its decision, one without approver too.
-  for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(decision_id(k), decision_word(rec.SYONINSTATUS[static_cast<size_t>(k)]));
+  // Every slot shows its decision word, one without approver too; another byte shows nothing.
+  for (int k = 0; k < 3; ++k)
+    VMR_SETWINDOWTEXT(decision_id(k), forms::DECISION_TEXT(rec.SYONINSTATUS[static_cast<size_t>(k)]).value_or(""));
   return true;
 }
 

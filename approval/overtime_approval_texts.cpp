@@ -20,9 +20,6 @@ const OvertimeApprovalTexts& overtime_approval_texts() {
     o.APPROVERS_LABEL = t("承認担当");
     o.APPLICANT_LABEL = t("申請者名");
     o.DATE_LABEL = t("申請日");
-    o.DECISION_UNDECIDED = t("未承認");
-    o.DECISION_APPROVED = t("承認済");
-    o.DECISION_REJECTED = t("却下");
     o.NOT_READ = t("申請書を読み込めなかったため、承認も却下もできません。\r"
                    "画面を閉じて、もう一度開いてください。");
     o.NO_SLOT = t("この申請書の承認担当者ではないため、承認も却下もできません。");

@@ -22,7 +22,6 @@ struct OvertimeApprovalTexts {
   std::string APPLICANT_LABEL;  // "申請者名"
   std::string DATE_LABEL;       // "申請日"
   // --- the decision words
-  std::string DECISION_UNDECIDED, DECISION_APPROVED, DECISION_REJECTED;  // 未承認, 承認済, 却下
 
   // --- ours: a decision refused, nothing written
   std::string NOT_READ;         // the request could not be read when the screen opened
