@@ -325,15 +325,6 @@ void fail_request_apply(const std::string& batch, const std::string& after) {
   });
 }
 
-// The first write to the overtime table takes the register's data file away, so the register
-// write that follows fails.
-void break_register_at_request_write(const std::string& folder) {
-  vmrdb::testing::set_write_hook([folder] {
-    if (vmrdb::qdb_state().DATA_PATH.find("PX40T01.DAT") == std::string::npos) return;
-    (void)plat::delete_file(folder + "DataBase/PX40T00.DAT");
-  });
-}
-
 TEST(OvertimeApproval, AFailedWriteLeavesTheRequestAsItWasRead) {
   const std::string read = request("00000001").encode();
   app::ZangyouShinseiTranRecord approved = request("00000001");
@@ -349,14 +340,15 @@ TEST(OvertimeApproval, AFailedWriteLeavesTheRequestAsItWasRead) {
       // The rewrite fails: the register is not touched.
       {"the request rewrite fails", [&](const std::string&) { fail_request_apply(decided, ""); },
        "申請書に書き込めませんでした。何も保存していません。\rしばらくしてからもう一度やり直してください。", true},
-      {"the register write fails", break_register_at_request_write,
+      {"the register write fails",
+       [](const std::string& folder) { scenario::break_register_at_write(folder, app::ZANGYOUSHINSEITRAN); },
        "申請データに書き込めなかったため、申請書への書き込みを取り消しました。\r"
        "しばらくしてからもう一度やり直してください。",
        true},
       // The rewrite done, the register write fails and so does putting the request back.
       {"the request cannot be put back",
        [&](const std::string& folder) {
-         break_register_at_request_write(folder);
+         scenario::break_register_at_write(folder, app::ZANGYOUSHINSEITRAN);
          fail_request_apply(read, decided);
        },
        "申請データに書き込めず、申請書への書き込みも取り消せませんでした。\r"

@@ -701,15 +701,6 @@ TEST(MoneyFormChecks, AmountsOutOfRangeAreRefusedBeforeANumberIsDrawn) {
   }
 }
 
-// While armed, the first write to the form table takes the register's data file away, so the
-// register write that follows the form write fails (the table cannot be opened).
-void break_register_at_form_write(const std::string& folder) {
-  vmrdb::testing::set_write_hook([folder] {
-    if (vmrdb::qdb_state().DATA_PATH.find("PX40T02.DAT") == std::string::npos) return;
-    (void)plat::delete_file(folder + "DataBase/PX40T00.DAT");
-  });
-}
-
 TEST(MoneyFormChecks, AFailedRegisterWriteTakesTheFormWriteBack) {
   struct Case {
     const char* name;
@@ -736,7 +727,7 @@ TEST(MoneyFormChecks, AFailedRegisterWriteTakesTheFormWriteBack) {
         .type("本棚\t8000\t1\t")
         .then([&] {
           run.env.boxes.clear();
-          break_register_at_form_write(run.folder);
+          scenario::break_register_at_write(run.folder, app::KINSHINSEITRAN);
         })
         .answers({plat::ANSWER_YES, plat::ANSWER_OK})
         .fkey(c.key)

@@ -472,15 +472,6 @@ TEST(OvertimeEntry, ARequestWhoseEntryMovedOnSinceTheListWasFilledIsNotWritten) 
   }
 }
 
-// While armed, the first write to the overtime table takes the register's data file away, so the
-// register write that follows the record write fails (the table cannot be opened).
-void break_register_at_request_write(const std::string& folder) {
-  vmrdb::testing::set_write_hook([folder] {
-    if (vmrdb::qdb_state().DATA_PATH.find("PX40T01.DAT") == std::string::npos) return;
-    (void)plat::delete_file(folder + "DataBase/PX40T00.DAT");
-  });
-}
-
 TEST(OvertimeEntry, AFailedRegisterWriteTakesTheRecordWriteBack) {
   struct Case {
     const char* name;
@@ -507,7 +498,7 @@ TEST(OvertimeEntry, AFailedRegisterWriteTakesTheRecordWriteBack) {
         .type("\x0b" "6\x7f\x7f\x7f\x7f\t棚卸し\t")
         .then([&] {
           run.env.boxes.clear();
-          break_register_at_request_write(run.folder);
+          scenario::break_register_at_write(run.folder, app::ZANGYOUSHINSEITRAN);
         })
         .answers({plat::ANSWER_YES, plat::ANSWER_OK})
         .fkey(c.key)

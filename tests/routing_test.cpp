@@ -54,8 +54,8 @@ void main_of(TestScreen& s) {
 // Registers screen A as the department master (PX40M01) and B as the goods-purchase request
 // (PX40T02), both reachable from the menu.
 void register_test_screens(bool b_modal = false, bool b_list = false) {
-  g_a = TestScreen{"PX40M01"};
-  g_b = TestScreen{"PX40T02", static_cast<int16_t>(b_modal ? 2 : 0), b_list};
+  g_a = TestScreen{"PX40M01", 0, false, {}};
+  g_b = TestScreen{"PX40T02", static_cast<int16_t>(b_modal ? 2 : 0), b_list, {}};
   app::register_screen("PX40M01", [] { create(g_a); }, [] { main_of(g_a); });
   app::register_screen("PX40T02", [] { create(g_b); }, [] { main_of(g_b); });
 }

@@ -273,4 +273,13 @@ void Program::continue_in(const std::string& earlier_folder) {
   testsupport::set_variable("VARNEL_SYSCONFDIR", etc_);
 }
 
+void break_register_at_write(const std::string& folder, const app::TableDef& t) {
+  const std::string written = std::string(t.base) + ".DAT";
+  const std::string register_file = folder + "DataBase/" + app::SHINSEITRAN.base + ".DAT";
+  vmrdb::testing::set_write_hook([written, register_file] {
+    if (vmrdb::qdb_state().DATA_PATH.find(written) == std::string::npos) return;
+    (void)plat::delete_file(register_file);
+  });
+}
+
 }  // namespace scenario

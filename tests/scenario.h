@@ -111,4 +111,11 @@ app::SyoninTantouMasterRecord approvers(const std::string& busyo,
 // Every record of a table, in key-1 order (the test fails when it cannot be read).
 std::vector<std::string> all_records(const app::TableDef& t);
 
+// --- faults
+
+// While armed (until the database's write hook is cleared), every write to table t first takes
+// the register's data file in `folder` away, so the register write that follows it fails (the
+// register cannot be opened).
+void break_register_at_write(const std::string& folder, const app::TableDef& t);
+
 }  // namespace scenario
