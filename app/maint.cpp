@@ -204,6 +204,20 @@ void enter_by_mode(int16_t mode, bool found, const KeyScreen& screen) {
   }
 }
 
+void back_to_key_entry(const KeyScreen& screen) {
+  screen.clear();
+  screen.state(1);
+}
+
+void start_over(const KeyScreen& screen) {
+  back_to_key_entry(screen);
+  set_mode(screen.radios, MODE_NEW);
+}
+
+void discard(const KeyScreen& screen) {
+  if (ask_discard()) back_to_key_entry(screen);
+}
+
 bool write_by_mode(int16_t mode, const Writers& writers) {
   switch (mode) {
     case MODE_NEW:

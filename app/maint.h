@@ -25,6 +25,7 @@
 //              its focus);
 //   - 確定:   read the key, then enter_by_mode decides the next state and asks or tells;
 //   - save:    check, then write_by_mode asks the mode's question, writes and tells a failure;
+//   - ends:    back_to_key_entry, start_over and discard take a master back to state 1;
 //   - texts:   the questions and messages of the template, with their captions, are the
 //              ask_* and tell_* procedures; a screen's own required-field messages go through
 //              tell_missing with the screen's title as caption.
@@ -158,6 +159,14 @@ struct KeyScreen {
 //   更新 / 照会 / 削除, not found: tell_not_found, clear, state 1.
 // Nothing happens for MODE_NONE.
 void enter_by_mode(int16_t mode, bool found, const KeyScreen& screen);
+
+// The common ends of a master's actions, over its SCREEN_CLEAR and SCREEN_STATE:
+//   back_to_key_entry  clear, state 1 (F8 from the inquiry);
+//   start_over         clear, state 1, 新規 on (the load event, after a completed write);
+//   discard            after ask_discard answered Yes, back_to_key_entry (F10).
+void back_to_key_entry(const KeyScreen& screen);
+void start_over(const KeyScreen& screen);
+void discard(const KeyScreen& screen);
 
 // A screen's three writers: -1 done, 0 failed.
 struct Writers {

@@ -159,12 +159,10 @@ void SCREEN_STATE(int16_t n) {
   }
 }
 
+const maint::KeyScreen KEY_SCREEN{RADIOS, SCREEN_CLEAR, SCREEN_STATE};
+
 // The load event: an empty screen in state 1, mode 新規.
-void SCREEN_INIT() {
-  SCREEN_CLEAR();
-  SCREEN_STATE(1);
-  maint::set_mode(RADIOS, maint::MODE_NEW);
-}
+void SCREEN_INIT() { maint::start_over(KEY_SCREEN); }
 
 // Closes the dialog (unless the library is closing it) and frees the handle word.
 void SCREEN_CLOSE() { maint::close_screen(state().PX40M03_HWND); }
@@ -255,7 +253,7 @@ void KEY_CONFIRM() {
   if (INPUT_CHECK(1) == 0) return;
   const int16_t mode = maint::read_mode(RADIOS);
   const bool found = SYONINMST_READ() == -1;
-  maint::enter_by_mode(mode, found, {RADIOS, SCREEN_CLEAR, SCREEN_STATE});
+  maint::enter_by_mode(mode, found, KEY_SCREEN);
 }
 
 // F12 in state 2 and F9 in state 4: the check, the mode's question and its write; after a
@@ -264,9 +262,7 @@ void RECORD_SAVE() {
   if (INPUT_CHECK(2) == 0) return;
   const int16_t mode = maint::read_mode(RADIOS);
   if (!maint::write_by_mode(mode, {SYONINMST_INSERT, SYONINMST_UPDATE, SYONINMST_DELETE})) return;
-  SCREEN_CLEAR();
-  SCREEN_STATE(1);
-  maint::set_mode(RADIOS, maint::MODE_NEW);
+  maint::start_over(KEY_SCREEN);
 }
 
 // F1: a chosen department is confirmed at once in the mode chosen now; its name is not used.
@@ -277,25 +273,17 @@ void department_search() {
   KEY_CONFIRM();
 }
 
-// F8: back from the inquiry, without a question.
-void leave_inquiry() {
-  SCREEN_CLEAR();
-  SCREEN_STATE(1);
-}
-
-// F10 (state 2): back to state 1 after the discard question.
-void discard() {
-  if (!maint::ask_discard()) return;
-  SCREEN_CLEAR();
-  SCREEN_STATE(1);
-}
-
 const maint::ButtonAction BUTTONS[] = {
-    {VMR_KEY_ESC, ESC_BUTTON, SCREEN_CLOSE},     {VMR_KEY_F1, F1_BUTTON, department_search},
-    {VMR_KEY_F8, F8_BUTTON, leave_inquiry},      {VMR_KEY_F9, F9_BUTTON, RECORD_SAVE},
-    {VMR_KEY_F10, F10_BUTTON, discard},          {VMR_KEY_F12, F12_BUTTON, RECORD_SAVE},
-    {0, CONFIRM_BUTTON, KEY_CONFIRM},            {0, SEARCH_BUTTON[0], [] { APPROVER_SEARCH(1); }},
-    {0, SEARCH_BUTTON[1], [] { APPROVER_SEARCH(2); }}, {0, SEARCH_BUTTON[2], [] { APPROVER_SEARCH(3); }},
+    {VMR_KEY_ESC, ESC_BUTTON, SCREEN_CLOSE},
+    {VMR_KEY_F1, F1_BUTTON, department_search},
+    {VMR_KEY_F8, F8_BUTTON, [] { maint::back_to_key_entry(KEY_SCREEN); }},
+    {VMR_KEY_F9, F9_BUTTON, RECORD_SAVE},
+    {VMR_KEY_F10, F10_BUTTON, [] { maint::discard(KEY_SCREEN); }},
+    {VMR_KEY_F12, F12_BUTTON, RECORD_SAVE},
+    {0, CONFIRM_BUTTON, KEY_CONFIRM},
+    {0, SEARCH_BUTTON[0], [] { APPROVER_SEARCH(1); }},
+    {0, SEARCH_BUTTON[1], [] { APPROVER_SEARCH(2); }},
+    {0, SEARCH_BUTTON[2], [] { APPROVER_SEARCH(3); }},
 };
 
 }  // namespace
