@@ -29,6 +29,7 @@
 namespace {
 
 using scenario::Program;
+using scenario::expect_box;
 using Decisions = std::array<uint8_t, 3>;
 using Codes = std::array<const char*, 3>;
 
@@ -175,16 +176,6 @@ std::vector<int> released(std::vector<int> ids) {
   for (int id : ids)
     if (VMR_GETPROTECT(static_cast<int16_t>(id)) == 0) out.push_back(id);
   return out;
-}
-
-void expect_box(const Program& run, size_t i, const char* text_utf8, const std::string& caption,
-                plat::Buttons buttons = plat::Buttons::Ok, plat::Icon icon = plat::Icon::Stop) {
-  ASSERT_LT(i, run.env.boxes.size()) << text_utf8;
-  const plat::BoxShown& b = run.env.boxes[i];
-  EXPECT_EQ(b.text, cp(text_utf8));
-  EXPECT_EQ(b.caption, caption) << text_utf8;
-  EXPECT_EQ(b.buttons, buttons) << text_utf8;
-  EXPECT_EQ(b.icon, icon) << text_utf8;
 }
 
 // --- faults of the database, injected at a chosen moment

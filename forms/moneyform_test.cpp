@@ -31,6 +31,7 @@
 namespace {
 
 using scenario::Program;
+using scenario::expect_box;
 using Ids = std::vector<int>;
 
 std::string cp(const char* utf8) { return plat::from_utf8(utf8); }
@@ -165,17 +166,6 @@ void fake_calendar(Program& run, std::optional<std::string> answer, CalendarSeen
     if (answer) rec.replace(6, CALENDAR_DATE_LEN, *answer);
     return plat::put_record(fn, 1, rec) == 0 ? 0 : 1;
   });
-}
-
-// Box i of the run shows this text (UTF-8) with this caption (CP932), buttons and icon.
-void expect_box(const Program& run, size_t i, const char* text_utf8, const std::string& caption,
-                plat::Buttons buttons, plat::Icon icon) {
-  ASSERT_LT(i, run.env.boxes.size()) << text_utf8;
-  const plat::BoxShown& b = run.env.boxes[i];
-  EXPECT_EQ(b.text, cp(text_utf8));
-  EXPECT_EQ(b.caption, caption) << text_utf8;
-  EXPECT_EQ(b.buttons, buttons) << text_utf8;
-  EXPECT_EQ(b.icon, icon) << text_utf8;
 }
 
 const std::string VARNEL = "Varnel";

@@ -26,6 +26,7 @@
 namespace overtime_fixture {
 
 using scenario::Program;
+using scenario::expect_box;
 using Ids = std::vector<int>;
 
 inline std::string cp(const char* utf8) { return plat::from_utf8(utf8); }
@@ -156,17 +157,6 @@ inline std::vector<std::string> list_numbers() {
     if (r.empty()) return out;
     out.push_back(r.substr(0, 8));
   }
-}
-
-// Box i of the run shows this text (UTF-8) with this caption (CP932), buttons and icon.
-inline void expect_box(const Program& run, size_t i, const char* text_utf8, const std::string& caption,
-                       plat::Buttons buttons, plat::Icon icon) {
-  ASSERT_LT(i, run.env.boxes.size()) << text_utf8;
-  const plat::BoxShown& b = run.env.boxes[i];
-  EXPECT_EQ(b.text, cp(text_utf8));
-  EXPECT_EQ(b.caption, caption) << text_utf8;
-  EXPECT_EQ(b.buttons, buttons) << text_utf8;
-  EXPECT_EQ(b.icon, icon) << text_utf8;
 }
 
 // --- a hand-over no list makes: the menu item 物品購入申請 (open request "PX40T02", usable for

@@ -273,6 +273,16 @@ void Program::continue_in(const std::string& earlier_folder) {
   testsupport::set_variable("VARNEL_SYSCONFDIR", etc_);
 }
 
+void expect_box(const Program& run, size_t i, const char* text_utf8, const std::string& caption,
+                plat::Buttons buttons, plat::Icon icon) {
+  ASSERT_LT(i, run.env.boxes.size()) << text_utf8;
+  const plat::BoxShown& b = run.env.boxes[i];
+  EXPECT_EQ(b.text, plat::from_utf8(text_utf8));
+  EXPECT_EQ(b.caption, caption) << text_utf8;
+  EXPECT_EQ(b.buttons, buttons) << text_utf8;
+  EXPECT_EQ(b.icon, icon) << text_utf8;
+}
+
 void break_register_at_write(const std::string& folder, const app::TableDef& t) {
   const std::string written = std::string(t.base) + ".DAT";
   const std::string register_file = folder + "DataBase/" + app::SHINSEITRAN.base + ".DAT";

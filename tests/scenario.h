@@ -111,6 +111,12 @@ app::SyoninTantouMasterRecord approvers(const std::string& busyo,
 // Every record of a table, in key-1 order (the test fails when it cannot be read).
 std::vector<std::string> all_records(const app::TableDef& t);
 
+// --- boxes
+
+// Box i of the run shows this text (UTF-8) with this caption (CP932), buttons and icon.
+void expect_box(const Program& run, size_t i, const char* text_utf8, const std::string& caption,
+                plat::Buttons buttons = plat::Buttons::Ok, plat::Icon icon = plat::Icon::Stop);
+
 // --- faults
 
 // While armed (until the database's write hook is cleared), every write to table t first takes
