@@ -29,7 +29,9 @@
 namespace {
 
 using scenario::Program;
+using scenario::entry_of;
 using scenario::expect_box;
+using scenario::form_of;
 using Decisions = std::array<uint8_t, 3>;
 using Codes = std::array<const char*, 3>;
 
@@ -115,23 +117,6 @@ app::ShinseiTranRecord entry(const app::KinShinseiTranRecord& k, const char* id,
 void seed_pair(const app::KinShinseiTranRecord& k, const app::ShinseiTranRecord& e) {
   scenario::seed(app::KINSHINSEITRAN, {k.encode()});
   scenario::seed(app::SHINSEITRAN, {e.encode()});
-}
-
-// The stored records as bytes (decoded then encoded, as the screens compare them).
-std::optional<app::KinShinseiTranRecord> form_of(const std::string& number) {
-  for (const std::string& r : scenario::all_records(app::KINSHINSEITRAN)) {
-    app::KinShinseiTranRecord k = app::KinShinseiTranRecord::decode(r);
-    if (k.SHINSEINUMBER == number) return k;
-  }
-  return std::nullopt;
-}
-
-std::optional<app::ShinseiTranRecord> entry_of(const std::string& number) {
-  for (const std::string& r : scenario::all_records(app::SHINSEITRAN)) {
-    app::ShinseiTranRecord e = app::ShinseiTranRecord::decode(r);
-    if (e.SHINSEINUMBER == number) return e;
-  }
-  return std::nullopt;
 }
 
 // Everything the two tables hold.

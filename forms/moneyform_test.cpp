@@ -31,7 +31,9 @@
 namespace {
 
 using scenario::Program;
+using scenario::entries_stored;
 using scenario::expect_box;
+using scenario::forms_stored;
 using Ids = std::vector<int>;
 
 std::string cp(const char* utf8) { return plat::from_utf8(utf8); }
@@ -81,20 +83,6 @@ void seed_office(Program& run) {
 }
 
 // --- records
-
-std::vector<app::KinShinseiTranRecord> forms_stored() {
-  std::vector<app::KinShinseiTranRecord> out;
-  for (const std::string& r : scenario::all_records(app::KINSHINSEITRAN))
-    out.push_back(app::KinShinseiTranRecord::decode(r));
-  return out;
-}
-
-std::vector<app::ShinseiTranRecord> entries_stored() {
-  std::vector<app::ShinseiTranRecord> out;
-  for (const std::string& r : scenario::all_records(app::SHINSEITRAN))
-    out.push_back(app::ShinseiTranRecord::decode(r));
-  return out;
-}
 
 // A stored form as the screens write it: two lines, approvers 2001 and 2002.
 app::KinShinseiTranRecord form(const std::string& number, const char* kind, uint8_t flag,

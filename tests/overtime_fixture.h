@@ -26,7 +26,11 @@
 namespace overtime_fixture {
 
 using scenario::Program;
+using scenario::entries_stored;
+using scenario::entry_of;
 using scenario::expect_box;
+using scenario::form_of;
+using scenario::forms_stored;
 using Ids = std::vector<int>;
 
 inline std::string cp(const char* utf8) { return plat::from_utf8(utf8); }
@@ -60,21 +64,9 @@ inline std::vector<app::ZangyouShinseiTranRecord> requests_stored() {
   return out;
 }
 
-inline std::vector<app::ShinseiTranRecord> entries_stored() {
-  std::vector<app::ShinseiTranRecord> out;
-  for (const std::string& r : scenario::all_records(app::SHINSEITRAN)) out.push_back(app::ShinseiTranRecord::decode(r));
-  return out;
-}
-
 inline std::optional<app::ZangyouShinseiTranRecord> request_of(const std::string& number) {
   for (const app::ZangyouShinseiTranRecord& r : requests_stored())
     if (r.SHINSEINUMBER == number) return r;
-  return std::nullopt;
-}
-
-inline std::optional<app::ShinseiTranRecord> entry_of(const std::string& number) {
-  for (const app::ShinseiTranRecord& e : entries_stored())
-    if (e.SHINSEINUMBER == number) return e;
   return std::nullopt;
 }
 

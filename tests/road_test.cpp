@@ -45,14 +45,6 @@ void seed_road_office(Program& run) {
 
 // --- records
 
-std::optional<app::KinShinseiTranRecord> form_of(const std::string& number) {
-  for (const std::string& r : scenario::all_records(app::KINSHINSEITRAN)) {
-    app::KinShinseiTranRecord k = app::KinShinseiTranRecord::decode(r);
-    if (k.SHINSEINUMBER == number) return k;
-  }
-  return std::nullopt;
-}
-
 // The request as the applicant types it below (today's date, two lines, total 29000), with the
 // approvers of department 01.
 app::KinShinseiTranRecord typed_request() {

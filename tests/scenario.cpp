@@ -273,6 +273,30 @@ void Program::continue_in(const std::string& earlier_folder) {
   testsupport::set_variable("VARNEL_SYSCONFDIR", etc_);
 }
 
+std::vector<app::ShinseiTranRecord> entries_stored() {
+  std::vector<app::ShinseiTranRecord> out;
+  for (const std::string& r : all_records(app::SHINSEITRAN)) out.push_back(app::ShinseiTranRecord::decode(r));
+  return out;
+}
+
+std::vector<app::KinShinseiTranRecord> forms_stored() {
+  std::vector<app::KinShinseiTranRecord> out;
+  for (const std::string& r : all_records(app::KINSHINSEITRAN)) out.push_back(app::KinShinseiTranRecord::decode(r));
+  return out;
+}
+
+std::optional<app::ShinseiTranRecord> entry_of(const std::string& number) {
+  for (const app::ShinseiTranRecord& e : entries_stored())
+    if (e.SHINSEINUMBER == number) return e;
+  return std::nullopt;
+}
+
+std::optional<app::KinShinseiTranRecord> form_of(const std::string& number) {
+  for (const app::KinShinseiTranRecord& k : forms_stored())
+    if (k.SHINSEINUMBER == number) return k;
+  return std::nullopt;
+}
+
 void expect_box(const Program& run, size_t i, const char* text_utf8, const std::string& caption,
                 plat::Buttons buttons, plat::Icon icon) {
   ASSERT_LT(i, run.env.boxes.size()) << text_utf8;

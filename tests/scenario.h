@@ -111,6 +111,13 @@ app::SyoninTantouMasterRecord approvers(const std::string& busyo,
 // Every record of a table, in key-1 order (the test fails when it cannot be read).
 std::vector<std::string> all_records(const app::TableDef& t);
 
+// The register and the money-form table as stored, decoded: every record in key-1 order, or the
+// record of one number (nullopt when none).
+std::vector<app::ShinseiTranRecord> entries_stored();
+std::vector<app::KinShinseiTranRecord> forms_stored();
+std::optional<app::ShinseiTranRecord> entry_of(const std::string& number);
+std::optional<app::KinShinseiTranRecord> form_of(const std::string& number);
+
 // --- boxes
 
 // Box i of the run shows this text (UTF-8) with this caption (CP932), buttons and icon.
