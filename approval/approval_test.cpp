@@ -32,6 +32,8 @@ using scenario::Program;
 using scenario::entry_of;
 using scenario::expect_box;
 using scenario::form_of;
+using scenario::remove_entry;
+using scenario::restatus;
 using Decisions = std::array<uint8_t, 3>;
 using Codes = std::array<const char*, 3>;
 
@@ -124,13 +126,6 @@ std::vector<std::string> both_tables() {
   std::vector<std::string> all = scenario::all_records(app::KINSHINSEITRAN);
   for (std::string& r : scenario::all_records(app::SHINSEITRAN)) all.push_back(std::move(r));
   return all;
-}
-
-// Rewrites a stored entry's status, as another user's screen would.
-void restatus(const std::string& number, uint8_t status) {
-  app::ShinseiTranRecord e = entry_of(number).value();
-  e.SHINSEISTATUS = status;
-  ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Update, {e.encode()}));
 }
 
 // Opens a screen as a list does (the row's number and its view-only decision handed over), then
@@ -642,11 +637,7 @@ TEST(MoneyScreenRefusals, NothingIsWrittenAndTheUserIsTold) {
     return [k, status] { scenario::seed(app::SHINSEITRAN, {entry(k, "PX40T02", BUPPIN, status).encode()}); };
   };
   const auto nothing = [](const std::string&) {};
-  const auto removed = [](const std::string&) {
-    app::ShinseiTranRecord e;
-    e.SHINSEINUMBER = "00000001";
-    ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Delete, {e.encode()}));
-  };
+  const auto removed = [](const std::string&) { remove_entry("00000001"); };
   const auto moved_to = [](uint8_t status) { return [status](const std::string&) { restatus("00000001", status); }; };
   const auto unreadable = [](const std::string& folder) { break_now(folder, app::SHINSEITRAN); };
   const auto changed = [](const std::string&) {

@@ -224,11 +224,7 @@ TEST(OvertimeApproval, ADecisionThatCannotBeMadeWritesNothing) {
   };
   const auto nothing = [](const std::string&) {};
   const auto completed = [](const std::string&) { restatus("00000001", app::KANRYOU); };
-  const auto removed = [](const std::string&) {
-    app::ShinseiTranRecord e;
-    e.SHINSEINUMBER = "00000001";
-    ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Delete, {e.encode()}));
-  };
+  const auto removed = [](const std::string&) { remove_entry("00000001"); };
   // The applicant changed the hours meanwhile: the register entry is as it was.
   const auto changed = [](const std::string&) {
     app::ZangyouShinseiTranRecord r = request("00000001");

@@ -34,6 +34,8 @@ using scenario::Program;
 using scenario::entries_stored;
 using scenario::expect_box;
 using scenario::forms_stored;
+using scenario::remove_entry;
+using scenario::restatus;
 using Ids = std::vector<int>;
 
 std::string cp(const char* utf8) { return plat::from_utf8(utf8); }
@@ -121,17 +123,6 @@ void seed_form(const app::KinShinseiTranRecord& k, const char* screen_id, const 
   e.SYONINCODE = {"2001", "2002", ""};
   e.SYONINFLAG = acted;
   scenario::seed(app::SHINSEITRAN, {e.encode()});
-}
-
-// Changes a stored register entry as another user's screen would.
-void restatus(const std::string& number, uint8_t status) {
-  for (app::ShinseiTranRecord e : entries_stored()) {
-    if (e.SHINSEINUMBER != number) continue;
-    e.SHINSEISTATUS = status;
-    ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Update, {e.encode()}));
-    return;
-  }
-  ADD_FAILURE() << "no entry " << number;
 }
 
 // --- the calendar: a fake VmrClDlg that keeps the request it was given and answers.
@@ -750,11 +741,7 @@ TEST(MoneyFormChecks, AFormWhoseEntryMovedOnSinceTheListWasFilledIsNotWritten) {
   };
   const auto approved = [](const std::string&) { restatus("00000001", app::SYONINCHU); };
   const auto confirmed = [](const std::string&) { restatus("00000001", app::KANRYOU); };
-  const auto removed = [](const std::string&) {
-    app::ShinseiTranRecord e;
-    e.SHINSEINUMBER = "00000001";
-    ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Delete, {e.encode()}));
-  };
+  const auto removed = [](const std::string&) { remove_entry("00000001"); };
   const auto unreadable = [](const std::string& folder) {
     ASSERT_EQ(plat::delete_file(folder + "DataBase/PX40T00.DAT"), 0);
   };

@@ -412,11 +412,7 @@ TEST(OvertimeEntry, ARequestWhoseEntryMovedOnSinceTheListWasFilledIsNotWritten) 
   };
   const auto approved = [](const std::string&) { restatus("00000001", app::SYONINCHU); };
   const auto completed = [](const std::string&) { restatus("00000001", app::KANRYOU); };
-  const auto removed = [](const std::string&) {
-    app::ShinseiTranRecord e;
-    e.SHINSEINUMBER = "00000001";
-    ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Delete, {e.encode()}));
-  };
+  const auto removed = [](const std::string&) { remove_entry("00000001"); };
   const auto unreadable = [](const std::string& folder) {
     ASSERT_EQ(plat::delete_file(folder + "DataBase/PX40T00.DAT"), 0);
   };

@@ -31,6 +31,8 @@ using scenario::entry_of;
 using scenario::expect_box;
 using scenario::form_of;
 using scenario::forms_stored;
+using scenario::remove_entry;
+using scenario::restatus;
 using Ids = std::vector<int>;
 
 inline std::string cp(const char* utf8) { return plat::from_utf8(utf8); }
@@ -109,14 +111,6 @@ inline app::ShinseiTranRecord entry(const app::ZangyouShinseiTranRecord& r, uint
 inline void seed_request(const app::ZangyouShinseiTranRecord& r, uint8_t status, std::array<uint8_t, 3> acted = {0, 0, 0}) {
   scenario::seed(app::ZANGYOUSHINSEITRAN, {r.encode()});
   scenario::seed(app::SHINSEITRAN, {entry(r, status, acted).encode()});
-}
-
-// Rewrites a stored register entry's status, as another user's screen would.
-inline void restatus(const std::string& number, uint8_t status) {
-  std::optional<app::ShinseiTranRecord> e = entry_of(number);
-  ASSERT_TRUE(e.has_value()) << number;
-  e->SHINSEISTATUS = status;
-  ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Update, {e->encode()}));
 }
 
 // --- the screen

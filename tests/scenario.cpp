@@ -297,6 +297,19 @@ std::optional<app::KinShinseiTranRecord> form_of(const std::string& number) {
   return std::nullopt;
 }
 
+void restatus(const std::string& number, uint8_t status) {
+  std::optional<app::ShinseiTranRecord> e = entry_of(number);
+  ASSERT_TRUE(e.has_value()) << "no entry " << number;
+  e->SHINSEISTATUS = status;
+  ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Update, {e->encode()}));
+}
+
+void remove_entry(const std::string& number) {
+  app::ShinseiTranRecord e;
+  e.SHINSEINUMBER = number;
+  ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Delete, {e.encode()}));
+}
+
 void expect_box(const Program& run, size_t i, const char* text_utf8, const std::string& caption,
                 plat::Buttons buttons, plat::Icon icon) {
   ASSERT_LT(i, run.env.boxes.size()) << text_utf8;

@@ -118,6 +118,10 @@ std::vector<app::KinShinseiTranRecord> forms_stored();
 std::optional<app::ShinseiTranRecord> entry_of(const std::string& number);
 std::optional<app::KinShinseiTranRecord> form_of(const std::string& number);
 
+// Another user's work meanwhile: the register entry of `number` takes `status`, or is removed.
+void restatus(const std::string& number, uint8_t status);
+void remove_entry(const std::string& number);
+
 // --- boxes
 
 // Box i of the run shows this text (UTF-8) with this caption (CP932), buttons and icon.
