@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "app/appstate.h"
 #include "app/login.h"
@@ -13,6 +14,7 @@
 #include "app/schema.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "tests/scenario.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
@@ -319,6 +321,27 @@ TEST(Login, TheBuiltInLoginsAreTheSettingsOfEachAttemptAndAreNeverShown) {
       EXPECT_EQ(b.caption.find(secret), std::string::npos);
     }
   EXPECT_EQ(run.env.title, "Varnel");
+}
+
+TEST(Login, ASettingsFileThatCannotBeReadGivesNoBuiltInLoginAtAll) {
+  Program run;
+  seed_two();
+  std::optional<scenario::DeniedAccess> denied;
+  run.then([&] {
+    // Past the start-up, the office's file becomes one this user may not read.
+    run.settings("[VARNEL]\r\nADMIN_LOGIN_NAME=chef\r\nADMIN_LOGIN_PASSWORD=geheim\r\n");
+    denied.emplace(plat::os_path(plat::settings_folder()));
+  });
+  run.login("pxadmin", "qorvelantupinex");
+  run.type(DEL17 + "chef\t" + DEL17 + "geheim\t").click(LOGIN_BUTTON);
+  run.then([&] {
+       ASSERT_EQ(run.env.boxes.size(), 2u);
+       for (const plat::BoxShown& b : run.env.boxes) EXPECT_EQ(b.text, cp("指定のログイン名は登録されていません"));
+       EXPECT_EQ(app::state().PX40LIN_HWND, 2);
+       EXPECT_TRUE(usable_menus(run).empty());
+     })
+      .end();
+  EXPECT_EQ(run.start(), 0);
 }
 
 TEST(Login, TheGuestWordActsForTheChosenPersonAsThatEmployeeWould) {

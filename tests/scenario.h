@@ -130,6 +130,16 @@ void expect_box(const Program& run, size_t i, const char* text_utf8, const std::
 
 // --- faults
 
+// Refuses this process every path (system form) that starts with `prefix` for the life of the
+// object, as the system refuses a user the files of others (tests run as root too).
+class DeniedAccess {
+ public:
+  explicit DeniedAccess(std::string prefix);
+  ~DeniedAccess();
+  DeniedAccess(const DeniedAccess&) = delete;
+  DeniedAccess& operator=(const DeniedAccess&) = delete;
+};
+
 // Damage as a crash, a full disk or a careless copy leaves it: the file at `path` read whole,
 // changed by `change` and written back (the test fails when either cannot be done). Call
 // before Program::start(), while the library holds no view of the file.
