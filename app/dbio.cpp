@@ -3,6 +3,7 @@
 
 #include "app/appstate.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "vmrdb/qdb.h"
 
 namespace app {
@@ -34,7 +35,19 @@ struct RegisterFileNumber {
   }
 };
 
+// Empties a read's transaction file when the read is over, before it is closed: the file holds
+// the records in plain (the employee master's passwords among them), and the private folder is
+// no place to keep them once they were taken.
+struct EmptiedAfterRead {
+  int fn;
+  ~EmptiedAfterRead() { (void)plat::truncate_file(fn, 0); }  // a read has no one to tell
+};
+
 }  // namespace
+
+std::string transaction_file(const TableDef& t) {
+  return plat::temp_folder() + t.base + ".TRN";
+}
 
 ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values) {
   ReadResult result;
@@ -50,6 +63,7 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(t.name));
   if (fn <= 0) return result;
   plat::FileGuard guard(fn);
+  EmptiedAfterRead emptied{fn};
   RegisterFileNumber hold(t, fn);
   const int64_t count = plat::record_count(fn);
   if (count < 0) return result;
@@ -66,19 +80,26 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
 }
 
 bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records) {
+  bool filled = true;
   {
     const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN(t.name));
     if (fn <= 0) return false;
     plat::FileGuard guard(fn);
-    for (size_t i = 0; i < records.size(); ++i)
-      if (plat::put_record(fn, static_cast<int64_t>(i + 1), records[i]) != 0) return false;
+    for (size_t i = 0; i < records.size() && filled; ++i)
+      filled = plat::put_record(fn, static_cast<int64_t>(i + 1), records[i]) == 0;
   }
-  switch (op) {
-    case WriteOp::Insert: return vmrdb::QDB_INSERT_RECORDS(t.name) == -1;
-    case WriteOp::Update: return vmrdb::QDB_UPDATE_RECORDS(t.name) == -1;
-    case WriteOp::Delete: return vmrdb::QDB_DELETE_RECORDS(t.name) == -1;
+  bool applied = false;
+  if (filled) {
+    switch (op) {
+      case WriteOp::Insert: applied = vmrdb::QDB_INSERT_RECORDS(t.name) == -1; break;
+      case WriteOp::Update: applied = vmrdb::QDB_UPDATE_RECORDS(t.name) == -1; break;
+      case WriteOp::Delete: applied = vmrdb::QDB_DELETE_RECORDS(t.name) == -1; break;
+    }
   }
-  return false;
+  // The library empties the file after a batch it applied; one it did not apply stays in it,
+  // in plain, as a read's records would.
+  if (!applied) (void)plat::delete_file(transaction_file(t));  // missing already: as good
+  return applied;
 }
 
 }  // namespace app

@@ -7,6 +7,9 @@
 // (QDB_SELECT_RECORDS), then the records read whole from that file (QDB_OPEN_TRAN). A write is a
 // fresh transaction file (QDB_CREATE_TRAN) with the records from record 1 on, closed, then
 // applied (QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS).
+//
+// A transaction file holds its records in plain: a read empties it once the records were taken,
+// a write once the batch failed (the library empties it after a batch it applied).
 #pragma once
 
 #include <string>
@@ -38,6 +41,10 @@ struct ReadResult {
 // everything); every record of the table in key order when `values` is empty. While the
 // register's selection is being read its file number stands in SHINSEITRN_FILENO.
 [[nodiscard]] ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values);
+
+// The database library's transaction file of the table (the private temporary folder, the
+// data file's base name + ".TRN").
+std::string transaction_file(const TableDef& t);
 
 enum class WriteOp { Insert, Update, Delete };
 

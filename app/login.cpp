@@ -181,16 +181,12 @@ void quit_question() {
 }  // namespace
 
 int16_t SYAINMST_GUESTCHECK() {
-  const ReadResult r = read_records(SYAINMASTER, 1, {});
-  // Whoever could break this read would otherwise get master maintenance without a password.
-  if (r.outcome == ReadOutcome::Failed) return -1;
-  int16_t result = 0;
-  AppState& st = state();
-  for (const std::string& record : r.records) {
-    st.SYAINMASTER_REC = SyainMasterRecord::decode(record);
-    if (st.SYAINMASTER_REC.MASTERKENGEN != 0) result = -1;
-  }
-  return result;
+  // Whoever could break or empty a table would otherwise get master maintenance without a
+  // password: only a new database, read whole, opens the button. The register tells a new one
+  // from an employee master that reads as empty because it was damaged.
+  if (read_records(SYAINMASTER, 1, {}).outcome != ReadOutcome::None) return -1;
+  if (read_records(SHINSEITRAN, 1, {}).outcome != ReadOutcome::None) return -1;
+  return 0;
 }
 
 void PX40LIN_CREATE() {

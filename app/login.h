@@ -8,6 +8,8 @@
 //   built-in administrator              yes     yes                 yes      yes      yes      chosen in SYAINSELECT
 //   button "ゲスト・ログイン"           no      no                  yes      no       no       none
 //
+// The button can be used only on a new database (SYAINMST_GUESTCHECK).
+//
 // (MASTER, SYONIN, KEIRI: the employee's authority byte is not 0; 精算書機能 is the key of
 // section APPLICATION of VMRGUI.INI, read at each employee login.) The built-in logins are the
 // settings GUEST_LOGIN_WORD, ADMIN_LOGIN_NAME and ADMIN_LOGIN_PASSWORD, read at each attempt.
@@ -26,8 +28,10 @@ void PX40LIN_CREATE();
 // Handles the event at the head of the queue for the dialog's level.
 void PX40LIN_MAIN();
 
-// -1 when the button "ゲスト・ログイン" must stay protected: an employee holds master authority,
-// or the employee master cannot be read. 0 when no employee holds it (none stored yet included).
+// 0 when the button "ゲスト・ログイン" may be used: a new database, whose employee master and
+// register both read without failure and hold nothing, so that the first departments and
+// employees can be entered. -1 (protected) otherwise: an employee is stored, a form is
+// registered (forms without employees are a damaged employee master), or a read failed.
 int16_t SYAINMST_GUESTCHECK();
 
 }  // namespace app

@@ -12,6 +12,8 @@ namespace app {
 namespace {
 
 constexpr const char* COUNTER_NAME = "SHINSEINO";
+// The last number the counter can give; drawing after it stops every save.
+constexpr const char* LAST_NUMBER = "99999999";
 // How long a save waits for another copy that is drawing a number (10 ms steps).
 constexpr int COUNTER_LOCK_STEPS = 500;
 
@@ -43,6 +45,39 @@ int16_t write_register(WriteOp op, const std::string& number, const std::string&
   r.SHINSEINAIYOU = key_text(title, 30);
   r.SHINSEISTATUS = static_cast<uint8_t>(status);
   return write_records(SHINSEITRAN, op, {r.encode()}) ? -1 : 0;
+}
+
+// Why no number was drawn: something that may pass (the lock, a read or write that failed),
+// or a counter that disagrees with the register.
+enum class Draw { Drawn, TryAgain, Damaged };
+
+// What the register holds under a number, or at all (an empty number).
+ReadOutcome registered(const std::string& number) {
+  if (number.empty()) return read_records(SHINSEITRAN, 1, {}).outcome;
+  return read_records(SHINSEITRAN, 1, {{"SHINSEINUMBER", key_text(number, 8)}}).outcome;
+}
+
+// The drawing itself, under the counter's lock: the next number into `number`, written back.
+// The register is the witness of the counter: a counter that is missing, unreadable or no
+// number while forms are registered has been lost (a damaged or emptied table reads so), and
+// a number the register already holds comes from a counter set back (an old copy of its
+// files, a changed byte); either would give a second form the number of another.
+Draw draw_locked(std::optional<std::string>& number) {
+  const ControlValue c = CONTROLMASTER_READ(COUNTER_NAME);
+  if (c.outcome == ReadOutcome::Records && c.value == LAST_NUMBER) return Draw::TryAgain;
+  std::optional<std::string> next;
+  if (c.outcome != ReadOutcome::Failed) next = next_number(c.value);
+  if (!next || c.outcome == ReadOutcome::None) {
+    const ReadOutcome forms = registered("");
+    if (forms == ReadOutcome::Records) return Draw::Damaged;
+    if (forms == ReadOutcome::Failed || !next) return Draw::TryAgain;
+  }
+  const ReadOutcome held = registered(*next);
+  if (held == ReadOutcome::Records) return Draw::Damaged;
+  if (held == ReadOutcome::Failed) return Draw::TryAgain;
+  if (CONTROLMASTER_WRITE(COUNTER_NAME, *next) != -1) return Draw::TryAgain;
+  number = std::move(next);
+  return Draw::Drawn;
 }
 
 // Releases the counter's short lock at the end of a scope.
@@ -80,22 +115,25 @@ int16_t CONTROLMASTER_WRITE(const std::string& name, const std::string& value) {
 
 std::optional<std::string> DRAW_REQUEST_NUMBER() {
   std::optional<std::string> number;
+  Draw why = Draw::TryAgain;
   {
     CounterLock lock;
-    if (lock.held) {
-      const ControlValue c = CONTROLMASTER_READ(COUNTER_NAME);
-      if (c.outcome != ReadOutcome::Failed) number = next_number(c.value);
-      if (number && CONTROLMASTER_WRITE(COUNTER_NAME, *number) != -1) number.reset();
-    }
+    if (lock.held) why = draw_locked(number);
   }
-  if (!number)
-    plat::msgbox(texts().NUMBER_NOT_DRAWN, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+  if (!number) {
+    const FrameTexts& t = texts();
+    const std::string& second = why == Draw::Damaged ? t.NUMBER_DAMAGED : t.NUMBER_TRY_AGAIN;
+    plat::msgbox(t.NUMBER_NOT_DRAWN + "\r" + second, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
+  }
   return number;
 }
 
 int16_t SHINSEITRN_INSERT(const std::string& number, const std::string& syain_code,
                           const std::string& syain_name, const std::string& screen_id,
                           const std::string& title, int16_t status) {
+  // Two forms under one number would each be taken for the other by every screen: a number
+  // already registered (or a register that cannot be read to tell) is refused.
+  if (registered(key_text(number, 8)) != ReadOutcome::None) return 0;
   return write_register(WriteOp::Insert, number, syain_code, syain_name, screen_id, title, status);
 }
 

@@ -31,14 +31,16 @@ struct ControlValue {
 [[nodiscard]] int16_t CONTROLMASTER_WRITE(const std::string& name, const std::string& value);
 
 // The next form number: "SHINSEINO" read, one added, written back, all under the counter's
-// short lock against other copies of the program, so no number is issued twice. nullopt (after
-// a box saying so) when the counter cannot be read, locked, understood or written: the caller
-// then stops its save.
+// short lock against other copies of the program, so no number is issued twice; a number the
+// register already holds is never given. nullopt (after a box saying so) when the counter cannot
+// be read, locked, understood or written, when it is missing or unreadable while the register
+// holds forms, or when the next number is registered already (the box then says the counter
+// looks damaged): the caller then stops its save, nothing written.
 [[nodiscard]] std::optional<std::string> DRAW_REQUEST_NUMBER();
 
 // -1 when the entry was added / the entry with that number rewritten / removed, 0 when the
-// register could not be written or (update, delete) no entry has that number; then it is
-// unchanged. Insert does not refuse a number already registered.
+// register could not be written, (insert) the number is registered already or the register
+// cannot be read to tell, or (update, delete) no entry has that number; then it is unchanged.
 [[nodiscard]] int16_t SHINSEITRN_INSERT(const std::string& number, const std::string& syain_code,
                                         const std::string& syain_name, const std::string& screen_id,
                                         const std::string& title, int16_t status);

@@ -7,11 +7,15 @@
 // library is checked: a half-made database never runs on.
 #include "app/schema.h"
 
+#include <optional>
+
 #include "app/texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/settings.h"
 #include "vmrdb/qdb.h"
 #include "vmrgui/vmrgui.h"
 
@@ -42,10 +46,50 @@ std::string data_path(const TableDef& t) { return std::string(DATABASE_FOLDER) +
 
 namespace {
 
-// The key of section VARNEL, or its default when the key is missing or empty.
-std::string setting(const char* key, const char* fallback) {
-  std::string v = GETINI(VMRGUI_INI, "VARNEL", key);
-  return v.empty() ? std::string(fallback) : v;
+constexpr const char* SECRETS_SECTION = "VARNEL";
+
+// The key of section VARNEL, or its default when no settings file exists or the key is missing
+// or empty; nullopt (with the file's state in `file`) when a settings file exists but cannot be
+// read whole, whose secrets the defaults must not replace.
+std::optional<std::string> setting(const char* key, const char* fallback, plat::SettingsFileState& file) {
+  plat::CheckedSetting s = plat::read_setting_checked(VMRGUI_INI, SECRETS_SECTION, key);
+  file = std::move(s.file);
+  if (file.exists && file.fault != plat::SettingsFault::None) return std::nullopt;
+  return s.value.empty() ? std::string(fallback) : std::move(s.value);
+}
+
+// A built-in login's setting; the empty text (matching no login) when the file cannot be read.
+std::string login_setting(const char* key, const char* fallback) {
+  plat::SettingsFileState file;
+  return setting(key, fallback, file).value_or(std::string());
+}
+
+// Ends the start-up over a settings file that cannot be read whole: the file and the reason.
+[[noreturn]] void stop_on_settings(const plat::SettingsFileState& file) {
+  const FrameTexts& t = texts();
+  std::string reason;
+  switch (file.fault) {
+    case plat::SettingsFault::NoPermission: reason = t.SETTINGS_NO_PERMISSION; break;
+    case plat::SettingsFault::TooLarge: reason = t.SETTINGS_TOO_LARGE; break;
+    case plat::SettingsFault::KeyOutsideSection:
+      reason = std::to_string(file.line) + t.SETTINGS_LINE + t.SETTINGS_KEY_OUTSIDE;
+      break;
+    case plat::SettingsFault::SectionSpelling:
+      reason = std::to_string(file.line) + t.SETTINGS_LINE + t.SETTINGS_SECTION_SPELLING;
+      break;
+    case plat::SettingsFault::ReadFailed:
+    case plat::SettingsFault::None: reason = t.SETTINGS_READ_FAILED; break;
+  }
+  plat::msgbox(t.SETTINGS_UNREADABLE + file.path + "\r" + reason + "\r" + t.SETTINGS_FIX, plat::Buttons::Ok,
+               plat::Icon::Stop, t.VARNEL);
+  plat::end_program(1);
+}
+
+// Ends the start-up over a folder or file the program cannot write.
+[[noreturn]] void stop_unwritable(const std::string& what, const std::string& path) {
+  const FrameTexts& t = texts();
+  plat::msgbox(what + path + "\r" + t.CHECK_PERMISSIONS, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
+  plat::end_program(1);
 }
 
 // Ends the start-up: the database is not what the program can run on.
@@ -91,10 +135,38 @@ void create_table(const TableDef& t) {
 
 }  // namespace
 
-std::string DATABASE_PASSWORD() { return setting("DATABASE_PASSWORD", "708964"); }
-std::string GUEST_LOGIN_WORD() { return setting("GUEST_LOGIN_WORD", "plomb"); }
-std::string ADMIN_LOGIN_NAME() { return setting("ADMIN_LOGIN_NAME", "pxadmin"); }
-std::string ADMIN_LOGIN_PASSWORD() { return setting("ADMIN_LOGIN_PASSWORD", "qorvelantupinex"); }
+std::string DATABASE_PASSWORD() {
+  plat::SettingsFileState file;
+  std::optional<std::string> v = setting("DATABASE_PASSWORD", "708964", file);
+  if (!v) stop_on_settings(file);
+  return *v;
+}
+std::string GUEST_LOGIN_WORD() { return login_setting("GUEST_LOGIN_WORD", "plomb"); }
+std::string ADMIN_LOGIN_NAME() { return login_setting("ADMIN_LOGIN_NAME", "pxadmin"); }
+std::string ADMIN_LOGIN_PASSWORD() { return login_setting("ADMIN_LOGIN_PASSWORD", "qorvelantupinex"); }
+
+void check_working_folder() {
+  const FrameTexts& t = texts();
+  // Absolute paths: the box names what the user can find.
+  const std::string work = plat::working_folder();
+  if (!plat::may_write(work)) stop_unwritable(t.FOLDER_NOT_WRITABLE, work);
+  const std::string folder = work + "DataBase";
+  if (!plat::dir_exists(folder)) return;
+  if (!plat::may_write(folder)) stop_unwritable(t.DATABASE_FOLDER_NOT_WRITABLE, folder);
+  std::vector<std::string> files{folder + "/PX40.QDB"};
+  for (const TableDef* table : TABLES) {
+    files.push_back(folder + "/" + table->base + ".IDX");
+    files.push_back(folder + "/" + table->base + ".DAT");
+  }
+  // Every file the program opens for writing; one still to be made is written by the folder.
+  for (const std::string& f : files)
+    if (plat::file_exists(f) && !plat::may_write(f)) stop_unwritable(t.DATABASE_FILE_NOT_WRITABLE, f);
+}
+
+void check_settings_file() {
+  const plat::SettingsFileState file = plat::inspect_settings_file(VMRGUI_INI, SECRETS_SECTION);
+  if (file.exists && file.fault != plat::SettingsFault::None) stop_on_settings(file);
+}
 
 void CREATEDATABASE() {
   if (!plat::dir_exists(DATABASE_FOLDER)) {

@@ -46,12 +46,24 @@ inline constexpr const char* CATALOGUE_PATH = ".\\DataBase\\PX40.QDB";
 // ".\DataBase\" + base (the data path registered in the catalogue, without extension).
 std::string data_path(const TableDef& t);
 
-// The application settings of section VARNEL of VMRGUI.INI, each with its default when the key
-// is missing or empty. Secrets: never logged or shown.
+// The application settings of section VARNEL of VMRGUI.INI, each with its default when no
+// settings file exists or the key is missing or empty. Secrets: never logged or shown. A
+// settings file that exists but cannot be read whole gives no default: the database password
+// then ends the program after the box of check_settings_file, and the built-in logins are the
+// empty text, which no login matches.
 std::string DATABASE_PASSWORD();
 std::string GUEST_LOGIN_WORD();
 std::string ADMIN_LOGIN_NAME();
 std::string ADMIN_LOGIN_PASSWORD();
+
+// Start-up checks, made before anything is touched; each ends the program (code 1) after a box
+// that names the path.
+// The working folder, and the database folder and its files where they exist, can be written.
+void check_working_folder();
+// A settings file that exists can be read whole, every key under a section and section VARNEL
+// written as the reader finds it: otherwise the office's secrets would silently give way to
+// the built-in ones.
+void check_settings_file();
 
 // Makes sure the folder, the catalogue and the seven tables exist, and opens the catalogue for
 // the rest of the run. Whatever it cannot do ends the program after a box that names the table

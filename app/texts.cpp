@@ -21,8 +21,21 @@ FrameTexts make_texts() {
   x.INDEX_LOST = t("インデックスファイルが見つかりません: ");
   x.INDEX_LOST_HELP = t("データファイルにはレコードがあるため、データを守るために起動を中止します。\r"
                         "バックアップからインデックスファイルを元に戻してから起動してください。");
-  x.NUMBER_NOT_DRAWN = t("申請番号を採番できませんでした。登録を中止します。\r"
-                         "しばらくしてからもう一度やり直してください。");
+  x.NUMBER_NOT_DRAWN = t("申請番号を採番できませんでした。登録を中止します。");
+  x.NUMBER_TRY_AGAIN = t("しばらくしてからもう一度やり直してください。");
+  x.NUMBER_DAMAGED = t("申請番号の管理データが壊れているおそれがあります。管理者に連絡してください。");
+  x.FOLDER_NOT_WRITABLE = t("作業フォルダに書き込めません: ");
+  x.DATABASE_FOLDER_NOT_WRITABLE = t("データベースのフォルダに書き込めません: ");
+  x.DATABASE_FILE_NOT_WRITABLE = t("データベースのファイルに書き込めません: ");
+  x.CHECK_PERMISSIONS = t("書き込みの権限を確かめてから、もう一度起動してください。");
+  x.SETTINGS_UNREADABLE = t("設定ファイルを読み込めません: ");
+  x.SETTINGS_NO_PERMISSION = t("このユーザーには読み取りの権限がありません。");
+  x.SETTINGS_TOO_LARGE = t("設定ファイルとしては大きすぎます (1,048,576 バイトまで)。");
+  x.SETTINGS_READ_FAILED = t("読み込みの途中でエラーが起きました。");
+  x.SETTINGS_LINE = t(" 行目: ");
+  x.SETTINGS_KEY_OUTSIDE = t("キーがどのセクションにも入っていません。");
+  x.SETTINGS_SECTION_SPELLING = t("セクション名は [VARNEL] と大文字で書いてください。");
+  x.SETTINGS_FIX = t("設定ファイルを直してから、もう一度起動してください。");
   x.ABOUT_CAPTION = t("著作権表示");
   x.ABOUT_BUTTON = t("確認");
   x.ABOUT_TITLE = t("Varnel 0.2β");

@@ -18,7 +18,25 @@ struct FrameTexts {
   std::string DB_CANNOT_GO_ON;
   std::string INDEX_LOST;        // an index file is missing beside a data file with records
   std::string INDEX_LOST_HELP;
-  std::string NUMBER_NOT_DRAWN;  // the form counter could not be read or written
+  // The form counter gave no number: the first line, then one of the two that say why.
+  std::string NUMBER_NOT_DRAWN;
+  std::string NUMBER_TRY_AGAIN;   // locked, unreadable or not written: it may pass
+  std::string NUMBER_DAMAGED;     // lost or set back while the register holds forms
+  // Start-up in a folder the program cannot write: what cannot be written, its path, and what
+  // to do.
+  std::string FOLDER_NOT_WRITABLE;
+  std::string DATABASE_FOLDER_NOT_WRITABLE;
+  std::string DATABASE_FILE_NOT_WRITABLE;
+  std::string CHECK_PERMISSIONS;
+  // A settings file that exists but cannot be read whole: its path, the reason, what to do.
+  std::string SETTINGS_UNREADABLE;
+  std::string SETTINGS_NO_PERMISSION;
+  std::string SETTINGS_TOO_LARGE;
+  std::string SETTINGS_READ_FAILED;
+  std::string SETTINGS_LINE;             // "行目: " after the line number
+  std::string SETTINGS_KEY_OUTSIDE;
+  std::string SETTINGS_SECTION_SPELLING;
+  std::string SETTINGS_FIX;
   std::string ABOUT_CAPTION;     // "著作権表示"
   std::string ABOUT_BUTTON;      // "確認"
   std::string ABOUT_TITLE;       // "Varnel 0.2β"

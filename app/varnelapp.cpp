@@ -4,14 +4,22 @@
 //   1. the single-instance lock; a second copy shows "Varnelは既に起動しています" and ends
 //      with 0 having touched nothing;
 //   2. the terminal's Ctrl+C no longer ends the program;
-//   3. VMR_SYSTEMINITIALIZE (settings, cell metrics, function keys, stale level files);
-//   4. CREATEDATABASE (folder, catalogue, seven tables; the catalogue stays open);
-//   5. palette entries 11 to 14;
-//   6. the main window as the screen library's level 1, filling the drawing area, with its
+//   3. the checks that stop the start-up (code 1) before anything is touched: a working folder
+//      or database the program cannot write, a settings file it cannot read whole;
+//   4. what a killed run left in the private temporary folder (transaction files) is removed;
+//   5. VMR_SYSTEMINITIALIZE (settings, cell metrics, function keys, stale level files);
+//   6. CREATEDATABASE (folder, catalogue, seven tables; the catalogue stays open);
+//   7. palette entries 11 to 14;
+//   8. the main window as the screen library's level 1, filling the drawing area, with its
 //      menu bar and its start event (five lines under the menu, the caption);
-//   7. the login dialog, which shows the main window; a program built without it shows the
+//   9. the login dialog, which shows the main window; a program built without it shows the
 //      window at once;
-//   8. the main loop, for ever.
+//  10. the main loop, for ever.
+//
+// From step 3 on, every end of the program (its own ends and a run-time error alike) first
+// removes what it keeps in the private temporary folder: transaction files and saved levels
+// hold records and typed text, passwords among them. A second copy (step 1) touches nothing:
+// those files are the running copy's.
 //
 // The main loop never interprets an event itself: it only decides whose _MAIN runs. Window
 // events (menu items, the close box) are run in step 2 of each pass, and also while the screen
@@ -19,6 +27,7 @@
 #include "app/varnelapp.h"
 
 #include "app/appstate.h"
+#include "app/dbio.h"
 #include "app/mainform.h"
 #include "app/schema.h"
 #include "app/screens.h"
@@ -26,6 +35,7 @@
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "vmrgui/vmrgui.h"
 
 namespace app {
@@ -41,6 +51,27 @@ std::string instance_name(const std::string& program_name) {
   if (dot != std::string::npos && dot > 0) base.erase(dot);
   return "VARNEL_" + plat::upper_ascii(base);
 }
+
+// Removes the transaction files of the seven tables and, at the end, the screen library's
+// files. Nothing is told: at the start the library empties or replaces a file it finds, and at
+// the end there is no one left to tell.
+void remove_private_files(bool screen_files_too) {
+  for (const TableDef* t : TABLES) (void)plat::delete_file(transaction_file(*t));
+  if (screen_files_too) (void)vmrgui::remove_temp_files();
+}
+
+// Removes the private files when the program ends, whichever way it ends.
+struct PrivateFilesAtEnd {
+  PrivateFilesAtEnd() = default;
+  PrivateFilesAtEnd(const PrivateFilesAtEnd&) = delete;
+  PrivateFilesAtEnd& operator=(const PrivateFilesAtEnd&) = delete;
+  ~PrivateFilesAtEnd() {
+    try {
+      remove_private_files(true);
+    } catch (...) {  // a temporary folder refused now: the end goes on
+    }
+  }
+};
 
 void set_palette() {
   plat::Surface& s = plat::env().surface();
@@ -85,6 +116,10 @@ void VARNELAPP_MAIN(const std::string& program_name) {
     plat::end_program(0);
   }
   plat::ignore_break_key();
+  check_working_folder();
+  check_settings_file();
+  PrivateFilesAtEnd at_end;
+  remove_private_files(false);
   VMR_SYSTEMINITIALIZE();
   CREATEDATABASE();
   set_palette();

@@ -18,6 +18,7 @@ namespace {
 
 std::optional<uid_t> g_fake_owner;
 std::optional<std::string> g_program_folder;
+std::optional<std::string> g_denied_prefix;
 
 std::string env_value(const char* name) {
   const char* v = std::getenv(name);
@@ -65,6 +66,17 @@ bool in_temp_folder(const std::string& os_path_utf8) {
   return os_path_utf8.compare(0, dir.size(), dir) == 0;
 }
 
+bool may_write(std::string_view path) {
+  const std::string os = os_path(path);
+  if (testing::access_denied(os)) return false;
+  struct stat st;
+  if (stat(os.c_str(), &st) != 0) return false;
+  // Files are made and removed in a folder only when it can also be searched.
+  const int wanted = S_ISDIR(st.st_mode) ? (W_OK | X_OK) : W_OK;
+  // As the system will judge the opens: by the effective user, a read-only mount included.
+  return faccessat(AT_FDCWD, os.c_str(), wanted, AT_EACCESS) == 0;
+}
+
 std::string settings_folder() {
   std::string d = env_value("VARNEL_SYSCONFDIR");
   if (d.empty()) d = "/etc/varnel";
@@ -103,6 +115,10 @@ void fake_temp_owner(std::optional<unsigned> uid) {
   g_fake_owner = uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
 }
 void set_program_folder(std::optional<std::string> folder) { g_program_folder = std::move(folder); }
+void deny_access(std::optional<std::string> prefix) { g_denied_prefix = std::move(prefix); }
+bool access_denied(std::string_view os_path_utf8) {
+  return g_denied_prefix && os_path_utf8.substr(0, g_denied_prefix->size()) == *g_denied_prefix;
+}
 }  // namespace testing
 
 }  // namespace plat

@@ -27,12 +27,23 @@ int change_folder(std::string_view path);
 // True when path lies inside the private temporary folder (its files are created 0600).
 bool in_temp_folder(const std::string& os_path_utf8);
 
+// True when this user may change the file at `path`, or make and remove files in the folder
+// at `path` (CP932); false for a path that is missing.
+bool may_write(std::string_view path);
+
 namespace testing {
 // Makes the temporary folder check believe its folder belongs to this user id (tests of the
 // refusal run as root too). std::nullopt gives the real owner back.
 void fake_temp_owner(std::optional<unsigned> uid);
 // Replaces the folder of the running program (tests of helper programs).
 void set_program_folder(std::optional<std::string> folder);
+// Makes the platform refuse this user every path (system form) that starts with `prefix`, as
+// the system refuses files and folders of others: may_write answers false and the settings
+// reader finds the file unreadable (tests run as root too, whom the system refuses nothing).
+// std::nullopt ends it.
+void deny_access(std::optional<std::string> prefix);
+// True while a path is refused so (asked by the platform's own readers).
+bool access_denied(std::string_view os_path_utf8);
 }  // namespace testing
 
 }  // namespace plat

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/settings.h"
 #include "tests/testsupport.h"
 
 namespace plat {
@@ -87,6 +90,56 @@ TEST(Folders, TemporaryFolderRefusesAFile) {
   ASSERT_TRUE(f);
   fclose(f);
   EXPECT_THROW(temp_folder(), RuntimeError);
+}
+
+// A settings folder of the test's own with a settings file in it, for the life of the object.
+struct SettingsFolder {
+  std::string dir = testsupport::new_folder("conf");
+  std::string ini = dir + "/VMRGUI.INI";
+  std::optional<std::string> old;
+  SettingsFolder() {
+    if (const char* v = std::getenv("VARNEL_SYSCONFDIR")) old = v;
+    setenv("VARNEL_SYSCONFDIR", dir.c_str(), 1);
+    EXPECT_EQ(write_whole_file(ini, "[VARNEL]\r\nADMIN_LOGIN_NAME=chef\r\n"), 0);
+  }
+  ~SettingsFolder() {
+    testing::deny_access(std::nullopt);
+    chmod(dir.c_str(), 0700);
+    chmod(ini.c_str(), 0600);
+    if (old) {
+      setenv("VARNEL_SYSCONFDIR", old->c_str(), 1);
+    } else {
+      unsetenv("VARNEL_SYSCONFDIR");
+    }
+  }
+  static bool readable() { return inspect_settings_file("VMRGUI.INI", "VARNEL").fault != SettingsFault::NoPermission; }
+};
+
+// What this user may write and read; the tests' seam refuses it as the system would.
+TEST(Folders, WritableAndReadableForThisUserAndRefusedThroughTheSeam) {
+  SettingsFolder f;
+  EXPECT_TRUE(may_write(f.dir));
+  EXPECT_TRUE(may_write(f.ini));
+  EXPECT_FALSE(may_write(f.dir + "/missing"));
+  EXPECT_TRUE(SettingsFolder::readable());
+  EXPECT_EQ(read_setting("VMRGUI.INI", "VARNEL", "ADMIN_LOGIN_NAME"), "chef");
+
+  testing::deny_access(f.dir);
+  EXPECT_FALSE(may_write(f.dir));
+  EXPECT_FALSE(may_write(f.ini));
+  EXPECT_FALSE(SettingsFolder::readable());
+  EXPECT_EQ(read_setting("VMRGUI.INI", "VARNEL", "ADMIN_LOGIN_NAME"), "");
+}
+
+// The system's own refusals, which root never meets.
+TEST(Folders, WhatTheSystemRefusesThisUserIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root is refused nothing";
+  SettingsFolder f;
+  chmod(f.ini.c_str(), 0);
+  EXPECT_FALSE(may_write(f.ini));
+  EXPECT_FALSE(SettingsFolder::readable());
+  chmod(f.dir.c_str(), 0500);
+  EXPECT_FALSE(may_write(f.dir));
 }
 
 TEST(Folders, SettingsAndProgramFolders) {

@@ -8,18 +8,24 @@
 //                   match whatever the case of their ASCII letters
 //
 // A section ends at the next line that begins with "[" and holds no "=". Nothing writes it.
+// Key lines before the first header belong to no section: the reader never finds them.
+#include "platform/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/settings.h"
 
 namespace {
 
-// A settings file is a few lines; anything near this size is not one.
-constexpr int64_t MAX_SETTINGS_BYTES = INT64_C(1) << 20;
+using plat::SettingsFault;
 
 std::vector<std::string> split_lines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -38,29 +44,68 @@ std::vector<std::string> split_lines(const std::string& bytes) {
   return lines;
 }
 
-}  // namespace
+// The whole file at `path` (CP932), or the fault that keeps it from being read whole.
+SettingsFault read_whole(const std::string& path, std::string& out) {
+  out.clear();
+  const std::string os = plat::os_path(path);
+  if (plat::testing::access_denied(os)) return SettingsFault::NoPermission;
+  // Non-blocking, so that a named pipe planted under the name cannot hold the program.
+  const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? SettingsFault::NoPermission : SettingsFault::ReadFailed;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return SettingsFault::ReadFailed;
+  if (st.st_size > plat::MAX_SETTINGS_BYTES) return SettingsFault::TooLarge;
+  char buf[65536];
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return SettingsFault::ReadFailed;
+    if (r == 0) return SettingsFault::None;
+    out.append(buf, static_cast<size_t>(r));
+    // Grown since it was measured.
+    if (static_cast<int64_t>(out.size()) > plat::MAX_SETTINGS_BYTES) return SettingsFault::TooLarge;
+  }
+}
 
-namespace plat {
+// The file as read_setting finds it: in the settings folder, else under the name as given.
+struct Loaded {
+  plat::SettingsFileState state;
+  std::vector<std::string> lines;  // CP932, trimmed; only when the file was read whole
+};
 
-std::string read_setting(std::string_view file, std::string_view section, std::string_view key) {
-  std::string bytes;
+Loaded load(std::string_view file) {
+  Loaded l;
   std::string folder = plat::settings_folder();
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   const std::string in_folder = folder + std::string(file);
   if (plat::file_exists(in_folder)) {
-    if (!plat::read_whole_file(in_folder, bytes, MAX_SETTINGS_BYTES)) return "";
+    l.state.path = in_folder;
   } else if (plat::file_exists(file)) {
-    if (!plat::read_whole_file(file, bytes, MAX_SETTINGS_BYTES)) return "";
+    // The same file, named so that a box about it says where it is.
+    const bool relative = !file.empty() && file[0] != '/' && file[0] != '\\';
+    l.state.path = relative ? plat::working_folder() + std::string(file) : std::string(file);
   } else {
-    return "";
+    return l;
   }
+  l.state.exists = true;
+  std::string bytes;
+  l.state.fault = read_whole(l.state.path, bytes);
+  if (l.state.fault != SettingsFault::None) return l;
   if (plat::looks_like_utf8(bytes)) bytes = plat::from_utf8(bytes);
+  for (const std::string& raw : split_lines(bytes)) l.lines.push_back(plat::trim(raw));
+  return l;
+}
 
+// The value of the key in the section, as the reader finds it.
+std::string find_value(const std::vector<std::string>& lines, std::string_view section, std::string_view key) {
   const std::string want_section = plat::upper_ascii(plat::trim(section));
   const std::string want_key = plat::upper_ascii(plat::trim(key));
   bool in_section = false;
-  for (const std::string& raw : split_lines(bytes)) {
-    const std::string line = plat::trim(raw);
+  for (const std::string& line : lines) {
     if (line.empty()) continue;
     const size_t eq = plat::find_char(line, '=');
     if (!in_section) {
@@ -78,6 +123,61 @@ std::string read_setting(std::string_view file, std::string_view section, std::s
     }
   }
   return "";
+}
+
+// The first line whose key or header the reader would pass over although it was meant: a key
+// before any header, or a header of `section` in another spelling.
+void find_content_fault(const std::vector<std::string>& lines, std::string_view section,
+                        plat::SettingsFileState& state) {
+  const std::string want_section = plat::upper_ascii(plat::trim(section));
+  bool header_seen = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    const int number = static_cast<int>(i + 1);
+    if (line[0] == '[') {
+      header_seen = true;
+      if (line.size() < 2) continue;
+      const std::string name = line.substr(1, line.size() - 2);
+      if (name != want_section && plat::upper_ascii(plat::trim(name)) == want_section && line.back() == ']') {
+        state.fault = SettingsFault::SectionSpelling;
+        state.line = number;
+        return;
+      }
+      continue;
+    }
+    if (header_seen || line[0] == ';' || line[0] == '#') continue;
+    if (plat::find_char(line, '=') != std::string::npos) {
+      state.fault = SettingsFault::KeyOutsideSection;
+      state.line = number;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+namespace plat {
+
+std::string read_setting(std::string_view file, std::string_view section, std::string_view key) {
+  const Loaded l = load(file);
+  if (!l.state.exists || l.state.fault != SettingsFault::None) return "";
+  return find_value(l.lines, section, key);
+}
+
+SettingsFileState inspect_settings_file(std::string_view file, std::string_view section) {
+  Loaded l = load(file);
+  if (l.state.exists && l.state.fault == SettingsFault::None) find_content_fault(l.lines, section, l.state);
+  return l.state;
+}
+
+CheckedSetting read_setting_checked(std::string_view file, std::string_view section, std::string_view key) {
+  Loaded l = load(file);
+  CheckedSetting out;
+  if (l.state.exists && l.state.fault == SettingsFault::None) find_content_fault(l.lines, section, l.state);
+  if (l.state.exists && l.state.fault == SettingsFault::None) out.value = find_value(l.lines, section, key);
+  out.file = std::move(l.state);
+  return out;
 }
 
 }  // namespace plat

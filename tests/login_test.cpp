@@ -4,12 +4,17 @@
 // bad input, and leaving the dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 #include "app/appstate.h"
 #include "app/login.h"
 #include "app/mainform.h"
 #include "app/schema.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "tests/scenario.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
@@ -94,20 +99,52 @@ TEST(Login, OnAnEmptyDatabaseTheGuestButtonOpensOnlyMasterMaintenance) {
   EXPECT_EQ(run.env.boxes.size(), 1u);
 }
 
-TEST(Login, TheGuestButtonIsUsableOnlyWhileNoEmployeeHoldsMasterAuthority) {
+// Damage to an employee master that holds employees, beside a register that holds a form.
+using Damage = std::function<void(const std::string& database)>;
+
+TEST(Login, TheGuestButtonIsUsableOnlyOnANewDatabaseReadWhole) {
+  const Damage none;
+  const Damage data_emptied = [](const std::string& db) {
+    scenario::change_file(db + "PX40M02.DAT", [](std::string& b) { b.clear(); });
+  };
+  const Damage data_cut = [](const std::string& db) {
+    scenario::change_file(db + "PX40M02.DAT", [](std::string& b) { b.resize(100); });
+  };
+  const Damage nodes_zeroed = [](const std::string& db) {
+    scenario::change_file(db + "PX40M02.IDX", [](std::string& b) {
+      std::fill(b.begin() + scenario::INDEX_NODES_OFFSET, b.end(), '\0');
+    });
+  };
+  const Damage data_gone = [](const std::string& db) { ASSERT_EQ(plat::delete_file(db + "PX40M02.DAT"), 0); };
+  // The department master's files copied over the employee master's.
+  const Damage foreign = [](const std::string& db) {
+    for (const char* ext : {".IDX", ".DAT"}) {
+      std::string bytes;
+      ASSERT_TRUE(plat::read_whole_file(db + "PX40M01" + ext, bytes));
+      ASSERT_EQ(plat::write_whole_file(db + "PX40M02" + ext, bytes), 0);
+    }
+  };
+  const Damage register_gone = [](const std::string& db) { ASSERT_EQ(plat::delete_file(db + "PX40T00.DAT"), 0); };
   struct Case {
     const char* name;
     std::vector<uint8_t> master_bytes;  // one employee per byte
-    bool unreadable;                    // the employee master's data file is gone
+    bool form;                          // a form is registered
+    Damage damage;
     bool protected_;
   };
   const Case cases[] = {
-      {"nothing stored yet", {}, false, false},
-      {"employees without master authority", {0, 0}, false, false},
+      {"a new database, its first departments entered", {}, false, none, false},
+      {"employees without master authority", {0, 0}, false, none, true},
       // The next start after an employee was given master authority.
-      {"the first of three holds it", {1, 0, 0}, false, true},
-      {"the last of three holds it", {0, 0, 2}, false, true},
-      {"the table cannot be read", {0}, true, true},
+      {"the last of three holds it", {0, 0, 2}, false, none, true},
+      {"forms without employees", {}, true, none, true},
+      // An employee master that reads as empty beside the forms was damaged, not never filled.
+      {"the employee master's data file emptied", {1, 0}, true, data_emptied, true},
+      {"the employee master's data file cut short", {1, 0}, true, data_cut, true},
+      {"the employee master's key trees zeroed", {1, 0}, true, nodes_zeroed, true},
+      {"the employee master's files are another table's", {1, 0}, true, foreign, true},
+      {"the employee master cannot be read", {0}, false, data_gone, true},
+      {"the register cannot be read", {}, false, register_gone, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,9 +153,13 @@ TEST(Login, TheGuestButtonIsUsableOnlyWhileNoEmployeeHoldsMasterAuthority) {
     for (size_t i = 0; i < c.master_bytes.size(); ++i)
       records.push_back(staff("E" + std::to_string(i), "姓", "名", "01", "u" + std::to_string(i), "pw", c.master_bytes[i]).encode());
     scenario::seed(app::SYAINMASTER, records);
-    if (c.unreadable) {
-      ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40M02.DAT"), 0);
-    }
+    scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
+    app::ShinseiTranRecord entry;
+    entry.SHINSEINUMBER = "00000001";
+    entry.SYAINNUMBER = "E0";
+    entry.SHINSEIID = "PX40T01";
+    scenario::seed(app::SHINSEITRAN, c.form ? std::vector<std::string>{entry.encode()} : std::vector<std::string>{});
+    if (c.damage) c.damage(run.folder + "DataBase/");
     run.then([&] { EXPECT_EQ(VMR_GETPROTECT(GUEST_BUTTON), c.protected_ ? 1 : 0); })
         .click(GUEST_BUTTON)
         .then([&] {
@@ -128,7 +169,10 @@ TEST(Login, TheGuestButtonIsUsableOnlyWhileNoEmployeeHoldsMasterAuthority) {
         })
         .end();
     EXPECT_EQ(run.start(), 0);
-    EXPECT_TRUE(run.env.boxes.empty());
+    // The database library may refuse a damaged file with a box of its own; the login adds none.
+    if (!c.damage) {
+      EXPECT_TRUE(run.env.boxes.empty());
+    }
   }
 }
 
@@ -277,6 +321,27 @@ TEST(Login, TheBuiltInLoginsAreTheSettingsOfEachAttemptAndAreNeverShown) {
       EXPECT_EQ(b.caption.find(secret), std::string::npos);
     }
   EXPECT_EQ(run.env.title, "Varnel");
+}
+
+TEST(Login, ASettingsFileThatCannotBeReadGivesNoBuiltInLoginAtAll) {
+  Program run;
+  seed_two();
+  std::optional<scenario::DeniedAccess> denied;
+  run.then([&] {
+    // Past the start-up, the office's file becomes one this user may not read.
+    run.settings("[VARNEL]\r\nADMIN_LOGIN_NAME=chef\r\nADMIN_LOGIN_PASSWORD=geheim\r\n");
+    denied.emplace(plat::os_path(plat::settings_folder()));
+  });
+  run.login("pxadmin", "qorvelantupinex");
+  run.type(DEL17 + "chef\t" + DEL17 + "geheim\t").click(LOGIN_BUTTON);
+  run.then([&] {
+       ASSERT_EQ(run.env.boxes.size(), 2u);
+       for (const plat::BoxShown& b : run.env.boxes) EXPECT_EQ(b.text, cp("指定のログイン名は登録されていません"));
+       EXPECT_EQ(app::state().PX40LIN_HWND, 2);
+       EXPECT_TRUE(usable_menus(run).empty());
+     })
+      .end();
+  EXPECT_EQ(run.start(), 0);
 }
 
 TEST(Login, TheGuestWordActsForTheChosenPersonAsThatEmployeeWould) {

@@ -52,6 +52,11 @@ TEST(OvertimeScenario, EnteredApprovedToCompletionRejectedSentAgainAndDeleted) {
     money.SHINSEINAIYOU = cp("物品購入申請書");
     money.SHINSEISTATUS = app::KANRYOU;
     scenario::seed(app::SHINSEITRAN, {money.encode()});
+    // The counter that gave it its number.
+    app::ControlMasterRecord counter;
+    counter.CONTROLNAME = "SHINSEINO";
+    counter.CONTROLVALUE = "00000000";
+    scenario::seed(app::CONTROLMASTER, {counter.encode()});
     run.login("yamada", "pw")
         .menu("ZangyouSinsei")
         .click(ENTRY_CONFIRM)

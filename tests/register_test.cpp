@@ -36,49 +36,84 @@ void store_counter(const std::string& value) {
   scenario::seed(app::CONTROLMASTER, {r.encode()});
 }
 
+const char* const NOT_DRAWN = "申請番号を採番できませんでした。登録を中止します。\r";
+const char* const TRY_AGAIN = "しばらくしてからもう一度やり直してください。";
+const char* const DAMAGED = "申請番号の管理データが壊れているおそれがあります。管理者に連絡してください。";
+
+// Register entries under the numbers, as a save leaves them.
+void register_numbers(const std::vector<std::string>& numbers) {
+  std::vector<std::string> records;
+  for (const std::string& n : numbers) {
+    app::ShinseiTranRecord e;
+    e.SHINSEINUMBER = n;
+    e.SYAINNUMBER = "1001";
+    e.SHINSEIID = "PX40T01";
+    records.push_back(e.encode());
+  }
+  if (!records.empty()) scenario::seed(app::SHINSEITRAN, records);
+}
+
 TEST(Counter, DrawsTheNextNumberOrStopsWithoutIssuingOne) {
   struct Case {
     const char* name;
     std::optional<std::string> stored;   // nullopt: nothing stored yet
+    std::vector<std::string> registered;
     std::optional<std::string> drawn;    // nullopt: the save is stopped
     std::string stored_after;            // trimmed value afterwards ("" = none)
+    const char* why = nullptr;           // the second line of the box when stopped
   };
   const Case cases[] = {
-      {"new database", std::nullopt, "00000001", "00000001"},
-      {"after 41", std::string("00000041"), "00000042", "00000042"},
-      {"stored with blanks", std::string("  00000009  "), "00000010", "00000010"},
-      {"a nine becomes a ten", std::string("00000999"), "00001000", "00001000"},
-      {"the last number", std::string("99999999"), std::nullopt, "99999999"},
-      {"not a number", std::string("ABC"), std::nullopt, "ABC"},
-      {"more digits than a number has", std::string("123456789"), std::nullopt, "123456789"},
+      {"new database", std::nullopt, {}, "00000001", "00000001"},
+      {"after 41", std::string("00000041"), {"00000041"}, "00000042", "00000042"},
+      {"stored with blanks", std::string("  00000009  "), {}, "00000010", "00000010"},
+      {"a nine becomes a ten", std::string("00000999"), {}, "00001000", "00001000"},
+      {"the last number", std::string("99999999"), {"99999999"}, std::nullopt, "99999999", TRY_AGAIN},
+      {"not a number", std::string("ABC"), {}, std::nullopt, "ABC", TRY_AGAIN},
+      {"more digits than a number has", std::string("123456789"), {}, std::nullopt, "123456789", TRY_AGAIN},
+      // The register witnesses the numbers given: a counter behind it was lost or set back.
+      {"missing while forms are registered", std::nullopt, {"00000001", "00000002"}, std::nullopt, "", DAMAGED},
+      {"not a number while forms are registered", std::string("ABC"), {"00000001"}, std::nullopt, "ABC", DAMAGED},
+      {"set back under a registered number", std::string("00000001"), {"00000001", "00000002", "00000003"},
+       std::nullopt, "00000001", DAMAGED},
+      {"empty while forms are registered", std::string(""), {"00000001"}, std::nullopt, "", DAMAGED},
+      // Only the number to be given counts: a free one behind the last is still given.
+      {"set back onto a free number", std::string("00000001"), {"00000001", "00000003"}, "00000002", "00000002"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Program run;
     make_database();
     if (c.stored) store_counter(*c.stored);
+    register_numbers(c.registered);
+    const std::vector<std::string> entries_before = scenario::all_records(app::SHINSEITRAN);
     EXPECT_EQ(app::DRAW_REQUEST_NUMBER(), c.drawn);
     const app::ControlValue after = app::CONTROLMASTER_READ("SHINSEINO");
     EXPECT_EQ(after.value, c.stored_after);
-    EXPECT_EQ(scenario::all_records(app::CONTROLMASTER).size(), c.stored_after.empty() ? 0u : 1u);
-    EXPECT_EQ(run.env.boxes.size(), c.drawn ? 0u : 1u);
-    if (!c.drawn && !run.env.boxes.empty()) {
-      EXPECT_EQ(run.env.boxes[0].caption, "Varnel");
-      EXPECT_EQ(run.env.boxes[0].icon, plat::Icon::Stop);
+    EXPECT_EQ(scenario::all_records(app::CONTROLMASTER).size(), c.stored ? 1u : c.drawn ? 1u : 0u);
+    EXPECT_EQ(scenario::all_records(app::SHINSEITRAN), entries_before);
+    if (c.drawn) {
+      EXPECT_TRUE(run.env.boxes.empty());
+      continue;
     }
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    scenario::expect_box(run, 0, (std::string(NOT_DRAWN) + c.why).c_str(), "Varnel");
   }
 }
 
 TEST(Counter, AnUnreadableCounterStopsTheSaveAndIsNotTakenForANewDatabase) {
-  Program run;
-  make_database();
-  store_counter("00000041");
-  // The data file is gone: the table cannot be opened, which is not "no number yet".
-  ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40CTL.DAT"), 0);
-  EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").outcome, ReadOutcome::Failed);
-  EXPECT_EQ(app::DRAW_REQUEST_NUMBER(), std::nullopt);
-  EXPECT_TRUE(run.box_shown("申請番号を採番できませんでした。登録を中止します。\rしばらくしてからもう一度やり直してください。"));
-  EXPECT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", "00000001"), 0);
+  for (const bool forms : {false, true}) {
+    SCOPED_TRACE(forms ? "forms registered" : "no form registered");
+    Program run;
+    make_database();
+    store_counter("00000041");
+    if (forms) register_numbers({"00000041"});
+    // The data file is gone: the table cannot be opened, which is not "no number yet".
+    ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40CTL.DAT"), 0);
+    EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").outcome, ReadOutcome::Failed);
+    EXPECT_EQ(app::DRAW_REQUEST_NUMBER(), std::nullopt);
+    EXPECT_TRUE(run.box_shown(std::string(NOT_DRAWN) + (forms ? DAMAGED : TRY_AGAIN)));
+    EXPECT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", "00000001"), 0);
+  }
 }
 
 // A platform whose waits take real time, as two programs on one database need: a wait for the
@@ -179,6 +214,9 @@ TEST(Register, InsertUpdateAndDeleteChangeOnlyTheEntryTheyName) {
   EXPECT_EQ(app::SHINSEITRN_UPDATE("00000099", "E", "N", "PX40T02", "T", 0), 0);
   EXPECT_EQ(app::SHINSEITRN_DELETE("00000099", "", "", "", "", 0), 0);
   EXPECT_EQ(app::SHINSEITRN_INSERT("00000003", "E", "N", "PX40T02", "T", 300), 0);  // no status byte
+  // A number registered already is refused, the entry under it left as it was.
+  EXPECT_EQ(app::SHINSEITRN_INSERT("00000002", "E0000009", "Z", "PX40T03", "T3", 0), 0);
+  EXPECT_EQ(app::SHINSEITRN_INSERT("00000002 ", "E0000009", "Z", "PX40T03", "T3", 0), 0);
   EXPECT_EQ(scenario::all_records(app::SHINSEITRAN), before);
 
   // A delete needs only the number.

@@ -320,6 +320,16 @@ void expect_box(const Program& run, size_t i, const char* text_utf8, const std::
   EXPECT_EQ(b.icon, icon) << text_utf8;
 }
 
+DeniedAccess::DeniedAccess(std::string prefix) { plat::testing::deny_access(std::move(prefix)); }
+DeniedAccess::~DeniedAccess() { plat::testing::deny_access(std::nullopt); }
+
+void change_file(const std::string& path, const std::function<void(std::string& bytes)>& change) {
+  std::string bytes;
+  ASSERT_TRUE(plat::read_whole_file(path, bytes)) << path;
+  change(bytes);
+  ASSERT_EQ(plat::write_whole_file(path, bytes), 0) << path;
+}
+
 void break_register_at_write(const std::string& folder, const app::TableDef& t) {
   const std::string written = std::string(t.base) + ".DAT";
   const std::string register_file = folder + "DataBase/" + app::SHINSEITRAN.base + ".DAT";

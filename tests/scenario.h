@@ -130,6 +130,24 @@ void expect_box(const Program& run, size_t i, const char* text_utf8, const std::
 
 // --- faults
 
+// Refuses this process every path (system form) that starts with `prefix` for the life of the
+// object, as the system refuses a user the files of others (tests run as root too).
+class DeniedAccess {
+ public:
+  explicit DeniedAccess(std::string prefix);
+  ~DeniedAccess();
+  DeniedAccess(const DeniedAccess&) = delete;
+  DeniedAccess& operator=(const DeniedAccess&) = delete;
+};
+
+// Damage as a crash, a full disk or a careless copy leaves it: the file at `path` read whole,
+// changed by `change` and written back (the test fails when either cannot be done). Call
+// before Program::start(), while the library holds no view of the file.
+void change_file(const std::string& path, const std::function<void(std::string& bytes)>& change);
+// The bytes of the index file from its first node on: the key trees, without the header and
+// the key definitions.
+inline constexpr size_t INDEX_NODES_OFFSET = 17 * 1026;
+
 // While armed (until the database's write hook is cleared), every write to table t first takes
 // the register's data file in `folder` away, so the register write that follows it fails (the
 // register cannot be opened).

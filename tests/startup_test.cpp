@@ -1,12 +1,18 @@
 // Start-up against what a real office folder can hold: a second copy, a lost index file, a file
 // where the database folder should be, a catalogue made with another password, the settings of
-// our own section; the close question; the terminal's Ctrl+C.
+// our own section, a settings file that cannot be read whole, folders and files the program
+// cannot write; the close question; the terminal's Ctrl+C.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/schema.h"
+#include "platform/folders.h"
+#include "vmrgui/vmrgui.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "tests/scenario.h"
 #include "tests/testsupport.h"
 
@@ -97,6 +103,97 @@ TEST(Startup, TheDatabasePasswordIsASettingAndAnotherOneEndsTheProgram) {
   EXPECT_EQ(other.env.boxes[0].text, plat::from_utf8("パスワードが違います"));
   EXPECT_FALSE(other.env.window_shown);
   EXPECT_EQ(other.database_files(), files);
+}
+
+TEST(Startup, TheSecretsDefaultsComeOnlyWithoutASettingsFileAndAFileThatCannotBeReadWholeStops) {
+  const std::string office = "[VARNEL]\r\nADMIN_LOGIN_NAME=chef\r\nADMIN_LOGIN_PASSWORD=geheim\r\n";
+  struct Case {
+    const char* name;
+    std::string ini;         // the settings folder's file; empty: none
+    bool denied;             // this user may not read it
+    std::string in_working;  // a file in the working folder too; empty: none
+    const char* admin;       // the start goes on with this ADMIN_LOGIN_NAME...
+    const char* reason;      // ...or stops saying this
+  };
+  const Case cases[] = {
+      {"no settings file: the built-in logins", "", false, "", "pxadmin", nullptr},
+      {"the office's own", "[FONT]\r\nFONTSIZE=2\r\n" + office, false, "", "chef", nullptr},
+      {"a file without our section: the built-in ones", "[FONT]\r\nFONTSIZE=2\r\n", false, "", "pxadmin", nullptr},
+      {"comments before the first section", "; the office's settings: key=value\r\n" + office, false, "", "chef", nullptr},
+      {"only one in the working folder", "", false, office, "chef", nullptr},
+      {"not readable for this user", office, true, "", nullptr, "このユーザーには読み取りの権限がありません。"},
+      {"not readable, and a readable one in the working folder", office, true, office, nullptr,
+       "このユーザーには読み取りの権限がありません。"},
+      {"larger than a settings file", office + std::string(plat::MAX_SETTINGS_BYTES, ' '), false, "", nullptr,
+       "設定ファイルとしては大きすぎます (1,048,576 バイトまで)。"},
+      {"keys under no section", "ADMIN_LOGIN_NAME=chef\r\n[FONT]\r\nFONTSIZE=2\r\n", false, "", nullptr,
+       "1 行目: キーがどのセクションにも入っていません。"},
+      {"our section in lower case", "[FONT]\r\nFONTSIZE=2\r\n\r\n[varnel]\r\nADMIN_LOGIN_NAME=chef\r\n", false, "",
+       nullptr, "4 行目: セクション名は [VARNEL] と大文字で書いてください。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    if (!c.ini.empty()) run.settings(c.ini);
+    if (!c.in_working.empty()) {
+      ASSERT_EQ(plat::write_whole_file(run.folder + "VMRGUI.INI", c.in_working), 0);
+    }
+    const std::string file = plat::settings_folder() + "VMRGUI.INI";
+    std::optional<scenario::DeniedAccess> denied;
+    if (c.denied) denied.emplace(plat::os_path(file));
+    if (c.admin) {
+      run.then([&] { EXPECT_EQ(app::ADMIN_LOGIN_NAME(), c.admin); }).end();
+      EXPECT_EQ(run.start(), 0);
+      EXPECT_TRUE(run.env.boxes.empty());
+      continue;
+    }
+    run.then([&] { ADD_FAILURE() << "the program started"; });
+    EXPECT_EQ(run.start(), 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    const std::string text = "設定ファイルを読み込めません: " + plat::to_utf8(file) + "\r" + c.reason +
+                             "\r設定ファイルを直してから、もう一度起動してください。";
+    scenario::expect_box(run, 0, text.c_str(), "Varnel");
+    EXPECT_EQ(run.env.boxes[0].text.find("geheim"), std::string::npos);
+    EXPECT_FALSE(run.env.window_shown);
+    EXPECT_FALSE(plat::dir_exists(run.folder + "DataBase"));
+    // For every other key the reader stays as it is: such a file gives the empty value.
+    EXPECT_EQ(GETINI(VMRGUI_INI, "VARNEL", "ADMIN_LOGIN_NAME"), "");
+  }
+}
+
+TEST(Startup, AFolderOrDatabaseFileThatCannotBeWrittenStopsTheStartNamingIt) {
+  struct Case {
+    const char* name;
+    bool database;     // a database was made by an earlier start
+    const char* denied;  // under the working folder ("" = the folder itself)
+    const char* what;
+    const char* named;   // under the working folder
+  };
+  const Case cases[] = {
+      {"the working folder of a first start", false, "", "作業フォルダに書き込めません: ", ""},
+      {"the working folder of a database", true, "", "作業フォルダに書き込めません: ", ""},
+      {"the database folder", true, "DataBase", "データベースのフォルダに書き込めません: ", "DataBase"},
+      {"the catalogue", true, "DataBase/PX40.QDB", "データベースのファイルに書き込めません: ", "DataBase/PX40.QDB"},
+      {"the register's data file", true, "DataBase/PX40T00.DAT", "データベースのファイルに書き込めません: ",
+       "DataBase/PX40T00.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    if (c.database) scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
+    const auto before = run.database_files();
+    const std::string work = plat::working_folder();
+    scenario::DeniedAccess denied(plat::os_path(work + c.denied));
+    run.then([&] { ADD_FAILURE() << "the program started"; });
+    EXPECT_EQ(run.start(), 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    const std::string text = std::string(c.what) + plat::to_utf8(work) + c.named +
+                             "\r書き込みの権限を確かめてから、もう一度起動してください。";
+    scenario::expect_box(run, 0, text.c_str(), "Varnel");
+    EXPECT_FALSE(run.env.window_shown);
+    EXPECT_EQ(run.database_files(), before);
+    EXPECT_EQ(plat::dir_exists(run.folder + "DataBase"), c.database);
+  }
 }
 
 TEST(Startup, TheCloseQuestionAnsweredNoChangesNothingAndYesEnds) {

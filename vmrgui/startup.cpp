@@ -39,18 +39,18 @@ bool is_library_temp_file(std::string_view name) {
          stem_is_hex("QBMP", ".BMP") || stem_is_hex("QLST", ".TMP") || stem_is_hex("QMEN", "");
 }
 
-// Removes what an earlier run left in the private temporary folder. A file that cannot be
-// removed ends the program, as it would be read back as a level of this run.
-void remove_stale_files() {
+}  // namespace
+
+int vmrgui::remove_temp_files() {
   const std::string folder = plat::temp_folder();
+  int failed = 0;
   for (const std::string& name : plat::list_files(folder)) {
     if (!is_library_temp_file(name)) continue;
-    int rc = plat::delete_file(folder + name);
-    if (!plat::file_ok(rc) && rc != plat::ERR_FILE_NOT_FOUND) plat::raise_error(rc, "VMR_SYSTEMINITIALIZE");
+    const int rc = plat::delete_file(folder + name);
+    if (!plat::file_ok(rc) && rc != plat::ERR_FILE_NOT_FOUND && failed == 0) failed = rc;
   }
+  return failed;
 }
-
-}  // namespace
 
 void VMR_SYSTEMINITIALIZE() {
   auto& st = state();
@@ -79,7 +79,9 @@ void VMR_SYSTEMINITIALIZE() {
   VMR_INSERT_EVENT(0, VMR_EV_OPEN);
   st.SCREEN_WIDTH = static_cast<int16_t>(logical_w - 1);
   st.SCREEN_HEIGHT = static_cast<int16_t>(logical_h - 1);
-  remove_stale_files();
+  // What an earlier run left would be read back as a level of this run: a file that cannot be
+  // removed ends the program.
+  if (const int rc = vmrgui::remove_temp_files()) plat::raise_error(rc, "VMR_SYSTEMINITIALIZE");
   st.CURRENT_LEVEL = -1;
   env.surface().set_palette(COLOUR_TITLE, 0, 128, 191);
   st.CLOCK_COLUMN = static_cast<int16_t>(

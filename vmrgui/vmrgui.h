@@ -68,6 +68,12 @@ void VMR_CREATE_LINE(int16_t id, int16_t& col1, int16_t& row1, int16_t& col2, in
 
 namespace vmrgui {
 
+// Removes every file the library keeps in the private temporary folder (saved levels, list
+// rows, menu items: they can hold what was typed, passwords too), at start-up and at the end
+// of the program. 0, or the error of the first file that could not be removed (the others are
+// removed all the same).
+int remove_temp_files();
+
 // The name of a level file: prefix + level in upper-case hexadecimal + extension, in the
 // private temporary folder ("QDLG", 10, ".TMP" gives ".../QDLGA.TMP").
 std::string level_file(std::string_view prefix, int level, std::string_view ext);
