@@ -30,6 +30,26 @@ constexpr size_t STATUS_AT = 74, SLOT_CODE_AT = 75, SLOT_FLAG_AT = 99;
 constexpr size_t WORD_AT = 49, WORD_AT_WITH_APPLICANT = 60;
 constexpr size_t APPLICANT_LENGTH = 10;
 
+// The text without its leading and trailing blanks (half-width, and full-width 81h 40h) as
+// plat::trim cuts them, but in place: the fill compares codes of every register entry.
+std::string_view trimmed(std::string_view t) {
+  size_t i = 0;
+  while (i < t.size()) {
+    if (t[i] == ' ') ++i;
+    else if (t[i] == '\x81' && i + 1 < t.size() && t[i + 1] == '\x40') i += 2;
+    else break;
+  }
+  t.remove_prefix(i);
+  // Forward by characters, so the second byte of a two-byte character is never taken for a blank.
+  size_t end = 0;
+  for (i = 0; i < t.size();) {
+    const bool blank = t[i] == ' ' || (t[i] == '\x81' && i + 1 < t.size() && t[i + 1] == '\x40');
+    i += plat::is_lead_byte(static_cast<uint8_t>(t[i])) && i + 1 < t.size() ? 2 : 1;
+    if (!blank) end = i;
+  }
+  return t.substr(0, end);
+}
+
 // The creators take their cell by reference and write the screen cell back; each control of
 // the table gets its own copy.
 void label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t fore, int16_t back,
@@ -122,10 +142,10 @@ bool LIST_PERSON_TEST(const ListDef& d, std::string_view record, std::string_vie
   if (std::find(d.statuses.begin(), d.statuses.end(), status) == d.statuses.end()) return false;
   switch (d.shape) {
     case Shape::Own:
-      return plat::trim(record.substr(APPLICANT_CODE_AT, CODE_LENGTH)) == login;
+      return trimmed(record.substr(APPLICANT_CODE_AT, CODE_LENGTH)) == login;
     case Shape::Approver:
       for (size_t k = 0; k < 3; ++k) {
-        if (plat::trim(record.substr(SLOT_CODE_AT + CODE_LENGTH * k, CODE_LENGTH)) != login) continue;
+        if (trimmed(record.substr(SLOT_CODE_AT + CODE_LENGTH * k, CODE_LENGTH)) != login) continue;
         if (d.slots == SlotTest::Any) return true;
         if (static_cast<uint8_t>(record[SLOT_FLAG_AT + k]) == (d.slots == SlotTest::Acted ? 1 : 0)) return true;
       }
@@ -138,7 +158,7 @@ bool LIST_PERSON_TEST(const ListDef& d, std::string_view record, std::string_vie
 
 bool LIST_ID_TEST(const ListDef& d, std::string_view record) {
   const std::string_view id = record.substr(SCREEN_ID_AT, ID_LENGTH);
-  if (d.shape == Shape::Accounting) return plat::trim(id) != "PX40T01";
+  if (d.shape == Shape::Accounting) return trimmed(id) != "PX40T01";
   return id.compare(0, 6, d.excluded_prefix) != 0;
 }
 
