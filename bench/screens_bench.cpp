@@ -598,6 +598,19 @@ std::vector<Work> works(const std::vector<int>& sizes) {
       w.push_back(x);
     }
   }
+  // What a fill cannot go below: the library's selection of the whole register, taken alone.
+  for (int n : sizes) {
+    Work x;
+    x.name = "register selection alone, " + std::to_string(n) + " entries";
+    x.size = n;
+    x.goal = "-";
+    x.has_peer = false;
+    x.run = [=](Engine) {
+      app::Selection s(app::SHINSEITRAN, 1, {}, {});
+      must(s.count() == n, "the whole register");
+    };
+    w.push_back(x);
+  }
   const int base = sizes.front();
   const char* const picker_names[3] = {"login picker PX40S00 over 10,000 employees", "department picker PX40S01 (99)",
                                        "employee picker PX40S02 over 10,000 employees"};
@@ -752,10 +765,10 @@ int main(int argc, char** argv) {
       std::snprintf(b, sizeof b, "%.2f (%.2f-%.2f)", peer.median, peer.low, peer.high);
       std::snprintf(ratio, sizeof ratio, "%.2f", peer.median > 0 ? ours.median / peer.median : 0.0);
     }
-    bool met = true;
-    if (w->goal_ratio > 0) met = peer.median > 0 && ours.median / peer.median <= w->goal_ratio;
-    if (w->goal_ms > 0) met = ours.median <= w->goal_ms;
-    std::printf("%-48s %26s %26s %8s %10s %s\n", w->name.c_str(), a, b, ratio, w->goal.c_str(), met ? "yes" : "no");
+    const char* met = "-";
+    if (w->goal_ratio > 0) met = peer.median > 0 && ours.median / peer.median <= w->goal_ratio ? "yes" : "no";
+    if (w->goal_ms > 0) met = ours.median <= w->goal_ms ? "yes" : "no";
+    std::printf("%-48s %26s %26s %8s %10s %s\n", w->name.c_str(), a, b, ratio, w->goal.c_str(), met);
   }
   plat::set_env(nullptr);
   plat::testing::set_program_folder(std::nullopt);
