@@ -6,10 +6,13 @@
 //                            the whole year: every form is written     register and the forms in
 //                                                                      number order, the same CSV
 //   fill of a list over      LIST_FILL of an open list (rows into      one query over the whole
-//   N register entries       its list box)                             register in the list's order
-//                                                                      (the list's test in SQL, no
+//   N register entries       its list box): an applicant's, an         register in the list's order
+//                            approver's and accounting's list          (the list's test in SQL, no
 //                                                                      limit: a full scan), the
 //                                                                      same row texts in memory
+//   register selection       the library's selection of the whole      -
+//                            register alone: what a fill cannot go
+//                            below
 //   pickers over 10,000      the picker called until its list is       one query, the same rows in
 //   employees                shown, then cancelled (ESC queued first)  memory
 //   settlement sheet         PRINTSEISANPATER until a stand-in VMRPR   -
@@ -30,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -179,9 +183,10 @@ sqlite3_stmt* sql_prepare(const char* sql) {
 void bind_text(sqlite3_stmt* st, int i, const std::string& v) {
   sqlite3_bind_blob(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
-std::string column_text(sqlite3_stmt* st, int i) {
+std::string_view column_view(sqlite3_stmt* st, int i) {
   const void* p = sqlite3_column_blob(st, i);
-  return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
+  return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, i)))
+           : std::string_view();
 }
 void step_done(sqlite3_stmt* st) {
   must(sqlite3_step(st) == SQLITE_DONE, "sqlite insert");
@@ -293,7 +298,7 @@ const lists::ExportSelection& export_selection() {
   return s;
 }
 
-void peer_quoted(std::string& line, const std::string& text) {
+void peer_quoted(std::string& line, std::string_view text) {
   line += '"';
   for (const char c : text) {
     if (c == '"') line += '"';
@@ -302,7 +307,8 @@ void peer_quoted(std::string& line, const std::string& text) {
   line += "\",";
 }
 void peer_number(std::string& line, long long v) {
-  line += std::to_string(v);
+  char digits[24];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
   line += ',';
 }
 
@@ -325,22 +331,20 @@ void peer_export(const std::string& path) {
   std::string line = heading + "\r\n";
   sql_exec("BEGIN");
   while (sqlite3_step(st) == SQLITE_ROW) {
-    const std::string kind = column_text(st, 1);
-    const std::string* name = nullptr;
+    const std::string_view kind = column_view(st, 1);
+    std::string_view name;
     for (int i = 0; i < 5; ++i)
-      if (kind == KINDS[i]) name = &kind_names[i];
-    for (int c : {0, 2, 3, 4}) peer_quoted(line, column_text(st, c));
-    peer_quoted(line, name ? *name : std::string());
-    peer_quoted(line, column_text(st, 5));
-    peer_quoted(line, column_text(st, 6));
-    peer_quoted(line, column_text(st, 7));
+      if (kind == KINDS[i]) name = kind_names[i];
+    for (int c : {0, 2, 3, 4}) peer_quoted(line, column_view(st, c));
+    peer_quoted(line, name);
+    for (int c : {5, 6, 7}) peer_quoted(line, column_view(st, c));
     for (int c = 8; c <= 10; ++c) peer_number(line, sqlite3_column_int(st, c));
     line += "\r\n";
     for (int i = 1; i < 5; ++i) {
       const int at = 7 + 4 * i;
       if (sqlite3_column_int(st, at + 1) == 0) continue;
       line += ",,,,,,,";
-      peer_quoted(line, column_text(st, at));
+      peer_quoted(line, column_view(st, at));
       for (int c = at + 1; c <= at + 3; ++c) peer_number(line, sqlite3_column_int(st, c));
       line += "\r\n";
     }
@@ -381,6 +385,7 @@ const ListCase LIST_CASES[] = {
      "status IN (0,2) AND ((code1 = ?1 AND flag1 = 0) OR (code2 = ?1 AND flag2 = 0) OR (code3 = ?1 AND flag3 = 0))"
      " AND substr(id,1,6) <> CAST('PX40T2' AS BLOB)",
      "ASC"},
+    {"PX40L13", "3001", "status = 3 AND id <> CAST('PX40T01 ' AS BLOB)", "DESC"},
 };
 
 const std::string& status_text(int code) {
@@ -401,8 +406,17 @@ std::vector<std::string> peer_fill(const ListCase& c, bool applicant_column) {
   sql_exec("BEGIN");
   while (sqlite3_step(st) == SQLITE_ROW) {
     if (rows.size() >= static_cast<size_t>(lists::ROW_CAP)) continue;
-    std::string row = column_text(st, 0) + ' ' + column_text(st, 1) + ' ' + column_text(st, 2);
-    if (applicant_column) row += ' ' + app::key_text(column_text(st, 3), 10);
+    std::string row;
+    row.reserve(66);
+    row += column_view(st, 0);
+    row += ' ';
+    row += column_view(st, 1);
+    row += ' ';
+    row += column_view(st, 2);
+    if (applicant_column) {
+      row += ' ';
+      row += app::key_text(column_view(st, 3), 10);
+    }
     row += status_text(sqlite3_column_int(st, 4));
     rows.push_back(std::move(row));
   }
@@ -424,7 +438,10 @@ std::vector<std::string> peer_picker(int which) {
   sql_exec("BEGIN");
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string row;
-    for (int c = 0; c < sqlite3_column_count(st); ++c) row += column_text(st, c) + ' ';
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      row += column_view(st, c);
+      row += ' ';
+    }
     rows.push_back(std::move(row));
   }
   sql_exec("COMMIT");
@@ -488,6 +505,7 @@ struct Work {
   std::function<void()> check;  // once, before the timed runs: the engines agree
   std::function<void(Engine)> run;
   bool has_peer = true;
+  const ListCase* list = nullptr;  // a fill: the list is open while the work runs
 };
 
 double timed(const std::function<void()>& f) {
@@ -530,9 +548,8 @@ std::vector<std::string> picker_rows(int level) {
   return rows;
 }
 
-// Calls a picker with ESC waiting, so it shows its list and is cancelled; the rows it showed.
+// Calls a picker with ESC waiting, so it shows its list and is cancelled.
 plat::ScriptedEnv* g_env = nullptr;
-std::vector<std::string> g_picker_rows;
 void run_picker(int which) {
   g_env->keys(std::string(1, static_cast<char>(plat::KEY_ESC)));
   std::string a, b, c;
@@ -574,6 +591,7 @@ std::vector<Work> works(const std::vector<int>& sizes) {
       x.size = n;
       x.goal = "<= 3x";
       x.goal_ratio = 3;
+      x.list = &c;
       const bool applicant = lists::list_def(c.list)->applicant_column;
       x.check = [=] {
         open_list(c);
@@ -598,7 +616,6 @@ std::vector<Work> works(const std::vector<int>& sizes) {
       w.push_back(x);
     }
   }
-  // What a fill cannot go below: the library's selection of the whole register, taken alone.
   for (int n : sizes) {
     Work x;
     x.name = "register selection alone, " + std::to_string(n) + " entries";
@@ -732,12 +749,8 @@ int main(int argc, char** argv) {
   for (const Work& w : all) {
     if (!only.empty() && w.name.find(only) == std::string::npos) continue;
     enter(w.size);
-    const bool is_fill = w.name.rfind("fill of ", 0) == 0;
-    const ListCase* list = nullptr;
-    for (const ListCase& c : LIST_CASES)
-      if (is_fill && w.name.find(c.list) != std::string::npos) list = &c;
     if (w.check) w.check();
-    if (list) open_list(*list);
+    if (w.list) open_list(*w.list);
     for (int r = 0; r < reps; ++r) {
       for (int k = 0; k < ENGINES; ++k) {
         const Engine e = static_cast<Engine>((k + r) % ENGINES);
@@ -747,7 +760,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s, %s, repetition %d: %.2f ms\n", w.name.c_str(), ENGINE_NAME[e], r + 1, ms);
       }
     }
-    if (list) close_list(*list);
+    if (w.list) close_list(*w.list);
     done.push_back(&w);
   }
   lib_reset();
