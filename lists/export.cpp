@@ -22,8 +22,8 @@
 // Reading: the register and the money-form table are each selected once, in key order, and
 // walked together, each read in place a block at a time (app::Selection): the forms' walk only
 // moves forward, to the first form of each exported entry's number. The forms are selected
-// over the numbers of the first and the last entry that can be exported, so a few unapproved
-// forms are not found among a hundred thousand completed ones. Fields are taken from the
+// over the numbers of the first and the last entry that can be exported, so an export of the
+// few newest unapproved forms does not read through every older one. Fields are taken from the
 // stored records at their offsets:
 //   register (102 bytes)   SHINSEINUMBER 0 (8), SHINSEIID 36 (8), SHINSEISTATUS 74
 //   form (521 bytes)       SHINSEINUMBER 0 (8), SYAINNUMBER 8 (8), SYAINNAME 16 (20),
