@@ -1,6 +1,8 @@
 // The record helpers (contracts in dbio.h).
 #include "app/dbio.h"
 
+#include <algorithm>
+
 #include "app/appstate.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -77,6 +79,65 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   }
   result.outcome = result.records.empty() ? ReadOutcome::None : ReadOutcome::Records;
   return result;
+}
+
+namespace {
+
+// Records read at once by a Selection: some 256 KB, more than the buffered file's own block, so
+// a block goes from the file straight into the selection's buffer.
+constexpr size_t SELECTION_BLOCK_BYTES = 256 * 1024;
+
+}  // namespace
+
+Selection::Selection(const TableDef& t, int key, const std::vector<KeyValue>& low, const std::vector<KeyValue>& high)
+    : table_(t) {
+  vmrdb::IndexKey low_key, high_key;
+  if (!build_key(t, key, low, 1, low_key) || !build_key(t, key, high, 2, high_key)) return;
+  const float selected = vmrdb::QDB_SELECT_RECORDS(t.name, static_cast<int16_t>(key), low_key, high_key);
+  const vmrdb::SelectOutcome outcome = vmrdb::QDB_LAST_SELECT_OUTCOME();
+  if (outcome == vmrdb::SelectOutcome::Failed) return;
+  if (selected != -1 || outcome == vmrdb::SelectOutcome::Empty) {
+    outcome_ = ReadOutcome::None;
+    return;
+  }
+  const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(t.name));
+  if (fn <= 0) return;
+  fn_ = fn;
+  if (&t == &SHINSEITRAN) state().SHINSEITRN_FILENO = static_cast<int16_t>(fn);
+  reclen_ = static_cast<size_t>(plat::record_length(fn));
+  count_ = plat::record_count(fn);
+  if (reclen_ == 0 || count_ < 0) {
+    count_ = 0;
+    return;
+  }
+  outcome_ = count_ == 0 ? ReadOutcome::None : ReadOutcome::Records;
+}
+
+Selection::~Selection() {
+  if (fn_ <= 0) return;
+  // What the selection copied is taken: it does not stay in the private temporary folder.
+  (void)plat::truncate_file(fn_, 0);
+  plat::close_file(fn_);
+  if (&table_ == &SHINSEITRAN) state().SHINSEITRN_FILENO = 0;
+}
+
+std::string_view Selection::record(int64_t n) {
+  if (outcome_ != ReadOutcome::Records || n < 1 || n > count_) return {};
+  const int64_t in_block = static_cast<int64_t>(block_.size() / reclen_);
+  if (n < first_ || n >= first_ + in_block) {
+    // Blocks lie at fixed places, so a reading backwards finds each whole as one forwards does.
+    const int64_t per_block = std::max<int64_t>(1, static_cast<int64_t>(SELECTION_BLOCK_BYTES / reclen_));
+    first_ = (n - 1) / per_block * per_block + 1;
+    const int64_t records = std::min(per_block, count_ - first_ + 1);
+    if (plat::get_bytes(fn_, (first_ - 1) * static_cast<int64_t>(reclen_), static_cast<size_t>(records) * reclen_,
+                        block_) != 0) {
+      block_.clear();
+      outcome_ = ReadOutcome::Failed;
+      return {};
+    }
+    block_.resize(static_cast<size_t>(records) * reclen_, '\0');
+  }
+  return std::string_view(block_).substr(static_cast<size_t>(n - first_) * reclen_, reclen_);
 }
 
 bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records) {

@@ -46,6 +46,44 @@ struct ReadResult {
 // data file's base name + ".TRN").
 std::string transaction_file(const TableDef& t);
 
+// The records of a key range read in place: the library copies them into the table's
+// transaction file (the selection), and they are read from it a block at a time into one buffer
+// that is reused, so a reader that looks at each record once (a list, the export) holds one block
+// whatever the table's size. Records are numbered 1 to count() in key order; any of them may be
+// asked for, in any order (a block is read again when the record lies outside it).
+//
+// The selection holds the transaction file from its making to its end, where the file is
+// emptied (no record stays in the private temporary folder) and closed; while the register's
+// selection is held its file number stands in SHINSEITRN_FILENO. Hold one selection per table at
+// a time.
+class Selection {
+ public:
+  // Selects the records whose key `key` lies from the low values to the high values (a bound
+  // built as read_records builds it: parts not named range over everything); both empty: every
+  // record of the table.
+  Selection(const TableDef& t, int key, const std::vector<KeyValue>& low, const std::vector<KeyValue>& high);
+  ~Selection();
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+
+  // Records, None, or Failed (the selection failed, or a block could not be read since).
+  ReadOutcome outcome() const { return outcome_; }
+  int64_t count() const { return count_; }
+  // Record n (1 to count()) as stored, its whole length (a record cut short by the end of the
+  // file is completed with zero bytes); valid until the next call. Empty when it cannot be read
+  // (outcome() is Failed from then on) or n lies outside 1 to count().
+  std::string_view record(int64_t n);
+
+ private:
+  const TableDef& table_;
+  ReadOutcome outcome_ = ReadOutcome::Failed;
+  int fn_ = 0;
+  size_t reclen_ = 0;
+  int64_t count_ = 0;
+  std::string block_;  // records first_ to first_ + block_.size() / reclen_ - 1
+  int64_t first_ = 0;
+};
+
 enum class WriteOp { Insert, Update, Delete };
 
 // Applies the records as one batch: insert adds them; update rewrites the stored records with

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/appstate.h"
 #include "app/dbio.h"
@@ -137,18 +138,24 @@ void picker_create(const Picker& p) {
   state().*p.hwnd = VMR_GETHWND();
 }
 
-// One row per listed record of the table, in key order. With no row to show, whether the table
-// holds none or could not be read, "F12:決定" is protected: a decision needs a row.
+// One row per listed record of the table, in key order, the table read in place a block at a
+// time and the rows appended together. With no row to show, whether the table holds none or
+// could not be read, "F12:決定" is protected: a decision needs a row.
 void fill(const Picker& p) {
-  const ReadResult r = read_records(*p.table, 1, {});
-  int rows = 0;
-  for (const std::string& record : r.records) {
-    const std::optional<std::string> row = p.row_of(record);
-    if (!row) continue;
-    VMR_ADDSTRING(LIST, *row);
-    ++rows;
+  std::vector<std::string> rows;
+  {
+    Selection table(*p.table, 1, {}, {});
+    for (int64_t n = 1; n <= table.count(); ++n) {
+      const std::string_view record = table.record(n);
+      if (record.empty()) {
+        rows.clear();  // an unreadable table lists nothing, as one that cannot be selected
+        break;
+      }
+      if (std::optional<std::string> row = p.row_of(record)) rows.push_back(std::move(*row));
+    }
   }
-  if (rows == 0) VMR_SETPROTECT(DECIDE_BUTTON, 1);
+  vmrgui::add_strings(LIST, rows);
+  if (rows.empty()) VMR_SETPROTECT(DECIDE_BUTTON, 1);
   VMR_DISP_LISTBOX(LIST);
 }
 

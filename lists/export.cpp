@@ -18,18 +18,35 @@
 // A register entry is exported when its status is selected, it is no overtime request
 // (SHINSEIID "PX40T01"), it has a form record (the first of kinds "0" to "Z" under its number)
 // and that record's date lies in the range.
+//
+// Reading: the register and the money-form table are each selected once, in key order, and
+// walked together, each read in place a block at a time (app::Selection): the forms' walk only
+// moves forward, to the first form of each exported entry's number. The forms are selected
+// over the numbers of the first and the last entry that can be exported, so an export of the
+// few newest unapproved forms does not read through every older one. Fields are taken from the
+// stored records at their offsets:
+//   register (102 bytes)   SHINSEINUMBER 0 (8), SHINSEIID 36 (8), SHINSEISTATUS 74
+//   form (521 bytes)       SHINSEINUMBER 0 (8), SYAINNUMBER 8 (8), SYAINNAME 16 (20),
+//                          DENPYOTYPE 36 (1), SHINSEIDATE 37 (10), MOKUTEKI1 47 (60),
+//                          MOKUTEKI2 107 (60), detail line k = 1 to 5 at 50 (k - 1) from
+//                          TEKIYOU 167 (40), TANKA 207 (int32), SURYOU 211 (int16),
+//                          KINGAKU 213 (int32); KARIBARAIFLAG 421, KARIBARAIKINGAKU 422 and
+//                          SEISANKINGAKU 426 (int32), little-endian
 #include "lists/export.h"
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "lists/export_texts.h"
+#include "platform/coding.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -56,6 +73,14 @@ void tell(const std::string& text, plat::Icon icon = plat::Icon::Stop) {
 
 // --- the CSV lines
 
+// Offsets of the stored records (layouts in app/records.h).
+constexpr size_t NUMBER_AT = 0, NUMBER_LENGTH = 8;
+constexpr size_t ENTRY_ID_AT = 36, ENTRY_ID_LENGTH = 8, ENTRY_STATUS_AT = 74;
+constexpr size_t FORM_EMPLOYEE_AT = 8, FORM_NAME_AT = 16, FORM_KIND_AT = 36, FORM_DATE_AT = 37;
+constexpr size_t FORM_PURPOSE_AT = 47, PURPOSE_LENGTH = 60, FORM_LINE_AT = 167, LINE_STEP = 50;
+constexpr size_t DESCRIPTION_LENGTH = 40, PRICE_IN_LINE = 40, QUANTITY_IN_LINE = 44, AMOUNT_IN_LINE = 46;
+constexpr size_t FORM_ADVANCE_FLAG_AT = 421, FORM_ADVANCE_AT = 422, FORM_SETTLED_AT = 426;
+
 void put_quoted(std::string& line, std::string_view text) {
   line += '"';
   for (const char c : text) {
@@ -67,7 +92,9 @@ void put_quoted(std::string& line, std::string_view text) {
 }
 
 void put_number(std::string& line, int64_t v) {
-  line += std::to_string(v);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  line.append(digits, end);
   line += ',';
 }
 
@@ -79,57 +106,53 @@ const std::string& kind_name(std::string_view denpyotype) {
   return none;
 }
 
-// Writes the lines of one form; an error number of the file, 0 when all went.
-int write_form(int fn, const app::KinShinseiTranRecord& k) {
+// Writes the lines of one form from its stored record; an error number of the file, 0 when all
+// went. `line` is the caller's, reused from form to form.
+int write_form(int fn, std::string_view k, std::string& line) {
   const ExportTexts& tx = export_texts();
-  std::string line;
-  put_quoted(line, k.SHINSEINUMBER);
-  put_quoted(line, k.SYAINNUMBER);
-  put_quoted(line, k.SYAINNAME);
-  put_quoted(line, k.SHINSEIDATE);
-  put_quoted(line, kind_name(k.DENPYOTYPE));
-  put_quoted(line, k.MOKUTEKI[0]);
-  put_quoted(line, k.MOKUTEKI[1]);
-  put_quoted(line, k.TEKIYOU[0]);
-  put_number(line, k.TANKA[0]);
-  put_number(line, k.SURYOU[0]);
-  put_number(line, k.KINGAKU[0]);
+  const auto field = [k](size_t at, size_t length) { return k.substr(at, length); };
+  const auto detail = [k](size_t i, size_t at) { return FORM_LINE_AT + LINE_STEP * i + at; };
+  line.clear();
+  put_quoted(line, field(NUMBER_AT, NUMBER_LENGTH));
+  put_quoted(line, field(FORM_EMPLOYEE_AT, 8));
+  put_quoted(line, field(FORM_NAME_AT, 20));
+  put_quoted(line, field(FORM_DATE_AT, 10));
+  put_quoted(line, kind_name(field(FORM_KIND_AT, 1)));
+  put_quoted(line, field(FORM_PURPOSE_AT, PURPOSE_LENGTH));
+  put_quoted(line, field(FORM_PURPOSE_AT + PURPOSE_LENGTH, PURPOSE_LENGTH));
+  put_quoted(line, field(detail(0, 0), DESCRIPTION_LENGTH));
+  put_number(line, plat::get_i32(k, detail(0, PRICE_IN_LINE)));
+  put_number(line, plat::get_i16(k, detail(0, QUANTITY_IN_LINE)));
+  put_number(line, plat::get_i32(k, detail(0, AMOUNT_IN_LINE)));
   if (int e = plat::print_line(fn, line)) return e;
   for (size_t i = 1; i < 5; ++i) {
-    if (k.TANKA[i] == 0) continue;
+    const int32_t price = plat::get_i32(k, detail(i, PRICE_IN_LINE));
+    if (price == 0) continue;
     line = ",,,,,,,";
-    put_quoted(line, k.TEKIYOU[i]);
-    put_number(line, k.TANKA[i]);
-    put_number(line, k.SURYOU[i]);
-    put_number(line, k.KINGAKU[i]);
+    put_quoted(line, field(detail(i, 0), DESCRIPTION_LENGTH));
+    put_number(line, price);
+    put_number(line, plat::get_i16(k, detail(i, QUANTITY_IN_LINE)));
+    put_number(line, plat::get_i32(k, detail(i, AMOUNT_IN_LINE)));
     if (int e = plat::print_line(fn, line)) return e;
   }
-  if (k.KARIBARAIFLAG == 0) return 0;
-  const std::pair<const std::string*, int32_t> advances[2] = {
-      {&tx.ADVANCE, k.KARIBARAIKINGAKU}, {&tx.ADVANCE_SETTLED, k.SEISANKINGAKU}};
-  for (const auto& [label, amount] : advances) {
+  if (plat::get_u8(k, FORM_ADVANCE_FLAG_AT) == 0) return 0;
+  const std::pair<const std::string*, size_t> advances[2] = {{&tx.ADVANCE, FORM_ADVANCE_AT},
+                                                             {&tx.ADVANCE_SETTLED, FORM_SETTLED_AT}};
+  for (const auto& [label, at] : advances) {
     line = ",,,,,,,";
     put_quoted(line, *label);
     line += "0,0,";
-    put_number(line, amount);
+    put_number(line, plat::get_i32(k, at));
     if (int e = plat::print_line(fn, line)) return e;
   }
   return 0;
 }
 
-enum class Lookup { Found, None, Failed };
-
-// The form record of a register entry: the first of kinds "0" to "Z" under its number.
-Lookup FIND_FORM(const std::string& number, app::KinShinseiTranRecord& out) {
-  const app::ReadResult r = app::read_records(app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", number}});
-  if (r.outcome == app::ReadOutcome::Failed) return Lookup::Failed;
-  for (const std::string& rec : r.records) {
-    const char kind = rec[36];  // DENPYOTYPE
-    if (kind < '0' || kind > 'Z') continue;
-    out = app::KinShinseiTranRecord::decode(rec);
-    return Lookup::Found;
-  }
-  return Lookup::None;
+// Does the register entry (stored record) pass the status and overtime tests?
+bool SELECTED_ENTRY(std::string_view entry, const ExportSelection& selection) {
+  const auto status = static_cast<uint8_t>(entry[ENTRY_STATUS_AT]);
+  if (status >= selection.status.size() || !selection.status[status]) return false;
+  return plat::trim(entry.substr(ENTRY_ID_AT, ENTRY_ID_LENGTH)) != "PX40T01";  // overtime: no money form
 }
 
 // --- the event procedures
@@ -254,30 +277,69 @@ std::string FILE_NAME_OF(std::string_view path) {
 }
 
 ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection) {
-  app::AppState& st = app::state();
-  const app::ReadResult entries = app::read_records(app::SHINSEITRAN, 1, {});
-  if (entries.outcome == app::ReadOutcome::Failed) return ExportResult::CannotRead;
+  app::Selection entries(app::SHINSEITRAN, 1, {}, {});
+  if (entries.outcome() == app::ReadOutcome::Failed) return ExportResult::CannotRead;
+  // The numbers of the first and the last entry that can be exported (key order).
+  std::string low, high;
+  for (int64_t n = 1; n <= entries.count(); ++n) {
+    const std::string_view e = entries.record(n);
+    if (e.empty()) return ExportResult::CannotRead;
+    if (!SELECTED_ENTRY(e, selection)) continue;
+    if (low.empty()) low = e.substr(NUMBER_AT, NUMBER_LENGTH);
+    high = e.substr(NUMBER_AT, NUMBER_LENGTH);
+  }
+  // Their forms, in key order: every kind under the numbers from the first to the last. With no
+  // entry to export the form table is not read at all.
+  std::optional<app::Selection> forms;
+  if (!low.empty()) {
+    forms.emplace(app::KINSHINSEITRAN, 1, std::vector<app::KeyValue>{{"SHINSEINUMBER", low}},
+                  std::vector<app::KeyValue>{{"SHINSEINUMBER", high}});
+    if (forms->outcome() == app::ReadOutcome::Failed) return ExportResult::CannotRead;
+  }
 
   const int fn = plat::free_file();
   if (fn == 0 || plat::open_output(fn, path) != 0) return ExportResult::CannotWrite;
   plat::FileGuard file(fn);
   if (plat::print_line(fn, export_texts().HEADING) != 0) return ExportResult::CannotWrite;
 
-  for (const std::string& bytes : entries.records) {
-    st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(bytes);
-    const app::ShinseiTranRecord& entry = st.SHINSEITRAN_REC;
-    if (entry.SHINSEISTATUS >= selection.status.size() || !selection.status[entry.SHINSEISTATUS])
-      continue;
-    if (plat::trim(entry.SHINSEIID) == "PX40T01") continue;  // overtime: no money form
-    app::KinShinseiTranRecord form;
-    const Lookup found = FIND_FORM(entry.SHINSEINUMBER, form);
-    if (found == Lookup::Failed) return ExportResult::CannotRead;
+  // The shared buffers end with the last entry read and the last form found, as when each was
+  // read into them; they are decoded once the walk ends, however it ends.
+  struct LastRead {
+    app::Selection& entries;
+    std::optional<app::Selection>& forms;
+    int64_t entry = 0, form = 0;
+    ~LastRead() {
+      app::AppState& st = app::state();
+      if (const std::string_view e = entry ? entries.record(entry) : std::string_view(); !e.empty())
+        st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(e);
+      if (const std::string_view k = form ? forms->record(form) : std::string_view(); !k.empty())
+        st.KINSHINSEITRAN_REC = app::KinShinseiTranRecord::decode(k);
+    }
+  } last{entries, forms};
+
+  const int64_t form_count = forms ? forms->count() : 0;
+  int64_t f = 1;  // the first form not passed over yet
+  std::string line;
+  for (int64_t n = 1; n <= entries.count(); ++n) {
+    const std::string_view entry = entries.record(n);
+    if (entry.empty()) return ExportResult::CannotRead;
+    last.entry = n;
+    if (!SELECTED_ENTRY(entry, selection)) continue;
+    const std::string_view number = entry.substr(NUMBER_AT, NUMBER_LENGTH);
+    // Forms under lower numbers, and kinds below "0" under this one, are no entry's form.
+    std::string_view form;
+    for (; f <= form_count; ++f) {
+      form = forms->record(f);
+      if (form.empty()) return ExportResult::CannotRead;
+      const int order = form.substr(NUMBER_AT, NUMBER_LENGTH).compare(number);
+      if (order > 0 || (order == 0 && form[FORM_KIND_AT] >= '0')) break;
+    }
     // An entry whose form record is missing has nothing to export.
-    if (found == Lookup::None) continue;
-    st.KINSHINSEITRAN_REC = form;
-    const std::string_view date = form.SHINSEIDATE;  // compared byte by byte, unsigned
+    if (f > form_count || form.substr(NUMBER_AT, NUMBER_LENGTH) != number || form[FORM_KIND_AT] > 'Z') continue;
+    last.form = f;
+    const std::string_view date = form.substr(FORM_DATE_AT, 10);  // compared byte by byte, unsigned
     if (date < std::string_view(selection.from) || date > std::string_view(selection.to)) continue;
-    if (write_form(fn, form) != 0) return ExportResult::CannotWrite;
+    if (write_form(fn, form, line) != 0) return ExportResult::CannotWrite;
   }
   // Closing writes what is still buffered: its failure is a failed export too.
   return plat::close_file(file.release()) == 0 ? ExportResult::Written : ExportResult::CannotWrite;

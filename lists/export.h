@@ -24,7 +24,7 @@ enum class ExportResult {
 };
 
 // Writes the CSV file (format at the top of export.cpp) at `path`, replacing a file of that
-// name. A register that cannot be read leaves an existing file untouched.
+// name. A register or money-form table that cannot be read leaves an existing file untouched.
 ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection);
 
 // The path as the save dialog's answer becomes the export path: ".CSV" appended unless its

@@ -14,6 +14,7 @@
 #include "app/schema.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "tests/scenario.h"
 #include "vmrcal/vmrcal.h"
 #include "vmrgui/controls.h"
@@ -195,6 +196,175 @@ TEST(ExportFile, SmallFixtureByteForByte) {
   EXPECT_EQ(app::state().KINSHINSEITRAN_REC.SHINSEINUMBER, "00000008");
 }
 
+// --- the writer as it was: one selection of the money-form table per exported entry, each
+// record decoded. The export must write what it wrote, byte for byte.
+
+struct ReferenceExport {
+  std::string csv;
+  std::string last_entry, last_form;  // re-encoded, as the shared buffers hold them
+};
+
+ReferenceExport reference_export(const lists::ExportSelection& selection) {
+  const auto quoted = [](std::string& line, const std::string& text) {
+    line += '"';
+    for (const char c : text) {
+      if (c == '"') line += '"';
+      line += c;
+    }
+    line += "\",";
+  };
+  const auto number = [](std::string& line, int64_t v) { line += std::to_string(v) + ","; };
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"1", u8("物品購入申請書")}, {"3", u8("出張旅費申請書")}, {"4", u8("交通費申請書")},
+      {"5", u8("消耗品購入申請書")}, {"6", u8("仮払い申請書")}};
+  ReferenceExport out;
+  out.csv = heading_only();
+  for (const std::string& bytes : app::read_records(app::SHINSEITRAN, 1, {}).records) {
+    const app::ShinseiTranRecord entry = app::ShinseiTranRecord::decode(bytes);
+    out.last_entry = entry.encode();
+    if (entry.SHINSEISTATUS >= selection.status.size() || !selection.status[entry.SHINSEISTATUS]) continue;
+    if (plat::trim(entry.SHINSEIID) == "PX40T01") continue;
+    std::optional<app::KinShinseiTranRecord> found;
+    for (const std::string& rec :
+         app::read_records(app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", entry.SHINSEINUMBER}}).records) {
+      if (rec[36] < '0' || rec[36] > 'Z') continue;
+      found = app::KinShinseiTranRecord::decode(rec);
+      break;
+    }
+    if (!found) continue;
+    const app::KinShinseiTranRecord& k = *found;
+    out.last_form = k.encode();
+    if (k.SHINSEIDATE < selection.from || k.SHINSEIDATE > selection.to) continue;
+    std::string kind;
+    for (const auto& [code, name] : kinds)
+      if (k.DENPYOTYPE == code) kind = name;
+    std::string line;
+    const std::string* const texts[] = {&k.SHINSEINUMBER, &k.SYAINNUMBER, &k.SYAINNAME, &k.SHINSEIDATE,
+                                        &kind, &k.MOKUTEKI[0], &k.MOKUTEKI[1], &k.TEKIYOU[0]};
+    for (const std::string* t : texts) quoted(line, *t);
+    number(line, k.TANKA[0]);
+    number(line, k.SURYOU[0]);
+    number(line, k.KINGAKU[0]);
+    out.csv += line + "\r\n";
+    for (size_t i = 1; i < 5; ++i) {
+      if (k.TANKA[i] == 0) continue;
+      line = ",,,,,,,";
+      quoted(line, k.TEKIYOU[i]);
+      number(line, k.TANKA[i]);
+      number(line, k.SURYOU[i]);
+      number(line, k.KINGAKU[i]);
+      out.csv += line + "\r\n";
+    }
+    if (k.KARIBARAIFLAG == 0) continue;
+    for (const auto& [label, amount] : {std::pair{u8("仮払い額"), k.KARIBARAIKINGAKU},
+                                        std::pair{u8("仮払い精算額"), k.SEISANKINGAKU}}) {
+      line = ",,,,,,,";
+      quoted(line, label);
+      line += "0,0,";
+      number(line, amount);
+      out.csv += line + "\r\n";
+    }
+  }
+  return out;
+}
+
+// A register of 700 entries over every state (and codes no check box selects), money ids and
+// overtime, leading blanks, forms of every kind and of unknown ones, entries without a form,
+// numbers with several forms (kinds below "0" before them, kinds above "Z"), forms that no entry
+// has between and around the entries, quotes, two-byte text, zero and negative numbers, dates
+// around a month's end: some 1,100 form records, more than a block the export reads at once.
+void seed_varied() {
+  const uint8_t statuses[] = {0, 1, 2, 3, 4, 5, 9, 7, 12};
+  const char* const ids[] = {"PX40T02", "PX40T22", "PX40T03", "PX40T23", "PX40T04", "PX40T24",
+                             "PX40T05", "PX40T25", "PX40T06", "PX40T26", "PX40T01", " PX40T01"};
+  const char* const kinds[] = {"1", "3", "4", "5", "6", "2", "Z", "0"};
+  const char* const dates[] = {"2026/11/30", "2026/12/01", "2026/12/1 ", "2026/12/14", "2026/12/15", "2027/01/01"};
+  const std::string names[] = {u8("佐藤　花子"), u8("表計算\"太郎\""), "Smith \"Bob\"", "", u8("ａｂｃｄｅｆｇｈｉｊ")};
+  std::vector<std::string> entries, forms;
+  const auto number_of = [](int n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08d", n);
+    return std::string(b);
+  };
+  const auto make_form = [&](int i, const std::string& number, const char* kind) {
+    app::KinShinseiTranRecord k = form(number, kind, dates[i % 6]);
+    k.SYAINNUMBER = std::to_string(i % 17);
+    k.SYAINNAME = names[i % 5];
+    k.MOKUTEKI = {i % 4 ? "purpose " + std::to_string(i) : u8("会議用\"A4\"用紙"), i % 3 ? "" : names[(i + 1) % 5]};
+    for (size_t line = 0; line < 5; ++line) {
+      k.TEKIYOU[line] = (i + static_cast<int>(line)) % 3 ? names[line] : "";
+      k.TANKA[line] = (i >> line) % 2 ? (i % 7 == 0 ? -150 : 100 * (i % 50)) : 0;
+      k.SURYOU[line] = static_cast<int16_t>(i % 11 - 3);
+      k.KINGAKU[line] = k.TANKA[line] * k.SURYOU[line];
+    }
+    k.KARIBARAIFLAG = static_cast<uint8_t>(i % 3);  // 2 counts as set too
+    k.KARIBARAIKINGAKU = i * 10;
+    k.SEISANKINGAKU = i % 2 ? -i : 0;
+    forms.push_back(k.encode());
+  };
+  make_form(0, number_of(5), "1");  // before every entry
+  for (int i = 1; i <= 700; ++i) {
+    const std::string number = number_of(10 * i);
+    app::ShinseiTranRecord e = entry(number, ids[i % 12], statuses[i % 9]);
+    entries.push_back(e.encode());
+    switch (i % 7) {
+      case 0: break;  // no form
+      case 1: make_form(i, number, "5"), make_form(i, number, "1"); break;  // "1" comes first
+      case 2: make_form(i, number, " "), make_form(i, number, "!"), make_form(i, number, "4"); break;
+      case 3: make_form(i, number, "a"); break;  // only a kind above "Z"
+      case 4: make_form(i, number, "\x82"), make_form(i, number, "3"); break;
+      default: make_form(i, number, kinds[i % 8]); break;
+    }
+    if (i % 5 == 0) make_form(i, number_of(10 * i + 5), "1");  // no entry has it
+  }
+  make_form(1, number_of(99999999), "1");  // after every entry
+  scenario::seed(app::SHINSEITRAN, entries);
+  scenario::seed(app::KINSHINSEITRAN, forms);
+}
+
+TEST(ExportFile, WritesWhatTheWriterOfOneSelectionPerFormWrote) {
+  ExportRun run;
+  seed_varied();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> statuses;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"every state, every date", {0, 1, 2, 3, 4, 5, 9}, "", "9999"},
+      {"the dialog's boxes, December", {0, 2, 1, 4, 3, 9, 5}, "2026/12/01", "2026/12/31"},
+      {"completed, one day", {3}, "2026/12/14", "2026/12/14"},
+      {"rejected and awaiting settlement", {9, 5}, "", "2026/12/1 "},
+      {"nothing ticked", {}, "", "9999"},
+      {"an empty range", {0, 1, 2, 3}, "2026/12/15", "2026/12/01"},
+  };
+  const std::string path = run.folder + "varied.CSV";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lists::ExportSelection s;
+    for (uint8_t code : c.statuses) s.status[code] = true;
+    s.from = c.from;
+    s.to = c.to;
+    app::state().SHINSEITRAN_REC = {};
+    app::state().KINSHINSEITRAN_REC = {};
+    const char* const transaction_files[] = {"PX40T00.TRN", "PX40T02.TRN"};
+    for (const char* name : transaction_files) (void)plat::delete_file(plat::temp_folder() + name);
+    ASSERT_EQ(lists::WRITE_EXPORT_FILE(path, s), lists::ExportResult::Written);
+    // Nothing of the export stays in the transaction files.
+    for (const char* base : transaction_files) {
+      std::string bytes;
+      if (plat::read_whole_file(plat::temp_folder() + base, bytes)) {
+        EXPECT_EQ(bytes.size(), 0u) << base;
+      }
+    }
+    const ReferenceExport want = reference_export(s);
+    EXPECT_EQ(file_at(path), want.csv);
+    EXPECT_EQ(app::state().SHINSEITRAN_REC.encode(), want.last_entry);
+    EXPECT_EQ(app::state().KINSHINSEITRAN_REC.encode(), want.last_form.empty() ? app::KinShinseiTranRecord{}.encode() : want.last_form);
+  }
+}
+
 // The range compares texts byte by byte: a date typed without leading zeros or an empty text
 // bounds the range as text does; an empty "to" text exports nothing.
 TEST(ExportFile, DatesCompareAsText) {
@@ -240,15 +410,20 @@ TEST(ExportFile, FailuresAreNoExport) {
   // A device that takes no byte: the lines are lost when the file is closed.
   EXPECT_EQ(lists::WRITE_EXPORT_FILE("/dev/full", all), lists::ExportResult::CannotWrite);
 
-  // Tables whose index is gone cannot be selected from: the form table, then the register.
+  // Tables whose index is gone cannot be selected from: the form table, then the register. Both
+  // are read before the file is made, so an earlier export stays.
   const std::string path = run.folder + "kept.CSV";
   ASSERT_EQ(plat::write_whole_file(path, "earlier export"), 0);
   ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40T02.IDX"), 0);
   EXPECT_EQ(lists::WRITE_EXPORT_FILE(path, all), lists::ExportResult::CannotRead);
+  EXPECT_EQ(file_at(path), "earlier export");
+  // With no entry to export the form table is not read: the heading alone, as always.
+  EXPECT_EQ(lists::WRITE_EXPORT_FILE(path, lists::ExportSelection{}), lists::ExportResult::Written);
+  EXPECT_EQ(file_at(path), heading_only());
   ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40T00.IDX"), 0);
   ASSERT_EQ(plat::write_whole_file(path, "earlier export"), 0);
   EXPECT_EQ(lists::WRITE_EXPORT_FILE(path, all), lists::ExportResult::CannotRead);
-  EXPECT_EQ(file_at(path), "earlier export");  // the register read comes before the file
+  EXPECT_EQ(file_at(path), "earlier export");
   EXPECT_EQ(plat::free_file(), free_before);
 }
 

@@ -23,8 +23,32 @@ constexpr int16_t ESC_BUTTON = 8, F10_BUTTON = 9, F12_BUTTON = 10;
 
 // Byte offsets (from 0) in the row text.
 constexpr size_t ID_AT = 9, ID_LENGTH = 8;
+// ... and of the fields in a register record (app/records.h).
+constexpr size_t NUMBER_AT = 0, NUMBER_LENGTH = 8, APPLICANT_CODE_AT = 8, CODE_LENGTH = 8;
+constexpr size_t NAME_AT = 16, NAME_LENGTH = 20, SCREEN_ID_AT = 36, TITLE_AT = 44, TITLE_LENGTH = 30;
+constexpr size_t STATUS_AT = 74, SLOT_CODE_AT = 75, SLOT_FLAG_AT = 99;
 constexpr size_t WORD_AT = 49, WORD_AT_WITH_APPLICANT = 60;
 constexpr size_t APPLICANT_LENGTH = 10;
+
+// The text without its leading and trailing blanks (half-width, and full-width 81h 40h) as
+// plat::trim cuts them, but in place: the fill compares codes of every register entry.
+std::string_view trimmed(std::string_view t) {
+  size_t i = 0;
+  while (i < t.size()) {
+    if (t[i] == ' ') ++i;
+    else if (t[i] == '\x81' && i + 1 < t.size() && t[i + 1] == '\x40') i += 2;
+    else break;
+  }
+  t.remove_prefix(i);
+  // Forward by characters, so the second byte of a two-byte character is never taken for a blank.
+  size_t end = 0;
+  for (i = 0; i < t.size();) {
+    const bool blank = t[i] == ' ' || (t[i] == '\x81' && i + 1 < t.size() && t[i + 1] == '\x40');
+    i += plat::is_lead_byte(static_cast<uint8_t>(t[i])) && i + 1 < t.size() ? 2 : 1;
+    if (!blank) end = i;
+  }
+  return t.substr(0, end);
+}
 
 // The creators take their cell by reference and write the screen cell back; each control of
 // the table gets its own copy.
@@ -113,17 +137,17 @@ void LIST_MAIN(const ListDef& d) {
   }
 }
 
-bool LIST_PERSON_TEST(const ListDef& d, const app::ShinseiTranRecord& r, const std::string& login) {
-  if (std::find(d.statuses.begin(), d.statuses.end(), r.SHINSEISTATUS) == d.statuses.end()) return false;
-  const std::string me = plat::trim(login);
+bool LIST_PERSON_TEST(const ListDef& d, std::string_view record, std::string_view login) {
+  const auto status = static_cast<uint8_t>(record[STATUS_AT]);
+  if (std::find(d.statuses.begin(), d.statuses.end(), status) == d.statuses.end()) return false;
   switch (d.shape) {
     case Shape::Own:
-      return plat::trim(r.SYAINNUMBER) == me;
+      return trimmed(record.substr(APPLICANT_CODE_AT, CODE_LENGTH)) == login;
     case Shape::Approver:
-      for (size_t k = 0; k < r.SYONINCODE.size(); ++k) {
-        if (plat::trim(r.SYONINCODE[k]) != me) continue;
+      for (size_t k = 0; k < 3; ++k) {
+        if (trimmed(record.substr(SLOT_CODE_AT + CODE_LENGTH * k, CODE_LENGTH)) != login) continue;
         if (d.slots == SlotTest::Any) return true;
-        if (r.SYONINFLAG[k] == (d.slots == SlotTest::Acted ? 1 : 0)) return true;
+        if (static_cast<uint8_t>(record[SLOT_FLAG_AT + k]) == (d.slots == SlotTest::Acted ? 1 : 0)) return true;
       }
       return false;
     case Shape::Accounting:
@@ -132,24 +156,26 @@ bool LIST_PERSON_TEST(const ListDef& d, const app::ShinseiTranRecord& r, const s
   return false;
 }
 
-bool LIST_ID_TEST(const ListDef& d, const app::ShinseiTranRecord& r) {
-  if (d.shape == Shape::Accounting) return plat::trim(r.SHINSEIID) != "PX40T01";
-  return r.SHINSEIID.compare(0, 6, d.excluded_prefix) != 0;
+bool LIST_ID_TEST(const ListDef& d, std::string_view record) {
+  const std::string_view id = record.substr(SCREEN_ID_AT, ID_LENGTH);
+  if (d.shape == Shape::Accounting) return trimmed(id) != "PX40T01";
+  return id.compare(0, 6, d.excluded_prefix) != 0;
 }
 
-std::string LIST_ROW_TEXT(const ListDef& d, const app::ShinseiTranRecord& r) {
+std::string LIST_ROW_TEXT(const ListDef& d, std::string_view record) {
   std::string row;
   row.reserve(66);
-  row += r.SHINSEINUMBER;
+  row += record.substr(NUMBER_AT, NUMBER_LENGTH);
   row += ' ';
-  row += r.SHINSEIID;
+  row += record.substr(SCREEN_ID_AT, ID_LENGTH);
   row += ' ';
-  row += r.SHINSEINAIYOU;
+  row += record.substr(TITLE_AT, TITLE_LENGTH);
   if (d.applicant_column) {
     row += ' ';
-    row += app::key_text(r.SYAINNAME, APPLICANT_LENGTH);
+    row += app::key_text(record.substr(NAME_AT, NAME_LENGTH), APPLICANT_LENGTH);
   }
-  if (r.SHINSEISTATUS < texts().STATUS_TEXT.size()) row += texts().STATUS_TEXT[r.SHINSEISTATUS];
+  const auto status = static_cast<uint8_t>(record[STATUS_AT]);
+  if (status < texts().STATUS_TEXT.size()) row += texts().STATUS_TEXT[status];
   return row;
 }
 
@@ -178,32 +204,37 @@ void LIST_FILL(const ListDef& d) {
   VMR_SETWINDOWTEXT(2, st.LOGIN_SYAINCODE);
   VMR_SETWINDOWTEXT(4, st.LOGIN_SYAINNAME);
 
-  // The whole register in key-1 order (SHINSEITRN_FILENO holds the selection's file while the
-  // helper reads it).
-  const app::ReadResult reg = app::read_records(app::SHINSEITRAN, 1, {});
+  // The whole register in key-1 order, read in place a block at a time (SHINSEITRN_FILENO holds
+  // the selection's file meanwhile); each record is tested where it lies, and only the rows
+  // kept are made. The rows go into the list box together at the end.
+  app::Selection reg(app::SHINSEITRAN, 1, {}, {});
   VMR_RESETCONTENT(LIST_BOX);
-  if (reg.outcome == app::ReadOutcome::Failed) {
-    // Shown empty without a word, an unreadable register would pass for nothing to do.
-    plat::msgbox(texts().REGISTER_UNREADABLE, plat::Buttons::Ok, plat::Icon::Stop, app::texts().VARNEL);
-  }
-
   const std::string login = plat::trim(st.LOGIN_SYAINCODE);
-  const size_t n = reg.records.size();
+  const int64_t n = reg.count();
+  std::vector<std::string> rows;
   int counter = 0;
-  bool added = false;
-  for (size_t k = 0; k < n; ++k) {
-    st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(reg.records[d.reading == Reading::Forward ? k : n - 1 - k]);
-    const app::ShinseiTranRecord& r = st.SHINSEITRAN_REC;
+  std::string_view last;
+  for (int64_t k = 0; k < n; ++k) {
+    const std::string_view r = reg.record(d.reading == Reading::Forward ? k + 1 : n - k);
+    if (r.empty()) break;  // the register could not be read further: told below
+    last = r;
     if (!LIST_PERSON_TEST(d, r, login)) continue;
     if (d.counts_tested && counter < ROW_CAP) ++counter;
     if (!LIST_ID_TEST(d, r)) continue;
     // The pass goes on to the end after the cap: only appending stops.
     if (counter >= ROW_CAP) continue;
-    VMR_ADDSTRING(LIST_BOX, LIST_ROW_TEXT(d, r));
+    rows.push_back(LIST_ROW_TEXT(d, r));
     ++counter;
-    added = true;
   }
-  if (added) VMR_DISP_LISTBOX(LIST_BOX);
+  if (reg.outcome() == app::ReadOutcome::Failed) {
+    // Shown empty without a word, an unreadable register would pass for nothing to do.
+    plat::msgbox(texts().REGISTER_UNREADABLE, plat::Buttons::Ok, plat::Icon::Stop, app::texts().VARNEL);
+  } else {
+    // The shared buffer holds the last entry read, as when each was read into it.
+    if (!last.empty()) st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(last);
+    vmrgui::add_strings(LIST_BOX, rows);
+    if (!rows.empty()) VMR_DISP_LISTBOX(LIST_BOX);
+  }
   st.LIST_REFRESH_FLAG = 0;
 }
 

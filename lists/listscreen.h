@@ -39,6 +39,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/records.h"
@@ -104,12 +105,15 @@ void LIST_OPEN_ROW(const ListDef& d);
 // hand-over number for the lists that empty it, the handle word.
 void LIST_CLOSE(const ListDef& d);
 
-// True when the entry passes the status and person part of the list's record test.
-bool LIST_PERSON_TEST(const ListDef& d, const app::ShinseiTranRecord& r, const std::string& login);
+// The record tests and the row look at a register record as stored (its 102 bytes, layout in
+// app/records.h), in place: the fill decodes no record it passes over.
+// True when the entry passes the status and person part of the list's record test; `login` is
+// the login user's code, trimmed.
+bool LIST_PERSON_TEST(const ListDef& d, std::string_view record, std::string_view login);
 // True when the entry's screen id does not drop it from the list.
-bool LIST_ID_TEST(const ListDef& d, const app::ShinseiTranRecord& r);
+bool LIST_ID_TEST(const ListDef& d, std::string_view record);
 // The row text of an entry (layout at the top).
-std::string LIST_ROW_TEXT(const ListDef& d, const app::ShinseiTranRecord& r);
+std::string LIST_ROW_TEXT(const ListDef& d, std::string_view record);
 // True when the row's status word is one of the list's view-only words.
 bool LIST_VIEW_ONLY(const ListDef& d, const std::string& row);
 // The screen id the row's screen id routes to; nullptr when the list has no route for it.

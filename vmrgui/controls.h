@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -115,6 +116,9 @@ constexpr uint8_t LIST_HIGHLIGHT = COLOUR_NAVY;
 
 // The path of the row file of control id created on `level`.
 std::string row_file(int level, int id);
+// Appends the rows in order, as VMR_ADDSTRING does each, through one opening of the row file:
+// a list of thousands of rows is filled without opening the file for every row.
+void add_strings(int16_t id, std::span<const std::string> texts);
 // The path of the item file of menu-bar entry n.
 std::string menu_file(int n);
 

@@ -19,6 +19,7 @@
 // byte tells what was kept; a longer text is refused (run-time error 5).
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "platform/files.h"
@@ -70,6 +71,10 @@ class RowFile {
   }
   void write(int64_t record, std::string_view text, int colour) {
     vmrgui::check_file(plat::put_record(f_.get(), record, encode_row(text, colour)), place_);
+  }
+  // Encoded rows from `record` on, in one write.
+  void write_encoded(int64_t record, std::string_view rows) {
+    vmrgui::check_file(plat::put_bytes(f_.get(), (record - 1) * ROW_RECORD, rows), place_);
   }
 
  private:
@@ -180,6 +185,33 @@ void VMR_ADDSTRING(int16_t id, std::string_view text) {
   f.write(n + 1, text, n == 0 ? vmrgui::LIST_HIGHLIGHT : o.FORE);
   o.LAST = static_cast<int16_t>(o.LAST + 1);
 }
+
+namespace vmrgui {
+
+void add_strings(int16_t id, std::span<const std::string> texts) {
+  static const char* const place = "VMR_ADDSTRING";
+  auto& st = state();
+  ObjectRecord& o = object_at(id, place);
+  RowFile f(st.CONTROL_TEXT[id], place);
+  const int64_t n = f.count();
+  std::string rows;
+  rows.reserve(texts.size() * ROW_RECORD);
+  int16_t added = 0;
+  int error = 0;
+  // As VMR_ADDSTRING row by row: the rows before one that is refused are kept.
+  for (const std::string& text : texts) {
+    if (text.size() > 255) error = ERR_TOO_LONG;
+    else if (n + added >= MAX_ROWS) error = ERR_LIST_FULL;
+    if (error != 0) break;
+    rows += encode_row(text, n + added == 0 ? LIST_HIGHLIGHT : o.FORE);
+    ++added;
+  }
+  if (!rows.empty()) f.write_encoded(n + 1, rows);
+  o.LAST = static_cast<int16_t>(o.LAST + added);
+  if (error != 0) plat::raise_error(error, place);
+}
+
+}  // namespace vmrgui
 
 void VMR_RESETCONTENT(int16_t id) {
   static const char* const place = "VMR_RESETCONTENT";

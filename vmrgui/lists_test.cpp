@@ -1,6 +1,7 @@
 // List boxes and combos: the row file's name and bytes, selection, display, scroll range,
 // emptying, and the limits.
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -144,6 +145,43 @@ TEST_F(Lists, RowTextsUpTo255Bytes) {
   EXPECT_EQ(error_of([] { VMR_ADDSTRING(1, std::string(256, 'x')); }), ERR_TOO_LONG);
   EXPECT_EQ(file_bytes(path), before);
   EXPECT_EQ(state().OBJECT_TABLE[1].LAST, 5);
+}
+
+// Rows appended together leave the row file and the control as appending them one by one does,
+// onto an empty list or one with rows; a refused row keeps the rows before it.
+TEST_F(Lists, RowsAppendedTogetherAsOneByOne) {
+  const std::vector<std::string> rows = {"first", "", std::string(254, 'a') + "z", std::string(253, 'b') + sj("あ")};
+  struct Case {
+    std::vector<std::string> before, added;
+    int error;
+  };
+  const Case cases[] = {
+      {{}, rows, 0},
+      {{"kept"}, rows, 0},
+      {{"kept"}, {}, 0},
+      {{}, {"one", std::string(256, 'x'), "never"}, ERR_TOO_LONG},
+  };
+  for (const Case& k : cases) {
+    std::string bytes[2];
+    int16_t last[2] = {0, 0};
+    for (int together = 0; together < 2; ++together) {
+      c = 2; r = 2;
+      VMR_CREATE_LISTBOX(1, c, r, 10, 4, 15, 0);
+      for (const std::string& t : k.before) VMR_ADDSTRING(1, t);
+      const int error = error_of([&] {
+        if (together) {
+          add_strings(1, k.added);
+          return;
+        }
+        for (const std::string& t : k.added) VMR_ADDSTRING(1, t);
+      });
+      EXPECT_EQ(error, k.error);
+      if (plat::file_exists(state().CONTROL_TEXT[1])) bytes[together] = file_bytes(state().CONTROL_TEXT[1]);
+      last[together] = state().OBJECT_TABLE[1].LAST;
+    }
+    EXPECT_EQ(bytes[1], bytes[0]) << k.before.size() << " + " << k.added.size();
+    EXPECT_EQ(last[1], last[0]);
+  }
 }
 
 TEST_F(Lists, DisplayNeverCutsACharacter) {
