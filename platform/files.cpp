@@ -201,14 +201,14 @@ int read_at(int fd, int64_t offset, size_t n, std::string& out) {
   return 0;
 }
 
-std::function<FileFault(int)> g_fault_seam;
+std::function<FileFault(int, int64_t)> g_fault_seam;
 
 // The fault the test seam puts on an operation of fn (none without a seam).
-FileFault fault_of(int fn) { return g_fault_seam ? g_fault_seam(fn) : FileFault{}; }
+FileFault fault_of(int fn, int64_t offset = -1) { return g_fault_seam ? g_fault_seam(fn, offset) : FileFault{}; }
 
 }  // namespace
 
-void set_fault_seam(std::function<FileFault(int fn)> seam) { g_fault_seam = std::move(seam); }
+void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam) { g_fault_seam = std::move(seam); }
 
 std::string os_path(std::string_view path) {
   // A path of bytes below 80h holds no two-byte character, and those bytes are the same
@@ -343,7 +343,7 @@ int put_bytes(int fn, int64_t offset, std::string_view bytes) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
-  if (const FileFault fault = fault_of(fn); fault.error != 0) {
+  if (const FileFault fault = fault_of(fn, offset); fault.error != 0) {
     f->rblock_at = -1;
     if (flush_out(*f) == 0 && fault.written > 0)
       (void)write_all(f->fd, bytes.data(), std::min(fault.written, bytes.size()), offset);

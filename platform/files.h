@@ -114,14 +114,15 @@ void drop_file_views();
 void set_durable_flush_seam(std::function<bool(int fn)> seam);
 
 // Fault injection, for tests only: while set, every write (put_bytes, put_record), truncation
-// and flush of an open file asks the seam first with its file number (replace_file with 0); a
-// fault with an error makes the operation fail with that error, a write after writing only its
-// first `written` bytes (a disk that fills up half-way through a write).
+// and flush of an open file asks the seam first with its file number and the write's offset
+// (-1 for a truncation or a flush; replace_file asks with file number 0); a fault with an
+// error makes the operation fail with that error, a write after writing only its first
+// `written` bytes (a disk that fills up half-way through a write).
 struct FileFault {
   int error = 0;
   size_t written = 0;
 };
-void set_fault_seam(std::function<FileFault(int fn)> seam);
+void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam);
 
 // Text lines: a line ends at CR or CR LF (a lone LF stays in the line); a 1Ah byte that is the
 // last byte of the file counts as its end. ERR_INPUT_PAST_END after the last line.

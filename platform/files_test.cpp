@@ -364,12 +364,17 @@ TEST_F(FilesTest, InjectedFaultsFailTheirOperationAfterPartOfAWrite) {
   ASSERT_EQ(open_random(1, "f.dat", 4), 0);
   ASSERT_EQ(open_random(2, "g.dat", 4), 0);
   ASSERT_EQ(put_record(1, 1, "AAAA"), 0);
-  set_fault_seam([](int fn) { return fn == 1 ? FileFault{ERR_DISK_FULL, 2} : FileFault{}; });
+  std::vector<int64_t> offsets;
+  set_fault_seam([&offsets](int fn, int64_t offset) {
+    offsets.push_back(offset);
+    return fn == 1 ? FileFault{ERR_DISK_FULL, 2} : FileFault{};
+  });
   EXPECT_EQ(put_record(1, 2, "BBBB"), ERR_DISK_FULL);
   EXPECT_EQ(truncate_file(1, 0), ERR_DISK_FULL);
   EXPECT_EQ(flush_file(1, true), ERR_DISK_FULL);
   EXPECT_EQ(put_record(2, 1, "CCCC"), 0);
   set_fault_seam(nullptr);
+  EXPECT_EQ(offsets, (std::vector<int64_t>{4, -1, -1, 0}));
   EXPECT_EQ(file_length(1), 6);  // the record and half of the next
   std::string r;
   ASSERT_EQ(get_record(1, 2, r), 0);

@@ -23,8 +23,8 @@
 // (created where nothing is, never through a link), flushed, and renamed over the index, and
 // the folder flushed: a repair stopped at any point leaves the old index (with the flag set,
 // so the next open repairs again) or the new one. Then the data records that are not live
-// (what a killed insert or delete left) become zero bytes, a last record cut short is padded
-// with zero bytes, the data file is flushed, and only then the flag is cleared.
+// (what a killed insert or delete left) become zero bytes, a last record cut short becomes a
+// whole one of zero bytes, the data file is flushed, and only then the flag is cleared.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -374,7 +374,7 @@ bool repair(const std::string& data_path, int data_fn) {
     placed = true;
 
     // The data records that are not live become zero bytes (a run of them at a time).
-    const std::string zeros(CHUNK, '\0');
+    std::string zeros;
     for (int64_t n = 1; n <= whole;) {
       const char* stored = dv + (n - 1) * reclen;
       if (scramble_of[n] >= 0 || std::all_of(stored, stored + reclen, [](char c) { return c == '\0'; })) {
@@ -383,16 +383,17 @@ bool repair(const std::string& data_path, int data_fn) {
       }
       int64_t end = n + 1;
       while (end <= whole && scramble_of[end] < 0 && static_cast<size_t>((end - n + 1) * reclen) <= CHUNK) ++end;
+      zeros.assign(static_cast<size_t>((end - n) * reclen), '\0');
       write_hook();
-      must(plat::put_bytes(data_fn, (n - 1) * reclen, std::string_view(zeros).substr(0, static_cast<size_t>((end - n) * reclen))),
-           dat);
+      must(plat::put_bytes(data_fn, (n - 1) * reclen, zeros), dat);
       n = end;
     }
   }
-  // A record cut short (the disk filled up while it was appended) becomes whole zero bytes.
+  // A record cut short (the disk filled up while it was appended) is no record: it becomes
+  // whole zero bytes, padded to its length.
   if (dlen % reclen != 0) {
     write_hook();
-    must(plat::put_bytes(data_fn, dlen, std::string(static_cast<size_t>(reclen - dlen % reclen), '\0')), dat);
+    must(plat::put_bytes(data_fn, whole * reclen, std::string(static_cast<size_t>(reclen), '\0')), dat);
   }
   must(plat::flush_file(data_fn, true), dat);
   try {

@@ -330,8 +330,9 @@ void reread_entry() {
 void set_flag_before_writing() {
   QdbState& S = qdb_state();
   if (!S.LOCK_HELD || S.FLAG_SET || S.CATALOGUE_FILENO <= 0) return;
-  write_flag(1);
+  // Counted as set from the try on: a write that failed may have reached the file all the same.
   S.FLAG_SET = true;
+  write_flag(1);
   check_file(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_FILENO, "QDB");
 }
 
