@@ -37,7 +37,13 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
     leave_empty_transaction(data_path);
     return 0.0f;
   };
-  if (!qdb_opened(QDB_LOCK_OPEN(data_path))) return fail();
+  // A refused open has named what is in the way; the selection leaves it as it is.
+  if (const int16_t opened = QDB_LOCK_OPEN(data_path); opened == QDB_REFUSED) {
+    QDB_CLOSE();
+    return 0;
+  } else if (!qdb_opened(opened)) {
+    return fail();
+  }
   if (!ext && plat::file_length(S.DATA_FILENO) <= 0) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();

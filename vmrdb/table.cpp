@@ -208,10 +208,6 @@ int16_t open_table(const std::string& data_path, bool lock) {
     if (err == plat::ERR_FILE_NOT_FOUND) return 1;
     if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
     S.INDEX_FILENO = static_cast<int16_t>(fn);
-    if (!plat::file_exists(dat)) {
-      close_table_files();
-      return 2;
-    }
     load_head();
     if (S.index_records <= 0) {
       close_table_files();
