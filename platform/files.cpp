@@ -240,9 +240,17 @@ int open_binary(int fn, std::string_view path, Share share, bool create, Links l
   return open_locked(fn, path, Mode::Binary, 1, share, create ? O_CREAT : 0, links);
 }
 
-int create_new_file(int fn, std::string_view path) {
+int create_new_file(int fn, std::string_view path, std::string_view like) {
   // O_EXCL refuses any name that is there, a link too (it is not followed).
-  return open_locked(fn, path, Mode::Binary, 1, Share::Exclusive, O_CREAT | O_EXCL, Links::Refuse);
+  if (int e = open_locked(fn, path, Mode::Binary, 1, Share::Exclusive, O_CREAT | O_EXCL, Links::Refuse)) return e;
+  struct stat st;
+  if (!like.empty() && ::stat(os_path(like).c_str(), &st) == 0) {
+    const int fd = g_files[fn]->fd;
+    // The group first: changing it may clear the set-group bit the mode then puts back.
+    (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    (void)!::fchmod(fd, st.st_mode & 07777);
+  }
+  return 0;
 }
 
 int open_input(int fn, std::string_view path) {

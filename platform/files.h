@@ -60,8 +60,10 @@ enum class Links { Follow, Refuse };
 [[nodiscard]] int open_binary(int fn, std::string_view path, Share share = Share::Shared, bool create = true,
                               Links links = Links::Follow);
 // Creates a regular file at path that must not exist yet (ERR_FILE_EXISTS when any name is
-// there, a link included) and opens it for raw byte access, not shared.
-[[nodiscard]] int create_new_file(int fn, std::string_view path);
+// there, a link included) and opens it for raw byte access, not shared. With `like`, the new
+// file takes that file's permissions (and its group, where the system allows), so that a file
+// put in its place serves the same users.
+[[nodiscard]] int create_new_file(int fn, std::string_view path, std::string_view like = {});
 // Text files: input (must exist), output (created or emptied), append (created when missing).
 [[nodiscard]] int open_input(int fn, std::string_view path);
 [[nodiscard]] int open_output(int fn, std::string_view path);

@@ -330,6 +330,13 @@ TEST_F(FilesTest, NewFilesAreCreatedOnlyWhereNothingIs) {
   std::string bytes;
   ASSERT_TRUE(read_whole_file("new.bin", bytes));
   EXPECT_EQ(bytes, "fresh");
+  // Made to stand in for another file: with that file's permissions.
+  ASSERT_EQ(chmod("new.bin", 0640), 0);
+  ASSERT_EQ(create_new_file(1, "stand-in.bin", "new.bin"), 0);
+  close_file(1);
+  struct stat st;
+  ASSERT_EQ(stat("stand-in.bin", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 // A file put in the place of an open one: the open keeps the old file, the name gives the new

@@ -5,6 +5,7 @@
 // pass a structural check of their own. A repair killed at any of its own writes is finished by
 // the next open, and every process reads the index a repair put in place.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -333,12 +334,17 @@ TEST_P(Kill, ARepairKilledAtAnyOfItsWritesIsFinishedByTheNextOpen) {
     ASSERT_TRUE(killed_in_child(d.kill_at, [&] { (void)apply(ops[d.batch]); }));
     ASSERT_EQ(flag_in_file(), 1);
     const Files damaged = save();
-    // The repair's own writes, counted in this process.
+    // The repair's own writes, counted in this process; the index it puts in place serves the
+    // same users as the old one.
+    ASSERT_EQ(chmod(plat::os_path(DATA_PATH + ".IDX").c_str(), 0640), 0);
     int64_t repair_writes = 0;
     testing::set_write_hook([&] { ++repair_writes; });
     (void)all_by(1);
     testing::set_write_hook(nullptr);
     ASSERT_GT(repair_writes, 2);
+    struct stat st;
+    ASSERT_EQ(stat(plat::os_path(DATA_PATH + ".IDX").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     for (int64_t w = 1; w <= repair_writes; ++w) {
       if (!scanned(w, repair_writes)) continue;
       SCOPED_TRACE("repair killed before its write " + std::to_string(w));

@@ -318,7 +318,7 @@ bool repair(const std::string& data_path, int data_fn) {
 
     (void)plat::delete_file(fresh);  // what a repair stopped before its rename left
     const int nfn = plat::free_file();
-    must(plat::create_new_file(nfn, fresh), fresh);
+    must(plat::create_new_file(nfn, fresh, idx), fresh);
     plat::FileGuard fresh_guard(nfn);
     bool placed = false;
     struct Leftover {
