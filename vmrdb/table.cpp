@@ -245,9 +245,10 @@ int16_t open_table(const std::string& data_path, bool lock) {
     // open had to wait for it or not), or a repair may have put a new index file in the place
     // of the one opened: what was read of the index before is stale, and a stale next free
     // node would hand out that writer's nodes again. Read now, it stays true until the close,
-    // as no other writer can hold the table meanwhile.
+    // as no other writer can hold the table meanwhile. (An index taken away meanwhile is no
+    // replacement: the open goes on with the file it has, as it did before.)
     clear_cache();
-    if (!plat::same_file(S.INDEX_FILENO, idx)) {
+    if (plat::file_exists(idx) && !plat::same_file(S.INDEX_FILENO, idx)) {
       plat::close_file(S.INDEX_FILENO);
       S.INDEX_FILENO = 0;
       retry([&] {
