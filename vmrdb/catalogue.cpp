@@ -15,10 +15,11 @@
 //   |    508 |    1 | in-use flag, u8: 1 while a writer holds the table             |
 //   |    509 |    3 | zero bytes                                                    |
 //
-// Every process keeps the catalogue open shared. Registration of a table and changes of an
-// in-use flag take a short lock on CATALOGUE_LOCK_OFFSET (beside the platform's share lock),
-// so two processes never take the same free block and a forced flag is cleared only when it
-// is still the stale one.
+// Every process keeps the catalogue open shared. Registration of a table takes a short lock
+// on CATALOGUE_LOCK_OFFSET (beside the platform's share lock), so two processes never take the
+// same free block. An in-use flag is written only by the process that holds the table's data
+// file without sharing (its writer, or the repair of an ended writer's batch), so its byte
+// needs no lock of its own.
 #include <algorithm>
 
 #include "platform/files.h"
