@@ -395,7 +395,7 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   // The files are made anew: whatever is there goes (a link is removed, never followed).
   for (const std::string& path : {idx, dat}) {
     const int err = plat::delete_file(path);
-    if (err == plat::ERR_FILE_ACCESS) {
+    if (err == plat::ERR_FILE_ACCESS && plat::dir_exists(path)) {
       show_file_box(texts().not_a_file, path);
       return 0;
     }
