@@ -105,6 +105,16 @@ void fresh_library() {
   }
 }
 
+// Leaves the in-use flag of the table set, as a writer that ended in the middle of a batch
+// does: the next open repairs the table.
+void lib_leave_flag_set() {
+  must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
+  const int fn = plat::free_file();
+  must(plat::open_binary(fn, CATALOGUE) == 0, "catalogue");
+  must(plat::put_bytes(fn, (vmrdb::qdb_state().CATALOGUE_BLOCK - 1) * 512 + 508, std::string(1, '\1')) == 0, "flag");
+  plat::close_file(fn);
+}
+
 void lib_apply(float (*apply)(const std::string&), const std::vector<std::string>& recs) {
   const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN("REG"));
   must(fn > 0, "transaction file");
@@ -357,6 +367,21 @@ std::vector<Work> works() {
                    lib_apply(vmrdb::QDB_DELETE_RECORDS, recs);
                  }
                }), {"delete 1,000 in batches of 100"}});
+  // The repair the next open makes of a table whose writer ended in the middle of a batch: the
+  // big table's trees (grown deep by increasing keys) built anew; SQLite rebuilding the
+  // indexes of the same table is the nearest peer.
+  w.push_back({"repair 100,000", [](Engine e) {
+                 build_big(e);
+                 if (is_lib(e)) lib_leave_flag_set();
+               }, one([](Engine e) {
+                 if (!is_lib(e)) {
+                   sql_exec("REINDEX reg");
+                   return;
+                 }
+                 must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
+                 must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "repair");
+                 vmrdb::QDB_CLOSE();
+               }), {"repair 100,000 (sqlite: REINDEX)"}});
   w.push_back({"chain of 2,000 under one key-2 value", build_big, chain,
                {"chain: insert of the 1st (median of 1-10)", "chain: insert of the 2,000th (median of 1,991-2,000)",
                 "select the chain's 2,000, stored together"}});

@@ -58,6 +58,7 @@ int errno_to_error(int e) {
     case ENOSPC: case EDQUOT: return ERR_DISK_FULL;
     case EMFILE: case ENFILE: return ERR_TOO_MANY_FILES;
     case EIO: return ERR_DEVICE_IO;
+    case EEXIST: return ERR_FILE_EXISTS;
     default: return ERR_FILE_ACCESS;  // EACCES, EPERM, EISDIR, ELOOP, EAGAIN, EROFS...
   }
 }
@@ -82,11 +83,14 @@ bool set_ofd_lock(int fd, short type, int64_t offset, int64_t length, bool wait)
 }
 
 // Opens the system file behind a CP932 path. Files in the private temporary folder are made
-// 0600 and never opened through a link.
-int open_fd(std::string_view path, int flags, int& fd) {
+// 0600 and never opened through a link; with Links::Refuse no file is, and only a regular file
+// is kept (a link, folder, device or pipe is ERR_NOT_REGULAR_FILE).
+int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Follow) {
   if (path.empty()) return ERR_FILE_NOT_FOUND;
   std::string p = os_path(path);
   mode_t perms = 0666;
+  const bool regular_only = links == Links::Refuse;
+  if (regular_only) flags |= O_NOFOLLOW;
   if (in_temp_folder(p)) {
     flags |= O_NOFOLLOW;
     perms = 0600;
@@ -95,9 +99,20 @@ int open_fd(std::string_view path, int flags, int& fd) {
   // opened non-blocking, and only files and devices are kept (devices in blocking mode again;
   // on a regular file the flag changes nothing).
   fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK, perms);
-  if (fd < 0) return errno == ENXIO ? ERR_FILE_ACCESS : errno_to_error(errno);
+  if (fd < 0) {
+    // O_NOFOLLOW tells a link at the end of the path by ELOOP; a folder opened for writing
+    // says EISDIR.
+    if (regular_only && (errno == ELOOP || errno == EISDIR || errno == ENXIO)) return ERR_NOT_REGULAR_FILE;
+    return errno == ENXIO ? ERR_FILE_ACCESS : errno_to_error(errno);
+  }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+  const bool stated = fstat(fd, &st) == 0;
+  if (regular_only && stated && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return ERR_NOT_REGULAR_FILE;
+  }
+  if (!stated || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
       (!S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     fd = -1;
@@ -112,10 +127,10 @@ int take_number(int fn) {
   return 0;
 }
 
-int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share share, bool create) {
+int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share share, int flags, Links links) {
   if (int e = take_number(fn)) return e;
   int fd;
-  if (int e = open_fd(path, O_RDWR | (create ? O_CREAT : 0), fd)) return e;
+  if (int e = open_fd(path, O_RDWR | flags, fd, links)) return e;
   short type = share == Share::Exclusive ? F_WRLCK : F_RDLCK;
   if (!set_ofd_lock(fd, type, SHARE_LOCK_OFFSET, 1, false)) {
     ::close(fd);
@@ -186,7 +201,14 @@ int read_at(int fd, int64_t offset, size_t n, std::string& out) {
   return 0;
 }
 
+std::function<FileFault(int, int64_t)> g_fault_seam;
+
+// The fault the test seam puts on an operation of fn (none without a seam).
+FileFault fault_of(int fn, int64_t offset = -1) { return g_fault_seam ? g_fault_seam(fn, offset) : FileFault{}; }
+
 }  // namespace
+
+void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam) { g_fault_seam = std::move(seam); }
 
 std::string os_path(std::string_view path) {
   // A path of bytes below 80h holds no two-byte character, and those bytes are the same
@@ -209,13 +231,26 @@ int free_file() {
 
 bool is_open(int fn) { return get(fn) != nullptr; }
 
-int open_random(int fn, std::string_view path, int reclen, Share share, bool create) {
+int open_random(int fn, std::string_view path, int reclen, Share share, bool create, Links links) {
   if (reclen < 1 || reclen > 2048) return ERR_BAD_RECORD_LENGTH;
-  return open_locked(fn, path, Mode::Random, reclen, share, create);
+  return open_locked(fn, path, Mode::Random, reclen, share, create ? O_CREAT : 0, links);
 }
 
-int open_binary(int fn, std::string_view path, Share share, bool create) {
-  return open_locked(fn, path, Mode::Binary, 1, share, create);
+int open_binary(int fn, std::string_view path, Share share, bool create, Links links) {
+  return open_locked(fn, path, Mode::Binary, 1, share, create ? O_CREAT : 0, links);
+}
+
+int create_new_file(int fn, std::string_view path, std::string_view like) {
+  // O_EXCL refuses any name that is there, a link too (it is not followed).
+  if (int e = open_locked(fn, path, Mode::Binary, 1, Share::Exclusive, O_CREAT | O_EXCL, Links::Refuse)) return e;
+  struct stat st;
+  if (!like.empty() && ::stat(os_path(like).c_str(), &st) == 0) {
+    const int fd = g_files[fn]->fd;
+    // The group first: changing it may clear the set-group bit the mode then puts back.
+    (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    (void)!::fchmod(fd, st.st_mode & 07777);
+  }
+  return 0;
 }
 
 int open_input(int fn, std::string_view path) {
@@ -316,6 +351,12 @@ int put_bytes(int fn, int64_t offset, std::string_view bytes) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
+  if (const FileFault fault = fault_of(fn, offset); fault.error != 0) {
+    f->rblock_at = -1;
+    if (flush_out(*f) == 0 && fault.written > 0)
+      (void)write_all(f->fd, bytes.data(), std::min(fault.written, bytes.size()), offset);
+    return fault.error;
+  }
   if (f->buffered) {
     f->rblock_at = -1;
     if (!f->wrun.empty() && offset == f->wrun_at + static_cast<int64_t>(f->wrun.size()) &&
@@ -437,6 +478,7 @@ int truncate_file(int fn, int64_t length) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode == Mode::Input) return ERR_BAD_FILE_MODE;
+  if (const FileFault fault = fault_of(fn); fault.error != 0) return fault.error;
   if (int e = flush_out(*f)) return e;
   f->rblock_at = -1;
   return ::ftruncate(f->fd, length) == 0 ? 0 : errno_to_error(errno);
@@ -451,10 +493,40 @@ void set_durable_flush_seam(std::function<bool(int fn)> seam) { g_durable_flush_
 int flush_file(int fn, bool durable) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
+  if (const FileFault fault = fault_of(fn); fault.error != 0) return fault.error;
   if (int e = flush_out(*f)) return e;
   if (durable && g_durable_flush_seam && !g_durable_flush_seam(fn)) return 0;
   if (durable && ::fdatasync(f->fd) != 0) return errno_to_error(errno);
   return 0;
+}
+
+int flush_folder_of(std::string_view path) {
+  if (g_durable_flush_seam && !g_durable_flush_seam(0)) return 0;
+  std::string p = os_path(path);
+  const size_t cut = p.find_last_of('/');
+  const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno_to_error(errno);
+  int e = 0;
+  // A folder that cannot be flushed (some file systems refuse) keeps its names as the system
+  // keeps them: that is no failure of the caller's work.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) e = errno_to_error(errno);
+  ::close(fd);
+  return e;
+}
+
+int replace_file(std::string_view from, std::string_view to) {
+  if (const FileFault fault = fault_of(0); fault.error != 0) return fault.error;
+  if (::rename(os_path(from).c_str(), os_path(to).c_str()) != 0) return errno_to_error(errno);
+  return flush_folder_of(to);
+}
+
+bool same_file(int fn, std::string_view path) {
+  OpenFile* f = get(fn);
+  struct stat open_st, path_st;
+  if (!f || path.empty() || fstat(f->fd, &open_st) != 0) return false;
+  if (::lstat(os_path(path).c_str(), &path_st) != 0) return false;
+  return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
 }
 
 int line_input(int fn, std::string& line) {

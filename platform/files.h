@@ -24,6 +24,7 @@ constexpr int ERR_FILE_NOT_FOUND = 53;
 constexpr int ERR_BAD_FILE_MODE = 54;
 constexpr int ERR_FILE_ALREADY_OPEN = 55;
 constexpr int ERR_DEVICE_IO = 57;
+constexpr int ERR_FILE_EXISTS = 58;
 constexpr int ERR_BAD_RECORD_LENGTH = 59;
 constexpr int ERR_DISK_FULL = 61;
 constexpr int ERR_INPUT_PAST_END = 62;
@@ -31,6 +32,9 @@ constexpr int ERR_BAD_RECORD_NUMBER = 63;
 constexpr int ERR_TOO_MANY_FILES = 67;
 constexpr int ERR_FILE_ACCESS = 75;  // access denied, sharing or lock violation
 constexpr int ERR_PATH_NOT_FOUND = 76;
+// The platform's own number: an open that takes only regular files (Links::Refuse) met a
+// symbolic link, a folder, a device or a pipe.
+constexpr int ERR_NOT_REGULAR_FILE = 1100;
 
 constexpr int MAX_FILE_NUMBER = 255;
 constexpr int64_t SHARE_LOCK_OFFSET = INT64_C(0x7FFFFFFF00000000);
@@ -40,15 +44,26 @@ constexpr bool file_ok(int result) { return result == 0; }
 
 enum class Share { Shared, Exclusive };
 
+// How an open takes the last component of its path: Follow as the system gives it; Refuse
+// only as a regular file of its own, never through a symbolic link (ERR_NOT_REGULAR_FILE).
+enum class Links { Follow, Refuse };
+
 // The lowest free file number, 0 when all 255 are taken.
 [[nodiscard]] int free_file();
 
 // Opens path as a random-access file of fixed-length records (1 to 2048 bytes), creating it
 // when missing (create=false gives ERR_FILE_NOT_FOUND instead). Record n lies at
 // (n - 1) x reclen.
-[[nodiscard]] int open_random(int fn, std::string_view path, int reclen, Share share = Share::Shared, bool create = true);
+[[nodiscard]] int open_random(int fn, std::string_view path, int reclen, Share share = Share::Shared, bool create = true,
+                              Links links = Links::Follow);
 // Opens path for raw byte access; create=false gives ERR_FILE_NOT_FOUND for a missing file.
-[[nodiscard]] int open_binary(int fn, std::string_view path, Share share = Share::Shared, bool create = true);
+[[nodiscard]] int open_binary(int fn, std::string_view path, Share share = Share::Shared, bool create = true,
+                              Links links = Links::Follow);
+// Creates a regular file at path that must not exist yet (ERR_FILE_EXISTS when any name is
+// there, a link included) and opens it for raw byte access, not shared. With `like`, the new
+// file takes that file's permissions (and its group, where the system allows), so that a file
+// put in its place serves the same users.
+[[nodiscard]] int create_new_file(int fn, std::string_view path, std::string_view like = {});
 // Text files: input (must exist), output (created or emptied), append (created when missing).
 [[nodiscard]] int open_input(int fn, std::string_view path);
 [[nodiscard]] int open_output(int fn, std::string_view path);
@@ -96,8 +111,20 @@ void drop_file_views();
 // Pushes buffered writes to the system (and, with durable, to the disk).
 [[nodiscard]] int flush_file(int fn, bool durable = false);
 // Seam of the durable flush, for tests and benchmarks only: while set, flush_file(fn, true)
-// calls it with the file number and flushes to the disk only when it returns true.
+// calls it with the file number (flush_folder_of and replace_file with 0) and flushes to the
+// disk only when it returns true.
 void set_durable_flush_seam(std::function<bool(int fn)> seam);
+
+// Fault injection, for tests only: while set, every write (put_bytes, put_record), truncation
+// and flush of an open file asks the seam first with its file number and the write's offset
+// (-1 for a truncation or a flush; replace_file asks with file number 0); a fault with an
+// error makes the operation fail with that error, a write after writing only its first
+// `written` bytes (a disk that fills up half-way through a write).
+struct FileFault {
+  int error = 0;
+  size_t written = 0;
+};
+void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam);
 
 // Text lines: a line ends at CR or CR LF (a lone LF stays in the line); a 1Ah byte that is the
 // last byte of the file counts as its end. ERR_INPUT_PAST_END after the last line.
@@ -128,6 +155,14 @@ class FileGuard {
 
 // Whole-file helpers.
 std::string os_path(std::string_view path);  // CP932 + "\" -> UTF-8 + "/"
+// Does path (its last component not followed) name the very file open as fn? False when fn is
+// not open or the name is missing or names another file (one put in its place since the open).
+bool same_file(int fn, std::string_view path);
+// Renames `from` over `to`, in one folder, and flushes that folder to the disk: after a power
+// cut the name `to` names one of the two files whole.
+[[nodiscard]] int replace_file(std::string_view from, std::string_view to);
+// Flushes the folder that holds path to the disk (the names made, renamed or removed in it).
+[[nodiscard]] int flush_folder_of(std::string_view path);
 bool file_exists(std::string_view path);     // a regular file (links followed)
 bool dir_exists(std::string_view path);
 [[nodiscard]] int delete_file(std::string_view path);      // ERR_FILE_NOT_FOUND when missing

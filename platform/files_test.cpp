@@ -290,5 +290,103 @@ TEST_F(FilesTest, FilesInTheTemporaryFolderArePrivateAndNeverFollowLinks) {
   EXPECT_NE(access("/tmp/elsewhere-never", F_OK), 0);
 }
 
+// Opens that take only regular files never go through a link (not even to create the file it
+// names), and refuse folders and pipes by their own error, not as a conflict to retry.
+TEST_F(FilesTest, RegularOnlyOpensRefuseLinksFoldersAndPipes) {
+  ASSERT_EQ(write_whole_file("target.dat", "abc"), 0);
+  ASSERT_EQ(symlink("target.dat", "link.dat"), 0);
+  ASSERT_EQ(symlink("never-made.dat", "dangling.dat"), 0);
+  ASSERT_EQ(mkdir("folder.dat", 0700), 0);
+  ASSERT_EQ(mkfifo("pipe.dat", 0600), 0);
+  struct Case {
+    const char* path;
+    int want;
+  };
+  for (const Case& c : {Case{"target.dat", 0}, Case{"link.dat", ERR_NOT_REGULAR_FILE}, Case{"dangling.dat", ERR_NOT_REGULAR_FILE},
+                        Case{"folder.dat", ERR_NOT_REGULAR_FILE}, Case{"pipe.dat", ERR_NOT_REGULAR_FILE}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(open_random(1, c.path, 3, Share::Shared, true, Links::Refuse), c.want);
+    close_file(1);
+    EXPECT_EQ(open_binary(1, c.path, Share::Exclusive, false, Links::Refuse), c.want);
+    close_file(1);
+  }
+  EXPECT_NE(access("never-made.dat", F_OK), 0);
+  // Followed as before when links are not refused.
+  ASSERT_EQ(open_random(1, "link.dat", 3), 0);
+  std::string r;
+  ASSERT_EQ(get_record(1, 1, r), 0);
+  EXPECT_EQ(r, "abc");
+}
+
+TEST_F(FilesTest, NewFilesAreCreatedOnlyWhereNothingIs) {
+  ASSERT_EQ(create_new_file(1, "new.bin"), 0);
+  ASSERT_EQ(put_bytes(1, 0, "fresh"), 0);
+  EXPECT_EQ(open_binary(2, "new.bin"), ERR_FILE_ACCESS);  // not shared
+  close_file(1);
+  EXPECT_EQ(create_new_file(1, "new.bin"), ERR_FILE_EXISTS);
+  ASSERT_EQ(symlink("elsewhere.bin", "planted.bin"), 0);
+  EXPECT_EQ(create_new_file(1, "planted.bin"), ERR_FILE_EXISTS);
+  EXPECT_NE(access("elsewhere.bin", F_OK), 0);
+  std::string bytes;
+  ASSERT_TRUE(read_whole_file("new.bin", bytes));
+  EXPECT_EQ(bytes, "fresh");
+  // Made to stand in for another file: with that file's permissions.
+  ASSERT_EQ(chmod("new.bin", 0640), 0);
+  ASSERT_EQ(create_new_file(1, "stand-in.bin", "new.bin"), 0);
+  close_file(1);
+  struct stat st;
+  ASSERT_EQ(stat("stand-in.bin", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A file put in the place of an open one: the open keeps the old file, the name gives the new
+// one, and same_file tells the two apart.
+TEST_F(FilesTest, AReplacedFileIsToldFromTheOpenOne) {
+  ASSERT_EQ(write_whole_file("table.idx", "old"), 0);
+  ASSERT_EQ(write_whole_file("table.new", "new"), 0);
+  ASSERT_EQ(open_binary(1, "table.idx"), 0);
+  EXPECT_TRUE(same_file(1, "table.idx"));
+  EXPECT_FALSE(same_file(1, "table.new"));
+  std::vector<int> flushed;
+  set_durable_flush_seam([&](int fn) {
+    flushed.push_back(fn);
+    return true;
+  });
+  ASSERT_EQ(replace_file("table.new", "table.idx"), 0);
+  set_durable_flush_seam(nullptr);
+  EXPECT_EQ(flushed, std::vector<int>{0});  // the folder
+  EXPECT_FALSE(same_file(1, "table.idx"));
+  EXPECT_FALSE(same_file(1, "missing.idx"));
+  std::string bytes;
+  ASSERT_EQ(get_bytes(1, 0, 3, bytes), 0);
+  EXPECT_EQ(bytes, "old");
+  ASSERT_TRUE(read_whole_file("table.idx", bytes));
+  EXPECT_EQ(bytes, "new");
+  EXPECT_NE(access("table.new", F_OK), 0);
+  EXPECT_EQ(replace_file("table.new", "table.idx"), ERR_FILE_NOT_FOUND);
+}
+
+// The test seam fails writes (after part of their bytes), truncations and flushes of one file.
+TEST_F(FilesTest, InjectedFaultsFailTheirOperationAfterPartOfAWrite) {
+  ASSERT_EQ(open_random(1, "f.dat", 4), 0);
+  ASSERT_EQ(open_random(2, "g.dat", 4), 0);
+  ASSERT_EQ(put_record(1, 1, "AAAA"), 0);
+  std::vector<int64_t> offsets;
+  set_fault_seam([&offsets](int fn, int64_t offset) {
+    offsets.push_back(offset);
+    return fn == 1 ? FileFault{ERR_DISK_FULL, 2} : FileFault{};
+  });
+  EXPECT_EQ(put_record(1, 2, "BBBB"), ERR_DISK_FULL);
+  EXPECT_EQ(truncate_file(1, 0), ERR_DISK_FULL);
+  EXPECT_EQ(flush_file(1, true), ERR_DISK_FULL);
+  EXPECT_EQ(put_record(2, 1, "CCCC"), 0);
+  set_fault_seam(nullptr);
+  EXPECT_EQ(offsets, (std::vector<int64_t>{4, -1, -1, 0}));
+  EXPECT_EQ(file_length(1), 6);  // the record and half of the next
+  std::string r;
+  ASSERT_EQ(get_record(1, 2, r), 0);
+  EXPECT_EQ(r, std::string("BB\0\0", 4));
+}
+
 }  // namespace
 }  // namespace plat

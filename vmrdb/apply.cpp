@@ -10,6 +10,7 @@
 // changes nothing but stale key-1 entries met on the way (made dead; no reader lists them).
 #include <algorithm>
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "vmrdb/internal.h"
 
@@ -44,9 +45,18 @@ float apply(const std::string& table_name, float (*operation)(int16_t)) {
     QDB_CLOSE();
     return 0;
   }
-  const float r = operation(1);
-  QDB_CLOSE();
-  return qdb_ok(r) ? -1 : 0;
+  S.failed_error = 0;
+  S.failed_file.clear();
+  // A write that fails (no space, an error of the disk) leaves the batch to the repair of the
+  // next open: the table is released with its flag still set and the user told what happened.
+  try {
+    const float r = operation(1);
+    release_table();
+    return qdb_ok(r) ? -1 : 0;
+  } catch (const plat::RuntimeError& e) {
+    abandon_table(e.number);
+    return 0;
+  }
 }
 
 // The whole transaction file of the open table.
@@ -57,7 +67,7 @@ std::vector<std::string> read_batch() {
   std::vector<std::string> batch;
   if (count <= 0) return batch;
   std::string all;
-  check(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, all), "QDB");
+  check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, all), S.TRAN_FILENO, "QDB");
   all.resize(static_cast<size_t>(count) * reclen, '\0');
   for (int64_t t = 0; t < count; ++t) batch.push_back(all.substr(static_cast<size_t>(t) * reclen, reclen));
   return batch;

@@ -145,39 +145,47 @@ TEST_P(Apply, LastSelectOutcomeTellsNothingFromFailure) {
   EXPECT_EQ(env.boxes.size(), 2u);  // the internal error, once per selection
 }
 
-// A batch that wrote is flushed to the disk once, whatever its size: the data and index files,
-// then the catalogue with the cleared in-use flag. Work that writes nothing flushes nothing.
-TEST_P(Apply, EveryBatchThatWroteIsFlushedOnce) {
+// A batch that writes flushes three times, whatever its size: the catalogue with the in-use
+// flag before its first write to the table, then the data and index files before the flag is
+// cleared. Work that writes nothing writes and flushes nothing.
+TEST_P(Apply, ABatchFlushesItsFlagFirstAndItsFilesLastThreeTimesInAll) {
   ASSERT_EQ(insert("T", {rec("C1", "G1", "N1")}), -1);
-  std::vector<std::string> flushed;
-  plat::set_durable_flush_seam([&flushed](int fn) {
+  // One letter per event: w a write to the catalogue, index or data file; C, D, I a flush of
+  // the catalogue, the data file, the index file.
+  std::string events;
+  testing::set_write_hook([&events] { events += 'w'; });
+  plat::set_durable_flush_seam([&events](int fn) {
     const QdbState& S = qdb_state();
-    flushed.push_back(fn == S.DATA_FILENO    ? "data"
-                      : fn == S.INDEX_FILENO ? "index"
-                      : fn == S.CATALOGUE_FILENO ? "catalogue"
-                                                 : "another file");
+    events += fn == S.DATA_FILENO ? 'D' : fn == S.INDEX_FILENO ? 'I' : fn == S.CATALOGUE_FILENO ? 'C' : '?';
     return false;
   });
-  const std::vector<std::string> once = {"data", "index", "catalogue"}, none;
   struct Case {
     const char* what;
     std::function<void()> work;
-    const std::vector<std::string>& flushes;
+    bool writes;
   };
   const Case cases[] = {
-      {"insert of three", [] { EXPECT_EQ(insert("T", {rec("C2", "G1", "N2"), rec("C3", "G2", "N3"), rec("C4", "G2", "N4")}), -1); }, once},
-      {"update of two", [] { EXPECT_EQ(update("T", {rec("C2", "G3", "N2", "new"), rec("C3", "G2", "N3", "new")}), -1); }, once},
-      {"update stopped at its second record", [] { EXPECT_EQ(update("T", {rec("C1", "G1", "N1", "new"), rec("C9", "", "")}), 0); }, once},
-      {"update of a missing record", [] { EXPECT_EQ(update("T", {rec("C9", "", "")}), 0); }, none},
-      {"delete of two", [] { EXPECT_EQ(remove("T", {rec("C2", "", ""), rec("C4", "", "")}), -1); }, once},
-      {"empty batch", [] { EXPECT_EQ(insert("T", {}), -1); }, none},
-      {"selection", [] { EXPECT_EQ(select("T", 2, "GROUP", "G").size(), 2u); }, none},
+      {"insert of three", [] { EXPECT_EQ(insert("T", {rec("C2", "G1", "N2"), rec("C3", "G2", "N3"), rec("C4", "G2", "N4")}), -1); }, true},
+      {"update of two", [] { EXPECT_EQ(update("T", {rec("C2", "G3", "N2", "new"), rec("C3", "G2", "N3", "new")}), -1); }, true},
+      {"update stopped at its second record", [] { EXPECT_EQ(update("T", {rec("C1", "G1", "N1", "new"), rec("C9", "", "")}), 0); }, true},
+      {"update of a missing record", [] { EXPECT_EQ(update("T", {rec("C9", "", "")}), 0); }, false},
+      {"delete of two", [] { EXPECT_EQ(remove("T", {rec("C2", "", ""), rec("C4", "", "")}), -1); }, true},
+      {"empty batch", [] { EXPECT_EQ(insert("T", {}), -1); }, false},
+      {"selection", [] { EXPECT_EQ(select("T", 2, "GROUP", "G").size(), 2u); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    flushed.clear();
+    events.clear();
     c.work();
-    EXPECT_EQ(flushed, c.flushes);
+    if (!c.writes) {
+      EXPECT_EQ(events, "");
+      continue;
+    }
+    // The flag written and flushed, the batch's writes, the two files flushed, the flag cleared.
+    ASSERT_GE(events.size(), 6u) << events;
+    EXPECT_EQ(events.substr(0, 3), "wCw") << events;
+    EXPECT_EQ(events.substr(events.size() - 3), "DIw") << events;
+    EXPECT_EQ(events.substr(3, events.size() - 6).find_first_not_of('w'), std::string::npos) << events;
   }
 }
 
@@ -261,7 +269,6 @@ TEST_P(Apply, UpdateRunAgainAfterAStopAtAnyWriteEndsAsOneUpdate) {
       testing::reset();
       plat::close_all_files();
       open_database();
-      env.answer_boxes({plat::ANSWER_YES});  // the flag the stopped writer left
       ASSERT_EQ(update("T", {moved}), -1);
     }
     testing::set_write_hook(nullptr);

@@ -15,10 +15,11 @@
 //   |    508 |    1 | in-use flag, u8: 1 while a writer holds the table             |
 //   |    509 |    3 | zero bytes                                                    |
 //
-// Every process keeps the catalogue open shared. Registration of a table and changes of an
-// in-use flag take a short lock on CATALOGUE_LOCK_OFFSET (beside the platform's share lock),
-// so two processes never take the same free block and a forced flag is cleared only when it
-// is still the stale one.
+// Every process keeps the catalogue open shared. Registration of a table takes a short lock
+// on CATALOGUE_LOCK_OFFSET (beside the platform's share lock), so two processes never take the
+// same free block. An in-use flag is written only by the process that holds the table's data
+// file without sharing (its writer, or the repair of an ended writer's batch), so its byte
+// needs no lock of its own.
 #include <algorithm>
 
 #include "platform/files.h"
@@ -72,13 +73,26 @@ bool free_entry(const CatalogueEntry& e) {
   return e.table_name == std::string(254, ' ') || e.table_name == std::string(254, '*');
 }
 
+// Opens the catalogue file (never through a link); false when it is not a regular file, which
+// a box has then named.
+bool open_catalogue(int fn, const std::string& path, bool create, const char* place) {
+  const int err = plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared, create, plat::Links::Refuse);
+  if (err == plat::ERR_NOT_REGULAR_FILE) {
+    show_file_box(texts().not_a_file, path);
+    return false;
+  }
+  check_path(err, path, place);
+  return true;
+}
+
 }  // namespace
 
-// Creates (or writes over) a catalogue with 500 free entries and the password; -1.
+// Creates (or writes over) a catalogue with 500 free entries and the password; -1, or 0 when
+// the path names something else than a regular file (a box names it).
 int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password) {
   QdbState& S = qdb_state();
   int fn = plat::free_file();
-  check(plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared), "QDB_CREATE_DATABASE");
+  if (!open_catalogue(fn, path, true, "QDB_CREATE_DATABASE")) return 0;
   plat::FileGuard guard(fn);
   S.ENTRY_BUFFER = CatalogueEntry();
   std::string all(static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, '\0');
@@ -94,17 +108,20 @@ int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password
   all.replace(0, CATALOGUE_BLOCK_LENGTH, h.encode());
   // One write of the whole file: a longer old file keeps no stale tail beyond block 501.
   write_hook();
-  check(plat::truncate_file(fn, 0), "QDB_CREATE_DATABASE");
-  check(plat::put_bytes(fn, 0, all), "QDB_CREATE_DATABASE");
+  check_path(plat::truncate_file(fn, 0), path, "QDB_CREATE_DATABASE");
+  check_path(plat::put_bytes(fn, 0, all), path, "QDB_CREATE_DATABASE");
+  check_path(plat::flush_file(fn, true), path, "QDB_CREATE_DATABASE");
+  check_path(plat::flush_folder_of(path), path, "QDB_CREATE_DATABASE");
   return -1;
 }
 
-// Registers a table in the first free entry; -1, or 0 for an empty catalogue or no free entry.
+// Registers a table in the first free entry; -1, or 0 for an empty catalogue, no free entry or
+// a path that names something else than a regular file (a box names it).
 int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
                             const std::string& data_path) {
   QdbState& S = qdb_state();
   int fn = plat::free_file();
-  check(plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared), "QDB_INSERT_DATABASE");
+  if (!open_catalogue(fn, path, true, "QDB_INSERT_DATABASE")) return 0;
   plat::FileGuard guard(fn);
   if (plat::record_count(fn) <= 0) return 0;
   check(lock_catalogue(fn), "QDB_INSERT_DATABASE");
@@ -125,25 +142,37 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
     S.ENTRY_BUFFER.data_path = pad(data_path, 254);
     S.ENTRY_BUFFER.in_use = 0;
     put_rec(fn, block, S.ENTRY_BUFFER.encode());
+    check_path(plat::flush_file(fn, true), path, "QDB_INSERT_DATABASE");
     return -1;
   }
   return 0;
 }
 
-// Opens the catalogue for the rest of the program; -1, 0 when missing or empty; a wrong
-// password ends the program.
+// Opens the catalogue for the rest of the program; -1, 0 when missing, empty, not a regular
+// file or not a catalogue (a box names the last two); a wrong password ends the program.
 int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) {
   QdbState& S = qdb_state();
   if (!plat::file_exists(path)) return 0;
   int fn = plat::free_file();
-  check(plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared), "QDB_OPEN_DATABASE");
-  S.CATALOGUE_FILENO = static_cast<int16_t>(fn);
-  if (plat::record_count(fn) <= 0) {
+  if (!open_catalogue(fn, path, false, "QDB_OPEN_DATABASE")) return 0;
+  const int64_t length = plat::file_length(fn);
+  if (length <= 0) {
     plat::close_file(fn);
-    S.CATALOGUE_FILENO = 0;
     return 0;
   }
-  S.CATALOGUE_HEADER_BUFFER = CatalogueHeader::decode(get_rec(fn, 1));
+  const CatalogueHeader head = CatalogueHeader::decode(get_rec(fn, 1));
+  // A file of another size, or scramble indices no catalogue holds, is no catalogue: telling it
+  // as a wrong password would send the user after the wrong fault.
+  auto index_ok = [](uint8_t i) { return i >= 1 && i <= 7; };
+  if (length != static_cast<int64_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS || !index_ok(head.first_index) ||
+      !index_ok(head.second_index)) {
+    plat::close_file(fn);
+    show_file_box(texts().catalogue_damaged, path);
+    return 0;
+  }
+  S.CATALOGUE_FILENO = static_cast<int16_t>(fn);
+  S.CATALOGUE_PATH = path;
+  S.CATALOGUE_HEADER_BUFFER = head;
   std::string work = S.CATALOGUE_HEADER_BUFFER.stored_password;
   QDB_CONV_SEQ(work, S.CATALOGUE_HEADER_BUFFER.second_index);
   QDB_CONV_SEQ(work, S.CATALOGUE_HEADER_BUFFER.first_index);

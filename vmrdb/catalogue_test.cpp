@@ -1,6 +1,8 @@
 // The scrambler, the catalogue and table creation, checked on the bytes of the files.
 #include <cstdint>
 
+#include <functional>
+
 #include "platform/cp932.h"
 #include "platform/errors.h"
 #include "vmrdb/test_fixture.h"
@@ -201,6 +203,48 @@ TEST_F(Creation, CloseAfterCreationLeavesTheCallersFileOpen) {
   EXPECT_TRUE(plat::is_open(mine));
   EXPECT_EQ(plat::put_record(mine, 1, "0123456789"), 0);
   plat::close_file(mine);
+}
+
+// A catalogue, a registration, a table and its keys are on the disk once made: each flushes what
+// it wrote after its last write, and the folder when it made files there.
+TEST_F(Creation, CatalogueRegistrationTableAndKeysAreFlushed) {
+  // One letter per event: w a write, F a flush of a file, D a flush of the folder.
+  std::string events;
+  testing::set_write_hook([&events] { events += 'w'; });
+  plat::set_durable_flush_seam([&events](int fn) {
+    events += fn == 0 ? 'D' : 'F';
+    return false;
+  });
+  struct Case {
+    const char* what;
+    std::function<void()> work;
+    const char* events;
+  };
+  KeyDefinition kd;
+  kd.set_name(0, "A");
+  kd.key_positions[0] = 1;
+  kd.lengths[0] = 4;
+  kd.record_positions[0] = 1;
+  const Case cases[] = {
+      {"a new catalogue", [] { EXPECT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1); }, "wFD"},
+      {"a registration", [] { EXPECT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "T", ".\\DataBase\\T"), -1); }, "wF"},
+      {"a table",
+       [this] {
+         open_database();
+         IndexHeader h;
+         h.key_count = 1;
+         h.record_length = 20;
+         EXPECT_EQ(QDB_CREATE_HEAD("T", h), -1);
+       },
+       "wFD"},
+      {"a key", [&kd] { EXPECT_EQ(QDB_CREATE_KEY(1, kd), -1); }, "wwwF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    events.clear();
+    c.work();
+    EXPECT_EQ(events, c.events);
+  }
 }
 
 TEST_F(Creation, PathLongerThanThePathFieldIsRefused) {

@@ -14,6 +14,7 @@ namespace vmrdb {
 namespace {
 std::function<void()> g_write_hook;
 std::function<void()> g_open_hook;
+std::function<void()> g_box_hook;
 }  // namespace
 
 namespace detail {
@@ -35,6 +36,7 @@ void reset() {
 }
 void set_write_hook(std::function<void()> hook) { g_write_hook = std::move(hook); }
 void set_open_hook(std::function<void()> hook) { g_open_hook = std::move(hook); }
+void set_box_hook(std::function<void()> hook) { g_box_hook = std::move(hook); }
 }  // namespace testing
 
 namespace detail {
@@ -52,10 +54,74 @@ int compare_keys(std::string_view a, std::string_view b) {
 
 void end_program_now() { plat::end_program(0); }
 
+const Texts& texts() {
+  static const Texts t = [] {
+    Texts x;
+    x.disk_full = plat::from_utf8("ディスクの空き容量が足りません");
+    x.io_error = plat::from_utf8("ファイルの読み書きでエラーが発生しました");
+    x.error_number = plat::from_utf8("エラー番号: ");
+    x.not_a_file = plat::from_utf8("通常のファイルではないため使えません");
+    x.record_length = plat::from_utf8("インデックスファイルのレコード長が正しくありません");
+    x.key_count = plat::from_utf8("インデックスファイルのキーの数が正しくありません");
+    x.index_cut = plat::from_utf8("インデックスファイルが途中で切れています");
+    x.data_size = plat::from_utf8("データファイルの大きさがレコード長に合いません");
+    x.other_table = plat::from_utf8("別のテーブルのインデックスファイルです");
+    x.index_damaged = plat::from_utf8("インデックスファイルが壊れていて読めません");
+    x.repair_failed = plat::from_utf8("テーブルを修復できませんでした");
+    x.catalogue_damaged = plat::from_utf8("データベースのカタログファイルが壊れています");
+    return x;
+  }();
+  return t;
+}
+
+bool table_held() {
+  const QdbState& S = qdb_state();
+  return S.INDEX_FILENO > 0 || S.DATA_FILENO > 0 || S.TRAN_FILENO > 0 || S.REPAIR_FILENO > 0;
+}
+
+// A box that other desktops must not wait behind: never shown while a table is held (a user
+// who ends the program at the box would leave the table to the next open's repair).
+void show_box(const std::string& text, int buttons, int icon, const std::string& caption) {
+  QdbState& S = qdb_state();
+  if (table_held()) {
+    S.pending_boxes.push_back({text, caption, buttons, icon});
+    return;
+  }
+  if (g_box_hook) g_box_hook();
+  plat::msgbox(text, static_cast<plat::Buttons>(buttons), static_cast<plat::Icon>(icon), caption);
+}
+
+void show_pending_boxes() {
+  QdbState& S = qdb_state();
+  if (table_held()) return;
+  std::vector<PendingBox> boxes;
+  boxes.swap(S.pending_boxes);
+  for (const PendingBox& b : boxes) show_box(b.text, b.buttons, b.icon, b.caption);
+}
+
+void show_stop_box(const std::string& text) {
+  show_box(text, static_cast<int>(plat::Buttons::Ok), static_cast<int>(plat::Icon::Stop), "VmrDB");
+}
+
+void show_file_box(const std::string& words, std::string_view file) { show_stop_box(words + "\r" + std::string(file)); }
+
+void show_failed_file(int error, std::string_view file) {
+  if (error == plat::ERR_DISK_FULL) {
+    show_file_box(texts().disk_full, file);
+    return;
+  }
+  if (error == plat::ERR_NOT_REGULAR_FILE) {
+    show_file_box(texts().not_a_file, file);
+    return;
+  }
+  show_file_box(texts().io_error, std::string(file) + "\r" + texts().error_number + std::to_string(error));
+}
+
 void show_wrong_password(bool catalogue) {
   static const std::string text = plat::from_utf8("パスワードが違います");
   static const std::string caption = "QDB";
-  plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, catalogue ? caption : std::string());
+  show_box(text, static_cast<int>(plat::Buttons::Ok), static_cast<int>(plat::Icon::Stop),
+           catalogue ? caption : std::string());
 }
 
 void show_internal_error(int code, int line, int level) {
@@ -65,12 +131,14 @@ void show_internal_error(int code, int line, int level) {
     std::snprintf(b, sizeof b, v < 0 ? "%d" : " %d", v);
     return std::string(b);
   };
-  plat::msgbox(text + num(code) + num(line) + num(level), plat::Buttons::Ok, plat::Icon::Stop, "");
+  show_box(text + num(code) + num(line) + num(level), static_cast<int>(plat::Buttons::Ok),
+           static_cast<int>(plat::Icon::Stop), "");
 }
 
 void show_path_too_long(std::string_view path) {
   static const std::string text = plat::from_utf8("パスが長すぎます");
-  plat::msgbox(text + "\r" + std::string(path), plat::Buttons::Ok, plat::Icon::Stop, "");
+  show_box(text + "\r" + std::string(path), static_cast<int>(plat::Buttons::Ok), static_cast<int>(plat::Icon::Stop),
+           "");
 }
 
 void write_hook() {
@@ -87,16 +155,42 @@ void check(int err, const char* place) {
   if (err != 0) plat::raise_error(err, place);
 }
 
-void put_rec(int fn, int64_t recno, std::string_view rec) {
-  write_hook();
-  check(plat::put_record(fn, recno, rec), "QDB");
+std::string file_of(int fn) {
+  const QdbState& S = qdb_state();
+  if (fn <= 0) return {};
+  if (fn == S.INDEX_FILENO) return trimmed(S.INDEX_PATH);
+  if (fn == S.DATA_FILENO) return trimmed(S.DATA_PATH);
+  if (fn == S.TRAN_FILENO) return trimmed(S.TRAN_PATH);
+  if (fn == S.CATALOGUE_FILENO) return S.CATALOGUE_PATH;
+  return {};
+}
+
+void check_path(int err, std::string_view path, const char* place) {
+  if (err == 0) return;
   QdbState& S = qdb_state();
-  if (fn == S.DATA_FILENO || fn == S.INDEX_FILENO) S.TABLE_WRITTEN = true;
+  S.failed_error = err;
+  S.failed_file = std::string(path);
+  plat::raise_error(err, place);
+}
+
+void check_file(int err, int fn, const char* place) {
+  if (err != 0) check_path(err, file_of(fn), place);
+}
+
+void put_rec(int fn, int64_t recno, std::string_view rec) {
+  QdbState& S = qdb_state();
+  const bool table_file = fn == S.DATA_FILENO || fn == S.INDEX_FILENO;
+  if (table_file) {
+    set_flag_before_writing();
+    S.TABLE_WRITTEN = true;
+  }
+  write_hook();
+  check_file(plat::put_record(fn, recno, rec), fn, "QDB");
 }
 
 std::string get_rec(int fn, int64_t recno) {
   std::string out;
-  check(plat::get_record(fn, recno, out), "QDB");
+  check_file(plat::get_record(fn, recno, out), fn, "QDB");
   return out;
 }
 

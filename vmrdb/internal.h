@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,24 @@ std::string trimmed(std::string_view text);
 int compare_keys(std::string_view a, std::string_view b);
 
 // --- messages of the library (texts kept in CP932)
+// The library's own texts, converted once.
+struct Texts {
+  std::string disk_full, io_error, error_number, not_a_file, record_length, key_count, index_cut, data_size,
+      other_table, index_damaged, repair_failed, catalogue_damaged;
+};
+const Texts& texts();
+// Shows a box of the library, or, while a table is held, keeps it for when it is released.
+void show_box(const std::string& text, int buttons, int icon, const std::string& caption);
+// Shows the boxes kept while a table was held (none is held any more).
+void show_pending_boxes();
+// Is a table file held (open) by the library?
+bool table_held();
+// A box of the library with the stop icon and an OK button (caption "VmrDB").
+void show_stop_box(const std::string& text);
+// A box naming a file: the words, then the file on a line of its own.
+void show_file_box(const std::string& words, std::string_view file);
+// The box of a failed file operation: no space, or another error, and the file.
+void show_failed_file(int error, std::string_view file);
 void show_wrong_password(bool catalogue);
 [[noreturn]] void end_program_now();
 // The internal-error box of the tree procedures.
@@ -48,6 +67,25 @@ void put_rec(int fn, int64_t recno, std::string_view rec);
 std::string get_rec(int fn, int64_t recno);
 // Raises the platform's run-time error for a failed file operation.
 void check(int err, const char* place);
+// As check, noting the file (open as fn, or named) for the box that tells the failure.
+void check_file(int err, int fn, const char* place);
+void check_path(int err, std::string_view path, const char* place);
+// The path of a file the library holds open as fn (empty for another number).
+std::string file_of(int fn);
+// Sets the open table's in-use flag and flushes it to the disk, once per open: a batch calls it
+// before its first write to the index or data file.
+void set_flag_before_writing();
+// Writes the in-use flag byte of the current table's catalogue entry.
+void write_flag(uint8_t flag);
+// The catalogue entry of the current table as the file holds it now.
+void reread_entry();
+// Flushes what a batch wrote, clears the flag it set, closes the table's files and shows the
+// boxes kept meanwhile; raises the run-time error of a failed flush.
+void release_table();
+// Releases a table after a failed operation: files closed, the flag cleared when nothing of
+// the table was written and left for repair otherwise; then the box of the failure (`error`
+// with the noted file) and the boxes kept meanwhile.
+void abandon_table(int error);
 
 // --- the open table's files, read in place
 // An index node read in place: the fields of IndexNode without decoding the record.
@@ -78,6 +116,24 @@ void write_node(int32_t n, const IndexNode& node);
 const KeyDefinition& key_definition(int key_number);
 void write_header();
 void clear_cache();
+
+// --- repair (repair.cpp)
+enum class Probe { Free, Repaired, Held, Missing, Failed };
+// The in-use flag of the current table is set: when no process holds the table (its writer
+// ended), takes it, reads the flag again and, still set, repairs the table. Free: found clear;
+// Repaired; Held by a live process; Missing: no data file (nothing done); Failed: a box has
+// told why (nothing more written). Ends the program for an index of another database.
+Probe repair_if_free(const std::string& data_path);
+// Why an open refuses a table, and which of its files the box names.
+struct Refusal {
+  std::string words;
+  bool data_file = false;
+};
+// Checks an index header against its files and the catalogue entry (index_records: whole
+// records of the index file, -1 not to look; data_length: bytes of the data file, -1 likewise).
+std::optional<Refusal> refusal_of(const IndexHeader& h, int64_t index_records, int64_t data_length);
+// Trimmed of blanks (half- and full-width) and zero bytes at both ends.
+std::string trimmed_name(std::string_view text);
 
 // --- keys
 // The 64-byte key of a plain record under a key definition.

@@ -31,8 +31,9 @@ class Lock : public QdbTest {
   }
   void TearDown() override {
     if (child > 0) {
-      char c = 'q';
-      (void)!write(to_child[1], &c, 1);
+      // Enough for a holder still in its batch to finish it and end.
+      const char c[2] = {'q', 'q'};
+      (void)!write(to_child[1], c, 2);
       int status = 0;
       waitpid(child, &status, 0);
     }
@@ -40,24 +41,26 @@ class Lock : public QdbTest {
     QdbTest::TearDown();
   }
 
-  // A process that takes the table under its in-use flag and reports it; with `stay` it
-  // waits for a byte, then closes the table properly; without, it ends holding the flag.
+  // A process in the middle of a batch: it has set the table's in-use flag and is about to
+  // write its first record when it reports. With `stay` it waits for a byte, then finishes the
+  // batch and closes the table; without, it ends there, leaving the flag set.
   void start_holder(bool stay) {
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       testing::reset();
-      const bool held = qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)) && qdb_ok(QDB_OPEN_RECORD("T")) &&
-                        qdb_opened(QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)));
-      char c = held ? 'h' : 'e';
-      (void)!write(from_child[1], &c, 1);
-      if (stay) {
-        (void)!read(to_child[0], &c, 1);
-        QDB_CLOSE();
-        c = 'c';
+      int writes = 0;
+      testing::set_write_hook([&] {
+        if (++writes != 2) return;  // the first write is the flag's
+        char c = 'h';
         (void)!write(from_child[1], &c, 1);
+        if (!stay) _exit(0);
         (void)!read(to_child[0], &c, 1);
-      }
+      });
+      char c = 'e';
+      if (qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) c = qdb_ok(insert("T", {"BBBB0002"})) ? 'c' : 'e';
+      (void)!write(from_child[1], &c, 1);
+      (void)!read(to_child[0], &c, 1);
       _exit(0);
     }
     char c = 0;
@@ -86,29 +89,31 @@ class Lock : public QdbTest {
   }
 };
 
-TEST_F(Lock, FlagLeftByAnEndedHolderYesGoesOn) {
+// A writer that ended in the middle of a batch left the flag set and holds nothing: the next
+// opener repairs the table at once, with no wait and no question; what the writer had not
+// finished is not there.
+TEST_F(Lock, FlagLeftByAnEndedWriterIsRepairedAtOnce) {
   start_holder(false);
   ASSERT_EQ(flag_in_file(), 1);
   open_database();
   const int64_t start = env.ticks();
-  env.answer_boxes({plat::ANSWER_YES});
-  ASSERT_EQ(insert("T", {"BBBB0002"}), -1);
-  EXPECT_GE(env.ticks() - start, 500);  // five waits of one second first
+  ASSERT_EQ(insert("T", {"CCCC0003"}), -1);
+  EXPECT_EQ(env.ticks(), start);
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_EQ(flag_in_file(), 0);
+  EXPECT_EQ(select("T", 1, "K", ""), (std::vector<std::string>{"AAAA0001", "CCCC0003"}));
+}
+
+TEST_F(Lock, NoAnswerEndsTheProgram) {
+  start_holder(true);
+  open_database();
+  env.answer_boxes({plat::ANSWER_NO});
+  EXPECT_THROW((void)QDB_INSERT_RECORDS("T"), plat::ProgramExit);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text, question());
   EXPECT_EQ(env.boxes[0].caption, "VmrDB");
   EXPECT_EQ(env.boxes[0].buttons, plat::Buttons::YesNo);
   EXPECT_EQ(env.boxes[0].icon, plat::Icon::Question);
-  EXPECT_EQ(flag_in_file(), 0);
-  EXPECT_EQ(select("T", 1, "K", "").size(), 2u);
-  EXPECT_EQ(env.boxes.size(), 1u);
-}
-
-TEST_F(Lock, NoAnswerEndsTheProgram) {
-  start_holder(false);
-  open_database();
-  env.answer_boxes({plat::ANSWER_NO});
-  EXPECT_THROW((void)QDB_INSERT_RECORDS("T"), plat::ProgramExit);
   EXPECT_EQ(flag_in_file(), 1);
 }
 
@@ -130,15 +135,19 @@ TEST_F(Lock, FlagClearedDuringTheWaitsNeedsNoQuestion) {
 TEST_F(Lock, YesAgainstALiveHolderKeepsItsFlag) {
   start_holder(true);
   open_database();
+  const int64_t start = env.ticks();
   env.answer_boxes({plat::ANSWER_YES});
   EXPECT_THROW((void)QDB_INSERT_RECORDS("T"), plat::RuntimeError);
+  EXPECT_GE(env.ticks() - start, 500);  // five waits of one second first
   EXPECT_EQ(flag_in_file(), 1);
   testing::reset();
   release_holder();
   EXPECT_EQ(flag_in_file(), 0);
 }
 
-TEST_F(Lock, ClosesWriteOnlyTheFlagOfTheirOwnLock) {
+// An open that writes nothing (a selection, a read) writes nothing to the catalogue either; a
+// batch sets the flag before its first write, and its close clears only the flag byte.
+TEST_F(Lock, OnlyABatchThatWritesSetsTheFlagAndItsCloseWritesOnlyTheFlag) {
   open_database();
   int writes = 0;
   testing::set_write_hook([&] { ++writes; });
@@ -146,14 +155,20 @@ TEST_F(Lock, ClosesWriteOnlyTheFlagOfTheirOwnLock) {
   const std::string path = plat::trim(qdb_state().ENTRY_BUFFER.data_path);
   ASSERT_EQ(QDB_OPEN(path), 0);
   QDB_CLOSE();
+  ASSERT_EQ(QDB_LOCK_OPEN(path), 0);
+  QDB_CLOSE();
+  EXPECT_EQ(select("T", 1, "K", "").size(), 1u);
   EXPECT_EQ(writes, 0);
   QDB_CLOSE();  // after no open at all
   EXPECT_EQ(QDB_OPEN("missing"), 1);
   QDB_CLOSE();  // after a failed open
   EXPECT_EQ(writes, 0);
+  EXPECT_EQ(flag_in_file(), 0);
 
   ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
   ASSERT_EQ(QDB_LOCK_OPEN(path), 0);
+  ASSERT_EQ(plat::put_record(qdb_state().TRAN_FILENO, 1, "BBBB0002"), 0);
+  ASSERT_EQ(QDB_INSERT(1), -1);
   EXPECT_EQ(flag_in_file(), 1);
   // Someone rewrites the entry meanwhile: the close must not put back what it holds in memory.
   std::string f;

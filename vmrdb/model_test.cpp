@@ -1,12 +1,15 @@
 // Random batches of inserts, updates and deletes on several tables in turn (scrambled and
-// plain, a table created half-way), every selection checked against a plain in-memory model.
-// Catches a held node, a kept positioning or a remembered entry that outlives what it stands
-// for: the library would then return records the model does not hold, or miss some.
+// plain, a table created half-way, tables repaired now and then), every selection checked
+// against a plain in-memory model. Catches a held node, a kept positioning or a remembered
+// entry that outlives what it stands for, and a rebuilt tree that insertion, splits, updates
+// or deletions do not handle: the library would then return records the model does not hold,
+// or miss some.
 #include <algorithm>
 #include <map>
 #include <random>
 
 #include "platform/cp932.h"
+#include "vmrdb/file_check.h"
 #include "vmrdb/test_fixture.h"
 
 namespace vmrdb::test {
@@ -153,6 +156,7 @@ TEST_F(Model_, RandomBatchesOnSeveralTablesMatchTheModel) {
   }
   for (const Model& m : tables) {
     for (int k = 1; k <= 3; ++k) check_select(m, k, k == 1 ? "CODE" : k == 2 ? "GRP" : "NAME", "");
+    EXPECT_EQ(check_table_files(".\\DataBase\\" + m.name).problems, std::vector<std::string>{});
   }
   EXPECT_TRUE(env.boxes.empty());
 }
@@ -193,6 +197,89 @@ TEST_F(Model_, LargeBatchesOverManyEqualKeysMatchTheModel) {
     for (const char* g : {"G0", "G1", "G2"}) check_select(m, 2, "GRP", g);
     check_select(m, 1, "CODE", "");
     check_select(m, 3, "NAME", "N00");
+  }
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+// The next open repairs a table whose flag a writer left set: its trees are built anew. The
+// rebuilt trees then take every kind of batch, and their files stay sound.
+TEST_F(Model_, RepairedTablesGoOnMatchingTheModel) {
+  open_database();
+  std::vector<Model> tables = {{"S", {}}, {"P", {}}};
+  make_table("S", RECLEN, true, KEYS);
+  make_table("P", RECLEN, false, KEYS);
+  for (int n = 0; n < 500; ++n) {
+    Model& m = tables[static_cast<size_t>(pick(2))];
+    SCOPED_TRACE("step " + std::to_string(n) + " on " + m.name);
+    if (n % 25 == 24) leave_flag_set(m.name);
+    ASSERT_NO_FATAL_FAILURE(step(m));
+    if (n % 25 == 24) {
+      EXPECT_EQ(check_table_files(".\\DataBase\\" + m.name).problems, std::vector<std::string>{});
+    }
+  }
+  for (const Model& m : tables) {
+    for (int k = 1; k <= 3; ++k) check_select(m, k, k == 1 ? "CODE" : k == 2 ? "GRP" : "NAME", "");
+    EXPECT_EQ(check_table_files(".\\DataBase\\" + m.name).problems, std::vector<std::string>{});
+  }
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+// A large table repaired: its trees come out shallow, and keys added at both ends and in the
+// middle, updates and deletions of many equal keys work on them as on grown trees.
+TEST_F(Model_, ALargeRepairedTableIsShallowAndTakesEveryKindOfBatch) {
+  open_database();
+  for (bool scrambled : {true, false}) {
+    SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+    Model m{scrambled ? "S" : "P", {}};
+    make_table(m.name, RECLEN, scrambled, KEYS);
+    const std::string path = ".\\DataBase\\" + m.name;
+    auto add = [&](const std::vector<int>& numbers) {
+      std::vector<std::string> batch;
+      for (int i : numbers) {
+        char c[8];
+        std::snprintf(c, sizeof c, "%c%05d", "abcd"[i % 4], i);
+        if (m.live.count(c)) continue;
+        m.live[c] = record(c);
+        batch.push_back(m.live[c]);
+      }
+      ASSERT_EQ(insert(m.name, batch), -1);
+    };
+    std::vector<int> numbers;
+    for (int i = 20000; i < 32000; ++i) numbers.push_back(i);
+    std::shuffle(numbers.begin(), numbers.end(), rng);
+    for (size_t i = 0; i < numbers.size(); i += 3000)
+      ASSERT_NO_FATAL_FAILURE(add(std::vector<int>(numbers.begin() + static_cast<long>(i), numbers.begin() + static_cast<long>(i + 3000))));
+    leave_flag_set(m.name);
+    check_select(m, 1, "CODE", "");
+    const FileCheck repaired = check_table_files(path);
+    EXPECT_EQ(repaired.problems, std::vector<std::string>{});
+    EXPECT_LE(repaired.depth, 3);  // 12,000 entries, twelve to a node
+    // Keys above, below and between the stored ones, one batch at a time.
+    for (int from : {32000, 19999, 25000}) {
+      numbers.clear();
+      for (int i = 0; i < 600; ++i) numbers.push_back(from == 19999 ? from - i : from + i * (from == 25000 ? 7 : 1));
+      for (size_t i = 0; i < numbers.size(); i += 50)
+        ASSERT_NO_FATAL_FAILURE(add(std::vector<int>(numbers.begin() + static_cast<long>(i), numbers.begin() + static_cast<long>(i + 50))));
+    }
+    std::vector<std::string> batch;
+    std::map<std::string, std::string> after = m.live;
+    for (const auto& [c, r] : m.live) {
+      if (pick(5) != 0) continue;
+      std::string n = record(c);
+      batch.push_back(n);
+      after[c] = n;
+    }
+    ASSERT_EQ(update(m.name, batch), -1);
+    m.live = after;
+    batch.clear();
+    for (const auto& [c, r] : m.live)
+      if (r.substr(6, 2) == "G0" && pick(3) == 0) batch.push_back(r);
+    ASSERT_EQ(remove(m.name, batch), -1);
+    for (const std::string& r : batch) m.live.erase(r.substr(0, 6));
+    for (const char* g : {"G0", "G1", "G2"}) check_select(m, 2, "GRP", g);
+    check_select(m, 1, "CODE", "");
+    check_select(m, 3, "NAME", "N00");
+    EXPECT_EQ(check_table_files(path).problems, std::vector<std::string>{});
   }
   EXPECT_TRUE(env.boxes.empty());
 }

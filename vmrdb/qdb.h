@@ -5,7 +5,7 @@
 //
 // Results follow the library's conventions: -1 success and 0 failure, except the tree
 // procedures and scans (0 positioned, -1 failure or end, 3 no table open), the table opens
-// (0, or 1 / 2 for a missing index / data file), QDB_CLOSE (always 0) and the
+// (0, or 1 / 2 for a missing index / data file, 3 refused), QDB_CLOSE (always 0) and the
 // transaction-file opens (a file number, 0 for failure). Every result that tells success is
 // [[nodiscard]]; callers test it with the named tests below (qdb_ok, qdb_opened,
 // qdb_positioned) rather than with the number.
@@ -46,8 +46,11 @@ constexpr int PATH_FIELD_LENGTH = 128;
 // The tests of success, one per family of results.
 // -1 / 0: the catalogue, table creation, key bounds, selections and batches.
 constexpr bool qdb_ok(float result) { return result == -1; }
-// QDB_OPEN and QDB_LOCK_OPEN: 0 opened (1 / 2 a missing index / data file).
+// QDB_OPEN and QDB_LOCK_OPEN: 0 opened (1 / 2 a missing index / data file, QDB_REFUSED).
 constexpr bool qdb_opened(int16_t result) { return result == 0; }
+// The open result of a table whose files do not belong together, that are not regular files,
+// or that needed a repair that failed: a box has named the file, nothing was written.
+constexpr int16_t QDB_REFUSED = 3;
 // The tree procedures and the scans: 0 positioned (-1 failure or end, 3 no table open).
 constexpr bool qdb_positioned(int16_t result) { return result == 0; }
 
@@ -117,6 +120,12 @@ struct IndexNode {
   bool operator==(const IndexNode&) const = default;
 };
 
+// A box of the library that came up while it held a table: shown once the table is released.
+struct PendingBox {
+  std::string text, caption;
+  int buttons = 0, icon = 0;
+};
+
 // The module state of the library: one database and one current table.
 struct QdbState {
   CatalogueEntry ENTRY_BUFFER;
@@ -144,10 +153,23 @@ struct QdbState {
   // Kept apart from INDEX_FILENO so that a close never reaches a number that table creation
   // closed and the platform may have handed out again: QDB_CREATE_HEAD set up an index file.
   bool KEY_FILE_READY = false;
-  // The open that loaded TABLE_CONTROL was QDB_LOCK_OPEN and set the in-use flag.
+  // The open that loaded TABLE_CONTROL was QDB_LOCK_OPEN (data and transaction files held).
   bool LOCK_HELD = false;
-  // The index or data file was written since the open: the close flushes them to the disk.
+  // This open set the in-use flag: at its first write to the index or data file, and on the
+  // disk before that write.
+  bool FLAG_SET = false;
+  // The index or data file was written (or a write was tried) since the open: the close
+  // flushes them to the disk before it clears the flag; a failure leaves the flag for repair.
   bool TABLE_WRITTEN = false;
+  // The catalogue as QDB_OPEN_DATABASE opened it (boxes name it).
+  std::string CATALOGUE_PATH;
+  // A repair holds the table's data file under this number (0: none).
+  int16_t REPAIR_FILENO = 0;
+  // The last failed file operation of the library: its error and the file (empty: no file).
+  int failed_error = 0;
+  std::string failed_file;
+  // Boxes that came up while a table was held, in order.
+  std::vector<PendingBox> pending_boxes;
   // The open table's index and data files read in place (plat::file_view): the system's own
   // cache of the files, never stale, so nothing read from them is kept decoded across opens.
   // `index_records` counts the records of the index file as this open wrote it; a view is
@@ -294,6 +316,8 @@ void set_write_hook(std::function<void()> hook);
 // Called by every table open after it has read the index header and before it takes the
 // data file (a test lets another writer work in between).
 void set_open_hook(std::function<void()> hook);
+// Called right before the library shows a box (a test looks at what is held at that moment).
+void set_box_hook(std::function<void()> hook);
 }  // namespace testing
 
 }  // namespace vmrdb

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "vmrdb/internal.h"
 
@@ -21,7 +22,7 @@ void leave_empty_transaction(const std::string& data_path) {
   // A file that cannot be removed is emptied by the open below all the same.
   if (plat::file_exists(path)) (void)plat::delete_file(path);
   int fn = plat::free_file();
-  if (plat::open_binary(fn, path, plat::Share::Shared, true) == 0) plat::close_file(fn);
+  if (plat::open_binary(fn, path, plat::Share::Shared, true, plat::Links::Refuse) == 0) plat::close_file(fn);
 }
 
 float select(const std::string& table_name, int16_t key_number, const IndexKey& lower,
@@ -36,12 +37,28 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
     leave_empty_transaction(data_path);
     return 0.0f;
   };
-  if (!qdb_opened(QDB_LOCK_OPEN(data_path))) return fail();
+  // A refused open has named what is in the way; the selection leaves it as it is.
+  if (const int16_t opened = QDB_LOCK_OPEN(data_path); opened == QDB_REFUSED) {
+    QDB_CLOSE();
+    return 0;
+  } else if (!qdb_opened(opened)) {
+    return fail();
+  }
   if (!ext && plat::file_length(S.DATA_FILENO) <= 0) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();
   }
-  const bool found = qdb_positioned(ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper));
+  S.failed_error = 0;
+  S.failed_file.clear();
+  bool found = false;
+  try {
+    found = qdb_positioned(ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper));
+  } catch (const plat::RuntimeError& e) {
+    // A file that cannot be read: the table is released before the box tells it.
+    abandon_table(e.number);
+    leave_empty_transaction(data_path);
+    return 0;
+  }
   // The tree procedures flag an internal error of their last call; a scan that ended on one
   // stopped early, whatever it copied.
   if (S.internal_error)
@@ -84,24 +101,24 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   // which nobody can tell from a new file (and spares cutting a file to nothing and growing
   // it again, which waits for the disk when its pages are being written out).
   if (S.TRAN_FILENO <= 0) {
-    if (plat::file_exists(tran)) check(plat::delete_file(tran), "QDB_SEARCH");
+    if (plat::file_exists(tran)) check_path(plat::delete_file(tran), tran, "QDB_SEARCH");
   }
   auto none = [&S]() -> int16_t {
-    if (S.TRAN_FILENO > 0) check(plat::truncate_file(S.TRAN_FILENO, 0), "QDB_SEARCH");
+    if (S.TRAN_FILENO > 0) check_file(plat::truncate_file(S.TRAN_FILENO, 0), S.TRAN_FILENO, "QDB_SEARCH");
     return -1;
   };
   if (QDB_FINDFIRST(key_number, lower) == -1) return none();
   if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return none();
   if (S.TRAN_FILENO <= 0) {
     const int fn = plat::free_file();
-    check(plat::open_random(fn, tran, reclen, plat::Share::Shared), "QDB_SEARCH");
+    check_path(plat::open_random(fn, tran, reclen, plat::Share::Shared, true, plat::Links::Refuse), tran, "QDB_SEARCH");
     S.TRAN_FILENO = static_cast<int16_t>(fn);
   }
   std::string out;
   int64_t written = 0;
   auto flush = [&] {
     if (out.empty()) return;
-    check(plat::put_bytes(S.TRAN_FILENO, written * reclen, out), "QDB_SEARCH");
+    check_file(plat::put_bytes(S.TRAN_FILENO, written * reclen, out), S.TRAN_FILENO, "QDB_SEARCH");
     written += static_cast<int64_t>(out.size()) / reclen;
     out.clear();
   };
@@ -144,7 +161,8 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
         ++b;
       if (first >= 1) {
         const int64_t count = hits[order[b - 1]].record - first + 1;
-        check(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run), "QDB");
+        check_file(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run),
+                   S.DATA_FILENO, "QDB");
         for (size_t c = a; c < b; ++c) {
           const size_t at = static_cast<size_t>(hits[order[c]].record - first) * reclen;
           if (at + reclen > run.size()) continue;  // past the end of the file
@@ -185,7 +203,7 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   copy_out();
   flush();
   if (plat::file_length(S.TRAN_FILENO) > written * reclen)
-    check(plat::truncate_file(S.TRAN_FILENO, written * reclen), "QDB_SEARCH");
+    check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
   if (ext && copied == 0) return -1;
   return 0;
 }

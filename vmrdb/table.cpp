@@ -41,11 +41,6 @@ namespace vmrdb {
 
 using namespace detail;
 
-namespace detail {
-int lock_catalogue(int fn);
-void unlock_catalogue(int fn);
-}  // namespace detail
-
 std::string IndexHeader::encode() const {
   std::string r(INDEX_RECORD_LENGTH, '\0');
   put_text(r, 0, table_name, 256, '\0');
@@ -118,41 +113,38 @@ bool fits_path_field(const std::string& path) {
   return false;
 }
 
-// Writes only the in-use flag byte of the current entry.
-void write_flag(uint8_t flag) {
+// Closes the open table's files (a failed close has nobody left to tell: what had to reach
+// the disk was flushed before) and forgets them.
+void close_table_files() {
   QdbState& S = qdb_state();
-  write_hook();
-  check(plat::put_bytes(S.CATALOGUE_FILENO,
-                        static_cast<int64_t>(S.CATALOGUE_BLOCK - 1) * CATALOGUE_BLOCK_LENGTH + FLAG_OFFSET,
-                        std::string(1, static_cast<char>(flag))),
-        "QDB_OPEN");
-  S.ENTRY_BUFFER.in_use = flag;
-}
-
-// The entry of the current table as the catalogue holds it now.
-void reread_entry() {
-  QdbState& S = qdb_state();
-  S.ENTRY_BUFFER = CatalogueEntry::decode(get_rec(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK));
-}
-
-// Yes to the force question: clears the flag only when it is still set and no process holds
-// the table's data file (a holder that ended left it); a live writer's flag stays.
-void force_clear_flag(const std::string& data_path) {
-  QdbState& S = qdb_state();
-  check(lock_catalogue(S.CATALOGUE_FILENO), "QDB_OPEN");
-  reread_entry();
-  if (S.ENTRY_BUFFER.in_use == 1) {
-    bool held = false;
-    std::string dat = data_path + ".DAT";
-    if (plat::file_exists(dat)) {
-      int fn = plat::free_file();
-      int err = plat::open_binary(fn, dat, plat::Share::Shared, false);
-      if (err == 0) plat::close_file(fn);
-      held = err == plat::ERR_FILE_ACCESS;
-    }
-    if (!held) write_flag(0);
+  for (int16_t* fn : {&S.INDEX_FILENO, &S.DATA_FILENO, &S.TRAN_FILENO}) {
+    if (*fn >= 1) plat::close_file(*fn);
+    *fn = 0;
   }
-  unlock_catalogue(S.CATALOGUE_FILENO);
+  S.LOCK_HELD = false;
+  S.FLAG_SET = false;
+  S.TABLE_WRITTEN = false;
+  S.KEY_FILE_READY = false;
+  clear_cache();
+}
+
+// Refuses the table being opened: its files are closed first, then the box names the file.
+int16_t refuse(const std::string& words, const std::string& file) {
+  close_table_files();
+  show_file_box(words, file);
+  return QDB_REFUSED;
+}
+
+// The index file is read in place; its view also gives its length.
+void load_head() {
+  QdbState& S = qdb_state();
+  int64_t length = 0;
+  S.index_view = plat::file_view(S.INDEX_FILENO, length);
+  if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
+  S.index_view_records = length / INDEX_RECORD_LENGTH;
+  S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
+  if (const unsigned char* head = index_record(1))
+    S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(head), INDEX_RECORD_LENGTH});
 }
 
 int16_t open_table(const std::string& data_path, bool lock) {
@@ -169,100 +161,200 @@ int16_t open_table(const std::string& data_path, bool lock) {
     }
   };
   S.LOCK_HELD = false;
+  S.FLAG_SET = false;
   S.TABLE_WRITTEN = false;
   clear_cache();
-  while (S.ENTRY_BUFFER.in_use == 1 && counter < WAIT_LIMIT) {
-    wait_one_second();
-    retry([&] {
-      std::string out;
-      int err = plat::get_record(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK, out);
-      if (err == 0) S.ENTRY_BUFFER = CatalogueEntry::decode(out);
-      return err;
-    }, "QDB_OPEN");
-    ++counter;
-  }
-  if (S.ENTRY_BUFFER.in_use == 1) {
-    static const std::string question = plat::from_utf8(
-        "データベースがロックされています。強制実行するとデータが保証されません。強制実行しますか？");
-    int answer = plat::msgbox(question, plat::Buttons::YesNo, plat::Icon::Question, "VmrDB");
-    if (answer != plat::ANSWER_YES) end_program_now();
-    force_clear_flag(data_path);
-  }
-
-  std::string idx = data_path + ".IDX";
-  std::string dat = data_path + ".DAT";
-  std::string trn = transaction_path(data_path);
+  const std::string idx = data_path + ".IDX";
+  const std::string dat = data_path + ".DAT";
+  const std::string trn = transaction_path(data_path);
   if (!fits_path_field(idx) || !fits_path_field(dat) || !fits_path_field(trn)) return 1;
   S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
   S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
   S.TRAN_PATH = pad(trn, PATH_FIELD_LENGTH);
-  // A missing index file is told by its open (one system call less than asking first).
-  int fn = 0;
-  bool index_missing = false;
-  retry([&] {
-    fn = plat::free_file();
-    const int err = plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false);
-    index_missing = err == plat::ERR_FILE_NOT_FOUND;
-    return index_missing ? 0 : err;
-  }, "QDB_OPEN");
-  if (index_missing) return 1;
-  if (!plat::file_exists(dat)) {
-    plat::close_file(fn);
-    return 2;
+  bool asked = false;
+  for (;;) {
+    // A set flag: a live writer holds the table (wait for it, five seconds at most, then ask),
+    // or the writer ended in the middle of a batch and left it for repair, which the first
+    // opener that finds the table free makes at once.
+    while (S.ENTRY_BUFFER.in_use == 1) {
+      const Probe probe = repair_if_free(data_path);
+      if (probe == Probe::Failed) return QDB_REFUSED;
+      if (probe != Probe::Held || asked) break;  // after Yes the held files end the open
+      if (counter >= WAIT_LIMIT) {
+        static const std::string question = plat::from_utf8(
+            "データベースがロックされています。強制実行するとデータが保証されません。強制実行しますか？");
+        int answer = plat::msgbox(question, plat::Buttons::YesNo, plat::Icon::Question, "VmrDB");
+        if (answer != plat::ANSWER_YES) end_program_now();
+        asked = true;  // Yes: repaired as soon as the table is free, which is tried again now
+        continue;
+      }
+      wait_one_second();
+      retry([&] {
+        std::string out;
+        int err = plat::get_record(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK, out);
+        if (err == 0) S.ENTRY_BUFFER = CatalogueEntry::decode(out);
+        return err;
+      }, "QDB_OPEN");
+      ++counter;
+    }
+
+    // A missing index file is told by its open (one system call less than asking first).
+    int fn = 0, err = 0;
+    retry([&] {
+      fn = plat::free_file();
+      err = plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false, plat::Links::Refuse);
+      return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
+    }, "QDB_OPEN");
+    if (err == plat::ERR_FILE_NOT_FOUND) return 1;
+    if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
+    S.INDEX_FILENO = static_cast<int16_t>(fn);
+    load_head();
+    if (S.index_records <= 0) {
+      close_table_files();
+      return 1;
+    }
+    if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
+      close_table_files();
+      show_wrong_password(false);
+      end_program_now();
+    }
+    // What the data file is opened with must be sound before it is opened.
+    if (auto r = refusal_of(S.HEADER_BUFFER, -1, -1)) return refuse(r->words, idx);
+    open_hook();
+    const plat::Share share = lock ? plat::Share::Exclusive : plat::Share::Shared;
+    const int reclen = S.HEADER_BUFFER.record_length;
+    retry([&] {
+      fn = plat::free_file();
+      err = plat::open_random(fn, dat, reclen, share, false, plat::Links::Refuse);
+      return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
+    }, "QDB_OPEN");
+    if (err == plat::ERR_FILE_NOT_FOUND) {
+      close_table_files();
+      return 2;
+    }
+    if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, dat);
+    S.DATA_FILENO = static_cast<int16_t>(fn);
+    retry([&] {
+      fn = plat::free_file();
+      err = plat::open_random(fn, trn, reclen, share, true, plat::Links::Refuse);
+      return err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
+    }, "QDB_OPEN");
+    if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, trn);
+    S.TRAN_FILENO = static_cast<int16_t>(fn);
+    // Until the data file was held, another writer may have finished a batch (whether this
+    // open had to wait for it or not), or a repair may have put a new index file in the place
+    // of the one opened: what was read of the index before is stale, and a stale next free
+    // node would hand out that writer's nodes again. Read now, it stays true until the close,
+    // as no other writer can hold the table meanwhile. (An index taken away meanwhile is no
+    // replacement: the open goes on with the file it has, as it did before.)
+    clear_cache();
+    if (plat::file_exists(idx) && !plat::same_file(S.INDEX_FILENO, idx)) {
+      plat::close_file(S.INDEX_FILENO);
+      S.INDEX_FILENO = 0;
+      retry([&] {
+        fn = plat::free_file();
+        err = plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false, plat::Links::Refuse);
+        return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
+      }, "QDB_OPEN");
+      if (err == plat::ERR_FILE_NOT_FOUND) {
+        close_table_files();
+        return 1;
+      }
+      if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
+      S.INDEX_FILENO = static_cast<int16_t>(fn);
+    }
+    load_head();
+    // The flag read again now that the table is held: a writer that ended after the look
+    // above left it set, and its batch is repaired before anything is read or written here.
+    reread_entry();
+    if (S.ENTRY_BUFFER.in_use == 1) {
+      close_table_files();
+      continue;
+    }
+    const int64_t data_length = plat::file_length(S.DATA_FILENO);
+    const int64_t index_length = plat::file_length(S.INDEX_FILENO);
+    if (auto r = refusal_of(S.HEADER_BUFFER, index_length, data_length)) return refuse(r->words, r->data_file ? dat : idx);
+    S.KEY_FILE_READY = true;
+    S.LOCK_HELD = lock;
+    return 0;
   }
-  S.INDEX_FILENO = static_cast<int16_t>(fn);
-  // The index file is read in place; its view also gives its length.
-  auto load_head = [&S] {
-    int64_t length = 0;
-    S.index_view = plat::file_view(S.INDEX_FILENO, length);
-    if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) plat::raise_error(plat::ERR_DEVICE_IO, "QDB_OPEN");
-    S.index_view_records = length / INDEX_RECORD_LENGTH;
-    S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
-    if (const unsigned char* head = index_record(1))
-      S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(head), INDEX_RECORD_LENGTH});
-  };
-  load_head();
-  if (S.index_records <= 0) {
-    plat::close_file(fn);
-    S.INDEX_FILENO = 0;
-    return 1;
-  }
-  if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
-    show_wrong_password(false);
-    end_program_now();
-  }
-  open_hook();
-  const plat::Share share = lock ? plat::Share::Exclusive : plat::Share::Shared;
-  int reclen = S.HEADER_BUFFER.record_length;
-  retry([&] {
-    fn = plat::free_file();
-    return plat::open_random(fn, dat, reclen, share);
-  }, "QDB_OPEN");
-  S.DATA_FILENO = static_cast<int16_t>(fn);
-  retry([&] {
-    fn = plat::free_file();
-    return plat::open_random(fn, trn, reclen, share);
-  }, "QDB_OPEN");
-  S.TRAN_FILENO = static_cast<int16_t>(fn);
-  // Until the data file was held, another writer may have finished a batch (whether this
-  // open had to wait for it or not): what was read of the index before is stale, and a stale
-  // next free node would hand out that writer's nodes again. Read now, it stays true until
-  // the close, as no other writer can hold the table meanwhile.
-  clear_cache();
-  load_head();
-  S.KEY_FILE_READY = true;
-  if (lock) {
-    check(lock_catalogue(S.CATALOGUE_FILENO), "QDB_LOCK_OPEN");
-    write_flag(1);
-    unlock_catalogue(S.CATALOGUE_FILENO);
-    S.LOCK_HELD = true;
-  }
-  return 0;
 }
 
 }  // namespace
 
 namespace detail {
+
+std::string trimmed_name(std::string_view text) {
+  std::string t(text);
+  for (char& c : t)
+    if (c == '\0') c = ' ';
+  return trimmed(t);
+}
+
+std::optional<Refusal> refusal_of(const IndexHeader& h, int64_t index_length, int64_t data_length) {
+  const QdbState& S = qdb_state();
+  const Texts& t = texts();
+  if (h.record_length < 1 || h.record_length > 2048) return Refusal{t.record_length};
+  if (h.key_count < 0 || h.key_count > MAX_KEYS) return Refusal{t.key_count};
+  const std::string name = trimmed_name(h.table_name);
+  if (!name.empty() && name != trimmed_name(S.ENTRY_BUFFER.table_name)) return Refusal{t.other_table};
+  if (index_length >= 0) {
+    if (h.next_free_node < FIRST_NODE) return Refusal{t.index_damaged};
+    // Nodes handed out that the file does not hold: it was cut (a writer ends a batch with
+    // every node it counted written, and a repair writes the index whole).
+    if (index_length % INDEX_RECORD_LENGTH != 0 || h.next_free_node - 1 > index_length / INDEX_RECORD_LENGTH)
+      return Refusal{t.index_cut};
+  }
+  if (data_length >= 0 && data_length % h.record_length != 0) return Refusal{t.data_size, true};
+  return std::nullopt;
+}
+
+void write_flag(uint8_t flag) {
+  QdbState& S = qdb_state();
+  write_hook();
+  check_file(plat::put_bytes(S.CATALOGUE_FILENO,
+                             static_cast<int64_t>(S.CATALOGUE_BLOCK - 1) * CATALOGUE_BLOCK_LENGTH + FLAG_OFFSET,
+                             std::string(1, static_cast<char>(flag))),
+             S.CATALOGUE_FILENO, "QDB_OPEN");
+  S.ENTRY_BUFFER.in_use = flag;
+}
+
+void reread_entry() {
+  QdbState& S = qdb_state();
+  S.ENTRY_BUFFER = CatalogueEntry::decode(get_rec(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK));
+}
+
+void set_flag_before_writing() {
+  QdbState& S = qdb_state();
+  if (!S.LOCK_HELD || S.FLAG_SET || S.CATALOGUE_FILENO <= 0) return;
+  // Counted as set from the try on: a write that failed may have reached the file all the same.
+  S.FLAG_SET = true;
+  write_flag(1);
+  check_file(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_FILENO, "QDB");
+}
+
+void abandon_table(int error) {
+  QdbState& S = qdb_state();
+  // Nothing of the table written: the flag (if the batch got as far as setting it) is cleared,
+  // as a close would. Written: it stays, and the next open repairs.
+  if (S.LOCK_HELD && S.FLAG_SET && !S.TABLE_WRITTEN) {
+    try {
+      write_flag(0);
+    } catch (const plat::RuntimeError&) {
+      // Left set: the next open finds the table free and repairs it, which changes nothing.
+    }
+  }
+  const int failed = S.failed_error != 0 ? S.failed_error : error;
+  const std::string file = S.failed_file;
+  close_table_files();
+  if (!file.empty())
+    show_failed_file(failed, file);
+  else if (S.pending_boxes.empty())
+    show_internal_error(failed, 0, 0);
+  show_pending_boxes();
+  S.failed_error = 0;
+  S.failed_file.clear();
+}
 
 std::string transaction_path(std::string_view data_path) {
   // The base name lies behind the last separator, "\" as stored or "/".
@@ -279,16 +371,18 @@ void empty_transaction_file() {
   if (S.TRAN_FILENO > 0) plat::close_file(S.TRAN_FILENO);
   S.TRAN_FILENO = 0;
   std::string path = trimmed(S.TRAN_PATH);
-  if (plat::file_exists(path)) check(plat::delete_file(path), "QDB");
+  if (plat::file_exists(path)) check_path(plat::delete_file(path), path, "QDB");
   int fn = plat::free_file();
-  check(plat::open_random(fn, path, S.HEADER_BUFFER.record_length, plat::Share::Shared), "QDB");
+  check_path(plat::open_random(fn, path, S.HEADER_BUFFER.record_length, plat::Share::Shared, true, plat::Links::Refuse),
+             path, "QDB");
   S.TRAN_FILENO = static_cast<int16_t>(fn);
 }
 
 }  // namespace detail
 
 // Writes a new index file (header and sixteen empty key definitions) and an empty data file
-// for a registered table; -1, or 0 when the table is not registered.
+// for a registered table; -1, or 0 when the table is not registered (or a file in the way is
+// not a regular one: a box names it).
 int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   QdbState& S = qdb_state();
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
@@ -298,9 +392,18 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   if (!fits_path_field(idx) || !fits_path_field(dat)) return 0;
   S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
   S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
-  if (plat::file_exists(idx)) check(plat::delete_file(idx), "QDB_CREATE_HEAD");
+  // The files are made anew: whatever is there goes (a link is removed, never followed).
+  for (const std::string& path : {idx, dat}) {
+    const int err = plat::delete_file(path);
+    if (err == plat::ERR_FILE_ACCESS && plat::dir_exists(path)) {
+      show_file_box(texts().not_a_file, path);
+      return 0;
+    }
+    if (err != 0 && err != plat::ERR_FILE_NOT_FOUND) check_path(err, path, "QDB_CREATE_HEAD");
+  }
   int fn = plat::free_file();
-  check(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared), "QDB_CREATE_HEAD");
+  check_path(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, true, plat::Links::Refuse), idx,
+             "QDB_CREATE_HEAD");
   {
     plat::FileGuard guard(fn);
     header.password_copy = S.CATALOGUE_HEADER_BUFFER.stored_password;
@@ -309,15 +412,16 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
     std::string all = header.encode();
     for (int k = 1; k <= MAX_KEYS; ++k) all += S.EMPTY_BUFFER;
     write_hook();
-    check(plat::put_bytes(fn, 0, all), "QDB_CREATE_HEAD");
+    check_path(plat::put_bytes(fn, 0, all), idx, "QDB_CREATE_HEAD");
+    check_path(plat::flush_file(fn, true), idx, "QDB_CREATE_HEAD");
   }
   S.KEY_FILE_READY = true;
-  if (plat::file_exists(dat)) check(plat::delete_file(dat), "QDB_CREATE_HEAD");
   fn = plat::free_file();
-  check(plat::open_random(fn, dat, header.record_length > 0 ? header.record_length : 1,
-                          plat::Share::Shared),
-        "QDB_CREATE_HEAD");
+  check_path(plat::open_random(fn, dat, header.record_length > 0 ? header.record_length : 1, plat::Share::Shared, true,
+                               plat::Links::Refuse),
+             dat, "QDB_CREATE_HEAD");
   plat::close_file(fn);
+  check_path(plat::flush_folder_of(idx), idx, "QDB_CREATE_HEAD");
   return -1;
 }
 
@@ -328,7 +432,8 @@ int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef) {
   if (idx.empty() || !S.KEY_FILE_READY) return 0;
   if (key_number < 1 || key_number > MAX_KEYS) return 0;
   int fn = plat::free_file();
-  check(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared), "QDB_CREATE_KEY");
+  check_path(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false, plat::Links::Refuse), idx,
+             "QDB_CREATE_KEY");
   plat::FileGuard guard(fn);
   clear_cache();  // a definition read before this one is stale now
   S.HEADER_BUFFER = IndexHeader::decode(get_rec(fn, 1));
@@ -338,40 +443,47 @@ int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef) {
   put_rec(fn, keydef.root_node, S.EMPTY_BUFFER);
   S.HEADER_BUFFER.next_free_node += 1;
   put_rec(fn, 1, S.HEADER_BUFFER.encode());
+  check_path(plat::flush_file(fn, true), idx, "QDB_CREATE_KEY");
   return -1;
 }
 
-// Opens the current table for reading: 0, 1 index file missing, 2 data file missing.
+// Opens the current table for reading: 0, 1 index file missing, 2 data file missing,
+// QDB_REFUSED (a box named the file).
 int16_t QDB_OPEN(const std::string& data_path) { return open_table(data_path, false); }
 
-// Opens the current table for writing (data and transaction files not shared, in-use flag
-// set): 0, 1 index file missing, 2 data file missing.
+// Opens the current table for writing (data and transaction files not shared; the in-use flag
+// is set at the first write): 0, 1 index file missing, 2 data file missing, QDB_REFUSED.
 int16_t QDB_LOCK_OPEN(const std::string& data_path) { return open_table(data_path, true); }
 
-// Flushes a batch's writes to the disk, clears the in-use flag this process set and closes
-// the table's files; 0.
-int16_t QDB_CLOSE() {
+namespace detail {
+
+// Flushes what a batch wrote, clears the in-use flag it set and closes the table's files;
+// raises the run-time error of a failed flush (the flag then stays set).
+void release_table() {
   QdbState& S = qdb_state();
-  // A batch that wrote is on the disk before the table is free again: once per batch, not
-  // per write. The flag that frees it is flushed too, so that a power cut after a finished
-  // batch does not leave the table marked in use.
-  const bool flush = S.LOCK_HELD && S.TABLE_WRITTEN;
-  if (flush) {
-    check(plat::flush_file(S.DATA_FILENO, true), "QDB_CLOSE");
-    check(plat::flush_file(S.INDEX_FILENO, true), "QDB_CLOSE");
+  // What a batch wrote is on the disk before the table is free again: once per batch, not per
+  // write. With the flag flushed before the first write that makes three flushes a batch; the
+  // cleared flag is not flushed: after a power cut it asks for a repair that changes nothing.
+  if (S.LOCK_HELD && S.TABLE_WRITTEN) {
+    check_file(plat::flush_file(S.DATA_FILENO, true), S.DATA_FILENO, "QDB_CLOSE");
+    check_file(plat::flush_file(S.INDEX_FILENO, true), S.INDEX_FILENO, "QDB_CLOSE");
   }
-  if (S.LOCK_HELD && S.CATALOGUE_FILENO > 0) {
-    write_flag(0);
-    if (flush) check(plat::flush_file(S.CATALOGUE_FILENO, true), "QDB_CLOSE");
+  if (S.LOCK_HELD && S.FLAG_SET && S.CATALOGUE_FILENO > 0) write_flag(0);
+  close_table_files();
+  show_pending_boxes();
+}
+
+}  // namespace detail
+
+// Flushes a batch's writes to the disk, clears the in-use flag this process set and closes
+// the table's files; 0. A flush that fails leaves the flag for the next open to repair, with
+// a box.
+int16_t QDB_CLOSE() {
+  try {
+    release_table();
+  } catch (const plat::RuntimeError& e) {
+    abandon_table(e.number);
   }
-  S.LOCK_HELD = false;
-  S.TABLE_WRITTEN = false;
-  S.KEY_FILE_READY = false;
-  for (int16_t* fn : {&S.INDEX_FILENO, &S.DATA_FILENO, &S.TRAN_FILENO}) {
-    if (*fn >= 1) plat::close_file(*fn);
-    *fn = 0;
-  }
-  clear_cache();
   return 0;
 }
 

@@ -42,8 +42,10 @@ class QdbTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::set_durable_flush_seam(nullptr);
+    plat::set_fault_seam(nullptr);
     vmrdb::testing::set_write_hook(nullptr);
     vmrdb::testing::set_open_hook(nullptr);
+    vmrdb::testing::set_box_hook(nullptr);
     vmrdb::testing::reset();
     plat::close_all_files();
   }
@@ -55,12 +57,14 @@ class QdbTest : public ::testing::Test {
     ASSERT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), -1);
   }
 
-  // Registers and creates a table whose key k is made of keys[k - 1].
+  // Registers and creates a table whose key k is made of keys[k - 1]; `named` stores the table's
+  // name in its index header, as the application does.
   void make_table(const std::string& name, int reclen, bool scrambled,
-                  const std::vector<std::vector<Field>>& keys) {
+                  const std::vector<std::vector<Field>>& keys, bool named = false) {
     ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, name, ".\\DataBase\\" + name), -1);
     if (qdb_state().CATALOGUE_FILENO == 0) open_database();
     IndexHeader h;
+    if (named) h.table_name = plat::pad_bytes(name, 256);
     h.key_count = static_cast<int32_t>(keys.size());
     h.record_length = static_cast<int16_t>(reclen);
     h.scramble_flag = scrambled ? 1 : 0;
@@ -111,6 +115,21 @@ class QdbTest : public ::testing::Test {
     plat::close_file(fn);
     return out;
   }
+
+  // Sets the in-use flag of a table in the catalogue file, as a writer that ended in the
+  // middle of a batch leaves it.
+  static void leave_flag_set(const std::string& table) {
+    ASSERT_EQ(QDB_OPEN_RECORD(table), -1);
+    const int fn = plat::free_file();
+    ASSERT_EQ(plat::open_binary(fn, CATALOGUE), 0);
+    ASSERT_EQ(plat::put_bytes(fn, (qdb_state().CATALOGUE_BLOCK - 1) * 512 + 508, std::string(1, '\1')), 0);
+    plat::close_file(fn);
+  }
+  // Puts a symbolic link to target (relative to the link's folder) at path / a folder at path.
+  static void plant_link(const std::string& target, const std::string& path) {
+    std::filesystem::create_symlink(target, plat::os_path(path));
+  }
+  static void plant_folder(const std::string& path) { std::filesystem::create_directory(plat::os_path(path)); }
 
   // Selects key k between bounds built from one field's value (empty: the whole table).
   static std::vector<std::string> select(const std::string& table, int k, const std::string& field,

@@ -910,7 +910,7 @@ float QDB_INSERT(int16_t) {
   const int64_t count = plat::record_count(S.TRAN_FILENO);
   std::string batch;
   if (count > 0) {
-    check(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, batch), "QDB_INSERT");
+    check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, batch), S.TRAN_FILENO, "QDB_INSERT");
     batch.resize(static_cast<size_t>(count) * reclen, '\0');
   }
   std::vector<std::pair<int, IndexKey>> keys;

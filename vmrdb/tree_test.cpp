@@ -192,12 +192,13 @@ TEST_F(Tree, ChildBeyondTheFileIsAnInternalError) {
   plat::close_file(fn);
   open_t();
   EXPECT_EQ(QDB_FINDFIRST(1, key64("A")), -1);
+  EXPECT_TRUE(env.boxes.empty());  // not while the table is held
+  QDB_CLOSE();
   ASSERT_EQ(env.boxes.size(), 1u);
   const std::string head = plat::from_utf8("ＱＤＢ内部でエラーが発生しました");
   EXPECT_EQ(env.boxes[0].text.substr(0, head.size()), head);
   EXPECT_EQ(env.boxes[0].caption, "");
   EXPECT_TRUE(env.boxes[0].text.substr(head.size()).ends_with(" 1"));  // the level reached
-  QDB_CLOSE();
 }
 
 // Many keys in random order, with duplicates, on a scrambled and a plain table: every tree

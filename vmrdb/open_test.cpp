@@ -1,0 +1,292 @@
+// Opens that refuse a table (files of another table or cut short, links and other things than
+// regular files in the place of a table's files, a catalogue that is not one), each with a box
+// naming the file and nothing written; a repair that cannot be made; and no box of the library
+// while it holds a table.
+#include <functional>
+
+#include "platform/cp932.h"
+#include "platform/errors.h"
+#include "vmrdb/file_check.h"
+#include "vmrdb/test_fixture.h"
+
+namespace vmrdb::test {
+namespace {
+
+const std::string A = ".\\DataBase\\A", B = ".\\DataBase\\B";
+
+std::string bytes_of(const std::string& path) {
+  std::string b;
+  (void)plat::read_whole_file(path, b);  // a folder or a missing file reads as nothing
+  return b;
+}
+void put(const std::string& path, int64_t offset, const std::string& bytes) {
+  const int fn = plat::free_file();
+  ASSERT_EQ(plat::open_binary(fn, path), 0);
+  ASSERT_EQ(plat::put_bytes(fn, offset, bytes), 0);
+  plat::close_file(fn);
+}
+std::string i16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
+// Records of table A (20 bytes: CODE, NAME, payload) and B (12 bytes: CODE, payload).
+std::string rec_a(int i) { return "A0000" + std::to_string(i) + "NAM" + std::to_string(i) + "-payload--"; }
+std::string rec_b(int i) { return "B0000" + std::to_string(i) + "------"; }
+
+class Open : public QdbTest {
+ protected:
+  void SetUp() override {
+    QdbTest::SetUp();
+    open_database();
+    make_table("A", 20, true, {{{"CODE", 1, 6, 1}}, {{"NAME", 1, 4, 7}}}, true);
+    make_table("B", 12, false, {{{"CODE", 1, 6, 1}}}, true);
+    ASSERT_EQ(insert("A", {rec_a(1), rec_a(2)}), -1);
+    ASSERT_EQ(insert("B", {rec_b(1), rec_b(2), rec_b(3)}), -1);
+  }
+  static uint8_t flag_of(const std::string& table) {
+    EXPECT_EQ(QDB_OPEN_RECORD(table), -1);
+    return static_cast<uint8_t>(bytes_of(CATALOGUE)[static_cast<size_t>(qdb_state().CATALOGUE_BLOCK - 1) * 512 + 508]);
+  }
+  static float select_all(const std::string& table) {
+    return QDB_SELECT_RECORDS(table, 1, std::string(64, '\0'), std::string(64, '\xFF'));
+  }
+  // Box i holds the words, then the file on a line of its own.
+  void expect_box(size_t i, const std::vector<std::string>& lines_utf8) {
+    ASSERT_LT(i, env.boxes.size());
+    std::string want;
+    for (const std::string& l : lines_utf8) want += (want.empty() ? "" : "\r") + plat::from_utf8(l);
+    EXPECT_EQ(env.boxes[i].text, want) << plat::to_utf8(env.boxes[i].text);
+    EXPECT_EQ(env.boxes[i].icon, plat::Icon::Stop);
+    EXPECT_EQ(env.boxes[i].buttons, plat::Buttons::Ok);
+  }
+};
+
+// Files that do not belong to the table, and things that are not regular files in their place:
+// a batch and a selection are refused with a box naming the file, and nothing is written
+// (neither the files nor what a link points at).
+TEST_F(Open, FilesThatDoNotBelongOrAreNotFilesAreRefusedWithTheirName) {
+  const std::string trn = plat::temp_folder() + "A.TRN";
+  const std::string kept = ".\\DataBase\\KEPT";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* words;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"the index of another table", [] { ASSERT_EQ(plat::copy_file(B + ".IDX", A + ".IDX"), 0); },
+       "別のテーブルのインデックスファイルです", A + ".IDX"},
+      {"the data file of another table", [] { ASSERT_EQ(plat::copy_file(B + ".DAT", A + ".DAT"), 0); },
+       "データファイルの大きさがレコード長に合いません", A + ".DAT"},
+      {"a record length beyond 2048", [] { put(A + ".IDX", 520, i16(5000)); },
+       "インデックスファイルのレコード長が正しくありません", A + ".IDX"},
+      {"seventeen keys", [] { put(A + ".IDX", 512, i16(17)); }, "インデックスファイルのキーの数が正しくありません", A + ".IDX"},
+      {"an index cut short",
+       [] {
+         const std::string idx = bytes_of(A + ".IDX");
+         ASSERT_EQ(plat::write_whole_file(A + ".IDX", idx.substr(0, idx.size() - 1026)), 0);
+       },
+       "インデックスファイルが途中で切れています", A + ".IDX"},
+      {"a link in place of the index",
+       [&] {
+         ASSERT_EQ(plat::copy_file(A + ".IDX", kept), 0);
+         ASSERT_EQ(plat::delete_file(A + ".IDX"), 0);
+         plant_link("KEPT", A + ".IDX");
+       },
+       "通常のファイルではないため使えません", A + ".IDX"},
+      {"a link in place of the data file",
+       [&] {
+         ASSERT_EQ(plat::copy_file(A + ".DAT", kept), 0);
+         ASSERT_EQ(plat::delete_file(A + ".DAT"), 0);
+         plant_link("KEPT", A + ".DAT");
+       },
+       "通常のファイルではないため使えません", A + ".DAT"},
+      {"a folder in place of the data file",
+       [] {
+         ASSERT_EQ(plat::delete_file(A + ".DAT"), 0);
+         plant_folder(A + ".DAT");
+       },
+       "通常のファイルではないため使えません", A + ".DAT"},
+      {"a link in place of the transaction file",
+       [&] {
+         ASSERT_EQ(plat::write_whole_file(kept, "elsewhere"), 0);
+         (void)plat::delete_file(trn);
+         plant_link(plat::os_path(plat::working_folder() + kept), trn);
+       },
+       "通常のファイルではないため使えません", trn},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) SetUp();
+    first = false;
+    c.damage();
+    const std::vector<std::string> files = {CATALOGUE, A + ".IDX", A + ".DAT", B + ".IDX", B + ".DAT", kept};
+    std::vector<std::string> before;
+    for (const std::string& f : files) before.push_back(bytes_of(f));
+    env.boxes.clear();
+    EXPECT_EQ(QDB_INSERT_RECORDS("A"), 0);
+    EXPECT_EQ(select_all("A"), 0);
+    EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Failed);
+    ASSERT_EQ(env.boxes.size(), 2u);
+    expect_box(0, {c.words, plat::to_utf8(c.file)});
+    expect_box(1, {c.words, plat::to_utf8(c.file)});
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(bytes_of(files[i]), before[i]) << files[i];
+    EXPECT_EQ(select("B", 1, "CODE", "").size(), 3u);  // the other table goes on
+  }
+}
+
+// A file that is no catalogue (another size, scramble indices no catalogue holds) is told as a
+// damaged catalogue, not as a wrong password, and the program goes on; a wrong password still
+// ends it with its own box.
+TEST_F(Open, ACatalogueThatIsNotOneIsToldAsDamaged) {
+  const std::string whole = bytes_of(CATALOGUE);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cut short", whole.substr(0, whole.size() - 512)},
+      {"grown", whole + std::string(512, ' ')},
+      {"first scramble index 0", std::string(1, '\0') + whole.substr(1)},
+      {"second scramble index 8", whole.substr(0, 1) + '\x08' + whole.substr(2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::reset();
+    plat::close_all_files();
+    ASSERT_EQ(plat::write_whole_file(CATALOGUE, c.bytes), 0);
+    env.boxes.clear();
+    EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), 0);
+    ASSERT_EQ(env.boxes.size(), 1u);
+    expect_box(0, {"データベースのカタログファイルが壊れています", plat::to_utf8(CATALOGUE)});
+    EXPECT_EQ(bytes_of(CATALOGUE), c.bytes);
+  }
+  testing::reset();
+  plat::close_all_files();
+  ASSERT_EQ(plat::write_whole_file(CATALOGUE, whole), 0);
+  env.boxes.clear();
+  EXPECT_THROW((void)QDB_OPEN_DATABASE(CATALOGUE, "another"), plat::ProgramExit);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text, plat::from_utf8("パスワードが違います"));
+}
+
+// A repair that cannot be made (the disk full under the new index, a key whose root lies
+// outside the index) is told with the file, writes nothing more and fails the open; the flag
+// stays for the next open, which repairs once the fault is gone.
+TEST_F(Open, ARepairThatCannotBeMadeIsToldAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    std::function<void()> mend;
+    std::vector<std::string> lines;
+  };
+  const std::string root_of_key1 = bytes_of(A + ".IDX").substr(1026 + 988, 4);
+  const Case cases[] = {
+      {"the disk full under the new index",
+       [] {
+         plat::set_fault_seam([](int fn, int64_t) {
+           const QdbState& S = qdb_state();
+           return fn != S.CATALOGUE_FILENO && fn != S.REPAIR_FILENO ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
+         });
+       },
+       [] { plat::set_fault_seam(nullptr); },
+       {"テーブルを修復できませんでした", "ディスクの空き容量が足りません", plat::to_utf8(A + ".IDX.NEW")}},
+      {"the root of key 1 outside the index", [] { put(A + ".IDX", 1026 + 988, std::string("\x0F\x27\0\0", 4)); },
+       [&] { put(A + ".IDX", 1026 + 988, root_of_key1); },
+       {"テーブルを修復できませんでした", "インデックスファイルが壊れていて読めません", plat::to_utf8(A + ".IDX")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    leave_flag_set("A");
+    c.fault();
+    const std::string idx = bytes_of(A + ".IDX"), dat = bytes_of(A + ".DAT");
+    env.boxes.clear();
+    EXPECT_EQ(select_all("A"), 0);
+    EXPECT_EQ(QDB_INSERT_RECORDS("A"), 0);
+    ASSERT_EQ(env.boxes.size(), 2u);
+    expect_box(0, c.lines);
+    EXPECT_EQ(bytes_of(A + ".IDX"), idx);
+    EXPECT_EQ(bytes_of(A + ".DAT"), dat);
+    EXPECT_FALSE(plat::file_exists(A + ".IDX.NEW"));
+    EXPECT_EQ(flag_of("A"), 1);
+    c.mend();
+    env.boxes.clear();
+    EXPECT_EQ(select("A", 1, "CODE", ""), (std::vector<std::string>{rec_a(1), rec_a(2)}));
+    EXPECT_TRUE(env.boxes.empty());
+    EXPECT_EQ(flag_of("A"), 0);
+  }
+}
+
+// Every box of the library comes once the table is released: its files closed (another open
+// can take the table) and its flag cleared when nothing was written, left for repair otherwise.
+TEST_F(Open, NoBoxShowsWhileATableIsHeld) {
+  struct AtBox {
+    bool held, taken;
+    uint8_t flag;
+  };
+  std::vector<AtBox> seen;
+  testing::set_box_hook([&] {
+    const QdbState& S = qdb_state();
+    const int fn = plat::free_file();
+    const bool taken = plat::open_binary(fn, A + ".DAT", plat::Share::Exclusive, false) == 0;
+    plat::close_file(fn);
+    seen.push_back({S.INDEX_FILENO + S.DATA_FILENO + S.TRAN_FILENO + S.REPAIR_FILENO != 0, taken,
+                    static_cast<uint8_t>(bytes_of(CATALOGUE)[static_cast<size_t>(S.CATALOGUE_BLOCK - 1) * 512 + 508])});
+  });
+  struct Case {
+    const char* what;
+    std::function<void()> work;
+    uint8_t flag;
+  };
+  const Case cases[] = {
+      {"a selection that meets a damaged index",
+       [] {
+         IndexNode root = IndexNode::decode(bytes_of(A + ".IDX").substr(17 * 1026, 1026));
+         root.CHILD_NODE[0] = 999;
+         put(A + ".IDX", 17 * 1026, root.encode());
+         EXPECT_EQ(select_all("A"), 0);
+       },
+       0},
+      {"a batch that finds the disk full",
+       [] {
+         write_batch("A", {rec_a(3)});
+         plat::set_fault_seam([](int fn, int64_t) {
+           return fn == qdb_state().DATA_FILENO ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
+         });
+         EXPECT_EQ(QDB_INSERT_RECORDS("A"), 0);
+         plat::set_fault_seam(nullptr);
+       },
+       1},
+      {"a refused open",
+       [] {
+         ASSERT_EQ(plat::delete_file(A + ".IDX"), 0);
+         plant_folder(A + ".IDX");
+         EXPECT_EQ(select_all("A"), 0);
+       },
+       0},
+      {"a repair that finds the disk full",
+       [] {
+         leave_flag_set("A");
+         plat::set_fault_seam([](int fn, int64_t) {
+           return fn == qdb_state().REPAIR_FILENO ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
+         });
+         EXPECT_EQ(select_all("A"), 0);
+         plat::set_fault_seam(nullptr);
+       },
+       1},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) SetUp();
+    first = false;
+    seen.clear();
+    env.boxes.clear();
+    c.work();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].held);
+    EXPECT_TRUE(seen[0].taken);
+    EXPECT_EQ(seen[0].flag, c.flag);
+  }
+}
+
+}  // namespace
+}  // namespace vmrdb::test

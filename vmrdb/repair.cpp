@@ -1,0 +1,450 @@
+// Repair of a table that a writer left in the middle of a batch (a kill, a power cut, a disk
+// that filled up): the in-use flag it set before its first write is still set, and no process
+// holds the table. The first opener that finds it so repairs it before anything else.
+//
+// Which records are live. A record is live when its data record lies whole in the data file,
+// is not zero bytes, and a live data entry reachable from the root of one of the table's keys
+// points at it whose key the record (unscrambled with that entry's scramble index) builds.
+// Nothing else is live. A batch writes a record's data first and its key-1 entry before the
+// entries of its other keys, takes the entries of keys 2.. out of a deleted record before its
+// key-1 entry and zeroes the record last, and an update never changes key 1: after a kill, a
+// record of the batch under way is therefore live exactly when its key-1 entry was reached
+// (an interrupted insert is kept whole or not at all, an interrupted update keeps the record's
+// stored content, an interrupted delete is gone once its key-1 entry was made dead). The other
+// keys count as well so that a power cut, which may keep a batch's node writes in any order,
+// does not take a record of an earlier batch whose key-1 entry a split was moving when another
+// key still lists it.
+//
+// The repair builds every key's tree anew from the live records, in key order (records of one
+// key value in the order that key's old tree listed them, then newest first), into a new index
+// file: the header and the key definitions as they were byte for byte but the next free node,
+// the roots at their old node numbers (a root never moves) and the other nodes packed after
+// the last root, each node filled to FILL entries. The new file is made in the table's folder
+// (created where nothing is, never through a link), flushed, and renamed over the index, and
+// the folder flushed: a repair stopped at any point leaves the old index (with the flag set,
+// so the next open repairs again) or the new one. Then the data records that are not live
+// (what a killed insert or delete left) become zero bytes, a last record cut short becomes a
+// whole one of zero bytes, the data file is flushed, and only then the flag is cleared.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "platform/cp932.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "vmrdb/internal.h"
+
+namespace vmrdb {
+
+using namespace detail;
+
+namespace {
+
+// Entries per built node: two slots stay free, so a node takes two insertions before it is
+// split, and a parent two splits of its children sideways before they go downwards.
+constexpr int FILL = 12;
+// Bytes of the new index written at once.
+constexpr size_t CHUNK = size_t{1} << 20;
+constexpr uint32_t UNRANKED = std::numeric_limits<uint32_t>::max();
+
+// Why the repair stops: the words of the cause and the file.
+struct Failure {
+  std::string cause;
+  std::string file;
+};
+
+std::string cause_of(int error) {
+  const Texts& t = texts();
+  if (error == plat::ERR_DISK_FULL) return t.disk_full;
+  if (error == plat::ERR_NOT_REGULAR_FILE) return t.not_a_file;
+  return t.io_error + " (" + t.error_number + std::to_string(error) + ")";
+}
+
+void must(int error, const std::string& file) {
+  if (error != 0) throw Failure{cause_of(error), file};
+}
+
+// One entry of a tree being built.
+struct Entry {
+  std::array<char, KEY_LENGTH> key;
+  int32_t record;
+  uint8_t scramble;
+  uint32_t rank;  // place among the old tree's entries of this key (UNRANKED: not listed there)
+};
+
+// n items shared out among g groups, the first n % g of them one larger.
+struct Share {
+  int64_t n, g;
+  int64_t start(int64_t j) const { return j * (n / g) + std::min(j, n % g); }
+  int64_t group_of(int64_t i) const {
+    const int64_t q = n / g, r = n % g;
+    return i < r * (q + 1) ? i / (q + 1) : r + (i - r * (q + 1)) / q;
+  }
+};
+
+// Node records of the index being built, gathered into chunks and written at their offsets.
+class NewIndex {
+ public:
+  NewIndex(int fn, std::string path) : fn_(fn), path_(std::move(path)) {}
+  // Starts node record n (all zero bytes); the writer fills it through `at`.
+  char* node(int64_t n) {
+    if (buffer_.empty() || n != first_ + static_cast<int64_t>(buffer_.size() / INDEX_RECORD_LENGTH) ||
+        buffer_.size() + INDEX_RECORD_LENGTH > CHUNK)
+      flush(n);
+    buffer_.append(INDEX_RECORD_LENGTH, '\0');
+    return buffer_.data() + buffer_.size() - INDEX_RECORD_LENGTH;
+  }
+  void flush(int64_t next_first = 0) {
+    if (!buffer_.empty()) {
+      write_hook();
+      must(plat::put_bytes(fn_, (first_ - 1) * INDEX_RECORD_LENGTH, buffer_), path_);
+    }
+    buffer_.clear();
+    first_ = next_first;
+  }
+
+ private:
+  int fn_;
+  std::string path_;
+  std::string buffer_;
+  int64_t first_ = 0;
+};
+
+void put_entry(char* node, int slot, const char* key, int32_t child, int32_t record, uint8_t scramble) {
+  std::memcpy(node + 4 + KEY_LENGTH * slot, key, KEY_LENGTH);
+  auto i32 = [](char* at, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int b = 0; b < 4; ++b) at[b] = static_cast<char>(u >> (8 * b));
+  };
+  i32(node + 900 + 4 * slot, child);
+  i32(node + 956 + 4 * slot, record);
+  node[1012 + slot] = static_cast<char>(scramble);
+}
+void put_parent(char* node, int32_t parent) {
+  for (int b = 0; b < 4; ++b) node[b] = static_cast<char>(static_cast<uint32_t>(parent) >> (8 * b));
+}
+
+// The tree of one key over its sorted entries: the root at its own number, the levels below
+// it numbered from `first` on (level 0 holds the data entries). Returns the root record; the
+// other nodes go to `out`.
+std::string build_tree(const std::vector<Entry>& e, int32_t root, int64_t first, NewIndex& out) {
+  std::string root_record(INDEX_RECORD_LENGTH, '\0');
+  const int64_t count = static_cast<int64_t>(e.size());
+  if (count <= FILL) {
+    for (int64_t i = 0; i < count; ++i)
+      put_entry(root_record.data(), static_cast<int>(i), e[i].key.data(), 0, e[i].record, e[i].scramble);
+    return root_record;
+  }
+  // Level sizes from the data nodes up, until a level fits in the root.
+  std::vector<Share> level;
+  std::vector<int64_t> base;
+  for (int64_t items = count, at = first; items > FILL;) {
+    const int64_t nodes = (items + FILL - 1) / FILL;
+    level.push_back({items, nodes});
+    base.push_back(at);
+    at += nodes;
+    items = nodes;
+  }
+  const int top = static_cast<int>(level.size()) - 1;
+  // The entry that ends the subtree of item i of level l (its bound).
+  auto last_entry = [&](int l, int64_t i) {
+    for (; l >= 0; --l) i = level[l].start(i + 1) - 1;
+    return i;
+  };
+  for (int l = 0; l <= top; ++l) {
+    for (int64_t j = 0; j < level[l].g; ++j) {
+      char* node = out.node(base[l] + j);
+      put_parent(node, l == top ? root : static_cast<int32_t>(base[l + 1] + level[l + 1].group_of(j)));
+      const int64_t from = level[l].start(j), to = level[l].start(j + 1);
+      for (int64_t i = from; i < to; ++i) {
+        const int slot = static_cast<int>(i - from);
+        if (l == 0)
+          put_entry(node, slot, e[i].key.data(), 0, e[i].record, e[i].scramble);
+        else
+          put_entry(node, slot, e[last_entry(l - 1, i)].key.data(), static_cast<int32_t>(base[l - 1] + i), 0, 0);
+      }
+    }
+  }
+  for (int64_t i = 0; i < level[top].g; ++i)
+    put_entry(root_record.data(), static_cast<int>(i), e[last_entry(top, i)].key.data(),
+              static_cast<int32_t>(base[top] + i), 0, 0);
+  return root_record;
+}
+
+// Non-root nodes of a tree over `count` entries.
+int64_t nodes_below_root(int64_t count) {
+  int64_t total = 0;
+  for (int64_t items = count; items > FILL; items = (items + FILL - 1) / FILL) total += (items + FILL - 1) / FILL;
+  return total;
+}
+
+// Repairs the table of data_path whose data file this process holds (data_fn, not shared).
+// False when its index file is missing (nothing done). Throws Failure.
+bool repair(const std::string& data_path, int data_fn) {
+  QdbState& S = qdb_state();
+  const std::string idx = data_path + ".IDX";
+  const std::string dat = data_path + ".DAT";
+  const std::string fresh = data_path + ".IDX.NEW";
+
+  const int ifn = plat::free_file();
+  const int opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
+  if (opened == plat::ERR_FILE_NOT_FOUND) return false;
+  must(opened, idx);
+  plat::FileGuard index_guard(ifn);
+  int64_t ilen = 0;
+  const char* iv = plat::file_view(ifn, ilen);
+  // The header and the sixteen key definitions are kept byte for byte: without them there is
+  // nothing to build from.
+  if (!iv || ilen < static_cast<int64_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH) throw Failure{texts().index_damaged, idx};
+  const IndexHeader header = IndexHeader::decode({iv, INDEX_RECORD_LENGTH});
+  if (header.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
+    plat::close_file(index_guard.release());
+    plat::close_file(data_fn);
+    S.REPAIR_FILENO = 0;
+    show_wrong_password(false);
+    end_program_now();
+  }
+  if (auto r = refusal_of(header, -1, -1)) throw Failure{r->words, idx};
+  const int reclen = header.record_length;
+  const int keys = header.key_count;
+  const int64_t node_records = (ilen + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
+  std::array<KeyDefinition, MAX_KEYS + 1> kd;
+  for (int k = 1; k <= MAX_KEYS; ++k)
+    kd[k] = KeyDefinition::decode({iv + static_cast<size_t>(k) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH});
+  // The record of a node (a record the file ends inside reads as zero bytes past its end).
+  std::string partial;
+  auto node_at = [&](int64_t n) -> const unsigned char* {
+    const int64_t from = (n - 1) * INDEX_RECORD_LENGTH;
+    if (from + INDEX_RECORD_LENGTH <= ilen) return reinterpret_cast<const unsigned char*>(iv + from);
+    partial.assign(iv + from, static_cast<size_t>(ilen - from));
+    partial.resize(INDEX_RECORD_LENGTH, '\0');
+    return reinterpret_cast<const unsigned char*>(partial.data());
+  };
+  int32_t last_root = FIRST_NODE - 1;
+  for (int k = 1; k <= MAX_KEYS; ++k) {
+    const int32_t root = kd[k].root_node;
+    if (k > keys) {
+      // A key beyond the key count: nothing maintains its tree, its root is kept as it is.
+      if (root >= FIRST_NODE && root <= node_records) last_root = std::max(last_root, root);
+      continue;
+    }
+    if (root < FIRST_NODE || root > node_records) throw Failure{texts().index_damaged, idx};
+    for (int j = 1; j < k; ++j)
+      if (kd[j].root_node == root) throw Failure{texts().index_damaged, idx};
+    last_root = std::max(last_root, root);
+  }
+
+  int64_t dlen = 0;
+  const char* dv = plat::file_view(data_fn, dlen);
+  if (!dv && dlen > 0) throw Failure{cause_of(plat::ERR_DEVICE_IO), dat};
+  const int64_t whole = dlen / reclen;
+  const bool scrambled = header.scramble_flag == 1;
+
+  // Which records are live, found through every key's tree: the scramble index of each (-1:
+  // not live), its place in each old tree, and the live records in the order they were found.
+  std::vector<int16_t> scramble_of(static_cast<size_t>(whole) + 1, -1);
+  std::vector<std::vector<uint32_t>> rank(static_cast<size_t>(keys) + 1);
+  std::vector<int32_t> live;
+  std::string plain;
+  auto plain_of = [&](int64_t n, int s) -> const std::string& {
+    plain.assign(dv + (n - 1) * reclen, static_cast<size_t>(reclen));
+    if (scrambled) QDB_CONV_SEQ(plain, static_cast<uint8_t>(s));
+    return plain;
+  };
+  std::vector<uint8_t> visited;
+  std::vector<std::pair<int32_t, int>> path;
+  for (int k = 1; k <= keys && whole > 0; ++k) {
+    rank[k].assign(static_cast<size_t>(whole) + 1, UNRANKED);
+    uint32_t next_rank = 0;
+    visited.assign(static_cast<size_t>(node_records) + 1, 0);
+    path.clear();
+    path.emplace_back(kd[k].root_node, 0);
+    visited[kd[k].root_node] = 1;
+    while (!path.empty()) {
+      auto& [n, slot] = path.back();
+      const NodeView node{node_at(n)};
+      if (slot >= NODE_SLOTS || node.empty_slot(slot)) {
+        path.pop_back();
+        continue;
+      }
+      const int i = slot++;
+      if (const int32_t child = node.child(i); child != 0) {
+        // A node met twice (a split cut short, or damage) is walked once.
+        if (child >= FIRST_NODE && child <= node_records && !visited[child]) {
+          visited[child] = 1;
+          path.emplace_back(child, 0);
+        }
+        continue;
+      }
+      const int32_t n_data = node.data(i);
+      if (n_data < 1 || n_data > whole || rank[k][n_data] != UNRANKED) continue;
+      const int s = scrambled ? node.scramble(i) : 0;
+      if (scramble_of[n_data] < 0) {
+        if (scrambled && (s < 1 || s > 8)) continue;
+        const char* stored = dv + (n_data - 1) * reclen;
+        if (std::all_of(stored, stored + reclen, [](char c) { return c == '\0'; })) continue;
+      } else if (scramble_of[n_data] != s) {
+        continue;
+      }
+      if (!builds_key(kd[k], plain_of(n_data, s), node.key(i))) continue;
+      rank[k][n_data] = next_rank++;
+      if (scramble_of[n_data] < 0) {
+        scramble_of[n_data] = static_cast<int16_t>(s);
+        live.push_back(n_data);
+      }
+    }
+  }
+
+  if (keys > 0) {
+    // Every key's entries, sorted; then the trees, each written as it is built.
+    std::vector<std::vector<Entry>> entries(static_cast<size_t>(keys) + 1);
+    for (auto& e : entries) e.reserve(live.size());
+    for (const int32_t n : live) {
+      const std::string& rec = plain_of(n, scramble_of[n]);
+      for (int k = 1; k <= keys; ++k) {
+        Entry e;
+        build_key(kd[k], rec, e.key.data());
+        e.record = n;
+        e.scramble = static_cast<uint8_t>(scramble_of[n]);
+        e.rank = rank[k][n];
+        entries[k].push_back(e);
+      }
+    }
+    const int64_t first = last_root + 1;
+    const int64_t per_key = nodes_below_root(static_cast<int64_t>(live.size()));
+    const int64_t next_free = first + per_key * keys;
+    if (next_free > std::numeric_limits<int32_t>::max()) throw Failure{texts().index_damaged, idx};
+
+    (void)plat::delete_file(fresh);  // what a repair stopped before its rename left
+    const int nfn = plat::free_file();
+    must(plat::create_new_file(nfn, fresh, idx), fresh);
+    plat::FileGuard fresh_guard(nfn);
+    bool placed = false;
+    struct Leftover {
+      const std::string& path;
+      plat::FileGuard& guard;
+      const bool& placed;
+      ~Leftover() {
+        if (placed) return;
+        plat::close_file(guard.release());
+        (void)plat::delete_file(path);
+      }
+    } leftover{fresh, fresh_guard, placed};
+
+    NewIndex out(nfn, fresh);
+    std::vector<std::string> roots(static_cast<size_t>(keys) + 1);
+    for (int k = 1; k <= keys; ++k) {
+      std::vector<Entry>& e = entries[k];
+      std::sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) {
+        if (const int c = std::memcmp(a.key.data(), b.key.data(), KEY_LENGTH); c != 0) return c < 0;
+        if (a.rank != b.rank) return a.rank < b.rank;
+        return a.record > b.record;
+      });
+      roots[k] = build_tree(e, kd[k].root_node, first + per_key * (k - 1), out);
+      std::vector<Entry>().swap(e);
+    }
+    out.flush();
+    // Records 1 to the last root: the header with its new next free node, the key definitions
+    // as they were, the roots, and zero bytes where no root lies (or the old record of a root
+    // of a key beyond the key count, which nothing maintains).
+    std::string head(iv, static_cast<size_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH);
+    IndexHeader h = header;
+    h.next_free_node = static_cast<int32_t>(next_free);
+    const std::string encoded = h.encode();
+    // Only the next free node changes: the other header bytes stay as the file held them.
+    std::memcpy(head.data() + 516, encoded.data() + 516, 4);
+    for (int64_t n = FIRST_NODE; n <= last_root; ++n) {
+      std::string rec(INDEX_RECORD_LENGTH, '\0');
+      for (int k = MAX_KEYS; k >= 1; --k)
+        if (kd[k].root_node == n) {
+          if (k <= keys)
+            rec = roots[k];
+          else
+            rec.assign(reinterpret_cast<const char*>(node_at(n)), INDEX_RECORD_LENGTH);
+        }
+      head += rec;
+    }
+    write_hook();
+    must(plat::put_bytes(nfn, 0, head), fresh);
+    must(plat::flush_file(nfn, true), fresh);
+    plat::close_file(fresh_guard.release());
+    write_hook();
+    must(plat::replace_file(fresh, idx), idx);
+    placed = true;
+
+    // The data records that are not live become zero bytes (a run of them at a time).
+    std::string zeros;
+    for (int64_t n = 1; n <= whole;) {
+      const char* stored = dv + (n - 1) * reclen;
+      if (scramble_of[n] >= 0 || std::all_of(stored, stored + reclen, [](char c) { return c == '\0'; })) {
+        ++n;
+        continue;
+      }
+      int64_t end = n + 1;
+      while (end <= whole && scramble_of[end] < 0 && static_cast<size_t>((end - n + 1) * reclen) <= CHUNK) ++end;
+      zeros.assign(static_cast<size_t>((end - n) * reclen), '\0');
+      write_hook();
+      must(plat::put_bytes(data_fn, (n - 1) * reclen, zeros), dat);
+      n = end;
+    }
+  }
+  // A record cut short (the disk filled up while it was appended) is no record: it becomes
+  // whole zero bytes, padded to its length.
+  if (dlen % reclen != 0) {
+    write_hook();
+    must(plat::put_bytes(data_fn, whole * reclen, std::string(static_cast<size_t>(reclen), '\0')), dat);
+  }
+  must(plat::flush_file(data_fn, true), dat);
+  try {
+    write_flag(0);
+    check_file(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_FILENO, "QDB");
+  } catch (const plat::RuntimeError& e) {
+    throw Failure{cause_of(e.number), S.CATALOGUE_PATH};
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+Probe repair_if_free(const std::string& data_path) {
+  QdbState& S = qdb_state();
+  const std::string dat = data_path + ".DAT";
+  const int fn = plat::free_file();
+  const int err = plat::open_binary(fn, dat, plat::Share::Exclusive, false, plat::Links::Refuse);
+  if (err == plat::ERR_FILE_ACCESS) return Probe::Held;
+  if (err == plat::ERR_FILE_NOT_FOUND) return Probe::Missing;
+  if (err != 0) {
+    show_failed_file(err, dat);
+    return Probe::Failed;
+  }
+  S.REPAIR_FILENO = static_cast<int16_t>(fn);
+  Probe result = Probe::Repaired;
+  std::string failure;
+  try {
+    // Read again under the held table: another opener may have repaired it meanwhile.
+    reread_entry();
+    if (S.ENTRY_BUFFER.in_use != 1)
+      result = Probe::Free;
+    else if (!repair(data_path, fn))
+      result = Probe::Missing;
+  } catch (const Failure& f) {
+    failure = texts().repair_failed + "\r" + f.cause + "\r" + f.file;
+    result = Probe::Failed;
+  } catch (const plat::RuntimeError& e) {
+    failure = texts().repair_failed + "\r" + cause_of(e.number) + "\r" + S.CATALOGUE_PATH;
+    result = Probe::Failed;
+  }
+  plat::close_file(fn);
+  S.REPAIR_FILENO = 0;
+  if (!failure.empty())
+    show_stop_box(failure);
+  show_pending_boxes();
+  return result;
+}
+
+}  // namespace detail
+
+}  // namespace vmrdb
