@@ -22,16 +22,28 @@ step "checking that only the platform layer reaches Qt and the system" bash scri
 
 # run_tests <build folder> <name>: ctest with its whole report in build/logs/ctest-<name>.log;
 # on the terminal its closing lines, and on failure every line but those of passed tests.
+PASSED=0
+FAILED=0
 run_tests() {
-  local dir=$1 name=$2 report="$LOGS/ctest-$2.log" started=$SECONDS
+  local dir=$1 name=$2 report="$LOGS/ctest-$2.log" started=$SECONDS ok=true counts
   echo "test: running the tests of $dir/ ($JOBS at a time; report in build/logs/ctest-$name.log) ..."
-  if ctest --test-dir "$dir" --output-on-failure -j "$JOBS" >"$report" 2>&1; then
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" >"$report" 2>&1 || ok=false
+  # "100% tests passed, 0 tests failed out of 548"
+  counts=$(sed -n 's/^.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$report")
+  if [ -n "$counts" ]; then
+    set -- $counts
+    FAILED=$((FAILED + $1))
+    PASSED=$((PASSED + $2 - $1))
+  fi
+  if $ok; then
     sed -n '/tests passed, /,$p' "$report"
     echo "test: the tests of $dir/ passed ($((SECONDS - started)) s)"
     return 0
   fi
   grep -v -E '^ *Start +[0-9]+: |Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$report" >&2 || true
   echo "test: the tests of $dir/ failed ($((SECONDS - started)) s)" >&2
+  [ -n "$counts" ] || FAILED=$((FAILED + 1))
+  echo "test: $PASSED passed, $FAILED failed"
   exit 1
 }
 
@@ -46,3 +58,4 @@ step "building it (some minutes the first time)" cmake --build build-asan -j "$J
 # Leak reports of the font and display libraries Qt loads are not ours; leaks stay off.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_tests build-asan asan
+echo "test: $PASSED passed, $FAILED failed"
