@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-# shellcheck source=steps.sh
+# shellcheck source=SCRIPTDIR/steps.sh
 . "$ROOT/scripts/steps.sh"
 STEP_PREFIX=run
 JOBS="$(step_jobs)"

@@ -8,7 +8,7 @@
 # to build/logs/setup.log and is shown only when installing fails.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=steps.sh
+# shellcheck source=SCRIPTDIR/steps.sh
 . "$ROOT/scripts/steps.sh"
 STEP_PREFIX=setup
 

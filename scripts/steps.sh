@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the set-up scripts: how they run their steps. Each step prints one line on the
 # terminal; what its commands print goes to the log file, which is shown (this step's part, in
 # full) only when the step fails. Package managers and build tools print much that is not the

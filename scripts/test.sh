@@ -6,9 +6,9 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
-# shellcheck source=steps.sh
+# shellcheck source=SCRIPTDIR/steps.sh
 . "$ROOT/scripts/steps.sh"
-STEP_PREFIX=test
+STEP_PREFIX="test"
 # One job per core for building and for tests: the machine is kept busy, not overloaded. Every
 # test's time limit leaves room for a machine four times slower (CMakeLists.txt), so a machine
 # that other work loads as much still passes.
@@ -25,15 +25,15 @@ step "checking that only the platform layer reaches Qt and the system" bash scri
 PASSED=0
 FAILED=0
 run_tests() {
-  local dir=$1 name=$2 report="$LOGS/ctest-$2.log" started=$SECONDS ok=true counts
+  local dir=$1 name=$2 report="$LOGS/ctest-$2.log" started=$SECONDS ok=true counts failed total
   echo "test: running the tests of $dir/ ($JOBS at a time; report in build/logs/ctest-$name.log) ..."
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS" >"$report" 2>&1 || ok=false
   # "100% tests passed, 0 tests failed out of 548"
   counts=$(sed -n 's/^.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$report")
   if [ -n "$counts" ]; then
-    set -- $counts
-    FAILED=$((FAILED + $1))
-    PASSED=$((PASSED + $2 - $1))
+    read -r failed total <<<"$counts"
+    FAILED=$((FAILED + failed))
+    PASSED=$((PASSED + total - failed))
   fi
   if $ok; then
     sed -n '/tests passed, /,$p' "$report"
