@@ -17,6 +17,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/surface.h"
 
 namespace {
@@ -120,7 +121,10 @@ int run(const std::string& arg) {
 
 int vmrcldlg_main(int argc, char** argv) {
   std::optional<QApplication> app;
-  if (!QCoreApplication::instance()) app.emplace(argc, argv);
+  if (!QCoreApplication::instance()) {
+    plat::provide_runtime_folder();
+    app.emplace(argc, argv);
+  }
   std::unique_ptr<plat::DesktopEnv> desktop;
   if (!plat::has_env()) {
     plat::install_japanese_translations();

@@ -38,6 +38,7 @@
 #include "platform/cp932.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/formcanvas_qt.h"
 #include "platform/qtkeys.h"
 
@@ -711,6 +712,7 @@ bool DesktopEnv::open_document(const std::string& path, bool wait) {
 }
 
 int run_on_desktop(int argc, char** argv, const std::function<int()>& body) {
+  provide_runtime_folder();
   QApplication app(argc, argv);
   DesktopEnv desktop;
   set_env(&desktop);

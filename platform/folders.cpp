@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -59,6 +60,26 @@ std::string temp_folder() {
     if (r != 0) refuse(dir, "mode cannot be set");
   }
   return from_utf8(dir) + "/";
+}
+
+void provide_runtime_folder() {
+  if (!env_value("XDG_RUNTIME_DIR").empty()) return;
+  try {
+    temp_folder();
+  } catch (const RuntimeError&) {
+    return;
+  }
+  // The private folder is the user's alone (0700), so nobody else can plant anything in it;
+  // the checks below still refuse whatever is not a plain folder of the user's own.
+  const std::string dir = temp_folder_os() + "/runtime";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  const bool usable = fstat(fd, &st) == 0 && st.st_uid == getuid() &&
+                      ((st.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
+  close(fd);
+  if (usable) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
 bool in_temp_folder(const std::string& os_path_utf8) {

@@ -14,6 +14,13 @@ namespace plat {
 // Files created in it are created 0600 and never through a link. Looked up at every use.
 std::string temp_folder();
 
+// Called before the application object is made: a session without XDG_RUNTIME_DIR gets the
+// folder "runtime" (mode 0700) of the private temporary folder as its runtime folder, so the
+// window system neither warns about it nor makes one in the shared temporary folder. A set
+// variable is left as it is; nothing is done (and nothing raised) when the private folder or its
+// "runtime" cannot be had safely: the programs tell a bad temporary folder at its first use.
+void provide_runtime_folder();
+
 // The system settings folder: VARNEL_SYSCONFDIR when set, else /etc/varnel.
 std::string settings_folder();
 

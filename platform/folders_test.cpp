@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStandardPaths>
+#include <QString>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -140,6 +144,108 @@ TEST(Folders, WhatTheSystemRefusesThisUserIsRefused) {
   EXPECT_FALSE(SettingsFolder::readable());
   chmod(f.dir.c_str(), 0500);
   EXPECT_FALSE(may_write(f.dir));
+}
+
+std::vector<std::string> g_qt_messages;
+
+// What Qt reports (warnings and the rest) while the body runs.
+std::vector<std::string> qt_messages_of(const std::function<void()>& body) {
+  g_qt_messages.clear();
+  const QtMessageHandler old = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { g_qt_messages.push_back(text.toStdString()); });
+  body();
+  qInstallMessageHandler(old);
+  return g_qt_messages;
+}
+
+TEST(Folders, WithoutARuntimeFolderTheSessionGetsOneInThePrivateFolder) {
+  TempBase t("runtime");
+  // Qt's own fallback would land in TMPDIR: an empty folder that must stay empty.
+  const std::string shared = t.base + "/shared";
+  std::filesystem::create_directories(shared);
+  testsupport::ScopedVariable tmpdir("TMPDIR", shared);
+  testsupport::ScopedVariable runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const std::string dir = t.priv() + "/runtime";
+
+  provide_runtime_folder();
+  ASSERT_EQ(testsupport::variable("XDG_RUNTIME_DIR"), dir);
+  struct stat st;
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  QString location;
+  EXPECT_EQ(qt_messages_of([&] { location = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }),
+            std::vector<std::string>{});
+  EXPECT_EQ(location.toStdString(), dir);
+  EXPECT_EQ(testsupport::folder_entries(shared), std::vector<std::string>{});
+
+  // The next start takes the same folder again.
+  testsupport::unset_variable("XDG_RUNTIME_DIR");
+  provide_runtime_folder();
+  EXPECT_EQ(testsupport::variable("XDG_RUNTIME_DIR"), dir);
+}
+
+TEST(Folders, TheRuntimeFolderIsOnlyEverAPlainFolderOfTheUser) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempBase&, const std::string& runtime)> prepare;
+    std::optional<std::string> variable_before;  // XDG_RUNTIME_DIR as the session gives it
+    bool provided;                               // the private "runtime" becomes the variable
+  };
+  const std::string elsewhere = testsupport::new_folder("elsewhere");
+  chmod(elsewhere.c_str(), 0755);
+  const Case cases[] = {
+      {"a variable of the session stays", [](const TempBase&, const std::string&) {}, "/run/user/4242", false},
+      {"an empty variable counts as none", [](const TempBase&, const std::string&) {}, "", true},
+      {"a folder left with another mode gets 0700 back",
+       [](const TempBase&, const std::string& runtime) {
+         temp_folder();
+         std::filesystem::create_directory(runtime);
+         chmod(runtime.c_str(), 0755);
+       },
+       std::nullopt, true},
+      {"a link is not followed",
+       [&elsewhere](const TempBase&, const std::string& runtime) {
+         temp_folder();
+         ASSERT_EQ(symlink(elsewhere.c_str(), runtime.c_str()), 0);
+       },
+       std::nullopt, false},
+      {"a file is no folder",
+       [](const TempBase&, const std::string& runtime) {
+         temp_folder();
+         FILE* f = fopen(runtime.c_str(), "w");
+         ASSERT_TRUE(f);
+         fclose(f);
+       },
+       std::nullopt, false},
+      {"no private folder: nothing raised, nothing set",
+       [](const TempBase& t, const std::string&) {
+         FILE* f = fopen(t.priv().c_str(), "w");
+         ASSERT_TRUE(f);
+         fclose(f);
+       },
+       std::nullopt, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempBase t("runtime-case" + std::to_string(++n));
+    testsupport::ScopedVariable runtime("XDG_RUNTIME_DIR", c.variable_before);
+    const std::string dir = t.priv() + "/runtime";
+    c.prepare(t, dir);
+    EXPECT_NO_THROW(provide_runtime_folder());
+    if (c.provided) {
+      EXPECT_EQ(testsupport::variable("XDG_RUNTIME_DIR"), dir);
+      struct stat st;
+      ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+    } else {
+      EXPECT_EQ(testsupport::variable("XDG_RUNTIME_DIR"), c.variable_before);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST(Folders, SettingsAndProgramFolders) {

@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/errors.h"
+#include "platform/folders.h"
 #include "printutil/vmrpr.h"
 
 int vmrpr_main(int argc, char** argv) {
@@ -18,7 +19,10 @@ int vmrpr_main(int argc, char** argv) {
     command_line += argv[i];
   }
   std::optional<QApplication> app;
-  if (!QCoreApplication::instance()) app.emplace(argc, argv);
+  if (!QCoreApplication::instance()) {
+    plat::provide_runtime_folder();
+    app.emplace(argc, argv);
+  }
   std::unique_ptr<plat::DesktopEnv> desktop;
   if (!plat::has_env()) {
     plat::install_japanese_translations();

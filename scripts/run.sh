@@ -1,26 +1,49 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the main application in the checkout's "run" workspace, saying
-# what it starts and where that program keeps its data.
+# what it starts and where that program keeps its data. Installs only what building and
+# running need (the tests' tools come with scripts/test.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$ROOT/scripts/setup.sh"
-cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$ROOT/build" -j "$(nproc)" --target varnelapp VMRPR VmrClDlg
-mkdir -p "$ROOT/run"
-cd "$ROOT/run"
 
-PROGRAMS="$ROOT/build/programs"
+# First of all: the program is a desktop window. Without a desktop session it could only fail
+# after the whole set-up and build.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: varnelapp needs a desktop session, and neither DISPLAY nor WAYLAND_DISPLAY is set: start this command in a terminal of the desktop (or, to try it on a virtual screen: apt-get install xvfb, then xvfb-run -a -s '-screen 0 1280x1024x24' $0)" >&2
+  exit 1
+fi
+
+# shellcheck source=SCRIPTDIR/steps.sh
+. "$ROOT/scripts/steps.sh"
+STEP_PREFIX=run
+JOBS="$(step_jobs)"
+
+bash "$ROOT/scripts/setup.sh"
+log_start "$ROOT/build/logs/run.log"
+step "configuring the build in build/" \
+  cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=OFF
+step "building varnelapp, VMRPR and VmrClDlg (some minutes the first time)" \
+  cmake --build "$ROOT/build" -j "$JOBS" --target varnelapp VMRPR VmrClDlg
+
+WORK="$ROOT/run"
+mkdir -p "$WORK"
+cd "$WORK"
+first_start=false
+[ -e "$WORK/DataBase" ] || first_start=true
+
+# The try-out workspace's own settings: the settlement forms (menu 精算書) are on. Written once;
+# the user's changes stay.
+if [ ! -e "$WORK/VMRGUI.INI" ]; then
+  printf '[APPLICATION]\n精算書機能=1\n' >"$WORK/VMRGUI.INI"
+  echo "run: wrote the settings file run/VMRGUI.INI for this try-out: the settlement forms (menu 精算書) are on, [APPLICATION] 精算書機能=1; README.md names every key"
+fi
+SYSTEM_SETTINGS="${VARNEL_SYSCONFDIR:-/etc/varnel}/VMRGUI.INI"
+if [ -e "$SYSTEM_SETTINGS" ]; then
+  echo "run: $SYSTEM_SETTINGS exists, so the program reads that one instead of run/VMRGUI.INI"
+fi
+
 TEMP_BASE="${TEMP:-${TMP:-${TMPDIR:-/tmp}}}"
-echo "run: starting $PROGRAMS/varnelapp in $ROOT/run"
-echo "run: its data: the database in $ROOT/run/DataBase, settings in ${VARNEL_SYSCONFDIR:-/etc/varnel}/VMRGUI.INI"
-echo "     (else $ROOT/run/VMRGUI.INI), temporary files in ${TEMP_BASE%/}/varnel-$(id -u)"
-cat <<MSG
-run: on a new database, ゲスト・ログイン opens the master maintenance, where the first departments
-     and employees are entered; they then log in with their own login names.
-run: the two side programs can also be tried on their own, from $PROGRAMS:
-       VMRPR                                   the print utility's empty preview window
-       VMRPR PREVIEW <file>                    a print-sequence file in the preview
-       VMRPR_PDF=<out.pdf> VMRPR PRINT <file>  the same file printed into a PDF file
-       VmrClDlg                                the calendar, opened by hand
-MSG
-exec "$PROGRAMS/varnelapp" "$@"
+echo "run: starting build/programs/varnelapp in run/ (database run/DataBase, temporary files ${TEMP_BASE%/}/varnel-$(id -u))"
+if $first_start; then
+  echo "run: a new database: press ゲスト・ログイン, then open the menu ﾏｽﾀｰﾒﾝﾃ to enter departments, employees and approvers (README.md, \"A first try\")"
+fi
+exec "$ROOT/build/programs/varnelapp" "$@"

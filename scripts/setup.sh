@@ -1,49 +1,92 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Varnel needs.
-# Quick when everything is already there: apt-get is only called for what is missing. Installing
-# needs apt-get as root: the script runs it directly when started as root, through sudo
-# otherwise, and says so plainly when neither is possible.
+# Installs the Debian packages Varnel needs:
+#   setup.sh           what building and running the three programs needs (scripts/run.sh)
+#   setup.sh --tests   that and what only the tests and benchmarks use (scripts/test.sh)
+# Quick when everything is there: apt-get is called only for what is missing. Installing needs
+# apt-get as root: the script runs it directly when started as root, through sudo otherwise,
+# and says so plainly when neither is possible. One line on the terminal; apt-get's output goes
+# to build/logs/setup.log and is shown only when installing fails.
 set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=SCRIPTDIR/steps.sh
+. "$ROOT/scripts/steps.sh"
+STEP_PREFIX=setup
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-translations-l10n
-  qt6-qpa-plugins libgl-dev
+# Building and running: the compiler and build tools, Qt 6 with its Japanese texts, the screen
+# fonts, and xdg-open, which opens an exported CSV file in the user's program for it.
+RUN_PACKAGES=(
+  build-essential cmake ninja-build
+  qt6-base-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
-  poppler-utils xdg-utils
-  # What only a window manager shows (the main window maximised after it appeared) is tested
-  # on a virtual X server with a small window manager.
+  xdg-utils
+)
+# Only the tests and benchmarks: GoogleTest; poppler's pdftotext and pdfinfo read printed PDF
+# pages; what only a window manager shows (the main window maximised after it appeared) is
+# tested on a virtual X server with a small window manager; the benchmarks compare the record
+# database with SQLite and use Google Benchmark.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev
+  poppler-utils
   xvfb openbox
+  libbenchmark-dev libsqlite3-dev
 )
 
+packages=("${RUN_PACKAGES[@]}")
+purpose="building and running"
+case "${1:-}" in
+  "") ;;
+  --tests)
+    packages+=("${TEST_PACKAGES[@]}")
+    purpose="building, running and testing"
+    ;;
+  *)
+    echo "usage: $0 [--tests]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: the Debian packages for $purpose are installed"
   exit 0
 fi
 
 if [ "$(id -u)" -eq 0 ]; then
   SUDO=()
-  echo "setup: installing with apt-get: ${missing[*]}"
 elif command -v sudo >/dev/null 2>&1; then
   SUDO=(sudo)
-  echo "setup: installing with apt-get through sudo (it may ask for your password): ${missing[*]}"
 else
   cat >&2 <<MSG
 setup: these Debian packages are missing: ${missing[*]}
 setup: installing them needs apt-get as root, but this user is not root and sudo is not installed.
 setup: run the set-up once as root, for instance
-         su -c 'bash $(cd "$(dirname "$0")" && pwd)/setup.sh'
+         su -c 'bash $ROOT/scripts/setup.sh ${1:-}'
        then run this command again.
 MSG
   exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+log_start "$ROOT/build/logs/setup.log"
+# Run as root in someone else's checkout (su -c): the folders made here stay theirs, so their
+# own build can write into build/ afterwards.
+if [ "$(id -u)" -eq 0 ]; then
+  owner="$(stat -c %u:%g "$ROOT")"
+  [ "$owner" = "0:0" ] || chown "$owner" "$ROOT/build" "$ROOT/build/logs" "$STEP_LOG"
+fi
+
+install_missing() {
+  # Noninteractive: no question waits for an answer nobody sees; the notices that come without a
+  # terminal (apt-utils, invoke-rc.d, debconf) stay in the log.
+  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
+}
+if [ ${#SUDO[@]} -gt 0 ]; then
+  echo "setup: installing through sudo, which may ask for your password"
+fi
+step "installing ${#missing[@]} Debian packages for $purpose" install_missing "${missing[@]}"

@@ -1,18 +1,61 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a normal build and an ASan+UBSan build.
+# Sets up, builds and runs every test: a normal build (build/) and an ASan+UBSan build
+# (build-asan/). One line per step; the full output is in build/logs/test.log, and what the
+# tests printed in build/logs/ctest-normal.log and build/logs/ctest-asan.log. A failing step
+# shows its output and ends the command with a non-zero code.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-JOBS=$(nproc)
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+# shellcheck source=SCRIPTDIR/steps.sh
+. "$ROOT/scripts/steps.sh"
+STEP_PREFIX="test"
+# One job per core for building and for tests: the machine is kept busy, not overloaded. Every
+# test's time limit leaves room for a machine four times slower (CMakeLists.txt), so a machine
+# that other work loads as much still passes.
+JOBS="$(step_jobs)"
+LOGS="$ROOT/build/logs"
+
+bash scripts/setup.sh --tests
+log_start "$LOGS/test.log"
 # Only platform/ (and the side programs' own windows) may reach Qt and the system directly.
-bash scripts/check-platform-use.sh
+step "checking that only the platform layer reaches Qt and the system" bash scripts/check-platform-use.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON
-cmake --build build -j "$JOBS"
-ctest --test-dir build --output-on-failure -j "$JOBS"
+# run_tests <build folder> <name>: ctest with its whole report in build/logs/ctest-<name>.log;
+# on the terminal its closing lines, and on failure every line but those of passed tests.
+PASSED=0
+FAILED=0
+run_tests() {
+  local dir=$1 name=$2 report="$LOGS/ctest-$2.log" started=$SECONDS ok=true counts failed total
+  echo "test: running the tests of $dir/ ($JOBS at a time; report in build/logs/ctest-$name.log) ..."
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" >"$report" 2>&1 || ok=false
+  # "100% tests passed, 0 tests failed out of 548"
+  counts=$(sed -n 's/^.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$report")
+  if [ -n "$counts" ]; then
+    read -r failed total <<<"$counts"
+    FAILED=$((FAILED + failed))
+    PASSED=$((PASSED + total - failed))
+  fi
+  if $ok; then
+    sed -n '/tests passed, /,$p' "$report"
+    echo "test: the tests of $dir/ passed ($((SECONDS - started)) s)"
+    return 0
+  fi
+  grep -v -E '^ *Start +[0-9]+: |Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$report" >&2 || true
+  echo "test: the tests of $dir/ failed ($((SECONDS - started)) s)" >&2
+  [ -n "$counts" ] || FAILED=$((FAILED + 1))
+  echo "test: $PASSED passed, $FAILED failed"
+  exit 1
+}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON
-cmake --build build-asan -j "$JOBS"
+step "configuring the normal build in build/" \
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON
+step "building it (some minutes the first time)" cmake --build build -j "$JOBS"
+run_tests build normal
+
+step "configuring the sanitizer build in build-asan/" \
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON
+step "building it (some minutes the first time)" cmake --build build-asan -j "$JOBS"
 # Leak reports of the font and display libraries Qt loads are not ours; leaks stay off.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_tests build-asan asan
+echo "test: $PASSED passed, $FAILED failed"
