@@ -75,16 +75,19 @@ TEST_F(Mouse, PressesOnFieldsButtonsAndMarks) {
                             {2, VMR_EV_MOUSEUP}}));
   EXPECT_EQ(state().FOCUS_ID, 2);
 
+  // A push button acts as its key would: once its click is handled, the focus it took goes
+  // back to the field the press took it from.
   env.click(cx(3), cy(3));
-  EXPECT_EQ(pump(5), (Trace{{2, VMR_EV_LOSTFOCUS, -1},
+  EXPECT_EQ(pump(6), (Trace{{2, VMR_EV_LOSTFOCUS, -1},
                             {3, VMR_EV_GOTFOCUS},
                             {3, VMR_EV_MOUSEDOWN},
                             {3, VMR_EV_CLICK},
-                            {3, VMR_EV_MOUSEUP}}));
-  EXPECT_EQ(state().FOCUS_ID, 3);
+                            {3, VMR_EV_MOUSEUP},
+                            {2, VMR_EV_GOTFOCUS}}));
+  EXPECT_EQ(state().FOCUS_ID, 2);
 
   env.click(cx(4), cy(4));
-  EXPECT_EQ(pump(5), (Trace{{3, VMR_EV_LOSTFOCUS, -1},
+  EXPECT_EQ(pump(5), (Trace{{2, VMR_EV_LOSTFOCUS, -1},
                             {4, VMR_EV_GOTFOCUS},
                             {4, VMR_EV_MOUSEDOWN},
                             {4, VMR_EV_CLICK},

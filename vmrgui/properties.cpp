@@ -95,6 +95,8 @@ void VMR_SETFIELDUSAGE(int16_t id, std::string_view mask) {
 void VMR_SETFOCUS(int16_t id) {
   auto& st = state();
   vmrgui::used_object(id, "VMR_SETFOCUS");
+  // The screen chose the focus: a clicked button no longer gives it back (see the pump).
+  if (st.CLICK_LEVEL == st.CURRENT_LEVEL) st.CLICK_LEVEL = 0;
   if (st.FOCUS_ID == id) return;
   st.FOCUS_ID = id;
   for (int i = 0; i < vmrgui::EVENT_SLOTS - 1; ++i) {
