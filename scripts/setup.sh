@@ -15,6 +15,8 @@ PACKAGES=(
   # What only a window manager shows (the main window maximised after it appeared) is tested
   # on a virtual X server with a small window manager.
   xvfb openbox
+  # The real-desktop test types and clicks on that server with xdotool, as a user would.
+  xdotool
 )
 
 missing=()
