@@ -65,14 +65,9 @@ void VMR_SETWINDOWTEXT(int16_t id, std::string_view text) {
                  mask.empty() ? vmrgui::fitted(text, o.WIDTH) : vmrgui::NUMBER_PICTURE(text, mask),
                  fore, back);
       break;
-    case vmrgui::KIND_BUTTON: {
-      const int pad = o.WIDTH - static_cast<int>(text.size());
-      const std::string shown =
-          pad >= 1 ? std::string(static_cast<size_t>((pad + 1) / 2), ' ') + std::string(text)
-                   : std::string(text);
-      VMR_PRINT2(o.COL, o.ROW, vmrgui::fitted(shown, o.WIDTH), fore, back);
+    case vmrgui::KIND_BUTTON:
+      vmrgui::draw_button_caption(o, text, fore, back);
       break;
-    }
     case vmrgui::KIND_CHECKBOX:
     case vmrgui::KIND_RADIO:
       VMR_PRINT2(o.COL + 3, o.ROW, text, st.WINDOW_FORE, back);
