@@ -327,7 +327,7 @@ void DesktopEnv::Impl::mouse(QMouseEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      if (button != 0) env->push_press(button, p.x(), p.y());
+      if (button != 0) env->push_press(button, p.x(), p.y(), e->type() == QEvent::MouseButtonDblClick);
       break;
     case QEvent::MouseButtonRelease:
       if (button != 0) env->push_release(button, p.x(), p.y());

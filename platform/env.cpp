@@ -51,6 +51,7 @@ void Env::take_front() {
 void Env::apply_pointer(const Input& in) {
   seen_.x = in.x;
   seen_.y = in.y;
+  if (in.kind == Input::PRESS) seen_.double_click = in.second;
   if (in.kind == Input::PRESS && in.button == MOUSE_LEFT) seen_.buttons |= MOUSE_LEFT;
   if (in.kind == Input::RELEASE && in.button == MOUSE_LEFT) seen_.buttons &= ~MOUSE_LEFT;
 }
@@ -196,11 +197,12 @@ void Env::push_function_key(int n) {
   push_key_bytes(fkeys_[n]);
 }
 
-void Env::push_press(int button, int x, int y) {
+void Env::push_press(int button, int x, int y, bool second) {
   if (input_blocked_) return;
   Input in;
   in.kind = Input::PRESS;
   in.button = button;
+  in.second = second;
   in.x = x;
   in.y = y;
   push(in);

@@ -51,6 +51,7 @@ struct MouseState {
   int x = 0, y = 0;  // drawing-area pixels
   int buttons = 0;   // MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE
   int dx = 0, dy = 0;  // movement since the previous reading
+  bool double_click = false;  // the last press taken was the second press of a double click
 };
 
 // Menu commands, close requests and timers: they wait in the input stream, in their place among
@@ -264,6 +265,7 @@ class Env {
     enum Kind { KEY, PRESS, RELEASE, MOVE, PROGRAM } kind = KEY;
     uint8_t byte = 0;    // KEY
     int button = 0;      // PRESS, RELEASE
+    bool second = false; // PRESS: the second press of a double click
     int x = 0, y = 0;    // PRESS, RELEASE, MOVE
     ProgramEvent event;  // PROGRAM
   };
@@ -272,7 +274,8 @@ class Env {
   // program events). A move right behind another move replaces it.
   void push_key_bytes(std::string_view bytes);
   void push_function_key(int n);
-  void push_press(int button, int x, int y);
+  // `second`: the window system took the press for the second of a double click.
+  void push_press(int button, int x, int y, bool second = false);
   void push_release(int button, int x, int y);
   void push_move(int x, int y);
   // The drawing area took a new size: noted for take_area_change, and a waiting wait ends.

@@ -78,6 +78,15 @@ void ScriptedEnv::click(int x, int y, int button) {
   actions_.emplace(tick_ + 2, [this, button] { mouse_buttons(buttons_ & ~button); });
 }
 
+void ScriptedEnv::double_click(int x, int y) {
+  mouse_move(x, y);
+  for (bool second : {false, true}) {
+    push_press(MOUSE_LEFT, x, y, second);
+    push_release(MOUSE_LEFT, x, y);
+  }
+  buttons_ &= ~MOUSE_LEFT;
+}
+
 void ScriptedEnv::window_manager_resize(int w, int h) {
   surface_.resize(w, h);
   note_area_change();

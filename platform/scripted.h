@@ -46,6 +46,8 @@ class ScriptedEnv : public Env {
   void mouse_move(int x, int y);
   void mouse_buttons(int buttons);
   void click(int x, int y, int button = MOUSE_LEFT);
+  // Two left clicks that the window system takes for a double click, both given now.
+  void double_click(int x, int y);
   // The window manager gives the drawing area a new size.
   void window_manager_resize(int w, int h);
   void program_event(ProgramEvent e) { post_program_event(std::move(e)); }

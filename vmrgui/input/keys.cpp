@@ -95,33 +95,45 @@ Mark focus_mark(const vmrgui::ObjectRecord& o) {
 // front, a key at the front, the left button while it is down as the code has seen it (every
 // look reports it until the code takes its release), a press at the front. false when nothing
 // is there for the wait.
+//
+// The second press of a double click belongs to what its first press did: when that opened or
+// closed a level (a row chosen again opens its screen at the first press), the second press is
+// passed over once let go, so it cannot raise the level below or act in the new one.
 bool take_input(int& result) {
   plat::Env& env = plat::env();
-  if (env.program_event_pending()) {
-    result = VMR_KEY_EVENT;
-    return true;
-  }
-  const int k = env.read_key();
-  if (k >= 0) {
-    result = k;
-    return true;
-  }
-  if (vmrgui::left_button_down()) {
-    result = VMR_KEY_MOUSE;
-    return true;
-  }
-  switch (env.take_press()) {
-    case plat::MOUSE_LEFT:
+  auto& st = state();
+  for (;;) {
+    if (env.program_event_pending()) {
+      result = VMR_KEY_EVENT;
+      return true;
+    }
+    const int k = env.read_key();
+    if (k >= 0) {
+      result = k;
+      return true;
+    }
+    if (vmrgui::left_button_down()) {
       result = VMR_KEY_MOUSE;
       return true;
-    case plat::MOUSE_RIGHT:
-      result = VMR_KEY_MOUSE_RIGHT;
-      return true;
-    case plat::MOUSE_MIDDLE:
-      result = VMR_KEY_MOUSE_MIDDLE;
-      return true;
-    default:
-      return false;
+    }
+    switch (env.take_press()) {
+      case plat::MOUSE_LEFT:
+        if (env.peek_mouse().double_click && st.PRESS_LEVEL != st.CURRENT_LEVEL) {
+          vmrgui::wait_left_button_up();
+          continue;
+        }
+        st.PRESS_LEVEL = st.CURRENT_LEVEL;
+        result = VMR_KEY_MOUSE;
+        return true;
+      case plat::MOUSE_RIGHT:
+        result = VMR_KEY_MOUSE_RIGHT;
+        return true;
+      case plat::MOUSE_MIDDLE:
+        result = VMR_KEY_MOUSE_MIDDLE;
+        return true;
+      default:
+        return false;
+    }
   }
 }
 

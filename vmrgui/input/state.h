@@ -124,6 +124,7 @@ struct State {
   uint8_t MOUSE_DOWN_SENT = 0;      // a mouse-down was queued and awaits its mouse-up
   // A push button pressed with the mouse acts as its key: when its click left the focus on it
   // and the control that had the focus before can still take it, the focus goes back there.
+  int16_t PRESS_LEVEL = 0;          // the current level when a wait last took a left press
   int16_t CLICK_LEVEL = 0;          // the level of the click; 0 = none to give back
   int16_t CLICKED_BUTTON = 0;
   int16_t FOCUS_BEFORE_CLICK = 0;
