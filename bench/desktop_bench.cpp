@@ -166,9 +166,14 @@ void start_program(Started& run, const std::string& program, const std::string& 
   }
 }
 
-void stop_program(Started& run) {
+// Ends the program and waits until its window has left the screen (at most 5 s), so the next
+// start is not taken for done by the picture of this one.
+void stop_program(Started& run, const QImage& settled) {
   run.process.kill();
   run.process.waitForFinished();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 5000 && middle_column() == settled) QThread::msleep(5);
 }
 
 // The processor time (ms) of a process and the times its threads woke up, from /proc.
@@ -194,7 +199,7 @@ void bench_start(const std::string& program, const std::string& folder, int runs
   {
     Started first;  // makes the database and finds the settled picture
     start_program(first, program, folder, settled);
-    stop_program(first);
+    stop_program(first, settled);
     if (settled.isNull()) {
       std::printf("start: the login dialog never settled on the screen\n");
       return;
@@ -204,7 +209,7 @@ void bench_start(const std::string& program, const std::string& folder, int runs
   for (int i = 0; i < runs; ++i) {
     Started run;
     start_program(run, program, folder, settled);
-    stop_program(run);
+    stop_program(run, settled);
     if (run.ms >= 0) ms.push_back(run.ms);
   }
   const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
@@ -222,7 +227,7 @@ void bench_idle(const std::string& program, const std::string& folder) {
   usage(run.process.processId(), cpu0, wake0);
   QThread::sleep(10);
   usage(run.process.processId(), cpu1, wake1);
-  stop_program(run);
+  stop_program(run, settled);
   std::printf("idle at the login dialog for 10 s: %.0f ms of processor time, %ld wake-ups\n", cpu1 - cpu0,
               wake1 - wake0);
 }

@@ -170,15 +170,14 @@ class Env {
   // standing before them and leaves them in order. The right and middle buttons act at their
   // press only: their releases are not kept.
   //
-  // Waits block until something new arrives (wait_for_input), so a waiting program costs nothing
-  // and answers at once.
   // Blocks until an input arrives that was not in the stream when the wait began, or the
-  // drawing area takes a new size, or timeout_ms passes (-1: no limit).
+  // drawing area takes a new size, or timeout_ms passes (-1: no limit); the windows repaint
+  // meanwhile. Nothing polls: a waiting program costs nothing and answers at once.
   void wait_for_input(int timeout_ms) { block_for_input(arrivals_, timeout_ms); }
 
   // --- keys
-  // The next byte of the key queue when a key stands at the front of the stream (pointer moves
-  // before it are taken along), or -1. Never waits.
+  // The next key byte when a key stands at the front of the stream (pointer moves before it are
+  // taken along), or -1. Never waits.
   int read_key();
   // A key byte waits somewhere in the stream.
   bool key_pending() const;
