@@ -114,6 +114,7 @@ struct DesktopEnv::Impl {
   QRect overlay;  // where the composing text was last painted
   bool escape = false;
   QElapsedTimer clock;
+  QEventLoop* waiting = nullptr;  // the loop of a wait for input, ended by the next input
   std::vector<std::pair<std::string, QMenu*>> menus;  // by menu name
 
   explicit Impl(DesktopEnv* e) : env(e) { clock.start(); }
@@ -132,9 +133,9 @@ struct DesktopEnv::Impl {
   QVariant input_method_query(Qt::InputMethodQuery q) const;
   void mouse(QMouseEvent* e);
   void paint(QWidget* w, QPaintEvent* e);
-  void resized(QSize s) { env->surface_.resize(s.width(), s.height()); }
+  void resized(QSize s);
   int wait_for(QProcess& p);
-  void wait_until_placed();
+  void wait_until_exposed();
 };
 
 namespace {
@@ -159,6 +160,8 @@ class View : public QWidget {
   void focusOutEvent(QFocusEvent*) override { d_->escape = false; }
   void inputMethodEvent(QInputMethodEvent* e) override { d_->input_method(e); }
   void mousePressEvent(QMouseEvent* e) override { d_->mouse(e); }
+  // The second press of a double click is a press like the first.
+  void mouseDoubleClickEvent(QMouseEvent* e) override { d_->mouse(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { d_->mouse(e); }
   void mouseMoveEvent(QMouseEvent* e) override { d_->mouse(e); }
   void paintEvent(QPaintEvent* e) override { d_->paint(this, e); }
@@ -317,13 +320,33 @@ QVariant DesktopEnv::Impl::input_method_query(Qt::InputMethodQuery q) const {
 }
 
 void DesktopEnv::Impl::mouse(QMouseEvent* e) {
-  int buttons = 0;
-  if (e->buttons() & Qt::LeftButton) buttons |= MOUSE_LEFT;
-  if (e->buttons() & Qt::RightButton) buttons |= MOUSE_RIGHT;
-  if (e->buttons() & Qt::MiddleButton) buttons |= MOUSE_MIDDLE;
   const QPoint p = e->position().toPoint();
-  env->set_mouse(p.x(), p.y(), buttons);
+  int button = 0;
+  if (e->button() == Qt::LeftButton) button = MOUSE_LEFT;
+  if (e->button() == Qt::RightButton) button = MOUSE_RIGHT;
+  if (e->button() == Qt::MiddleButton) button = MOUSE_MIDDLE;
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (button != 0) env->push_press(button, p.x(), p.y(), e->type() == QEvent::MouseButtonDblClick);
+      break;
+    case QEvent::MouseButtonRelease:
+      if (button != 0) env->push_release(button, p.x(), p.y());
+      break;
+    default:
+      env->push_move(p.x(), p.y());
+      break;
+  }
   e->accept();
+}
+
+// The window manager or the user gave the window a new size: the surface follows, and the code
+// is told so that it paints what the new size uncovered.
+void DesktopEnv::Impl::resized(QSize s) {
+  Surface& surface = env->surface_;
+  if (s.width() == surface.width() && s.height() == surface.height()) return;
+  surface.resize(s.width(), s.height());
+  env->note_area_change();
 }
 
 // Waits for a started process while the windows stay live; its exit code, -1 when it crashed.
@@ -334,45 +357,35 @@ int DesktopEnv::Impl::wait_for(QProcess& p) {
     explicit Block(DesktopEnv* env) : e(env) { e->set_input_blocked(true); }
     ~Block() { e->set_input_blocked(false); }
   } block(env);
+  show_changes();
   QEventLoop loop;
-  QTimer beat;
   QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
-    show_changes();
-    if (p.state() == QProcess::NotRunning) loop.quit();
-  });
-  beat.start(10);
+  QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
   if (p.state() != QProcess::NotRunning) loop.exec();
   if (p.state() != QProcess::NotRunning) p.waitForFinished(-1);
   if (p.exitStatus() == QProcess::CrashExit) return -1;
   return p.exitCode();
 }
 
-// Returns once the main window is exposed and its frame has kept its size for a moment: 100 ms
-// when it fills the screen's available area (as a maximised window does), else 500 ms, so a
-// window manager that is slow to answer still has its say. At most 3 s whatever happens.
-void DesktopEnv::Impl::wait_until_placed() {
-  QElapsedTimer total, still;
-  total.start();
-  still.start();
-  QRect last = window->frameGeometry();
-  while (total.elapsed() < 3000) {
-    QEventLoop loop;
-    QTimer::singleShot(10, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QRect now = window->frameGeometry();
-    if (now != last) {
-      last = now;
-      still.restart();
-      continue;
+// Returns once the main window is on the display (at most 2 s): from then on what is drawn shows.
+// The size the window manager gives it may still come later; the view then reports it as an
+// area change and the code paints what it uncovered.
+void DesktopEnv::Impl::wait_until_exposed() {
+  QWindow* handle = window->windowHandle();
+  if (handle == nullptr || handle->isExposed()) return;
+  QEventLoop loop;
+  struct Watch : QObject {
+    QEventLoop* loop;
+    explicit Watch(QEventLoop* l) : loop(l) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) loop->quit();
+      return false;
     }
-    const QWindow* handle = window->windowHandle();
-    if (handle == nullptr || !handle->isExposed()) continue;
-    const QScreen* screen = window->screen();
-    const bool fills = screen != nullptr && now.size() == screen->availableGeometry().size();
-    if (still.elapsed() >= (fills ? 100 : 500)) break;
-  }
-  show_changes();
+  } watch(&loop);
+  handle->installEventFilter(&watch);
+  QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+  if (!handle->isExposed()) loop.exec();
+  handle->removeEventFilter(&watch);
 }
 
 // --- DesktopEnv
@@ -400,12 +413,12 @@ void DesktopEnv::show() {
 
 void DesktopEnv::flush() { impl_->show_changes(); }
 
-// Under a window manager the maximised size arrives some time after the window is shown, and
+// Under a window manager the maximised size may arrive some time after the window is shown, and
 // without one nobody maximises it at all. So a window not yet shown starts at the screen's
-// available area, and the wait lasts until the window system has placed it: whoever reads the
-// drawing area next counts its cells from the size the window keeps. The area's corner is given
-// for the frame (move), not for the inside: a window manager puts a window it is asked to restore
-// back there, and its title bar must then stay on the screen.
+// available area and is shown at once; nothing waits for the window manager's last word, which
+// comes as an area change (see resized). The area's corner is given for the frame (move), not
+// for the inside: a window manager puts a window it is asked to restore back there, and its
+// title bar must then stay on the screen.
 void DesktopEnv::maximize_window() {
   impl_->ensure_window();
   QMainWindow* win = impl_->window.get();
@@ -415,7 +428,8 @@ void DesktopEnv::maximize_window() {
     win->resize(area.size());
   }
   win->showMaximized();
-  impl_->wait_until_placed();
+  impl_->wait_until_exposed();
+  impl_->show_changes();
 }
 
 void DesktopEnv::outer_size(int& w, int& h) {
@@ -567,8 +581,26 @@ LocalTime DesktopEnv::now() {
   return LocalTime{d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second(), d.dayOfWeek() % 7};
 }
 
+void DesktopEnv::block_for_input(uint64_t since, int timeout_ms) {
+  impl_->show_changes();
+  if (arrivals_ != since || area_changed_) return;
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  if (timeout_ms >= 0) limit.start(timeout_ms);
+  QEventLoop* outer = impl_->waiting;
+  impl_->waiting = &loop;
+  loop.exec();
+  impl_->waiting = outer;
+  impl_->show_changes();
+}
+
+void DesktopEnv::input_arrived() {
+  if (impl_->waiting != nullptr) impl_->waiting->quit();
+}
+
 void DesktopEnv::sleep10(int n) {
-  release_seen_presses();
   impl_->show_changes();
   QEventLoop loop;
   QTimer::singleShot(std::max(0, n) * 10, Qt::PreciseTimer, &loop, &QEventLoop::quit);

@@ -54,6 +54,10 @@ class DesktopEnv : public Env {
 
   struct Impl;
 
+ protected:
+  void block_for_input(uint64_t since, int timeout_ms) override;
+  void input_arrived() override;
+
  private:
   std::unique_ptr<Impl> impl_;
 };

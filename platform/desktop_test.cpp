@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -191,36 +192,69 @@ TEST(DesktopKeys, CommittedTextWithoutACp932FormIsDropped) {
   EXPECT_FALSE(k.dropped);
 }
 
+// Presses, releases and moves enter the stream in the order they came, with keys between them;
+// a press is down for the code until it takes the release.
 TEST(DesktopWindow, MouseAndCloseRequests) {
   DesktopEnv e;
   e.show();
   QWidget* v = e.view();
   QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
-  MouseState m = e.read_mouse();
+  QTest::keyClicks(v, "a");
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(35, 41));
+  QTest::keyClicks(v, "b");
+  EXPECT_EQ(e.take_press(), MOUSE_LEFT);
+  MouseState m = e.peek_mouse();
   EXPECT_EQ(m.x, 30);
   EXPECT_EQ(m.y, 40);
   EXPECT_EQ(m.buttons, MOUSE_LEFT);
-  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(35, 41));
-  e.sleep10(1);
+  EXPECT_EQ(e.read_key(), 'a');
   m = e.read_mouse();
   EXPECT_EQ(m.buttons, 0);
-  EXPECT_EQ(m.dx, 5);
+  EXPECT_EQ(m.x, 35);
+  EXPECT_EQ(e.read_key(), 'b');
 
-  // Pressed and let go before the next look (a tap, or a click over a remote desktop): the
-  // press is seen once, then the button is up.
-  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
-  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(60, 70));
-  m = e.read_mouse();
-  EXPECT_EQ(m.buttons, MOUSE_LEFT);
-  EXPECT_EQ(m.x, 60);
-  e.sleep10(1);
-  EXPECT_EQ(e.peek_mouse().buttons, 0);
+  // The second press of a double click comes as a double-click event: a press like the first.
+  const QPoint at(60, 70);
+  QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at);
+  QMouseEvent second(QEvent::MouseButtonDblClick, at, v->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+  QApplication::sendEvent(v, &second);
+  QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at);
+  int presses = 0;
+  while (e.take_press() == MOUSE_LEFT) {
+    ++presses;
+    e.follow_pointer();
+  }
+  EXPECT_EQ(presses, 2);
 
   EXPECT_FALSE(e.main_window()->close());  // refused: the program decides
   EXPECT_TRUE(e.main_window()->isVisible());
   auto ev = e.take_program_event();
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->kind, ProgramEvent::Close);
+}
+
+// A wait ends as soon as input comes, without a fixed step of its own, and ends anyway at its
+// time limit; a new size of the window ends it too.
+TEST(DesktopWindow, AWaitEndsWhenInputArrives) {
+  DesktopEnv e;
+  e.show();
+  QWidget* v = e.view();
+  QElapsedTimer t;
+  t.start();
+  QTimer::singleShot(30, [v] { QTest::keyClick(v, Qt::Key_Return); });
+  e.wait_for_input(5000);
+  EXPECT_LT(t.elapsed(), 2000);
+  EXPECT_EQ(e.read_key(), KEY_ENTER);
+  t.restart();
+  e.wait_for_input(50);
+  EXPECT_GE(t.elapsed(), 45);
+  EXPECT_EQ(e.read_key(), -1);
+  e.take_area_change();
+  QTimer::singleShot(10, [&e] { e.main_window()->resize(e.main_window()->size() + QSize(40, 30)); });
+  e.wait_for_input(5000);
+  EXPECT_TRUE(e.take_area_change());
 }
 
 TEST(DesktopWindow, DrawingAreaFollowsTheRequestedSize) {
@@ -460,16 +494,15 @@ TEST(DesktopServices, RunAndWaitDropsKeysAndQueuesCloseRequestsWithoutRunningThe
   EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", script}), 0);
   EXPECT_TRUE(close_refused);
   EXPECT_TRUE(e.main_window()->isVisible());
-  EXPECT_EQ(drain(e), "");
-  EXPECT_EQ(e.peek_mouse().buttons, 0);
-  // Afterwards the window takes keys again.
+  // Afterwards the window takes keys again, behind the close request that waited.
   QTest::keyClicks(v, "ok");
-  EXPECT_EQ(drain(e), "ok");
   ASSERT_TRUE(e.program_event_pending());
   auto ev = e.take_program_event();
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->kind, ProgramEvent::Close);
   EXPECT_FALSE(e.program_event_pending());
+  EXPECT_EQ(e.take_press(), 0);
+  EXPECT_EQ(drain(e), "ok");
 }
 
 // xdg-open is looked up on PATH; a stand-in there records the document it was given.
@@ -556,12 +589,12 @@ TEST(DesktopServices, ClockAndSleep) {
   EXPECT_GE(t.year, 2024);
   EXPECT_GE(t.weekday, 0);
   EXPECT_LE(t.weekday, 6);
-  // Keys typed while sleeping reach the queue.
+  // Keys typed while sleeping reach the stream.
   QWidget* v = e.view();
   QTimer::singleShot(10, [v] { QTest::keyClick(v, Qt::Key_Return); });
   e.sleep10(5);
   EXPECT_EQ(e.read_key(), KEY_ENTER);
-  // Program events wait in their queue while sleeping.
+  // Program events wait in the stream while sleeping.
   e.post_program_event(ProgramEvent{ProgramEvent::Timer, "clock"});
   e.sleep10(2);
   EXPECT_TRUE(e.program_event_pending());

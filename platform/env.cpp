@@ -1,6 +1,6 @@
-// The part of the platform seam that both implementations share: the key queue with its
-// function-key strings, the mouse record, the queue of program events, the Env in force and
-// the single-instance lock.
+// The part of the platform seam that both implementations share: the input stream with its
+// function-key strings and the pointer as the code has seen it, the Env in force and the
+// single-instance lock.
 #include "platform/env.h"
 
 #include <algorithm>
@@ -29,14 +29,60 @@ Env::~Env() {
   if (current_env == this) current_env = nullptr;
 }
 
+// Stream rules (see env.h): the code takes inputs from the front; pointer moves are only state,
+// so they are taken along with whatever follows them; the left button's release is taken only by
+// the code that follows the pointer, so a press stays down for every look of the code until then.
+
+void Env::push(Input in) {
+  if (in.kind == Input::MOVE && !input_.empty() && input_.back().kind == Input::MOVE) {
+    input_.back() = in;
+  } else {
+    input_.push_back(std::move(in));
+  }
+  ++arrivals_;
+  input_arrived();
+}
+
+void Env::take_front() {
+  input_.pop_front();
+  ++taken_;
+}
+
+void Env::apply_pointer(const Input& in) {
+  seen_.x = in.x;
+  seen_.y = in.y;
+  if (in.kind == Input::PRESS) seen_.double_click = in.second;
+  if (in.kind == Input::PRESS && in.button == MOUSE_LEFT) seen_.buttons |= MOUSE_LEFT;
+  if (in.kind == Input::RELEASE && in.button == MOUSE_LEFT) seen_.buttons &= ~MOUSE_LEFT;
+}
+
+void Env::take_front_moves() {
+  while (!input_.empty() && input_.front().kind == Input::MOVE) {
+    apply_pointer(input_.front());
+    take_front();
+  }
+}
+
+size_t Env::first_non_move() const {
+  size_t i = 0;
+  while (i < input_.size() && input_[i].kind == Input::MOVE) ++i;
+  return i;
+}
+
 int Env::read_key() {
-  if (keys_.empty()) {
+  const size_t i = first_non_move();
+  if (i == input_.size() || input_[i].kind != Input::KEY) {
     idle_poll();
     return -1;
   }
-  const int b = keys_.front();
-  keys_.pop_front();
+  take_front_moves();
+  const int b = input_.front().byte;
+  take_front();
   return b;
+}
+
+bool Env::key_pending() const {
+  return std::any_of(input_.begin(), input_.end(), [](const Input& in) { return in.kind == Input::KEY; });
 }
 
 void Env::define_function_key(int n, std::string_view bytes) {
@@ -50,37 +96,100 @@ const std::string& Env::function_key(int n) const {
   return fkeys_[n];
 }
 
-MouseState Env::peek_mouse() const {
-  MouseState m = mouse_;
-  m.buttons |= latched_buttons_;
-  seen_latched_buttons_ |= latched_buttons_;
+MouseState Env::peek_mouse() {
+  if ((seen_.buttons & MOUSE_LEFT) == 0) take_front_moves();
+  MouseState m = seen_;
+  m.dx = m.dy = 0;
   return m;
+}
+
+int Env::take_press() {
+  for (;;) {
+    const size_t i = first_non_move();
+    if (i == input_.size()) break;
+    const Input& in = input_[i];
+    const bool stray_release = in.kind == Input::RELEASE && (seen_.buttons & in.button) == 0;
+    if (in.kind != Input::PRESS && !stray_release) break;
+    take_front_moves();
+    const Input taken = input_.front();
+    apply_pointer(taken);
+    take_front();
+    if (taken.kind == Input::PRESS) return taken.button;
+  }
+  idle_poll();
+  return 0;
+}
+
+void Env::follow_pointer() {
+  const bool was_down = (seen_.buttons & MOUSE_LEFT) != 0;
+  size_t i = 0;
+  while (i < input_.size()) {
+    const Input in = input_[i];
+    if (in.kind == Input::PRESS && in.button == MOUSE_LEFT) break;
+    if (in.kind != Input::MOVE && in.kind != Input::RELEASE) {
+      ++i;
+      continue;
+    }
+    apply_pointer(in);
+    input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(i));
+    ++taken_;
+    if (was_down && (seen_.buttons & MOUSE_LEFT) == 0) break;
+  }
 }
 
 MouseState Env::read_mouse() {
-  // A loop that only watches the mouse and never sleeps must trip the scripted guard too.
+  // A loop that only watches the mouse and never waits must trip the scripted guard too.
   idle_poll();
-  MouseState m = peek_mouse();
-  m.dx = mouse_.x - last_mouse_x_;
-  m.dy = mouse_.y - last_mouse_y_;
-  last_mouse_x_ = mouse_.x;
-  last_mouse_y_ = mouse_.y;
+  follow_pointer();
+  MouseState m = seen_;
+  m.dx = m.x - last_read_x_;
+  m.dy = m.y - last_read_y_;
+  last_read_x_ = m.x;
+  last_read_y_ = m.y;
   return m;
 }
 
+bool Env::program_event_pending() const {
+  const size_t i = first_non_move();
+  return i < input_.size() && input_[i].kind == Input::PROGRAM;
+}
+
 std::optional<ProgramEvent> Env::take_program_event() {
-  if (program_events_.empty()) {
+  if (!program_event_pending()) {
     idle_poll();
     return std::nullopt;
   }
-  ProgramEvent e = std::move(program_events_.front());
-  program_events_.pop_front();
+  take_front_moves();
+  ProgramEvent e = std::move(input_.front().event);
+  take_front();
   return e;
+}
+
+void Env::post_program_event(ProgramEvent e) {
+  Input in;
+  in.kind = Input::PROGRAM;
+  in.event = std::move(e);
+  push(std::move(in));
+}
+
+bool Env::take_area_change() {
+  const bool changed = area_changed_;
+  area_changed_ = false;
+  return changed;
+}
+
+void Env::note_area_change() {
+  area_changed_ = true;
+  input_arrived();
 }
 
 void Env::push_key_bytes(std::string_view bytes) {
   if (input_blocked_) return;
-  for (char c : bytes) keys_.push_back(static_cast<uint8_t>(c));
+  for (char c : bytes) {
+    Input in;
+    in.byte = static_cast<uint8_t>(c);
+    push(in);
+  }
 }
 
 void Env::push_function_key(int n) {
@@ -88,24 +197,41 @@ void Env::push_function_key(int n) {
   push_key_bytes(fkeys_[n]);
 }
 
-void Env::set_mouse(int x, int y, int buttons) {
-  mouse_.x = x;
-  mouse_.y = y;
-  // A press given while input is blocked never reaches the screens, nor does its release.
-  if (input_blocked_) buttons = 0;
-  // A new press is latched, and unseen even if an earlier press of that button was seen.
-  const int pressed = buttons & ~mouse_.buttons;
-  latched_buttons_ |= pressed;
-  seen_latched_buttons_ &= ~pressed;
-  mouse_.buttons = buttons;
+void Env::push_press(int button, int x, int y, bool second) {
+  if (input_blocked_) return;
+  Input in;
+  in.kind = Input::PRESS;
+  in.button = button;
+  in.second = second;
+  in.x = x;
+  in.y = y;
+  push(in);
+}
+
+void Env::push_release(int button, int x, int y) {
+  // The right and middle buttons act at their press; nothing waits for their release.
+  if (input_blocked_ || button != MOUSE_LEFT) return;
+  Input in;
+  in.kind = Input::RELEASE;
+  in.button = button;
+  in.x = x;
+  in.y = y;
+  push(in);
+}
+
+void Env::push_move(int x, int y) {
+  if (input_blocked_) return;
+  Input in;
+  in.kind = Input::MOVE;
+  in.x = x;
+  in.y = y;
+  push(in);
 }
 
 void Env::set_input_blocked(bool blocked) {
   input_blocked_ = blocked;
-  if (!blocked) return;
-  mouse_.buttons = 0;
-  latched_buttons_ = 0;
-  seen_latched_buttons_ = 0;
+  // A press the code saw before the helper started ends here: its release goes to the helper.
+  if (blocked) seen_.buttons = 0;
 }
 
 void Env::enable_menu(std::string_view name, bool enabled) {
@@ -130,11 +256,6 @@ void ignore_break_key() {
   // The terminal's interrupt would end the program in the middle of a write; the program ends
   // only through its own ends.
   std::signal(SIGINT, SIG_IGN);
-}
-
-void Env::release_seen_presses() {
-  latched_buttons_ &= ~seen_latched_buttons_;
-  seen_latched_buttons_ = 0;
 }
 
 Env& env() {

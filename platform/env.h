@@ -4,9 +4,9 @@
 // the clock, sleeping and beeps.
 //
 // Two implementations: the desktop one (desktop.h, Qt) and the scripted one (scripted.h,
-// tests). What both share (the surface, the key queue with its function-key strings, the
-// mouse record, the queue of program events) lives here in Env itself; the implementations
-// fill it and supply the virtual services.
+// tests). What both share (the surface, the function-key strings, the one input stream with the
+// pointer as the code has seen it) lives here in Env itself; the implementations fill it and
+// supply the virtual services.
 #pragma once
 
 #include <cstdint>
@@ -51,9 +51,11 @@ struct MouseState {
   int x = 0, y = 0;  // drawing-area pixels
   int buttons = 0;   // MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE
   int dx = 0, dy = 0;  // movement since the previous reading
+  bool double_click = false;  // the last press taken was the second press of a double click
 };
 
-// Menu commands, close requests and timers: queued, delivered only when the caller asks.
+// Menu commands, close requests and timers: they wait in the input stream, in their place among
+// keys and clicks, and are run only when the caller's loop takes them.
 struct ProgramEvent {
   enum Kind { Menu, Close, Timer, Other } kind = Other;
   std::string name;  // menu item name, timer name
@@ -155,27 +157,60 @@ class Env {
   int mapping_mode() const { return 1; }
   void logical_screen(int& w, int& h) const { w = 640; h = 384; }
 
+  // --- the input stream. Everything the user and the window system give the program waits in
+  // one stream, in the order it arrived: key bytes, button presses and releases, pointer moves,
+  // menu commands and close requests. The code takes it from the front, so a key typed after a
+  // click is read after the click, however late the code looks. Nothing in it is dropped but
+  // what a caller chooses to pass over.
+  //
+  // The pointer as the code sees it (peek_mouse) is where the inputs taken so far left it: the
+  // left button is down from the taking of its press to the taking of its release. A press is
+  // taken only from the front (take_press); its release and the moves around it are taken by the
+  // code that follows the pointer (follow_pointer), which passes over the keys and program events
+  // standing before them and leaves them in order. The right and middle buttons act at their
+  // press only: their releases are not kept.
+  //
+  // Blocks until an input arrives that was not in the stream when the wait began, or the
+  // drawing area takes a new size, or timeout_ms passes (-1: no limit); the windows repaint
+  // meanwhile. Nothing polls: a waiting program costs nothing and answers at once.
+  void wait_for_input(int timeout_ms) { block_for_input(arrivals_, timeout_ms); }
+
   // --- keys
-  // The next byte of the key queue, or -1 when it is empty. Never waits.
+  // The next key byte when a key stands at the front of the stream (pointer moves before it are
+  // taken along), or -1. Never waits.
   int read_key();
-  bool key_pending() const { return !keys_.empty(); }
+  // A key byte waits somewhere in the stream.
+  bool key_pending() const;
   // Defines function key n (1 to 12) as a key string of up to 15 bytes.
   void define_function_key(int n, std::string_view bytes);
   const std::string& function_key(int n) const;
   // Physical state of the Escape key.
   virtual bool escape_down() = 0;
 
-  // --- mouse: position, buttons, and movement since the previous reading. A press is latched:
-  // one let go before anyone looked (a tap on a touchpad, a click over a remote desktop, both
-  // inside one 10 ms poll) is still reported as held by every reading until the code next
-  // sleeps after having seen it, so a loop that polls the buttons never misses a short click.
+  // --- mouse
+  // The pointer as the inputs taken so far left it; while no button is down, the moves at the
+  // front of the stream are taken first (a pointer that only hovers has no order to keep).
+  MouseState peek_mouse();
+  // Takes the press at the front of the stream: its button (MOUSE_LEFT, MOUSE_RIGHT or
+  // MOUSE_MIDDLE), or 0 when the front holds something else. A release that ends no press the
+  // code has seen is passed over on the way.
+  int take_press();
+  // Takes the moves and releases that come before the next left press, passing over keys and
+  // program events (which keep their place), and stops once the left button is up again.
+  void follow_pointer();
+  // follow_pointer, then the pointer with its movement since the previous read_mouse.
   MouseState read_mouse();
-  MouseState peek_mouse() const;
 
-  // --- program events (menu commands, close requests, timers)
-  bool program_event_pending() const { return !program_events_.empty(); }
+  // --- program events (menu commands, close requests, timers), in the same stream
+  // A program event stands at the front of the stream (pointer moves before it aside).
+  bool program_event_pending() const;
+  // Takes the program event at the front, or nothing when something else stands there.
   std::optional<ProgramEvent> take_program_event();
-  void post_program_event(ProgramEvent e) { program_events_.push_back(std::move(e)); }
+  void post_program_event(ProgramEvent e);
+
+  // --- the drawing area's size changed (the window manager maximised or resized the window):
+  // true once per change; the screen library then paints what the new size uncovered.
+  bool take_area_change();
 
   // --- the main window's menu bar (see MenuDef). Whole menus are greyed or enabled by name;
   // the whole bar is made unusable while a modal dialog of the screen library is current.
@@ -199,8 +234,8 @@ class Env {
 
   // --- time
   virtual LocalTime now() = 0;
-  // Sleeps n steps of 10 ms; meanwhile the windows repaint and keys and the mouse are taken
-  // into their queues, but no program event is run.
+  // Pauses for n steps of 10 ms; meanwhile the windows repaint and what the user gives is taken
+  // into the input stream, but no program event is run.
   virtual void sleep10(int n) = 0;
   // A monotonic count of 10 ms steps.
   virtual int64_t ticks() = 0;
@@ -216,7 +251,7 @@ class Env {
   // Starts the program at its full path with an argument vector and waits until it ends while
   // the windows keep repainting. Keys and presses given to the main window meanwhile are
   // dropped (they were meant for a window that was not in front); menu commands and close
-  // requests still wait in the program-event queue. The exit code, or -1 when it could not start
+  // requests still wait in the input stream. The exit code, or -1 when it could not start
   // (or was killed, or the path is not a full one: nothing is looked up on PATH). Path and arguments are CP932; the desktop hands them to the system as
   // UTF-8, so our helper programs read their argv back through from_utf8.
   [[nodiscard]] virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
@@ -224,34 +259,62 @@ class Env {
   [[nodiscard]] virtual bool open_document(const std::string& path, bool wait) = 0;
 
  protected:
-  // Implementations feed the queues through these.
+  // One input of the stream.
+  struct Input {
+    enum Kind { KEY, PRESS, RELEASE, MOVE, PROGRAM } kind = KEY;
+    uint8_t byte = 0;    // KEY
+    int button = 0;      // PRESS, RELEASE
+    bool second = false; // PRESS: the second press of a double click
+    int x = 0, y = 0;    // PRESS, RELEASE, MOVE
+    ProgramEvent event;  // PROGRAM
+  };
+
+  // Implementations feed the stream through these (dropped while input is blocked, but for
+  // program events). A move right behind another move replaces it.
   void push_key_bytes(std::string_view bytes);
   void push_function_key(int n);
-  void set_mouse(int x, int y, int buttons);
-  // While a helper program runs: keys and button presses of the main window are dropped.
+  // `second`: the window system took the press for the second of a double click.
+  void push_press(int button, int x, int y, bool second = false);
+  void push_release(int button, int x, int y);
+  void push_move(int x, int y);
+  // The drawing area took a new size: noted for take_area_change, and a waiting wait ends.
+  void note_area_change();
+  // While a helper program runs: keys, presses and moves given to the main window are dropped,
+  // and a press the code has seen counts as let go.
   void set_input_blocked(bool blocked);
   bool input_blocked_ = false;
   std::vector<MenuDef> menus_;
   std::vector<std::string> greyed_menus_;
   bool menu_bar_usable_ = true;
-  // Called by sleep10 before it waits: latched presses that a reading has seen are let go.
-  void release_seen_presses();
-  // Called when read_key or take_program_event finds its queue empty, and at every reading of
-  // the mouse: the scripted platform counts such polls so that a loop spinning without ever
-  // sleeping fails instead of hanging.
+  // Blocks until arrivals() is no longer `since`, an area change is noted, or timeout_ms passes
+  // (-1: no limit); the windows keep repainting meanwhile.
+  virtual void block_for_input(uint64_t since, int timeout_ms) = 0;
+  // Called by every look at the stream that takes nothing: the scripted platform counts such
+  // looks so that a loop spinning without ever waiting fails instead of hanging.
   virtual void idle_poll() {}
+  // Called after every input that enters the stream, and at an area change.
+  virtual void input_arrived() {}
 
   Surface surface_;
-  std::deque<uint8_t> keys_;
   std::string fkeys_[13];
-  MouseState mouse_;
-  int latched_buttons_ = 0;                   // pressed, and not yet let go by a sleep after a reading
-  mutable int seen_latched_buttons_ = 0;      // of those, the ones a reading has reported
-  int last_mouse_x_ = 0, last_mouse_y_ = 0;
-  std::deque<ProgramEvent> program_events_;
+  std::deque<Input> input_;
+  uint64_t arrivals_ = 0;  // inputs that entered the stream, ever
+  uint64_t taken_ = 0;     // inputs taken from it, ever
+  bool area_changed_ = false;
+  MouseState seen_;        // the pointer as the inputs taken so far left it
+  int last_read_x_ = 0, last_read_y_ = 0;
   int ime_mode_ = IME_ENABLE;
   int ime_x_ = 0, ime_y_ = 0, ime_h_ = 16;
   bool password_input_ = false;
+
+ private:
+  void push(Input in);
+  void take_front();
+  void apply_pointer(const Input& in);
+  // Takes the moves at the front.
+  void take_front_moves();
+  // The index of the first input that is not a move (input_.size() when there is none).
+  size_t first_non_move() const;
 };
 
 // The Env in force. set_env does not take ownership.

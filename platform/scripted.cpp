@@ -58,13 +58,38 @@ void ScriptedEnv::keys_utf8(std::string_view utf8) { push_key_bytes(from_utf8(ut
 
 void ScriptedEnv::fkey(int n) { push_function_key(n); }
 
-void ScriptedEnv::mouse_move(int x, int y) { set_mouse(x, y, mouse_.buttons); }
+void ScriptedEnv::mouse_move(int x, int y) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+  push_move(x, y);
+}
 
-void ScriptedEnv::mouse_buttons(int buttons) { set_mouse(mouse_.x, mouse_.y, buttons); }
+void ScriptedEnv::mouse_buttons(int buttons) {
+  for (int b : {MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE}) {
+    if ((buttons & b) != 0 && (buttons_ & b) == 0) push_press(b, pointer_x_, pointer_y_);
+    if ((buttons & b) == 0 && (buttons_ & b) != 0) push_release(b, pointer_x_, pointer_y_);
+  }
+  buttons_ = buttons;
+}
 
 void ScriptedEnv::click(int x, int y, int button) {
-  set_mouse(x, y, mouse_.buttons | button);
-  actions_.emplace(tick_ + 2, [this, button] { set_mouse(mouse_.x, mouse_.y, mouse_.buttons & ~button); });
+  mouse_move(x, y);
+  mouse_buttons(buttons_ | button);
+  actions_.emplace(tick_ + 2, [this, button] { mouse_buttons(buttons_ & ~button); });
+}
+
+void ScriptedEnv::double_click(int x, int y) {
+  mouse_move(x, y);
+  for (bool second : {false, true}) {
+    push_press(MOUSE_LEFT, x, y, second);
+    push_release(MOUSE_LEFT, x, y);
+  }
+  buttons_ &= ~MOUSE_LEFT;
+}
+
+void ScriptedEnv::window_manager_resize(int w, int h) {
+  surface_.resize(w, h);
+  note_area_change();
 }
 
 bool ScriptedEnv::choose_menu(std::string_view item) {
@@ -128,14 +153,12 @@ void ScriptedEnv::fake_program(const std::string& program, FakeProgram fn) {
   programs_[program] = std::move(fn);
 }
 
-// The script still runs while an action is to come, or while the code takes the keys and
-// program events it holds. Queued input that the code leaves unread is no progress: a loop
-// that waits for something else (a button held with no release to come) would otherwise
-// wait for ever.
+// The script still runs while an action is to come, or while the code takes the inputs it
+// holds. Input that the code leaves unread is no progress: a loop that waits for something else
+// (a button held with no release to come) would otherwise wait for ever.
 bool ScriptedEnv::script_moving() {
-  const bool taken = keys_.size() != seen_keys_ || program_events_.size() != seen_events_;
-  seen_keys_ = keys_.size();
-  seen_events_ = program_events_.size();
+  const bool taken = taken_ != seen_taken_;
+  seen_taken_ = taken_;
   return taken || !actions_.empty();
 }
 
@@ -165,8 +188,16 @@ void ScriptedEnv::idle_poll() {
     throw ScriptExhausted("the code polls without ever sleeping (tick " + std::to_string(tick_) + ")");
 }
 
+void ScriptedEnv::block_for_input(uint64_t since, int timeout_ms) {
+  const int64_t limit = timeout_ms < 0 ? -1 : (timeout_ms + 9) / 10;
+  if (limit == 0) idle_poll();
+  for (int64_t t = 0; arrivals_ == since && !area_changed_; ++t) {
+    if (limit >= 0 && t >= limit) return;
+    tick();
+  }
+}
+
 void ScriptedEnv::sleep10(int n) {
-  release_seen_presses();
   if (n <= 0) {
     idle_poll();
     return;

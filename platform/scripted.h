@@ -41,9 +41,15 @@ class ScriptedEnv : public Env {
   void keys(std::string_view cp932_bytes);   // queued now
   void keys_utf8(std::string_view utf8);     // converted to CP932, queued now
   void fkey(int n);                          // function key Fn, queued now
+  // The pointer moves; the buttons held change (each change a press or a release, at the
+  // pointer); a click presses now and lets go after 2 ticks.
   void mouse_move(int x, int y);
   void mouse_buttons(int buttons);
-  void click(int x, int y, int button = MOUSE_LEFT);  // press now, release after 2 ticks
+  void click(int x, int y, int button = MOUSE_LEFT);
+  // Two left clicks that the window system takes for a double click, both given now.
+  void double_click(int x, int y);
+  // The window manager gives the drawing area a new size.
+  void window_manager_resize(int w, int h);
   void program_event(ProgramEvent e) { post_program_event(std::move(e)); }
   // The user chooses a menu item: posted as (Menu, item) only when the item is on the bar, its
   // menu is not greyed, the bar is usable and no modal form is open; true when posted.
@@ -121,15 +127,17 @@ class ScriptedEnv : public Env {
   void tick();
 
  protected:
-  // An empty read of the key or program-event queue; a million of them in a row without a
-  // tick of the clock is a loop that never sleeps: ScriptExhausted.
+  // A look at the input stream that took nothing; a million of them in a row without a tick of
+  // the clock is a loop that never waits: ScriptExhausted.
   void idle_poll() override;
+  // Runs the clock until something arrives (or the time is up).
+  void block_for_input(uint64_t since, int timeout_ms) override;
 
  private:
   bool script_moving();
   void count_idle();
-  size_t seen_keys_ = 0;
-  size_t seen_events_ = 0;
+  uint64_t seen_taken_ = 0;
+  int pointer_x_ = 0, pointer_y_ = 0, buttons_ = 0;  // as the user holds them
   int64_t spins_ = 0;
   int64_t tick_ = 0;
   int64_t idle_ticks_ = 0;

@@ -48,52 +48,89 @@ TEST(Env, MouseReportsMovementSinceThePreviousReading) {
   EXPECT_EQ(m.dy, 0);
 }
 
-// A press let go again before the code looked (both inside one 10 ms poll) is latched: every
-// reading shows it held until the code sleeps after having seen it. A press still held, or one
-// nobody has looked at yet, is never let go early.
-TEST(Env, APressLetGoBetweenTwoPollsIsSeenOnce) {
+// Keys, presses and program events are taken in the order they came, whenever the code looks.
+TEST(Env, TheStreamKeepsKeysPressesAndProgramEventsInTheirOrder) {
   ScriptedEnv e;
-  e.at(1, [&] {
-    e.mouse_move(40, 50);
-    e.mouse_buttons(MOUSE_LEFT);
-    e.mouse_buttons(0);
-  });
-  e.sleep10(1);
-  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
-  EXPECT_EQ(e.read_mouse().buttons, MOUSE_LEFT);  // the same poll, a second look
-  EXPECT_EQ(e.peek_mouse().x, 40);
-  e.sleep10(1);
-  EXPECT_EQ(e.peek_mouse().buttons, 0);
+  e.keys("a");
+  e.click(40, 50);
+  e.keys("b");
+  e.program_event({ProgramEvent::Menu, "BuppinKounyu"});
+  e.keys("c");
+  EXPECT_FALSE(e.program_event_pending());
+  EXPECT_EQ(e.read_key(), 'a');
+  EXPECT_EQ(e.read_key(), -1);  // the press stands first
+  EXPECT_FALSE(e.take_program_event().has_value());
+  EXPECT_EQ(e.take_press(), MOUSE_LEFT);
+  EXPECT_EQ(e.read_key(), 'b');
+  ASSERT_TRUE(e.program_event_pending());
+  EXPECT_EQ(e.read_key(), -1);
+  EXPECT_EQ(e.take_program_event()->name, "BuppinKounyu");
+  EXPECT_EQ(e.read_key(), 'c');
+  EXPECT_EQ(e.take_press(), 0);
+}
 
-  // A second tap after the first was seen, before the code slept: latched anew, seen once more.
+// A press is down for every look of the code until the code takes its release: pressed and let
+// go between two looks, it still acts as a click; the release and the moves around it are taken
+// by following the pointer, past the keys typed meanwhile, which keep their place.
+TEST(Env, APressStaysDownUntilItsReleaseIsTaken) {
+  ScriptedEnv e;
+  e.mouse_move(40, 50);
   e.mouse_buttons(MOUSE_LEFT);
+  e.mouse_move(45, 52);
+  e.keys("x");
+  e.mouse_move(60, 70);
   e.mouse_buttons(0);
-  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
-  e.mouse_buttons(MOUSE_LEFT);
-  e.mouse_buttons(0);
-  e.sleep10(1);
-  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
-  e.sleep10(1);
-  EXPECT_EQ(e.peek_mouse().buttons, 0);
-
-  // Not looked at during a sleep: still there after it.
-  e.at(e.ticks() + 1, [&] {
-    e.mouse_buttons(MOUSE_RIGHT);
-    e.mouse_buttons(0);
-  });
-  e.sleep10(3);
-  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_RIGHT);
-  e.sleep10(1);
-  EXPECT_EQ(e.peek_mouse().buttons, 0);
-
-  // A held button stays down for as long as it is held, latched or not.
-  e.mouse_buttons(MOUSE_LEFT);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
-    e.sleep10(1);
+  e.keys("y");
+  EXPECT_EQ(e.take_press(), MOUSE_LEFT);
+  for (int look = 0; look < 3; ++look) {
+    const MouseState m = e.peek_mouse();
+    EXPECT_EQ(m.buttons, MOUSE_LEFT);
+    EXPECT_EQ(m.x, 40);  // where it was pressed, until the code follows the pointer
   }
+  EXPECT_EQ(e.read_key(), 'x');  // typed while the button was held
+  e.follow_pointer();
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+  EXPECT_EQ(e.peek_mouse().x, 60);  // where it was let go
+  EXPECT_EQ(e.read_key(), 'y');
+
+  // A key typed after the release waits behind it until the release is taken.
+  e.mouse_buttons(MOUSE_LEFT);
   e.mouse_buttons(0);
-  EXPECT_EQ(e.peek_mouse().buttons, 0);  // a press already seen is not latched again
+  e.keys("z");
+  EXPECT_EQ(e.take_press(), MOUSE_LEFT);
+  EXPECT_EQ(e.read_key(), -1);
+  e.follow_pointer();
+  EXPECT_EQ(e.read_key(), 'z');
+
+  // The right and middle buttons act at their press alone.
+  e.mouse_buttons(MOUSE_RIGHT);
+  e.mouse_buttons(0);
+  e.keys("w");
+  EXPECT_EQ(e.take_press(), MOUSE_RIGHT);
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+  EXPECT_EQ(e.read_key(), 'w');
+
+  // A hovering pointer has no order to keep: a look takes its moves.
+  e.mouse_move(7, 8);
+  EXPECT_EQ(e.peek_mouse().x, 7);
+}
+
+// A wait blocks until something new arrives, the time is up or the drawing area takes a new
+// size; nothing is taken by the wait itself.
+TEST(Env, AWaitEndsWhenInputArrives) {
+  ScriptedEnv e;
+  e.at(30, [&] { e.keys("k"); });
+  e.wait_for_input(-1);
+  EXPECT_EQ(e.ticks(), 30);
+  EXPECT_TRUE(e.key_pending());
+  e.wait_for_input(50);  // the key already there is nothing new
+  EXPECT_EQ(e.ticks(), 35);
+  e.at(40, [&] { e.window_manager_resize(800, 600); });
+  e.wait_for_input(-1);
+  EXPECT_EQ(e.ticks(), 40);
+  EXPECT_TRUE(e.take_area_change());
+  EXPECT_FALSE(e.take_area_change());
+  EXPECT_EQ(e.read_key(), 'k');
 }
 
 TEST(Env, ProgramEventsWaitInOrderUntilTaken) {
@@ -196,11 +233,13 @@ TEST(Scripted, NowIsTheStartPlusVirtualTime) {
 TEST(Scripted, ClickPressesNowAndReleasesTwoTicksLater) {
   ScriptedEnv e;
   e.click(40, 50);
-  EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
+  EXPECT_EQ(e.take_press(), MOUSE_LEFT);
   EXPECT_EQ(e.peek_mouse().x, 40);
   e.sleep10(1);
+  e.follow_pointer();
   EXPECT_EQ(e.peek_mouse().buttons, MOUSE_LEFT);
   e.sleep10(1);
+  e.follow_pointer();
   EXPECT_EQ(e.peek_mouse().buttons, 0);
 }
 
@@ -261,7 +300,8 @@ TEST(Scripted, GuardTurnsEndlessWaitingIntoAFailure) {
 // keeps the guard waiting until it comes.
 TEST(Scripted, GuardDoesNotWaitForAReleaseThatNeverComes) {
   auto wait_for_release = [](ScriptedEnv& e) {
-    while (e.read_mouse().buttons != 0) e.sleep10(1);
+    ASSERT_EQ(e.take_press(), MOUSE_LEFT);
+    while (e.read_mouse().buttons != 0) e.wait_for_input(-1);
   };
   ScriptedEnv held;
   held.set_idle_limit(50);
@@ -423,9 +463,10 @@ TEST(Scripted, KeysAndPressesGivenWhileAHelperRunsAreDroppedButMenuCommandsWait)
   });
   EXPECT_EQ(e.run_and_wait("/opt/helper", {}), 0);
   EXPECT_FALSE(e.key_pending());
-  EXPECT_EQ(e.peek_mouse().buttons, 0);
-  ASSERT_TRUE(e.program_event_pending());
+  EXPECT_EQ(e.take_press(), 0);
   e.keys("y");  // after the wait the window takes keys again
+  ASSERT_TRUE(e.program_event_pending());
+  EXPECT_EQ(e.take_program_event()->name, "EndProgram");
   EXPECT_EQ(e.read_key(), 'y');
 }
 

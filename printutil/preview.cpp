@@ -178,10 +178,20 @@ void show_current_page(int offset = 0) {
 
 bool zoomed() { return form().picture->width() > form().picture->height(); }
 
+// The picture, centred left of the scroll bar. A page wider than the room there (a landscape
+// page, or the zoomed view, in a window wide for its height: 1280 x 1024 maximised) is drawn
+// smaller, in the same proportions, from the left margin: kept at its size and place it would
+// run under the scroll bar and past the window, and its right edge would never be seen.
 void place_picture(double w, double pw, double ph) {
   Picture& pic = *form().picture;
-  if (w - 64 > pw) pic.move(round_away((w - pw) / 2 - 24), 72);
-  pic.resize(std::max(0, round_away(pw)), std::max(0, round_away(ph)));
+  const double room = w - 64;
+  if (pw >= room && pw > 0) {
+    const double shrink = std::max(0.0, room) / pw;
+    pw *= shrink;
+    ph *= shrink;
+  }
+  pic.move(round_away((w - pw) / 2 - 24), 72);
+  pic.resize(std::max(1, round_away(pw)), std::max(1, round_away(ph)));
 }
 
 void WINDOWRESIZE() {

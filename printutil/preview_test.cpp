@@ -306,6 +306,40 @@ TEST_F(Preview, LandscapePageSavedAsBitmap) {
   EXPECT_EQ(VMRPR_START("PREVIEW L.QPR"), 0);
 }
 
+// A landscape page is shown whole left of the scroll bar at every window size, also where the
+// window is wide for its height (as 1280 x 1024 maximised is): drawn smaller, not run under the
+// scroll bar and past the window's edge.
+TEST_F(Preview, ALandscapePageIsSeenWholeLeftOfTheScrollBarAtEveryWindowSize) {
+  write_doc("L.QPR", page([] {
+              QPRSETRGBCOLOR(0, 0, 0);
+              QPRSETDRAWWIDTH(10);
+              QPRLINE(995, 0, 995, 1399);  // along the page's right edge
+            }),
+            0, 2, 1);
+  env.at(1, [&] {
+    // After a layout where the page fits (which leaves the picture centred), sizes where it
+    // does not: the one of the fault, and smaller ones that the test's screen holds.
+    for (auto [w, h] : {std::pair{1000, 760}, std::pair{1280, 1024}, std::pair{700, 760}, std::pair{400, 500}}) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+      window_size(w, h);
+      const QRect pic = picture()->geometry();
+      EXPECT_LT(pic.right(), bar()->geometry().left());
+      EXPECT_GE(pic.left(), 0);
+      EXPECT_NEAR(static_cast<double>(pic.width()) / pic.height(), 1.4, 0.01);
+      // The page is drawn for the picture's size (a window taller than the test's screen lies
+      // beyond the page bitmap made for that screen): its right edge on the last columns.
+      if (h > QGuiApplication::primaryScreen()->availableGeometry().height()) continue;
+      const QImage shown = picture()->grab().toImage();
+      int rightmost = -1;
+      for (int x = 0; x < shown.width(); ++x)
+        if (QColor(shown.pixel(x, shown.height() / 4)).value() < 128) rightmost = x;
+      EXPECT_GE(rightmost, shown.width() - 8);
+    }
+    state().FORM2->close();
+  });
+  EXPECT_EQ(VMRPR_START("PREVIEW L.QPR"), 0);
+}
+
 TEST_F(Preview, AboutBox) {
   const QImage face = FORM3_FACE();
   EXPECT_EQ(QColor(face.pixel(5, 320 - 1)).red(), 255);   // y 319: c = 255 - 0.5

@@ -29,6 +29,8 @@ TEST_PACKAGES=(
   poppler-utils
   xvfb openbox
   libbenchmark-dev libsqlite3-dev
+  # The real-desktop test types and clicks on that server with xdotool, as a user would.
+  xdotool
 )
 
 packages=("${RUN_PACKAGES[@]}")

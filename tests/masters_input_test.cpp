@@ -71,6 +71,7 @@ struct Case {
   int fkey;  // the input: F9, F10, F12; 0 the close box
   std::vector<int> answers;
   std::vector<Box> boxes;
+  bool clicked = false;  // the function key's button clicked instead of the key
 };
 
 const int YES = plat::ANSWER_YES, NO = plat::ANSWER_NO, OK = plat::ANSWER_OK;
@@ -89,6 +90,9 @@ const std::vector<Case>& cases() {
       {"an update of a record deleted meanwhile", true, false, DELETE_STORED, 12, {YES, OK}, {UPDATE_Q, GONE}},
       {"a delete answered No", true, true, NOTHING, 9, {NO}, {DELETE_Q}},
       {"a delete of a record deleted meanwhile", true, true, DELETE_STORED, 9, {YES, OK}, {DELETE_Q, GONE}},
+      {"F12's button answered No", false, false, NOTHING, 12, {NO}, {INSERT_Q}, true},
+      {"F10's button answered No", false, false, NOTHING, 10, {NO}, {{"現在編集中の内容を破棄します。よろしいですか", NONE}}, true},
+      {"F9's button answered No", true, true, NOTHING, 9, {NO}, {DELETE_Q}, true},
   };
   return c;
 }
@@ -131,7 +135,9 @@ void run_case(const Typing& t, const Case& c) {
     focus = vmrgui::state().FOCUS_ID;
   });
   run.answers(c.answers);
-  if (c.fkey != 0) {
+  if (c.clicked) {
+    run.click(c.fkey == 12 ? m.f12 : c.fkey == 10 ? m.f10 : m.f9);
+  } else if (c.fkey != 0) {
     run.fkey(c.fkey);
   } else {
     run.click(vmrgui::CLOSE_BOX_ID);
@@ -152,6 +158,27 @@ void run_case(const Typing& t, const Case& c) {
       .end();
   EXPECT_EQ(run.start(), 0);
   EXPECT_EQ(stored(m), records);
+}
+
+// A function key's button clicked while a field is being edited, and its question answered No:
+// the caret is back in that field, and what is typed next goes on where the text was.
+TEST(MasterInputAfterNo, TheCaretIsBackInTheFieldTheClickLeft) {
+  Program run;
+  run.without_login();
+  seed_fixture();
+  open_master(run, BUSYO);
+  confirm_key(run, BUSYO, "05", 1);
+  run.type("経理");
+  run.answers({NO}).click(BUSYO.f12);
+  run.then([&] { EXPECT_EQ(vmrgui::state().FOCUS_ID, BUSYO.first_required); });
+  run.type("\x1c\x1c部\t");  // two characters to the right, then one more
+  run.then([&] {
+       EXPECT_EQ(text_of(BUSYO.first_required), cp("経理部"));
+       EXPECT_EQ(run.env.boxes.size(), 1u);
+     })
+      .end();
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_EQ(stored(BUSYO).size(), 2u);
 }
 
 class MasterInput : public ::testing::TestWithParam<const Typing*> {};

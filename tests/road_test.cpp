@@ -124,15 +124,29 @@ void enter_request(Program& run) {
       .end();
 }
 
-// An approver opens the first row of 未承認申請一覧, the stored request `k`, and decides with `key`
-// (F12 approve, F8 reject); the approval screen first shows the decisions `shown` (slots 1, 2).
+enum class Open { F12, DOUBLE_CLICK };
+
+// An approver opens the first row of 未承認申請一覧, the stored request `k` (with F12, or with a
+// double click on the row, which is the selected one: its first press opens the screen already),
+// and decides with `key` (F12 approve, F8 reject); the approval screen, over the list whichever
+// way it was opened, first shows the decisions `shown` (slots 1, 2).
 void decide_first_row(Program& run, const char* login, const app::KinShinseiTranRecord& k, int key,
-                      std::array<const char*, 2> shown) {
+                      std::array<const char*, 2> shown, Open open = Open::F12) {
   run.login(login, "pw")
       .menu("SyouninMachiIchiran")
-      .then([] { EXPECT_EQ(list_numbers(), std::vector<std::string>{"00000001"}); })
-      .fkey(12)
-      .then([shown, total = std::to_string(k.GOUKEIKINGAKU)] {
+      .then([] { EXPECT_EQ(list_numbers(), std::vector<std::string>{"00000001"}); });
+  if (open == Open::F12) {
+    run.fkey(12);
+  } else {
+    // Near the row's left end, which the approval screen, centred on the main window, leaves
+    // uncovered: a press there would raise the list over it.
+    run.then([&run] {
+      const vmrgui::ObjectRecord& list = vmrgui::state().OBJECT_TABLE[7];
+      const vmrgui::State& st = vmrgui::state();
+      run.env.double_click(list.X1 + 2 * st.CELL_WIDTH, list.Y1 + st.CELL_HEIGHT / 2);
+    });
+  }
+  run.then([shown, total = std::to_string(k.GOUKEIKINGAKU)] {
         ASSERT_NE(app::state().PX40J02_HWND, 0);
         EXPECT_EQ(VMR_GETHWND(), app::state().PX40J02_HWND);
         EXPECT_EQ(text(0), cp(BUPPIN));
@@ -413,7 +427,7 @@ TEST(MoneyRoad, ARejectedRequestIsChangedAndApprovedAgain) {
   {
     Program run;
     run.continue_in(office);
-    decide_first_row(run, "suzuki", typed_request(), 8, {"承認済", "未承認"});
+    decide_first_row(run, "suzuki", typed_request(), 8, {"承認済", "未承認"}, Open::DOUBLE_CLICK);
     run.then([] { expect_request(typed_request(), {1, 9, 0}, app::KYAKKA, {1, 1, 0}); }).keys("\x1b");
     expect_rows(run, "KyakkaIchiran", "PX40L04", {"00000001"});
     // Rejected forms never reach accounting.

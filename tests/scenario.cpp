@@ -205,8 +205,8 @@ Program& Program::login(const std::string& name_utf8, const std::string& passwor
 
 Program& Program::type(const std::string& utf8) {
   keys(utf8);
-  // The step after the keys runs again, a step's gap later, while keys are unread; as each
-  // check is more than one character's tick apart, one check per byte is always enough.
+  // The step after the keys runs again, a step's gap later, while keys are unread (a box or a
+  // helper program may hold the screen meanwhile); one check per byte bounds the wait.
   auto checks_left = std::make_shared<size_t>(plat::from_utf8(utf8).size());
   return then([this, checks_left] {
     if (env.key_pending() && *checks_left > 0) {

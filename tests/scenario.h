@@ -79,8 +79,8 @@ class Program {
   // Types the login name, Tab, the password, Tab into the login dialog (its name field has the
   // focus) and clicks ログイン.
   Program& login(const std::string& name_utf8, const std::string& password_utf8);
-  // Keys as keys() gives them, but the next step comes only once the program has read them all
-  // (a field's editor takes one character per tick), or has stopped reading them.
+  // Keys as keys() gives them, but the next step comes only once the program has read them all,
+  // or has stopped reading them.
   Program& type(const std::string& utf8);
 
   // --- starts in turn

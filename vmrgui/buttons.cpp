@@ -9,18 +9,6 @@
 using vmrgui::ObjectRecord;
 using vmrgui::state;
 
-namespace {
-
-// The caption as a button shows it at creation: centred in the width (an odd blank to the
-// left) or cut to it; cells it does not reach keep the frame's fill.
-std::string button_caption(std::string_view caption, int width) {
-  const int pad = width - static_cast<int>(caption.size());
-  if (pad >= 1) return std::string(static_cast<size_t>((pad + 1) / 2), ' ') + std::string(caption);
-  return vmrgui::fitted(caption, width);
-}
-
-}  // namespace
-
 void VMR_CREATE_BUTTON(int16_t id, int16_t& col, int16_t& row, int16_t width, int16_t fore,
                        int16_t back, int16_t style, std::string_view caption) {
   auto& st = state();
@@ -50,9 +38,9 @@ void VMR_CREATE_BUTTON(int16_t id, int16_t& col, int16_t& row, int16_t width, in
   y1 = vmrgui::round_even(y1 - grow);
   y2 = vmrgui::round_even(y2 + grow);
   VMR_MAKE_BOX(x1, y1, x2, y2, fore, back, base);
-  VMR_PRINT2(col, row, button_caption(caption, width), fore, back);
   vmrgui::write_common(o, vmrgui::KIND_BUTTON, 0, col, row, width, x1, y1, x2, y2, fore, back,
                        style);
+  vmrgui::draw_button_caption(o, caption, fore, back);
   st.CONTROL_TEXT[id] = std::string(caption);
 }
 

@@ -38,6 +38,20 @@ inline std::string fitted(std::string_view text, int width) {
   return plat::pad_at_char(text, width > 0 ? static_cast<size_t>(width) : 0);
 }
 
+// Draws a push button's caption on its face: centred in the button's width, half cells
+// included (a caption one cell shorter than the width stands half a cell in, not a whole cell
+// to the right, which would take it against the frame's right edge), or cut to the width.
+inline void draw_button_caption(const ObjectRecord& o, std::string_view caption, int fore, int back) {
+  const int pad = o.WIDTH - static_cast<int>(caption.size());
+  if (caption.empty()) return;
+  if (pad <= 0) {
+    VMR_PRINT2(o.COL, o.ROW, fitted(caption, o.WIDTH), fore, back);
+    return;
+  }
+  // The cells the caption does not reach keep the frame's fill, which is the same colour.
+  VMR_PRINT2(o.COL + pad / 2.0f, o.ROW, caption, fore, back);
+}
+
 // Repaints the level just restored from its files (frame, then controls), inactive when
 // another level lies above it; closing and dragging a level repaint those beneath with it.
 void repaint_level(bool covered);

@@ -91,12 +91,12 @@ std::vector<CreatorCase> creator_cases() {
        [] { int16_t c = 1, r = 13; VMR_CREATE_GROUP(7, c, r, 20, 3, 12, 0, ""); },
        {KIND_GROUP, 1, 1, 13, 20, 8, 270, 167, 309, 62, 3},
        [] { VMR_MAKE_BOX(8, 270, 167, 309, COLOUR_OLIVE, COLOUR_BLACK, BOX_ETCHED); }},
-      {"button: caption centred, an odd blank to the left", 8,
+      {"button: caption centred, half a cell in where the free cells are odd", 8,
        [] { int16_t c = 30, r = 3; VMR_CREATE_BUTTON(8, c, r, 9, 13, 0, 128, sj("登録")); },
        {KIND_BUTTON, 0, 30, 3, 9, 240, 55, 319, 84, 128, 0},
        [] {
          VMR_MAKE_BOX(240, 55, 319, 84, COLOUR_YELLOW, COLOUR_BLACK, BOX_BUTTON);
-         VMR_PRINT2(30, 3, "   " + sj("登録"), 13, 0);
+         VMR_PRINT2(32.5f, 3, sj("登録"), 13, 0);
        }},
       {"button: a caption too wide is cut at a character", 9,
        [] { int16_t c = 30, r = 6; VMR_CREATE_BUTTON(9, c, r, 3, 15, 0, 190, sj("あい")); },
@@ -187,7 +187,7 @@ TEST_F(Creators, ButtonFrames) {
     expect_record(1, {KIND_BUTTON, 0, 2, 10, 10, k.x1, k.y1, k.x2, k.y2, k.style, 0});
     expect_picture([&] {
       VMR_MAKE_BOX(k.x1, k.y1, k.x2, k.y2, COLOUR_YELLOW, COLOUR_BLACK, k.base);
-      VMR_PRINT2(2, 10, "    OK", 13, 0);
+      VMR_PRINT2(6, 10, "OK", 13, 0);
     });
   }
 }

@@ -120,9 +120,10 @@ void scroll_track(int16_t id, ObjectRecord& o) {
   plat::Env& env = plat::env();
   // A press held still where the last one ended waits until the pointer moves or is let go.
   for (;;) {
+    env.follow_pointer();
     const plat::MouseState m = env.peek_mouse();
     if (m.x != st.LAST_MOUSE_X || m.y != st.LAST_MOUSE_Y || !vmrgui::left_button_down()) break;
-    env.sleep10(1);
+    env.wait_for_input(-1);
   }
   const int y = env.peek_mouse().y;
   const double w = o.X2 - o.X1;
@@ -145,12 +146,9 @@ void scroll_track(int16_t id, ObjectRecord& o) {
   scroll_changed(id);
 }
 
-// A press held on a scroll bar repeats its step four times a second. Without the pause a held
-// press would step the bar as fast as the waits can poll, and a loop that polls without sleeping
-// never sees the button let go.
-void pace_held_press() {
-  for (int i = 0; i < 25 && vmrgui::left_button_down(); ++i) plat::env().sleep10(1);
-}
+// A press held on a scroll bar repeats its step four times a second: a press let go within the
+// quarter second has stepped once.
+void pace_held_press() { vmrgui::wait_left_button_up_for(250); }
 
 int scroll_bar(int16_t id, ObjectRecord& o, int k) {
   if (k == VMR_KEY_SPACE) {
@@ -215,8 +213,8 @@ int drop_down(int16_t id) {
       break;
     }
     if (k == VMR_KEY_ESC || k == VMR_KEY_EVENT) break;
-    // A press outside the list, or another button, is passed over once it is let go.
-    if (k < 0) vmrgui::wait_buttons_up();
+    // A press outside the list is passed over once it is let go.
+    if (k == VMR_KEY_MOUSE) vmrgui::wait_left_button_up();
   }
   VMR_DESTROYWINDOW(VMR_GETHWND());
   for (int i = 0; i < vmrgui::EVENT_SLOTS - 1; ++i) VMR_DELETE_EVENT();

@@ -89,7 +89,13 @@ int16_t VMR_MAKE_EVENT() {
   // window left to drag or click.
   if (st.CURRENT_LEVEL >= 1 && m.x >= d.X1 && m.x <= d.X2) {
     if (m.y >= d.Y1 && m.y <= d.Y1 + 1.2 * st.CELL_HEIGHT) {
-      if (d.STYLE > 0 && d.STYLE <= 10) VMR_MV_WINDOW();
+      // A title that cannot be dragged takes the press as handled once it is let go: returned
+      // held, it would come back to the hit test at every look until then.
+      if (d.STYLE > 0 && d.STYLE <= 10) {
+        VMR_MV_WINDOW();
+      } else {
+        vmrgui::wait_left_button_up();
+      }
       return 0;
     }
     if (m.y >= d.Y1 && m.y <= d.Y2) {
@@ -145,7 +151,7 @@ void VMR_MV_WINDOW() {
       surface.xor_box(x1, y1, x2, y2, outline, false);
     }
     if ((m.buttons & plat::MOUSE_LEFT) == 0) break;
-    env.sleep10(1);
+    env.wait_for_input(-1);
   }
   surface.xor_box(x1, y1, x2, y2, outline, false);
 

@@ -1,5 +1,6 @@
 // Sessions through the event pump with the mouse: presses on every kind of control, the combo's
 // drop-down, scroll bars, raising another level and dragging a dialog.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,62 @@ TEST_F(Mouse, ShortClicksBetweenTwoPollsAct) {
   EXPECT_EQ(state().FOCUS_ID, 2);
 }
 
+// Whatever the program was doing while the user typed and clicked, it takes the input in the
+// order it came: keys typed after a click go where the click put the focus, keys typed after
+// Return go to the next field, and nothing typed is lost. Each case is queued whole before the
+// pump looks at any of it, as a busy program finds it; a menu command ends it.
+TEST_F(Mouse, InputQueuedWhileTheProgramWasBusyIsTakenInItsOrder) {
+  auto tap = [this](int id) {  // pressed and let go before the program looks
+    env.mouse_move(cx(id), cy(id));
+    env.mouse_buttons(plat::MOUSE_LEFT);
+    env.mouse_buttons(0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> queue;
+    std::string field1, field2;
+    int focus;
+    int button_clicks;
+  };
+  const Case cases[] = {
+      {"keys, a click on field 2, keys", [&] { env.keys("ab"), tap(2), env.keys("cd"); }, "ab", "cd", 2, 0},
+      {"a click before the keys", [&] { tap(2), env.keys("xy"); }, "", "xy", 2, 0},
+      {"keys, Return, keys", [&] { env.keys("ab\rcd"); }, "ab", "cd", 2, 0},
+      {"two clicks before a key", [&] { tap(2), tap(1), env.keys("q"); }, "q", "", 1, 0},
+      {"a key typed while the button is held on field 2",
+       [&] {
+         env.mouse_move(cx(2), cy(2));
+         env.mouse_buttons(plat::MOUSE_LEFT);
+         env.keys("x");
+         env.mouse_buttons(0);
+       },
+       "", "x", 2, 0},
+      // The focus the button took goes back to field 1, whose edit starts again at its start.
+      {"keys, a click on the button, keys", [&] { env.keys("ab"), tap(3), env.keys("cd"); }, "cd", "", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VMR_SETWINDOWTEXT(1, "");
+    VMR_SETWINDOWTEXT(2, "");
+    VMR_SETFOCUS(1);
+    c.queue();
+    env.program_event({plat::ProgramEvent::Menu, "End"});
+    int clicks = 0;
+    Seen seen;
+    for (int i = 0; i < 100; ++i) {
+      seen = next();
+      if (seen == Seen{3, VMR_EV_CLICK}) ++clicks;
+      if (seen.code == VMR_EV_LOSTFOCUS && seen.key == VMR_KEY_EVENT) break;
+    }
+    ASSERT_TRUE(env.take_program_event().has_value());
+    EXPECT_EQ(seen.field, c.focus);
+    EXPECT_EQ(plat::trim(state().CONTROL_TEXT[1]), c.field1);
+    EXPECT_EQ(plat::trim(state().CONTROL_TEXT[2]), c.field2);
+    EXPECT_EQ(clicks, c.button_clicks);
+    EXPECT_FALSE(env.key_pending());
+  }
+}
+
 TEST_F(Mouse, PressesOnFieldsButtonsAndMarks) {
   env.click(cx(2), cy(2));
   EXPECT_EQ(pump(4), (Trace{{1, VMR_EV_LOSTFOCUS, -1},
@@ -75,16 +132,19 @@ TEST_F(Mouse, PressesOnFieldsButtonsAndMarks) {
                             {2, VMR_EV_MOUSEUP}}));
   EXPECT_EQ(state().FOCUS_ID, 2);
 
+  // A push button acts as its key would: once its click is handled, the focus it took goes
+  // back to the field the press took it from.
   env.click(cx(3), cy(3));
-  EXPECT_EQ(pump(5), (Trace{{2, VMR_EV_LOSTFOCUS, -1},
+  EXPECT_EQ(pump(6), (Trace{{2, VMR_EV_LOSTFOCUS, -1},
                             {3, VMR_EV_GOTFOCUS},
                             {3, VMR_EV_MOUSEDOWN},
                             {3, VMR_EV_CLICK},
-                            {3, VMR_EV_MOUSEUP}}));
-  EXPECT_EQ(state().FOCUS_ID, 3);
+                            {3, VMR_EV_MOUSEUP},
+                            {2, VMR_EV_GOTFOCUS}}));
+  EXPECT_EQ(state().FOCUS_ID, 2);
 
   env.click(cx(4), cy(4));
-  EXPECT_EQ(pump(5), (Trace{{3, VMR_EV_LOSTFOCUS, -1},
+  EXPECT_EQ(pump(5), (Trace{{2, VMR_EV_LOSTFOCUS, -1},
                             {4, VMR_EV_GOTFOCUS},
                             {4, VMR_EV_MOUSEDOWN},
                             {4, VMR_EV_CLICK},

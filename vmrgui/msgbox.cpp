@@ -117,9 +117,8 @@ float VMR_MESSAGEBOX(std::string_view title, std::string_view text, int16_t kind
       result = 2;
       break;
     }
-    // A press outside the box or another button comes back on every round while it is held:
-    // wait it out, so the platform gets to see it let go.
-    if (VMR_GETEVENTCODE() == 0 || VMR_GETEVENTCODE() == VMR_EV_LOSTFOCUS) vmrgui::wait_buttons_up();
+    // A press outside the box comes back on every round until its release is taken.
+    if (VMR_GETEVENTCODE() == 0 || VMR_GETEVENTCODE() == VMR_EV_LOSTFOCUS) vmrgui::wait_left_button_up();
     while (env.program_event_pending()) {
       std::optional<plat::ProgramEvent> e = env.take_program_event();
       if (!e) break;

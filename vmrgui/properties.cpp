@@ -65,14 +65,9 @@ void VMR_SETWINDOWTEXT(int16_t id, std::string_view text) {
                  mask.empty() ? vmrgui::fitted(text, o.WIDTH) : vmrgui::NUMBER_PICTURE(text, mask),
                  fore, back);
       break;
-    case vmrgui::KIND_BUTTON: {
-      const int pad = o.WIDTH - static_cast<int>(text.size());
-      const std::string shown =
-          pad >= 1 ? std::string(static_cast<size_t>((pad + 1) / 2), ' ') + std::string(text)
-                   : std::string(text);
-      VMR_PRINT2(o.COL, o.ROW, vmrgui::fitted(shown, o.WIDTH), fore, back);
+    case vmrgui::KIND_BUTTON:
+      vmrgui::draw_button_caption(o, text, fore, back);
       break;
-    }
     case vmrgui::KIND_CHECKBOX:
     case vmrgui::KIND_RADIO:
       VMR_PRINT2(o.COL + 3, o.ROW, text, st.WINDOW_FORE, back);
@@ -95,6 +90,8 @@ void VMR_SETFIELDUSAGE(int16_t id, std::string_view mask) {
 void VMR_SETFOCUS(int16_t id) {
   auto& st = state();
   vmrgui::used_object(id, "VMR_SETFOCUS");
+  // The screen chose the focus: a clicked button no longer gives it back (see the pump).
+  if (st.CLICK_LEVEL == st.CURRENT_LEVEL) st.CLICK_LEVEL = 0;
   if (st.FOCUS_ID == id) return;
   st.FOCUS_ID = id;
   for (int i = 0; i < vmrgui::EVENT_SLOTS - 1; ++i) {

@@ -74,10 +74,10 @@ TEST_F(Properties, TextAsEachKindShowsIt) {
        }, 1, "12", [] { VMR_PRINT(2, 2, "**  ", 15, 0); }},
       {"label", [&] { c = 2; r = 4; VMR_CREATE_LABEL(2, c, r, 5, 14, 0, ""); }, 2, "AB",
        [] { VMR_PRINT2(2, 4, "AB   ", 14, 0); }},
-      {"button: centred, an odd blank to the left", [&] {
+      {"button: centred, half a cell in where the free cells are odd", [&] {
          c = 2; r = 6;
          VMR_CREATE_BUTTON(3, c, r, 10, 13, 0, 108, "");
-       }, 3, "abc", [] { VMR_PRINT2(2, 6, "    abc   ", 13, 0); }},
+       }, 3, "abc", [] { VMR_PRINT2(5.5f, 6, "abc", 13, 0); }},
       {"button: too long, cut", [&] {
          c = 2; r = 6;
          VMR_CREATE_BUTTON(3, c, r, 4, 13, 0, 108, "");

@@ -98,17 +98,18 @@ void VMR_SHOW_MENU(int16_t n) {
       }
     }
     // A program event that comes due closes the menu as Escape does, so the caller can run it.
+    // The press that chose an item or closed the menu ends with the menu: it was the menu's.
     if (k == VMR_KEY_ESC || k == VMR_KEY_MOUSE || k == VMR_KEY_EVENT) {
       VMR_DESTROYWINDOW(VMR_GETHWND());
+      vmrgui::wait_left_button_up();
       return;
     }
     if (k == VMR_KEY_ENTER || k == VMR_KEY_SPACE) {
       VMR_DESTROYWINDOW(VMR_GETHWND());
       for (int i = 0; i < 5; ++i) VMR_DELETE_EVENT();
       VMR_INSERT_EVENT(current, VMR_EV_MENUITEM);
+      vmrgui::wait_left_button_up();
       return;
     }
-    // The right or middle button is passed over once it is let go.
-    if (k == VMR_KEY_MOUSE_RIGHT || k == VMR_KEY_MOUSE_MIDDLE) vmrgui::wait_buttons_up();
   }
 }

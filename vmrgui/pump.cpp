@@ -28,6 +28,8 @@ namespace {
 constexpr int LAST_FOCUS_ID = 300;
 constexpr int MAX_FOCUS_STEPS = 500;
 
+int handling_pause_ms = 0;
+
 enum Move { NEXT, PREVIOUS, STAY, NO_MOVE };
 
 enum Column { FIELD, BUTTON, MARKS, LIST, USER };
@@ -88,15 +90,18 @@ void menu_bar_press(int id) {
   st.LAST_MENU = static_cast<int16_t>(id - vmrgui::FIRST_MENU_ID);
 }
 
-// No control can take the focus: only presses on the menu bar do anything.
+// No control can take the focus: only presses on the menu bar do anything. Keys are passed
+// over as they come; a press seen before is let go.
 int16_t idle() {
   plat::Env& env = plat::env();
   for (;;) {
-    VMR_EXT_TASK();
+    vmrgui::follow_area();
     if (env.program_event_pending()) return 0;
-    env.sleep10(1);
-    env.read_key();
-    if (vmrgui::left_button_down()) break;
+    if (env.read_key() >= 0) continue;
+    env.follow_pointer();
+    const int pressed = env.take_press();
+    if (pressed == plat::MOUSE_LEFT) break;
+    if (pressed == 0) env.wait_for_input(-1);
   }
   const int hit = VMR_MAKE_EVENT();
   if (hit >= vmrgui::FIRST_MENU_ID && !modal()) menu_bar_press(hit);
@@ -116,6 +121,11 @@ int16_t mouse_step() {
     return 0;
   }
   if (o.KIND >= vmrgui::KIND_BUTTON && o.KIND <= vmrgui::KIND_HSCROLL && hit <= LAST_FOCUS_ID) {
+    if (o.KIND == vmrgui::KIND_BUTTON) {
+      st.CLICK_LEVEL = st.CURRENT_LEVEL;
+      st.CLICKED_BUTTON = static_cast<int16_t>(hit);
+      st.FOCUS_BEFORE_CLICK = st.FOCUS_ID;
+    }
     result = VMR_EXTINPUT(static_cast<int16_t>(hit));
   } else if (hit == vmrgui::CLOSE_BOX_ID) {
     result = VMR_EXTINPUT(static_cast<int16_t>(hit));
@@ -129,7 +139,23 @@ int16_t mouse_step() {
   return result;
 }
 
-// A function key's prefix is followed by its code 101 to 112 in the key buffer.
+// A push button pressed with the mouse acts as its key would: once its click has been handled,
+// a focus it still holds goes back to the control the press took it from, so a question
+// answered No leaves the caret where it was. Whatever moved the focus meanwhile (the screen
+// setting it, another level) keeps it.
+bool give_focus_back() {
+  auto& st = state();
+  // A level opened over the click's own (a box of the library, a screen) runs its pump first.
+  if (st.CLICK_LEVEL == 0 || st.CLICK_LEVEL != st.CURRENT_LEVEL) return false;
+  st.CLICK_LEVEL = 0;
+  const int back = st.FOCUS_BEFORE_CLICK;
+  if (st.FOCUS_ID != st.CLICKED_BUTTON || back == st.FOCUS_ID || !can_take_focus(back)) return false;
+  st.FOCUS_ID = static_cast<int16_t>(back);
+  VMR_INSERT_EVENT(st.FOCUS_ID, VMR_EV_GOTFOCUS);
+  return true;
+}
+
+// A function key's prefix is followed by its code 101 to 112 in the input stream.
 int function_key(int key) {
   if (key != VMR_KEY_FN) return key;
   const int second = plat::env().read_key();
@@ -138,8 +164,11 @@ int function_key(int key) {
 
 }  // namespace
 
+void vmrgui::testing::set_handling_pause(int ms) { handling_pause_ms = ms; }
+
 int16_t VMR_INPUT() {
   auto& st = state();
+  if (handling_pause_ms > 0) plat::env().sleep10((handling_pause_ms + 9) / 10);
   // The window's native menu bar follows the current dialog: a modal one (a picker, a form
   // opened from a list) keeps it unusable for as long as it is current.
   plat::env().set_menu_bar_usable(!modal());
@@ -179,6 +208,8 @@ int16_t VMR_INPUT() {
   }
   if (VMR_GETEVENTCODE() != 0) return 0;
 
+  if (give_focus_back()) return 0;
+
   int id = st.FOCUS_ID;
   int steps = 0;
   while (steps < MAX_FOCUS_STEPS) {
@@ -213,6 +244,8 @@ int16_t VMR_INPUT() {
         const plat::MouseState m = plat::env().peek_mouse();
         const bool in_field = m.x >= o.X1 && m.x <= o.X2 && m.y >= o.Y1 && m.y <= o.Y2;
         if (key != VMR_KEY_MOUSE || !in_field) break;
+        // A press inside the field being edited is over once let go; the edit goes on.
+        vmrgui::wait_left_button_up();
       }
       if (!mask.empty()) VMR_SETWINDOWTEXT(fid, text);
       st.CONTROL_TEXT[id] = text;

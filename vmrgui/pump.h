@@ -4,7 +4,7 @@
 // Screens never see keys or the mouse: they call VMR_INPUT, then read the head event
 // (VMR_GETEVENTCODE, VMR_GETEVENTFIELD, VMR_GETLASTKEYSTATE) and act; the next VMR_INPUT
 // removes it. A program event (menu command, close request, timer) is never run in here: the
-// pump returns as soon as one waits, so the caller's loop can run it.
+// pump returns as soon as one stands next in the input stream, so the caller's loop can run it.
 #pragma once
 
 #include <cstdint>
@@ -54,5 +54,11 @@ namespace vmrgui {
 // application installs it. Without one the box keeps the events and posts them again, in
 // order, when it closes.
 void set_program_event_handler(std::function<void(const plat::ProgramEvent&)> handler);
+
+namespace testing {
+// Every call of VMR_INPUT first pauses this long (0: not at all) while input keeps arriving: a
+// program that handles each event slowly, as on a loaded machine, for tests of the input's order.
+void set_handling_pause(int ms);
+}  // namespace testing
 
 }  // namespace vmrgui

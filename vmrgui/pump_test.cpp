@@ -233,6 +233,43 @@ TEST_F(PumpTest, AProgramEventEndsTheStepSoTheCallerCanRunIt) {
   ASSERT_TRUE(env.take_program_event().has_value());
 }
 
+// The window manager gives the maximised main window its last size while a field is being
+// edited: the strip the larger size uncovers is painted from the levels (the main window's fill,
+// the dialog where it reaches into it), once, and nothing else is touched: the field keeps what
+// was typed, and the cursor still comes off.
+TEST_F(PumpTest, AWindowGrownByTheWindowManagerIsPaintedWhereItGrew) {
+  VMR_CREATEDIALOG(100, 30, 40, 8, 14, 0, 8, "wide");  // reaches past the first area's right edge
+  field(1, 2);
+  open_and_focus(1);
+  env.keys("abc");
+  env.at(env.ticks() + 5, [&] { env.window_manager_resize(1400, 800); });
+  std::vector<uint8_t> grown;
+  env.at(env.ticks() + 10, [&] {
+    grown = env.surface().pixels();
+    env.keys("\t");
+  });
+  EXPECT_EQ(next(), (Seen{1, VMR_EV_LOSTFOCUS, 9}));
+  EXPECT_EQ(plat::trim(state().CONTROL_TEXT[1]), "abc");
+  ASSERT_EQ(grown.size(), 1400u * 800u);
+  auto pixel = [&](int x, int y) { return grown[static_cast<size_t>(y) * 1400 + x]; };
+  EXPECT_EQ(pixel(1200, 100), 1) << "the main window's fill right of the first area";
+  EXPECT_EQ(pixel(100, 780), 1) << "the main window's fill under the first area";
+  const ObjectRecord& dialog = state().OBJECT_TABLE[0];
+  EXPECT_EQ(pixel(dialog.X2 - 20, dialog.Y1 + 100), 14) << "the dialog's body where it reaches into the strip";
+  // The field shows what was typed, and no cursor is left over: drawn again from its text, it
+  // looks the same.
+  const std::vector<uint8_t> now = env.surface().pixels();
+  VMR_SETWINDOWTEXT(1, "abc");
+  EXPECT_EQ(env.surface().pixels(), now);
+  // A smaller size uncovers nothing: what stays is as it was.
+  env.at(env.ticks() + 2, [&] { env.window_manager_resize(1400, 700); });
+  env.at(env.ticks() + 5, [&] { env.keys("\t"); });
+  pump_until(Seen{1, VMR_EV_LOSTFOCUS, 9});
+  EXPECT_EQ(state().AREA_HEIGHT, 700);
+  const std::vector<uint8_t> after = env.surface().pixels();
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), now.begin()));
+}
+
 }  // namespace
 }  // namespace vmrgui::testing
 

@@ -1,12 +1,50 @@
 #include <algorithm>
 
+#include <vector>
+
 #include "platform/env.h"
 #include "platform/errors.h"
+#include "vmrgui/control_util.h"
 #include "vmrgui/vmrgui.h"
 
 using vmrgui::state;
 
 namespace vmrgui {
+
+// The main window took a new size after its levels were painted (a window manager may give a
+// maximised window its last size some time after it showed): what the larger size uncovered is
+// painted from the levels' records, bottom level first, and nothing else is touched, so a field
+// being edited keeps what is typed in it. A smaller size uncovers nothing.
+void follow_drawing_area() {
+  auto& st = state();
+  plat::Env& env = plat::env();
+  plat::Surface& surface = env.surface();
+  int dw = 0, dh = 0;
+  env.drawing_area_size(dw, dh);
+  const int was_w = st.AREA_WIDTH, was_h = st.AREA_HEIGHT;
+  st.AREA_WIDTH = dw;
+  st.AREA_HEIGHT = dh;
+  if (st.CURRENT_LEVEL < 1) return;
+  std::vector<plat::Rect> uncovered;
+  if (dw > was_w) uncovered.push_back(plat::Rect{was_w, 0, dw - 1, dh - 1});
+  if (dh > was_h) uncovered.push_back(plat::Rect{0, was_h, std::min(was_w, dw) - 1, dh - 1});
+  if (uncovered.empty()) return;
+
+  VMR_PUSH_INF(st.CURRENT_LEVEL);
+  st.REDRAW_FLAG = 1;
+  const auto order = st.LEVEL_ORDER;
+  for (const plat::Rect& r : uncovered) {
+    surface.set_clip(r);
+    for (int i = 0; i < LEVEL_COUNT; ++i) {
+      if (order[i] < 1) continue;
+      const bool covered = i + 1 < LEVEL_COUNT && order[i + 1] >= 1;
+      // A saved picture holds nothing of the new strip: the level is drawn from its records.
+      if (VMR_PUL_INF(order[i]) != LEVEL_NOT_SAVED) repaint_level(covered);
+    }
+  }
+  surface.clear_clip();
+  st.REDRAW_FLAG = 0;
+}
 
 int free_level_slot() {
   for (int i = 0; i < LEVEL_COUNT; ++i)
@@ -25,6 +63,8 @@ void take_level_slot(int i, int x1, int y1, int x2, int y2) {
   store_word(w.X2, x2);
   store_word(w.Y2, y2);
   st.CURRENT_LEVEL = static_cast<int16_t>(i + 1);
+  // A button clicked on a level closed since gives nothing back to the new one.
+  if (st.CLICK_LEVEL == st.CURRENT_LEVEL) st.CLICK_LEVEL = 0;
   ++st.OPEN_LEVEL_COUNT;
   for (auto& e : st.LEVEL_ORDER) {
     if (e == 0) {
@@ -64,6 +104,7 @@ void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom
       env.resize_drawing_area(right * cw, bottom * ch);
     }
     vmrgui::take_level_slot(slot, left * cw, top * ch, right * cw, bottom * ch - 1);
+    st.AREA_FOLLOWER = vmrgui::follow_drawing_area;
   }
 
   bool known = true;
@@ -109,4 +150,5 @@ void VMR_CREATEWINDOW(int16_t left, int16_t top, int16_t& right, int16_t& bottom
   if (known) o.STYLE = style;
   st.WINDOW_FORE = fore;
   st.WINDOW_BACK = back;
+  env.drawing_area_size(st.AREA_WIDTH, st.AREA_HEIGHT);
 }

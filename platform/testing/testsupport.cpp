@@ -7,8 +7,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -219,5 +221,38 @@ WindowPlace window_place(plat::DesktopEnv& env) {
 }
 
 void restore_window(plat::DesktopEnv& env) { env.main_window()->showNormal(); }
+
+void every(int ms, std::function<bool()> step) {
+  // Owned by the application object; it deletes itself once the step is done.
+  auto* timer = new QTimer(QCoreApplication::instance());
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, step = std::move(step)] {
+    if (step()) return;
+    timer->stop();
+    timer->deleteLater();
+  });
+  timer->start(ms);
+}
+
+namespace {
+QMessageBox* shown_box() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box != nullptr && box->isVisible()) return box;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::string box_text() {
+  QMessageBox* box = shown_box();
+  return box != nullptr ? box->text().toStdString() : "";
+}
+
+bool close_box() {
+  QMessageBox* box = shown_box();
+  if (box == nullptr) return false;
+  box->close();
+  return true;
+}
 
 }  // namespace testsupport

@@ -120,6 +120,14 @@ struct WindowPlace {
 WindowPlace window_place(plat::DesktopEnv& env);
 // Takes the main window out of its maximised state, as the user's restore button does.
 void restore_window(plat::DesktopEnv& env);
+// Runs step on the event loop every `ms` milliseconds, whenever the code lets the loop run (it
+// waits, pauses or shows a box), until step returns false: a user acting on a program that runs
+// in this same process.
+void every(int ms, std::function<bool()> step);
+// The text (UTF-8) of the message box on the screen, "" when none is showing.
+std::string box_text();
+// Closes the message box on the screen as its close box does; false when none is showing.
+bool close_box();
 
 // --- a desktop under a real window manager
 
@@ -137,6 +145,27 @@ class XSession {
   const std::string& why_not() const;
   // ":n"
   const std::string& display() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Whether a program of that name is found on PATH.
+bool program_found(const std::string& name);
+
+// A program run in the background (argv[0] found on PATH), for tools that act on the display
+// as a user does; stopped when the object goes out of scope.
+class Background {
+ public:
+  explicit Background(const std::vector<std::string>& argv);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  bool running() const;
+  // Its exit code once it has ended, -1 while it runs or when it could not start or crashed.
+  int code() const;
 
   struct Impl;
 

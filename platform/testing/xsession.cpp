@@ -116,6 +116,35 @@ const std::string& XSession::why_not() const { return impl_->why_not; }
 
 const std::string& XSession::display() const { return impl_->display; }
 
+bool program_found(const std::string& name) {
+  return !QStandardPaths::findExecutable(QString::fromStdString(name)).isEmpty();
+}
+
+struct Background::Impl {
+  QProcess process;
+};
+
+Background::Background(const std::vector<std::string>& argv) : impl_(std::make_unique<Impl>()) {
+  if (argv.empty()) return;
+  QStringList args;
+  for (size_t i = 1; i < argv.size(); ++i) args << QString::fromStdString(argv[i]);
+  impl_->process.setProgram(QStandardPaths::findExecutable(QString::fromStdString(argv[0])));
+  impl_->process.setArguments(args);
+  impl_->process.setProcessChannelMode(QProcess::ForwardedChannels);
+  impl_->process.start();
+  impl_->process.waitForStarted(START_LIMIT_MS);
+}
+
+Background::~Background() { stop(impl_->process); }
+
+bool Background::running() const { return impl_->process.state() != QProcess::NotRunning; }
+
+int Background::code() const {
+  const QProcess& p = impl_->process;
+  if (running() || p.error() == QProcess::FailedToStart || p.exitStatus() != QProcess::NormalExit) return -1;
+  return impl_->process.exitCode();
+}
+
 ChildRun run_test_under(const XSession& session, const std::string& test_name,
                         const std::vector<std::pair<std::string, std::string>>& variables, int limit_ms) {
   ChildRun run;

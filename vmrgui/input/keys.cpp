@@ -11,8 +11,8 @@ using vmrgui::state;
 
 namespace {
 
-// Polls between two toggles of a blinking cursor or mark: it changes on every 51st poll.
-constexpr int BLINK_POLLS = 50;
+// Ticks of 10 ms between two toggles of a blinking cursor or mark: it changes every 51st tick.
+constexpr int BLINK_TICKS = 51;
 
 struct Mark {
   int x1, y1, x2, y2, colour;
@@ -20,30 +20,46 @@ struct Mark {
   void toggle() const { plat::env().surface().xor_box(x1, y1, x2, y2, colour, filled); }
 };
 
-// A mark shown for the length of a wait, blinking every BLINK_POLLS polls; it is taken off
-// again when the wait ends.
+// A mark shown for the length of a wait, blinking every BLINK_TICKS ticks of the clock; it is
+// taken off again when the wait ends. A mark that does not blink stays lit.
 class Blinking {
  public:
-  explicit Blinking(const Mark& m) : mark_(m) { mark_.toggle(); }
+  Blinking(const Mark& m, bool blinks) : mark_(m), blinks_(blinks) {
+    mark_.toggle();
+    next_ = plat::env().ticks() + BLINK_TICKS;
+  }
   ~Blinking() {
     if (shown_) mark_.toggle();
   }
   Blinking(const Blinking&) = delete;
   Blinking& operator=(const Blinking&) = delete;
+  // Toggles the mark when its time has come.
   void poll() {
-    if (polls_ == BLINK_POLLS) {
-      mark_.toggle();
-      shown_ = !shown_;
-      polls_ = 0;
-    } else {
-      ++polls_;
-    }
+    const int64_t now = plat::env().ticks();
+    if (!blinks_ || now < next_) return;
+    mark_.toggle();
+    shown_ = !shown_;
+    next_ = now + BLINK_TICKS;
+  }
+  // How long a wait may block before the next toggle (-1: it never toggles).
+  int wait_ms() const {
+    if (!blinks_) return -1;
+    const int64_t left = next_ - plat::env().ticks();
+    return left > 0 ? static_cast<int>(left * 10) : 0;
+  }
+  // The area the mark lies on is about to be painted anew: the mark comes off for that time.
+  template <typename Paint>
+  void aside(Paint paint) {
+    if (shown_) mark_.toggle();
+    paint();
+    if (shown_) mark_.toggle();
   }
 
  private:
   Mark mark_;
+  bool blinks_;
   bool shown_ = true;
-  int polls_ = 0;
+  int64_t next_ = 0;
 };
 
 // The focus mark of a control, as VMR_GETEXTINKEY draws it.
@@ -75,43 +91,96 @@ Mark focus_mark(const vmrgui::ObjectRecord& o) {
   return m;
 }
 
-// One poll's look at the key buffer and the buttons: a key, a button code, or 0 for nothing.
+// One look at the input stream for a key wait, in the stream's order: a program event at the
+// front, a key at the front, the left button while it is down as the code has seen it (every
+// look reports it until the code takes its release), a press at the front. false when nothing
+// is there for the wait.
+//
+// The second press of a double click belongs to what its first press did: when that opened or
+// closed a level (a row chosen again opens its screen at the first press), the second press is
+// passed over once let go, so it cannot raise the level below or act in the new one.
 bool take_input(int& result) {
-  const int k = plat::env().read_key();
-  if (k >= 0) {
-    result = k;
-    return true;
+  plat::Env& env = plat::env();
+  auto& st = state();
+  for (;;) {
+    if (env.program_event_pending()) {
+      result = VMR_KEY_EVENT;
+      return true;
+    }
+    const int k = env.read_key();
+    if (k >= 0) {
+      result = k;
+      return true;
+    }
+    if (vmrgui::left_button_down()) {
+      result = VMR_KEY_MOUSE;
+      return true;
+    }
+    switch (env.take_press()) {
+      case plat::MOUSE_LEFT:
+        if (env.peek_mouse().double_click && st.PRESS_LEVEL != st.CURRENT_LEVEL) {
+          vmrgui::wait_left_button_up();
+          continue;
+        }
+        st.PRESS_LEVEL = st.CURRENT_LEVEL;
+        result = VMR_KEY_MOUSE;
+        return true;
+      case plat::MOUSE_RIGHT:
+        result = VMR_KEY_MOUSE_RIGHT;
+        return true;
+      case plat::MOUSE_MIDDLE:
+        result = VMR_KEY_MOUSE_MIDDLE;
+        return true;
+      default:
+        return false;
+    }
   }
-  result = vmrgui::mouse_button_code();
-  return result != 0;
+}
+
+// The idle task, and the drawing area followed when it took a new size (with the wait's mark off
+// meanwhile).
+void between_looks(Blinking* mark) {
+  VMR_EXT_TASK();
+  if (!plat::env().take_area_change()) return;
+  const auto follow = state().AREA_FOLLOWER;
+  if (follow == nullptr) return;
+  if (mark != nullptr) {
+    mark->aside(follow);
+  } else {
+    follow();
+  }
 }
 
 }  // namespace
 
 namespace vmrgui {
 
-int mouse_button_code() {
-  const int b = plat::env().peek_mouse().buttons;
-  if (b & plat::MOUSE_LEFT) return VMR_KEY_MOUSE;
-  if (b & plat::MOUSE_RIGHT) return VMR_KEY_MOUSE_RIGHT;
-  if (b & plat::MOUSE_MIDDLE) return VMR_KEY_MOUSE_MIDDLE;
-  return 0;
-}
-
 bool left_button_down() { return (plat::env().peek_mouse().buttons & plat::MOUSE_LEFT) != 0; }
 
-void wait_left_button_up() {
-  while (left_button_down()) plat::env().sleep10(1);
+bool wait_left_button_up_for(int ms) {
+  plat::Env& env = plat::env();
+  const int64_t until = ms < 0 ? -1 : env.ticks() + (ms + 9) / 10;
+  for (;;) {
+    env.follow_pointer();
+    if (!left_button_down()) return true;
+    int wait = -1;
+    if (until >= 0) {
+      const int64_t left = until - env.ticks();
+      if (left <= 0) return false;
+      wait = static_cast<int>(left * 10);
+    }
+    env.wait_for_input(wait);
+  }
 }
 
-void wait_buttons_up() {
-  while (mouse_button_code() != 0) plat::env().sleep10(1);
-}
+void wait_left_button_up() { wait_left_button_up_for(-1); }
+
+void follow_area() { between_looks(nullptr); }
 
 int read_second_byte() {
   plat::Env& env = plat::env();
   int b;
-  while ((b = env.read_key()) < 0) env.sleep10(1);
+  while ((b = env.read_key()) < 0) env.wait_for_input(-1);
   return b;
 }
 
@@ -132,17 +201,13 @@ int16_t VMR_GETINKEY(int16_t col, int16_t row, int16_t width, int16_t /*colour*/
   // covers the character it will become whatever the cursor's shape.
   env.set_ime_cursor(x1, round_away(row * ch + 2), 2 * st.CELL_WIDTH);
 
-  Blinking cursor(Mark{x1, y1, x2, y2, 15, true});
+  Blinking cursor(Mark{x1, y1, x2, y2, 15, true}, true);
   int result = 0;
   for (;;) {
-    VMR_EXT_TASK();
-    if (env.program_event_pending()) {
-      result = VMR_KEY_EVENT;
-      break;
-    }
-    env.sleep10(1);
-    cursor.poll();
+    between_looks(&cursor);
     if (take_input(result)) break;
+    env.wait_for_input(cursor.wait_ms());
+    cursor.poll();
   }
   return static_cast<int16_t>(result);
 }
@@ -154,15 +219,10 @@ int16_t VMR_GETEXTINKEY(int16_t id) {
   const vmrgui::ObjectRecord o = st.OBJECT_TABLE[id];
   const bool item = o.KIND != vmrgui::KIND_HSCROLL && o.KIND != vmrgui::KIND_CHECKBOX &&
                     o.KIND != vmrgui::KIND_RADIO && o.STYLE == 190;
-  Blinking mark(focus_mark(o));
+  Blinking mark(focus_mark(o), !item);
   int result = 0;
   for (;;) {
-    VMR_EXT_TASK();
-    if (env.program_event_pending()) {
-      result = VMR_KEY_EVENT;
-      break;
-    }
-    if (!item) mark.poll();
+    between_looks(&mark);
     if (take_input(result)) break;
     if (item) {
       // The pointer moved onto another row of the open pull-down: the pump moves the bar there.
@@ -174,7 +234,8 @@ int16_t VMR_GETEXTINKEY(int16_t id) {
         break;
       }
     }
-    env.sleep10(1);
+    env.wait_for_input(mark.wait_ms());
+    mark.poll();
   }
   return static_cast<int16_t>(result);
 }
@@ -183,9 +244,8 @@ int16_t VMR_GETUSERINKEY() {
   plat::Env& env = plat::env();
   int result = 0;
   for (;;) {
-    VMR_EXT_TASK();
-    if (env.program_event_pending()) return VMR_KEY_EVENT;
-    env.sleep10(1);
+    between_looks(nullptr);
     if (take_input(result)) return static_cast<int16_t>(result);
+    env.wait_for_input(-1);
   }
 }

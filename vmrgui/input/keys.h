@@ -1,11 +1,14 @@
 // The key and mouse waits of the input handlers, and the one-line field editor.
 //
-// Every wait polls once per 10 ms step: the idle task, a waiting program event (which ends the
-// wait with VMR_KEY_EVENT before anything is read, so the caller's loop can run it), the key
-// buffer, then the mouse buttons. A key waiting while a button is down wins. A two-byte
-// character and a function key end a wait with their first byte; the second stays in the key
-// buffer for the caller. Cursors and focus marks are drawn in exclusive-or and taken away again
-// before a wait returns.
+// Every wait takes what stands at the front of the platform's input stream, in the order it
+// arrived: a program event (which ends the wait with VMR_KEY_EVENT before anything is read, so
+// the caller's loop can run it), a key, a press of a button. While the left button is down as
+// the code has seen it, every wait reports it (VMR_KEY_MOUSE) unless a key comes first; the
+// code that acts on the press takes its release (wait_left_button_up). With nothing to take, a
+// wait blocks until input arrives; it wakes besides only to blink its cursor or mark. A
+// two-byte character and a function key end a wait with their first byte; the second stays in
+// the stream for the caller. Cursors and focus marks are drawn in exclusive-or and taken away
+// again before a wait returns.
 #pragma once
 
 #include <cstdint>
@@ -45,20 +48,22 @@ std::string half_width_form(std::string_view two_bytes);
 // byte of a two-byte character), not an editing or ending key.
 inline bool is_char_byte(int k) { return k >= 32 && k <= 255 && k != VMR_KEY_DEL; }
 
-// The key wait's code of the mouse buttons held now: -1 left, -2 right, -3 middle, 0 none.
-int mouse_button_code();
+// The left button as the code has seen it: down from the taking of its press to the taking
+// of its release.
 bool left_button_down();
-// Polls (10 ms steps) until the left button is up.
+// Takes the pointer's moves and releases (waiting for them) until the left button is up. The
+// right and middle buttons act at their press: nothing waits for them.
 void wait_left_button_up();
-// Polls (10 ms steps) until no button is down: a modal loop that passes over a press must not
-// see the same held button again at once, or it would poll without the platform ever seeing
-// the button let go.
-void wait_buttons_up();
-// The next byte of the key buffer, waiting for it: the second byte of a two-byte character,
+// The same, but for at most ms milliseconds: true when the button is up.
+bool wait_left_button_up_for(int ms);
+// The idle task, and the drawing area followed when it took a new size: for loops that wait
+// without a key wait.
+void follow_area();
+// The next key byte of the input stream, waiting for it: the second byte of a two-byte character,
 // which the input method always delivers with the first.
 int read_second_byte();
 // A typed character byte that a control does not take: its second byte, when it starts a
-// two-byte character, is taken from the buffer too, so it can never be read as a key.
+// two-byte character, is taken from the stream too, so it can never be read as a key.
 void pass_over_char(int k);
 
 }  // namespace vmrgui

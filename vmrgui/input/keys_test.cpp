@@ -28,12 +28,17 @@ class Waits : public ::testing::Test {
   plat::ScriptedEnv env{400, 200};
 };
 
-TEST_F(Waits, AKeyWinsOverAButtonAndAFunctionKeyLeavesItsCode) {
+// A key typed while the left button is held comes first; the button is reported at every look
+// until its release is taken. The right and middle buttons are reported at their press.
+TEST_F(Waits, AKeyWinsOverAHeldButtonAndAFunctionKeyLeavesItsCode) {
   env.mouse_buttons(plat::MOUSE_LEFT);
   env.keys("a");
+  EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_MOUSE);
   EXPECT_EQ(VMR_GETUSERINKEY(), 'a');
   EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_MOUSE);
+  env.mouse_buttons(0);
   EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_MOUSE);
+  vmrgui::wait_left_button_up();
   env.mouse_buttons(plat::MOUSE_RIGHT);
   EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_MOUSE_RIGHT);
   env.mouse_buttons(plat::MOUSE_MIDDLE);
@@ -44,15 +49,31 @@ TEST_F(Waits, AKeyWinsOverAButtonAndAFunctionKeyLeavesItsCode) {
   EXPECT_EQ(env.read_key(), 112);
 }
 
-TEST_F(Waits, AProgramEventEndsTheWaitBeforeAnyKeyIsRead) {
+// A program event that came before any key ends the waits before they read a key; keys typed
+// before it are read first.
+TEST_F(Waits, AProgramEventEndsTheWaitInItsPlaceAmongTheKeys) {
   env.keys("a");
   env.program_event({plat::ProgramEvent::Menu, "EndProgram"});
+  env.keys("b");
   const int64_t before = env.ticks();
+  EXPECT_EQ(VMR_GETINKEY(1, 1, 1, 0, 0), 'a');
   EXPECT_EQ(VMR_GETINKEY(1, 1, 1, 0, 0), VMR_KEY_EVENT);
   EXPECT_EQ(VMR_GETEXTINKEY(0), VMR_KEY_EVENT);
   EXPECT_EQ(VMR_GETUSERINKEY(), VMR_KEY_EVENT);
   EXPECT_EQ(env.ticks(), before);
   EXPECT_TRUE(env.key_pending());
+  EXPECT_TRUE(env.take_program_event().has_value());
+  EXPECT_EQ(VMR_GETUSERINKEY(), 'b');
+}
+
+// A wait answers at the tick its input comes, whatever that tick is.
+TEST_F(Waits, AWaitAnswersAtTheTickItsInputComes) {
+  for (int tick : {1, 7, 52, 130}) {
+    const int64_t start = env.ticks();
+    env.at(start + tick, [&] { env.keys("x"); });
+    EXPECT_EQ(VMR_GETINKEY(3, 2, 2, 0, 1), 'x');
+    EXPECT_EQ(env.ticks(), start + tick);
+  }
 }
 
 TEST_F(Waits, TheBlinkingCursorIsGoneWhateverItsPhase) {

@@ -122,6 +122,18 @@ struct State {
   int16_t LAST_MENU = 0;            // last menu-bar entry chosen (0 to 7)
   uint8_t CANCEL_DESTROY_FLAG = 0;  // set by VMR_CANCEL_DESTROY
   uint8_t MOUSE_DOWN_SENT = 0;      // a mouse-down was queued and awaits its mouse-up
+  // A push button pressed with the mouse acts as its key: when its click left the focus on it
+  // and the control that had the focus before can still take it, the focus goes back there.
+  int16_t PRESS_LEVEL = 0;          // the current level when a wait last took a left press
+  int16_t CLICK_LEVEL = 0;          // the level of the click; 0 = none to give back
+  int16_t CLICKED_BUTTON = 0;
+  int16_t FOCUS_BEFORE_CLICK = 0;
+
+  // --- the drawing area the levels are painted for (it grows when the window manager resizes
+  // the main window, and the strip it uncovers is painted then; see AREA_FOLLOWER)
+  int AREA_WIDTH = 0;
+  int AREA_HEIGHT = 0;
+  void (*AREA_FOLLOWER)() = nullptr;  // set by the screen library's start-up
 
   // --- the editors
   uint8_t INSERT_MODE = 0;     // 1 = the field editor inserts; toggled by Insert, kept across fields

@@ -1,0 +1,269 @@
+// A user at a real desktop (Xvfb with openbox, the keyboard and the mouse driven by xdotool, ten
+// milliseconds a key) types ahead of a program that handles every event slowly: the login, an
+// employee in the employee master and a goods-purchase request, with clicks and Returns between
+// the fields, each screen's input given in one go. What is stored must be exactly what was
+// typed where it was typed.
+//
+// The program runs in a child (this binary again, on the session's display, with one disabled
+// test); the user is a timer of that child that waits for each screen and hands its input to
+// xdotool in the background, so the program reads the display while the user types.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/records.h"
+#include "app/schema.h"
+#include "app/varnelapp.h"
+#include "platform/cp932.h"
+#include "platform/desktop.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/scripted.h"
+#include "platform/testing/testsupport.h"
+#include "programs/screens.h"
+#include "tests/scenario.h"
+#include "vmrdb/qdb.h"
+#include "vmrgui/pump.h"
+#include "vmrgui/vmrgui.h"
+
+namespace {
+
+constexpr const char* RUN_FOLDER = "VARNEL_DESKTOP_RUN";
+// Every call of the event pump first waits this long: the user types faster than the program
+// handles its events, so the input piles up in the program's stream.
+constexpr int HANDLING_PAUSE_MS = 40;
+constexpr int STAGE_LIMIT_MS = 30000;
+
+// Controls of the screens the user works in.
+constexpr int LOGIN_NAME = 3, LOGIN_BUTTON = 8;
+constexpr int SYAIN_KEY = 6, SYAIN_CONFIRM = 7, SYAIN_NEW = 8, SYAIN_MEI = 15, SYAIN_START_HOUR = 36;
+constexpr int ENTRY_CONFIRM = 6, ENTRY_PURPOSE = 12, ENTRY_TANKA1 = 16;
+
+const char* const REGISTER_ASK = "登録します。よろしいですか";
+
+// The office: department 01, yamada (master maintenance and requests) and two approvers.
+void seed_office() {
+  app::BusyoMasterRecord b;
+  b.BUSYOCODE = "01";
+  b.BUSYONAME = plat::from_utf8("総務部");
+  scenario::seed(app::BUSYOMASTER, {b.encode()});
+  app::SyainMasterRecord yamada = scenario::employee("1001", "山田", "太郎", "01", "yamada", "pw");
+  yamada.MASTERKENGEN = 1;
+  app::SyainMasterRecord sato = scenario::employee("2001", "佐藤", "一郎", "01", "sato", "pw");
+  sato.SYONINKENGEN = 1;
+  scenario::seed(app::SYAINMASTER, {yamada.encode(), sato.encode()});
+  scenario::seed(app::SYONINTANTOUMASTER, {scenario::approvers("01", {{"2001", "佐藤一郎"}}).encode()});
+  vmrdb::testing::reset();
+  plat::close_all_files();
+}
+
+// --- the user, in the child
+
+// One stage of the user: it waits until `ready` holds, then gives its input (xdotool's commands,
+// one a line, typed ahead in one go) and, when `menu` names an item, chooses it.
+struct Stage {
+  const char* what;
+  std::function<bool()> ready;
+  std::function<std::vector<std::string>()> input;
+  const char* menu = nullptr;
+};
+
+class User {
+ public:
+  User(plat::DesktopEnv& desk, std::vector<Stage> stages) : desk_(desk), stages_(std::move(stages)) {}
+
+  // Called by the timer: false once every stage is done. A user who gave up closes the boxes
+  // that still stand in the way of the end.
+  bool step() {
+    if (!failure_.empty()) return testsupport::close_box();
+    if (typing_ && typing_->running()) return true;
+    if (typing_ && typing_->code() != 0) return give_up("xdotool failed");
+    typing_.reset();
+    if (next_ == stages_.size()) return false;
+    const Stage& s = stages_[next_];
+    if (!s.ready()) {
+      waited_ += TICK_MS;
+      return waited_ < STAGE_LIMIT_MS || give_up(std::string("the program never showed: ") + s.what);
+    }
+    waited_ = 0;
+    ++next_;
+    if (s.input) {
+      std::string script;
+      for (const std::string& line : s.input()) script += line + "\n";
+      const std::string file = testsupport::working_folder() + "/stage" + std::to_string(next_) + ".xdo";
+      if (plat::write_whole_file(file, script) != 0) return give_up("the script cannot be written");
+      typing_ = std::make_unique<testsupport::Background>(std::vector<std::string>{"xdotool", file});
+    }
+    if (s.menu != nullptr) desk_.post_program_event(plat::ProgramEvent{plat::ProgramEvent::Menu, s.menu});
+    return true;
+  }
+
+  bool done() const { return next_ == stages_.size() && failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+  static constexpr int TICK_MS = 20;
+
+ private:
+  bool give_up(const std::string& why) {
+    failure_ = why;
+    // What the screen showed, for a person to look at.
+    testsupport::save_png(testsupport::screen_picture(), testsupport::screenshot_dir() + "/desktop_input_gave_up.png");
+    next_ = stages_.size();
+    typing_.reset();
+    desk_.post_program_event(plat::ProgramEvent{plat::ProgramEvent::Menu, "EndProgram"});
+    return true;
+  }
+
+  plat::DesktopEnv& desk_;
+  std::vector<Stage> stages_;
+  size_t next_ = 0;
+  int waited_ = 0;
+  std::unique_ptr<testsupport::Background> typing_;
+  std::string failure_;
+};
+
+// xdotool's lines: a click in the middle of control id of the current level, text typed and
+// keys pressed, ten milliseconds a key.
+std::vector<std::string> click(plat::DesktopEnv& desk, int id) {
+  const vmrgui::ObjectRecord& o = vmrgui::state().OBJECT_TABLE[id];
+  const testsupport::WindowPlace p = testsupport::window_place(desk);
+  return {"mousemove --sync " + std::to_string(p.view_x + (o.X1 + o.X2) / 2) + " " +
+              std::to_string(p.view_y + (o.Y1 + o.Y2) / 2),
+          "click 1"};
+}
+std::vector<std::string> type(const std::string& text) { return {"type --delay 10 \"" + text + "\""}; }
+std::vector<std::string> keys(std::initializer_list<const char*> names) {
+  std::string line = "key --delay 10";
+  for (const char* n : names) line += std::string(" ") + n;
+  return {line};
+}
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+bool current(int16_t hwnd) { return hwnd != 0 && VMR_GETHWND() == hwnd; }
+bool asking() { return testsupport::box_text() == REGISTER_ASK; }
+
+TEST(RealDesktop, DISABLED_AUserTypesAheadOfABusyProgram) {
+  const std::optional<std::string> folder = testsupport::variable(RUN_FOLDER);
+  ASSERT_TRUE(folder.has_value());
+  testsupport::ScopedWorkingFolder in(*folder);
+  register_all_screens();
+  vmrgui::testing::set_handling_pause(HANDLING_PAUSE_MS);
+  plat::DesktopEnv desk;
+  plat::set_env(&desk);
+  app::AppState& st = app::state();
+
+  auto at = [&desk](int id) { return click(desk, id); };
+  User user(
+      desk,
+      {
+          {"the login dialog",
+           [&] { return current(st.PX40LIN_HWND) && testsupport::window_place(desk).exposed; },
+           [&] {
+             return join({at(LOGIN_NAME), type("yamada"), keys({"Return"}), type("pw"),
+                          at(LOGIN_BUTTON)});
+           }},
+          {"the main window after the login", [&] { return st.PX40LIN_HWND == 0; }, nullptr, "SyainMaster"},
+          // The new employee: the key, 新規 and 確定 clicked; the family name, a click on the
+          // given name, its text, Tab to the kana; a click on the start hour, then the four
+          // time fields and the wage typed through; F12.
+          {"the employee master",
+           [&] { return current(st.PX40M02_HWND); },
+           [&] {
+             return join({at(SYAIN_KEY), type("E7"), at(SYAIN_NEW), at(SYAIN_CONFIRM),
+                          type("Tanaka"), at(SYAIN_MEI), type("Jiro"), keys({"Tab"}), type("TANAKA"),
+                          at(SYAIN_START_HOUR), type("09001800250000"), keys({"Return", "F12"})});
+           }},
+          {"the question of the employee master", asking, [] { return keys({"Return"}); }},
+          {"the employee master after the save",
+           [&] { return current(st.PX40M02_HWND) && testsupport::box_text().empty(); },
+           [&] { return keys({"Escape"}); }},
+          {"the main window again", [&] { return st.PX40M02_HWND == 0; }, nullptr, "BuppinKounyu"},
+          // The request: 確定 and the purpose clicked, Return over the second purpose line, the
+          // first item, a click on its price, Tab and Return through the rest; F12.
+          {"the goods-purchase request",
+           [&] { return current(st.PX40T02_HWND); },
+           [&] {
+             return join({at(ENTRY_CONFIRM), at(ENTRY_PURPOSE), type("Meeting room"),
+                          keys({"Return", "Return"}), type("Desk"), at(ENTRY_TANKA1), type("12000"),
+                          keys({"Tab"}), type("2"), keys({"Return"}), type("Chair"), keys({"Tab"}), type("5000"),
+                          keys({"Tab"}), type("1"), keys({"Tab", "F12"})});
+           }},
+          {"the question of the request", asking, [] { return keys({"Return"}); }},
+          {"the request after the save",
+           [&] { return st.PX40T02_HWND == 0 || (current(st.PX40T02_HWND) && testsupport::box_text().empty()); },
+           nullptr, "EndProgram"},
+      });
+  testsupport::every(User::TICK_MS, [&] { return user.step(); });
+  const int code = plat::run_program([] {
+    app::VARNELAPP_MAIN("varnelapp");
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(user.done()) << user.failure();
+  plat::set_env(nullptr);
+}
+
+// --- the parent: the session, the run and the records
+
+TEST(RealDesktop, WhatTheUserTypedAheadIsStoredWhereItWasTyped) {
+  testsupport::XSession x;
+  if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
+  if (!testsupport::program_found("xdotool"))
+    GTEST_SKIP() << "xdotool is not installed (Debian package xdotool; scripts/setup.sh installs it)";
+  const std::string folder = testsupport::new_folder("desktop_input");
+  {
+    testsupport::ScopedWorkingFolder in(folder);
+    seed_office();
+  }
+  const testsupport::ChildRun run = testsupport::run_test_under(
+      x, "RealDesktop.DISABLED_AUserTypesAheadOfABusyProgram", {{RUN_FOLDER, folder}}, 180000);
+  ASSERT_EQ(run.code, 0) << run.output;
+
+  testsupport::ScopedWorkingFolder in(folder);
+  plat::ScriptedEnv quiet;
+  plat::set_env(&quiet);
+  app::CREATEDATABASE();
+  std::optional<app::SyainMasterRecord> tanaka;
+  for (const std::string& r : scenario::all_records(app::SYAINMASTER)) {
+    const app::SyainMasterRecord e = app::SyainMasterRecord::decode(r);
+    if (plat::trim(e.SYAINCODE) == "E7") tanaka = e;
+  }
+  ASSERT_TRUE(tanaka.has_value());
+  EXPECT_EQ(plat::trim(tanaka->SYAINSEI), "Tanaka");
+  EXPECT_EQ(plat::trim(tanaka->SYAINMEI), "Jiro");
+  EXPECT_EQ(plat::trim(tanaka->SYAINKANA), "TANAKA");
+  EXPECT_EQ(tanaka->KINMUSTARTHH, "09");
+  EXPECT_EQ(tanaka->KINMUSTARTMM, "00");
+  EXPECT_EQ(tanaka->KINMUENDHH, "18");
+  EXPECT_EQ(tanaka->KINMUENDMM, "00");
+  EXPECT_EQ(tanaka->KYUYOTANKA, 250000);
+
+  const std::vector<app::KinShinseiTranRecord> forms = scenario::forms_stored();
+  ASSERT_EQ(forms.size(), 1u);
+  const app::KinShinseiTranRecord& k = forms[0];
+  EXPECT_EQ(plat::trim(k.MOKUTEKI[0]), "Meeting room");
+  EXPECT_EQ(plat::trim(k.MOKUTEKI[1]), "");
+  EXPECT_EQ(plat::trim(k.TEKIYOU[0]), "Desk");
+  EXPECT_EQ(plat::trim(k.TEKIYOU[1]), "Chair");
+  EXPECT_EQ(k.TANKA[0], 12000);
+  EXPECT_EQ(k.SURYOU[0], 2);
+  EXPECT_EQ(k.TANKA[1], 5000);
+  EXPECT_EQ(k.SURYOU[1], 1);
+  EXPECT_EQ(k.GOUKEIKINGAKU, 29000);
+  ASSERT_EQ(scenario::entries_stored().size(), 1u);
+  EXPECT_EQ(scenario::entries_stored()[0].SHINSEINUMBER, k.SHINSEINUMBER);
+  vmrdb::testing::reset();
+  plat::close_all_files();
+  plat::set_env(nullptr);
+}
+
+}  // namespace
