@@ -1,0 +1,1 @@
+// The translation unit that the test binaries' precompiled header is made from.
