@@ -44,6 +44,7 @@
 
 #include "app/appstate.h"
 #include "app/fieldtext.h"
+#include "app/formkinds.h"
 #include "app/maint.h"
 #include "app/records.h"
 #include "app/texts.h"
@@ -85,11 +86,9 @@ struct SettlementState {
   int64_t ADVANCE_AMOUNT = 0;  // minus the loaded total (0 without a form)
 };
 
-std::array<SettlementState, 5> g_states;
+std::array<SettlementState, app::MONEY_KIND_COUNT> g_states;  // one per money kind
 
-SettlementState& state_of(const MoneyScreenDef& d) {
-  return g_states.at(static_cast<size_t>(&d - money_screens(Role::Settlement).data()));
-}
+SettlementState& state_of(const MoneyScreenDef& d) { return g_states.at(d.position); }
 
 std::vector<maint::Control> layout_of(const MoneyScreenDef& d) {
   using vmrgui::KIND_BUTTON, vmrgui::KIND_CHECKBOX, vmrgui::KIND_EXTLABEL, vmrgui::KIND_FIELD, vmrgui::KIND_GROUP,

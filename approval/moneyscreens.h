@@ -7,8 +7,9 @@
 //   PX40E02 to PX40E06  settlement of a paid advance (F12 登録): the three amounts, then 完了
 //
 // Each is one template (moneyview.h for the approval and the confirmation, which share their
-// layout; advance.h for the settlement) built five times, once per money kind; each instance has
-// its own <id>_CREATE, <id>_MAIN and handle word.
+// layout; advance.cpp for the settlement) built once per money kind of the catalogue
+// (app/formkinds.h); each instance has its own handle word and registers its template's _CREATE
+// and _MAIN bound to itself under its id.
 //
 // What every template does alike:
 //   - the load event takes SELECTED_REQUEST_NUMBER and empties it at once, loads the form of that
@@ -49,12 +50,16 @@ struct MoneyScreenDef {
   const char* settlement_id;     // "PX40T22": register id of a settlement, with its title
   std::string settlement_title;
   std::string purpose_label;
+  size_t position = 0;           // the kind's position among the money kinds
 };
 
-// The five instances of a role, in id order (kinds 1, 3, 4, 5, 6), and the instance of an id
-// (nullptr for any other id).
+// The five instances of a role, in the money kinds' order (kinds 1, 3, 4, 5, 6), and the
+// instance of an id (nullptr for any other id).
 std::span<const MoneyScreenDef> money_screens(Role role);
 const MoneyScreenDef* money_screen(std::string_view id);
+// Registers each instance's _CREATE and _MAIN (its role's template's, bound to the instance)
+// under its id in the screen table.
+void register_money_screens();
 
 // The templates' _CREATE (a second copy refused with "Varnelは既に起動しています") and _MAIN.
 void APPROVAL_CREATE(const MoneyScreenDef& d);
@@ -63,37 +68,5 @@ void CONFIRMATION_CREATE(const MoneyScreenDef& d);
 void CONFIRMATION_MAIN(const MoneyScreenDef& d);
 void SETTLEMENT_CREATE(const MoneyScreenDef& d);
 void SETTLEMENT_MAIN(const MoneyScreenDef& d);
-
-// The instances' procedures, as the screen table and the lists call them.
-void PX40J02_CREATE();
-void PX40J02_MAIN();
-void PX40J03_CREATE();
-void PX40J03_MAIN();
-void PX40J04_CREATE();
-void PX40J04_MAIN();
-void PX40J05_CREATE();
-void PX40J05_MAIN();
-void PX40J06_CREATE();
-void PX40J06_MAIN();
-void PX40K02_CREATE();
-void PX40K02_MAIN();
-void PX40K03_CREATE();
-void PX40K03_MAIN();
-void PX40K04_CREATE();
-void PX40K04_MAIN();
-void PX40K05_CREATE();
-void PX40K05_MAIN();
-void PX40K06_CREATE();
-void PX40K06_MAIN();
-void PX40E02_CREATE();
-void PX40E02_MAIN();
-void PX40E03_CREATE();
-void PX40E03_MAIN();
-void PX40E04_CREATE();
-void PX40E04_MAIN();
-void PX40E05_CREATE();
-void PX40E05_MAIN();
-void PX40E06_CREATE();
-void PX40E06_MAIN();
 
 }  // namespace approval

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "app/formkinds.h"
 #include "app/maint.h"
 #include "approval/approval_texts.h"
 #include "approval/guards.h"
@@ -31,8 +32,8 @@ constexpr int16_t APPLICANT_CODE = 33, APPLICANT_NAME = 34, TOTAL = 44;
 constexpr const char* PRICE_MASK = "#,###,###";
 constexpr const char* QUANTITY_MASK = "####";
 
-// Five approval instances, then five confirmation instances.
-std::array<ViewState, 10> g_states;
+// One per money kind for the approval, and one for the confirmation.
+std::array<ViewState, app::MONEY_KIND_COUNT> g_approvals, g_confirmations;
 
 bool is_approval(const MoneyScreenDef& d) { return d.role == Role::Approval; }
 
@@ -146,9 +147,7 @@ void FORM_LOAD(ViewState& st) {
 }  // namespace
 
 ViewState& view_state(const MoneyScreenDef& d) {
-  const std::span<const MoneyScreenDef> own = money_screens(d.role);
-  const auto index = static_cast<size_t>(&d - own.data());
-  return g_states.at(is_approval(d) ? index : 5 + index);
+  return (is_approval(d) ? g_approvals : g_confirmations).at(d.position);
 }
 
 void VIEW_CREATE(const MoneyScreenDef& d) {

@@ -8,6 +8,7 @@
 
 #include "app/dbio.h"
 #include "app/fieldtext.h"
+#include "app/formkinds.h"
 #include "app/register.h"
 #include "app/schema.h"
 #include "forms/moneyform_entry.h"
@@ -61,11 +62,10 @@ struct MoneyFormState {
   std::optional<app::KinShinseiTranRecord> LOADED;
 };
 
-std::array<MoneyFormState, 10> g_states;
+// One per money kind, for its request and for its settlement.
+std::array<MoneyFormState, app::MONEY_KIND_COUNT> g_requests, g_settlements;
 
-MoneyFormState& state_of(const MoneyFormDef& d) {
-  return g_states[static_cast<size_t>(&d - money_forms().data())];
-}
+MoneyFormState& state_of(const MoneyFormDef& d) { return (d.settlement ? g_settlements : g_requests).at(d.position); }
 
 int16_t& hwnd_of(const MoneyFormDef& d) { return app::state().*d.hwnd; }
 

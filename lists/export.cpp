@@ -13,8 +13,9 @@
 //                   TEKIYOUk (40) quoted, TANKAk, SURYOUk, KINGAKUk
 //     advance lines only when KARIBARAIFLAG is not 0: ",,,,,,,", "仮払い額", 0, 0,
 //                   KARIBARAIKINGAKU; then ",,,,,,,", "仮払い精算額", 0, 0, SEISANKINGAKU
-// Kind names: "1" 物品購入申請書, "3" 出張旅費申請書, "4" 交通費申請書, "5" 消耗品購入申請書,
-// "6" 仮払い申請書 (a settlement shows the name of its request's kind); any other kind "".
+// Kind names: the money kind's name in the catalogue (app/formkinds.h): "1" 物品購入申請書,
+// "3" 出張旅費申請書, "4" 交通費申請書, "5" 消耗品購入申請書, "6" 仮払い申請書 (a settlement shows
+// the name of its request's kind); any other kind "".
 // A register entry is exported when its status is selected, it is no overtime request
 // (SHINSEIID "PX40T01"), it has a form record (the first of kinds "0" to "Z" under its number)
 // and that record's date lies in the range.
@@ -43,6 +44,7 @@
 
 #include "app/appstate.h"
 #include "app/dbio.h"
+#include "app/formkinds.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "lists/export_texts.h"
@@ -100,10 +102,8 @@ void put_number(std::string& line, int64_t v) {
 
 const std::string& kind_name(std::string_view denpyotype) {
   static const std::string none;
-  static constexpr std::string_view codes[5] = {"1", "3", "4", "5", "6"};
-  for (size_t i = 0; i < 5; ++i)
-    if (denpyotype == codes[i]) return export_texts().KIND_NAMES[i];
-  return none;
+  const app::FormKind* k = app::money_kind_of_code(denpyotype);
+  return k ? export_texts().KIND_NAMES[static_cast<size_t>(k - app::MONEY_KINDS().data())] : none;
 }
 
 // Writes the lines of one form from its stored record; an error number of the file, 0 when all
@@ -152,7 +152,7 @@ int write_form(int fn, std::string_view k, std::string& line) {
 bool SELECTED_ENTRY(std::string_view entry, const ExportSelection& selection) {
   const auto status = static_cast<uint8_t>(entry[ENTRY_STATUS_AT]);
   if (status >= selection.status.size() || !selection.status[status]) return false;
-  return plat::trim(entry.substr(ENTRY_ID_AT, ENTRY_ID_LENGTH)) != "PX40T01";  // overtime: no money form
+  return !app::is_overtime_request(plat::trim(entry.substr(ENTRY_ID_AT, ENTRY_ID_LENGTH)));  // no money form
 }
 
 // --- the event procedures

@@ -1,5 +1,6 @@
 #include "lists/export_texts.h"
 
+#include "app/formkinds.h"
 #include "platform/cp932.h"
 
 namespace lists {
@@ -32,8 +33,7 @@ ExportTexts make_export_texts() {
   const char* const heading[] = {"申請番号", "社員番号", "社員名", "申請日", "伝票種別", "備考１",
                                  "備考２",   "適用",     "単価",   "数量",   "合計"};
   for (const char* h : heading) x.HEADING += "\"" + t(h) + "\",";
-  x.KIND_NAMES = {t("物品購入申請書"), t("出張旅費申請書"), t("交通費申請書"),
-                  t("消耗品購入申請書"), t("仮払い申請書")};
+  for (size_t p = 0; p < app::MONEY_KIND_COUNT; ++p) x.KIND_NAMES[p] = t(app::MONEY_KINDS()[p].name);
   x.ADVANCE = t("仮払い額");
   x.ADVANCE_SETTLED = t("仮払い精算額");
   return x;

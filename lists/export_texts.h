@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+#include "app/formkinds.h"
+
 namespace lists {
 
 struct ExportTexts {
@@ -29,7 +31,8 @@ struct ExportTexts {
   std::string NO_OPENER;       // no program opened the written file
   // --- the CSV file
   std::string HEADING;         // line 1, without its CR LF
-  std::array<std::string, 5> KIND_NAMES;  // of DENPYOTYPE "1", "3", "4", "5", "6"
+  // The money kinds' names, by position (app/formkinds.h).
+  std::array<std::string, app::MONEY_KIND_COUNT> KIND_NAMES;
   std::string ADVANCE;         // "仮払い額"
   std::string ADVANCE_SETTLED; // "仮払い精算額"
 };

@@ -5,6 +5,7 @@
 
 #include "app/appstate.h"
 #include "app/dbio.h"
+#include "app/formkinds.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "app/texts.h"
@@ -158,7 +159,7 @@ bool LIST_PERSON_TEST(const ListDef& d, std::string_view record, std::string_vie
 
 bool LIST_ID_TEST(const ListDef& d, std::string_view record) {
   const std::string_view id = record.substr(SCREEN_ID_AT, ID_LENGTH);
-  if (d.shape == Shape::Accounting) return trimmed(id) != "PX40T01";
+  if (d.shape == Shape::Accounting) return !app::is_overtime_request(trimmed(id));
   return id.compare(0, 6, d.excluded_prefix) != 0;
 }
 
