@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/dates.h"
 #include "app/dbio.h"
 #include "app/fieldtext.h"
 #include "app/formkinds.h"
@@ -13,10 +14,10 @@
 #include "app/schema.h"
 #include "forms/moneyform_entry.h"
 #include "forms/moneyform_texts.h"
-#include "lists/sheet.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/numbers.h"
+#include "printing/sheet.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
 
@@ -252,7 +253,7 @@ void KEY_CONFIRM(const MoneyFormDef& d) {
     APPROVERS_LOOKUP();
     VMR_SETWINDOWTEXT(APPLICANT_CODE, app::state().LOGIN_SYAINCODE);
     VMR_SETWINDOWTEXT(APPLICANT_NAME, app::state().LOGIN_SYAINNAME);
-    VMR_SETWINDOWTEXT(DATE, TODAY_TEXT());
+    VMR_SETWINDOWTEXT(DATE, app::TODAY_TEXT());
   }
   const bool found = FORM_LOAD(d);
   maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
@@ -394,7 +395,7 @@ void RECORD_SAVE(const MoneyFormDef& d) {
       return;
   }
   // A new or changed settlement is printed; the sheet of a deleted one would describe nothing.
-  if (d.settlement) (void)lists::PRINTSEISANPATER(text_of(NUMBER), d.form_name);
+  if (d.settlement) (void)printing::PRINTSEISANPATER(text_of(NUMBER), d.form_name);
   FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
 }
 
@@ -440,7 +441,7 @@ const maint::ButtonAction BUTTONS[] = {
     {VMR_KEY_F10, BTN_F10, [] { DISCARD(current()); }},
     {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(current()); }},
     {0, CONFIRM, [] { KEY_CONFIRM(current()); }},
-    {0, CALENDAR, [] { PICK_DATE(DATE, current().calendar_title); }},
+    {0, CALENDAR, [] { app::PICK_DATE(DATE, current().calendar_title); }},
 };
 
 const maint::Screen SCREEN{

@@ -2,7 +2,6 @@
 #include "forms/moneyform_entry.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/appstate.h"
 #include "app/fieldtext.h"
@@ -10,7 +9,6 @@
 #include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
-#include "vmrcal/vmrcal.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
 
@@ -50,13 +48,6 @@ void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry)
     return;
   }
   back_to_key_entry();
-}
-
-std::string TODAY_TEXT() {
-  const plat::LocalTime now = plat::env().now();
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d/%02d/%02d", now.year, now.month, now.day);
-  return text;
 }
 
 std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo) {
@@ -105,19 +96,6 @@ void SHOW_MONEY_FORM(const app::KinShinseiTranRecord& rec, const MoneyFormIds& i
   VMR_SETWINDOWTEXT(ids.applicant_code, maint::shown(rec.SYAINNUMBER));
   VMR_SETWINDOWTEXT(ids.applicant_name, maint::shown(rec.SYAINNAME));
   VMR_SETWINDOWTEXT(ids.total, app::decimal_text(rec.GOUKEIKINGAKU));
-}
-
-void PICK_DATE(int16_t date_field, std::string_view title) {
-  CALENDAR_REQUEST request;  // all zero bytes
-  // Where the display server keeps window positions to itself the rectangle stays zero.
-  CALENDAR_WINDOW window;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (plat::env().window_rect(x, y, w, h)) window = {x, y, w, h};
-  QCLND_SETCENTERPOSITION(request, window);
-  QCLND_SETTITLENAME(request, title);
-  (void)QCLND_SETDATE(request, VMR_GETWINDOWTEXT(date_field));  // an invalid text offers no date
-  if (calendar_succeeded(QCLND_DIALOG(request, window, CALENDAR_KIND_ERA)))
-    VMR_SETWINDOWTEXT(date_field, request.date.substr(0, CALENDAR_DATE_LEN));
 }
 
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,

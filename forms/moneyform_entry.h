@@ -1,7 +1,7 @@
 // The parts every entry form shares, built with the money forms and kept apart from them so
 // that any entry screen (the overtime request too) can stand on them: the hand-over from a
-// list, closing and finishing, today's date, the approvers of a department, the calendar
-// button, the decision words, and the two guards around a save:
+// list, closing and finishing, the approvers of a department, the decision words, and the two
+// guards around a save (today's date and the calendar button are every family's: app/dates.h):
 //
 //   - the register entry as it is now: a form opened from a list may be changed or deleted
 //     only while its register entry still belongs to the login user and still has a status
@@ -50,9 +50,6 @@ void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry)
 
 // --- values
 
-// Today's local date as YYYY/MM/DD.
-std::string TODAY_TEXT();
-
 // The approvers of department `busyo` (cut to 2 bytes at a character), read into
 // SYONINTANTOUMASTER_REC; nullopt when none are stored or the master cannot be read.
 std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo);
@@ -76,11 +73,6 @@ struct MoneyFormIds {
 // Shows `rec` in the controls of `ids`: each text trimmed, each number as its decimal text, and
 // the decision word of each approver whose code is not blank (DECISION_TEXT).
 void SHOW_MONEY_FORM(const app::KinShinseiTranRecord& rec, const MoneyFormIds& ids);
-
-// The calendar button: the Japanese-era calendar centred on the main window, titled `title`,
-// opening at the date of date_field when it holds a valid one; a chosen date replaces the
-// field's text, a cancel (or no calendar program, which the calendar library tells) leaves it.
-void PICK_DATE(int16_t date_field, std::string_view title);
 
 // --- the register entry as it is now
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/dates.h"
 #include "app/dbio.h"
 #include "app/fieldtext.h"
 #include "app/maint.h"
@@ -244,7 +245,7 @@ void KEY_CONFIRM() {
     APPROVERS_LOOKUP();
     VMR_SETWINDOWTEXT(APPLICANT_CODE, app::state().LOGIN_SYAINCODE);
     VMR_SETWINDOWTEXT(APPLICANT_NAME, app::state().LOGIN_SYAINNAME);
-    VMR_SETWINDOWTEXT(DATE, TODAY_TEXT());
+    VMR_SETWINDOWTEXT(DATE, app::TODAY_TEXT());
   }
   const bool found = REQUEST_LOOKUP();
   maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
@@ -378,7 +379,7 @@ void LEAVE_VIEW() {
   KEY_ENTRY_AGAIN();
 }
 
-void CALENDAR_PICK() { PICK_DATE(DATE, overtime_texts().CALENDAR_TITLE); }
+void CALENDAR_PICK() { app::PICK_DATE(DATE, overtime_texts().CALENDAR_TITLE); }
 
 // The load event.
 void SCREEN_INIT() {

@@ -36,13 +36,13 @@
 #include "lists/export.h"
 
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/dates.h"
 #include "app/dbio.h"
 #include "app/formkinds.h"
 #include "app/schema.h"
@@ -52,7 +52,6 @@
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/files.h"
-#include "vmrcal/vmrcal.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
 
@@ -158,9 +157,7 @@ bool SELECTED_ENTRY(std::string_view entry, const ExportSelection& selection) {
 // --- the event procedures
 
 void PX40X01_LOAD() {
-  const plat::LocalTime now = plat::env().now();
-  char today[16];
-  std::snprintf(today, sizeof today, "%04d/%02d/%02d", now.year, now.month, now.day);
+  const std::string today = app::TODAY_TEXT();
   VMR_SETWINDOWTEXT(FROM_FIELD, today);
   VMR_SETWINDOWTEXT(TO_FIELD, today);
   // The export goes to the remembered file: the user sees which one.
@@ -186,23 +183,9 @@ void BUTTON4_CLICK() {
   VMR_SETWINDOWTEXT(2, FILE_NAME_OF(g_state.EXPORT_PATH));
 }
 
-// A calendar button: the Japanese-era calendar centred on the main window, starting from the
-// field's date when it holds a valid one; a chosen date replaces the field's text.
-void pick_date(int16_t field) {
-  CALENDAR_REQUEST request;  // all zero bytes
-  // Where the display server keeps window positions to itself the rectangle stays zero.
-  CALENDAR_WINDOW window;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (plat::env().window_rect(x, y, w, h)) window = {x, y, w, h};
-  QCLND_SETCENTERPOSITION(request, window);
-  QCLND_SETTITLENAME(request, export_texts().CALENDAR_TITLE);
-  (void)QCLND_SETDATE(request, VMR_GETWINDOWTEXT(field));  // an invalid text offers no date
-  if (QCLND_DIALOG(request, window, CALENDAR_KIND_ERA) == -1)
-    VMR_SETWINDOWTEXT(field, request.date.substr(0, CALENDAR_DATE_LEN));
-}
-
-void BUTTON14_CLICK() { pick_date(FROM_FIELD); }
-void BUTTON17_CLICK() { pick_date(TO_FIELD); }
+// The calendar buttons.
+void BUTTON14_CLICK() { app::PICK_DATE(FROM_FIELD, export_texts().CALENDAR_TITLE); }
+void BUTTON17_CLICK() { app::PICK_DATE(TO_FIELD, export_texts().CALENDAR_TITLE); }
 
 // The export (id 18).
 void BUTTON18_CLICK() {
