@@ -1,6 +1,8 @@
 // The maintenance-screen template (contracts in maint.h).
 #include "app/maint.h"
 
+#include <utility>
+
 #include "app/texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -97,6 +99,31 @@ void create_controls(std::span<const Control> layout) {
   }
   for (const Control& c : layout)
     if (!c.mask.empty()) VMR_SETFIELDUSAGE(c.id, c.mask);
+}
+
+Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask) {
+  return Control{id, vmrgui::KIND_FIELD, col, row, width, 0, 15, 0, 2, mode, "", std::move(mask)};
+}
+
+Control value(int16_t id, int16_t col, int16_t row, int16_t width, std::string text, std::string mask) {
+  return Control{id, vmrgui::KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, std::move(text), std::move(mask)};
+}
+
+Control label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t colour, std::string text) {
+  return Control{id, vmrgui::KIND_LABEL, col, row, width, 0, colour, 0, 0, 0, std::move(text), ""};
+}
+
+Control key_button(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption) {
+  return Control{id, vmrgui::KIND_BUTTON, col, row, width, 0, 13, 0, 128, 0, std::move(caption), ""};
+}
+
+Control group(int16_t id, int16_t col, int16_t row, int16_t width, int16_t height, int16_t colour,
+              std::string caption) {
+  return Control{id, vmrgui::KIND_GROUP, col, row, width, height, colour, 0, 0, 0, std::move(caption), ""};
+}
+
+Control radio(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption, int16_t group) {
+  return Control{id, vmrgui::KIND_RADIO, col, row, width, 0, 15, 0, 0, group, std::move(caption), ""};
 }
 
 const Captions& captions() {

@@ -61,6 +61,22 @@ struct Control {
 // Creates the controls in the order of the table, then sets the masks in the same order.
 void create_controls(std::span<const Control> layout);
 
+// The rows every screen draws its controls with (colours as the screens give them; cells of
+// the dialog).
+// A field to type in: white, sunken frame; mode the input mode.
+Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask = {});
+// A value shown, not typed (an extended label, which its kind protects): white, sunken frame.
+Control value(int16_t id, int16_t col, int16_t row, int16_t width, std::string text = {}, std::string mask = {});
+// A caption on the dialog's face in `colour`.
+Control label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t colour, std::string text);
+// A push button of the bottom row (or 確定), drawn a quarter cell taller above and below.
+Control key_button(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption);
+// A group frame in `colour`.
+Control group(int16_t id, int16_t col, int16_t row, int16_t width, int16_t height, int16_t colour,
+              std::string caption = {});
+// A radio button of group `group`.
+Control radio(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption, int16_t group = 0);
+
 // The template's captions in CP932: 確定, the mode radios and the function-key buttons. The F1
 // button names the screen's own search ("F1:部署検索") and is the screen's text.
 struct Captions {

@@ -9,17 +9,7 @@ namespace {
 ApprovalTexts make_texts() {
   auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
   ApprovalTexts x;
-  x.NUMBER_LABEL = t("申請番号");
-  x.CONTENT_LABEL = t("申請内容");
-  x.APPROVERS_LABEL = t("承認担当");
-  x.APPLICANT_LABEL = t("申請者名");
-  x.DATE_LABEL = t("申 請 日");
-  x.TOTAL_LABEL = t("申請額計");
   x.SETTLE_LABEL = t("仮払精算");
-  x.HEADING_TEKIYOU = t("　　　　　　　適　　　用");
-  x.HEADING_TANKA = t(" 単  価");
-  x.HEADING_SURYOU = t("数量");
-  x.HEADING_KINGAKU = t(" 金  額");
   x.ADVANCE_BOX = t("仮払い申請");
   x.ADVANCE_AMOUNT = t("仮払い金額");
   x.SETTLED_AMOUNT = t("仮払い精算額");

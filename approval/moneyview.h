@@ -4,8 +4,7 @@
 //
 // Dialog, 80 x 26 cells, centred, style 8, title = the instance's title; colours 12 / 15 for the
 // approval, 11 / 15 for the confirmation (A below). Every value is an extended label, which its
-// kind protects, so nothing on the screen can be edited. Controls (dialog cells), in creation
-// order:
+// kind protects, so nothing on the screen can be edited. Controls (dialog cells):
 //
 //   id          kind     col row   size      colours style  content
 //   1 2 3       group      2 1/4/16 76 x 3/12/7 12/0        frames number / date to total /
@@ -31,8 +30,9 @@
 //                                                           protected
 //   56          label      4   6   9         A/0            the instance's purpose label
 //
-// There is no control 8. The masks are set after every control: prices, quantities, line
-// amounts, total. Buttons: ESC always; F8 (approval), F10 and F12 only while VIEW_ONLY_FLAG is 0
+// There is no control 8. The body (5 to 54) and the approvers' and applicant's rows are the shared
+// ones of forms/form_layout.h. The masks (prices, quantities, line amounts, total) are set after
+// every control. Buttons: ESC always; F8 (approval), F10 and F12 only while VIEW_ONLY_FLAG is 0
 // at the load event. A value shows the stored text trimmed of half- and full-width blanks, a
 // number its decimal digits.
 #pragma once

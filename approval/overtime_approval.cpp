@@ -13,6 +13,7 @@
 #include "app/schema.h"
 #include "approval/overtime_approval_texts.h"
 #include "approval/status.h"
+#include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -30,7 +31,8 @@ constexpr const char* SCREEN_ID = "PX40T01";  // the SHINSEIID of the requests t
 // --- control ids
 constexpr int16_t NUMBER = 5, DATE = 6, HOURS = 8, APPLICANT_CODE = 21, APPLICANT_NAME = 22;
 constexpr int16_t reason_id(int k) { return static_cast<int16_t>(9 + k); }
-// Approver k (0-based): code, name and decision labels.
+// Approver k (0-based): code, name and decision labels; the applicant 21 and 22.
+constexpr forms::PeopleRows PEOPLE{12, 12, APPLICANT_CODE, 17};
 constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(12 + 3 * k); }
 constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(13 + 3 * k); }
 constexpr int16_t decision_id(int k) { return static_cast<int16_t>(14 + 3 * k); }
@@ -57,37 +59,23 @@ void tell(const std::string& text) { plat::msgbox(text, plat::Buttons::Ok, plat:
 // --- layout
 
 std::vector<maint::Control> layout() {
-  using vmrgui::KIND_BUTTON, vmrgui::KIND_EXTLABEL, vmrgui::KIND_GROUP, vmrgui::KIND_LABEL;
-  auto group = [](int16_t id, int16_t row, int16_t height) {
-    return maint::Control{id, KIND_GROUP, 2, row, 76, height, 12, 0, 0, 0, "", ""};
-  };
-  auto ext = [](int16_t id, int16_t col, int16_t row, int16_t width) {
-    return maint::Control{id, KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, "", ""};
-  };
-  auto button = [](int16_t id, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_BUTTON, col, 22, 10, 0, 13, 0, 128, 0, text, ""};
-  };
-  auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
-    return maint::Control{id, KIND_LABEL, col, row, 9, 0, 12, 0, 0, 0, text, ""};
+  const auto group = [](int16_t id, int16_t row, int16_t height) { return maint::group(id, 2, row, 76, height, 12); };
+  const auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
+    return maint::label(id, col, row, 9, 12, text);
   };
   const OvertimeApprovalTexts& t = tx();
-  std::vector<maint::Control> c = {group(1, 1, 3), group(2, 4, 7), group(3, 11, 5), group(4, 16, 3),
-                                   ext(NUMBER, 15, 2, 8), ext(DATE, 15, 5, 10)};
-  maint::Control hours = ext(HOURS, 50, 5, 5);
-  hours.mask = "##.##";
-  c.push_back(hours);
-  for (int k = 0; k < 3; ++k) c.push_back(ext(reason_id(k), 15, static_cast<int16_t>(7 + k), 60));
-  for (int k = 0; k < 3; ++k) {
-    const auto row = static_cast<int16_t>(12 + k);
-    c.push_back(ext(approver_code_id(k), 15, row, 8));
-    c.push_back(ext(approver_name_id(k), 24, row, 20));
-    c.push_back(ext(decision_id(k), 45, row, 8));
-  }
-  c.push_back(ext(APPLICANT_CODE, 15, 17, 8));
-  c.push_back(ext(APPLICANT_NAME, 24, 17, 20));
-  c.push_back(button(BTN_ESC, 2, t.BUTTON_ESC));
-  c.push_back(button(BTN_F10, 55, t.BUTTON_F10));
-  c.push_back(button(BTN_APPROVE, 67, t.BUTTON_APPROVE));
+  std::vector<maint::Control> c = {group(1, 1, 3),
+                                   group(2, 4, 7),
+                                   group(3, 11, 5),
+                                   group(4, 16, 3),
+                                   maint::value(NUMBER, 15, 2, 8),
+                                   maint::value(DATE, 15, 5, 10),
+                                   maint::value(HOURS, 50, 5, 5, "", "##.##")};
+  for (int k = 0; k < 3; ++k) c.push_back(maint::value(reason_id(k), 15, static_cast<int16_t>(7 + k), 60));
+  for (maint::Control& x : forms::PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
+  c.push_back(maint::key_button(BTN_ESC, 2, 22, 10, t.BUTTON_ESC));
+  c.push_back(maint::key_button(BTN_F10, 55, 22, 10, t.BUTTON_F10));
+  c.push_back(maint::key_button(BTN_APPROVE, 67, 22, 10, t.BUTTON_APPROVE));
   c.push_back(label(26, 4, 2, t.NUMBER_LABEL));
   c.push_back(label(27, 39, 5, t.HOURS_LABEL));
   c.push_back(label(28, 57, 5, t.HOURS_UNIT));
@@ -95,7 +83,7 @@ std::vector<maint::Control> layout() {
   c.push_back(label(30, 4, 12, t.APPROVERS_LABEL));
   c.push_back(label(31, 4, 17, t.APPLICANT_LABEL));
   c.push_back(label(32, 4, 5, t.DATE_LABEL));
-  c.push_back(button(BTN_REJECT, 43, t.BUTTON_REJECT));
+  c.push_back(maint::key_button(BTN_REJECT, 43, 22, 10, t.BUTTON_REJECT));
   return c;
 }
 

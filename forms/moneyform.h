@@ -10,7 +10,8 @@
 // status 5 (精算待) for accounting, and print their settlement sheet after each save.
 //
 // Dialog, 80 x 26 cells, centred, colours 14 / 15, style 8, title = the instance's title.
-// Controls (dialog cells; "ext" an extended label), in creation order:
+// Controls (dialog cells; "ext" an extended label; the body, 11 to 61, and the approvers' and
+// applicant's rows are the shared ones of forms/form_layout.h):
 //
 //   id          kind    col row  size     colours style  content
 //   1           group     2   1  36 x 3   14/0           frames number and 確定
@@ -38,8 +39,8 @@
 //   57-61       ext      67   9-13 9      15/0    2      line amounts ("#,###,###")
 //   63          label     4   6  9        14/0           purpose label
 //
-// There are no controls 14 and 62. The masks are set after all controls: prices, quantities,
-// line amounts, total. A mask only shapes what is drawn: a control's text stays unformatted.
+// There are no controls 14 and 62. The masks (prices, quantities, line amounts, total) are set
+// after all controls. A mask only shapes what is drawn: a control's text stays unformatted.
 //
 // States (SCREEN_STATE protects 5-13, 64, 15-29, 41-45, then releases, without moving the focus):
 //   1 key entry  6 確定, 7 新規, 41 ESC

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/appstate.h"
-#include "app/fieldtext.h"
 #include "app/schema.h"
 #include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
@@ -70,32 +69,6 @@ std::optional<std::string> DECISION_TEXT(uint8_t decision) {
     default:
       return std::nullopt;
   }
-}
-
-void SHOW_MONEY_FORM(const app::KinShinseiTranRecord& rec, const MoneyFormIds& ids) {
-  namespace maint = app::maint;
-  VMR_SETWINDOWTEXT(ids.date, maint::shown(rec.SHINSEIDATE));
-  VMR_SETWINDOWTEXT(ids.purpose1, maint::shown(rec.MOKUTEKI[0]));
-  VMR_SETWINDOWTEXT(ids.purpose2, maint::shown(rec.MOKUTEKI[1]));
-  for (size_t k = 0; k < rec.TEKIYOU.size(); ++k) {
-    const auto line = static_cast<int16_t>(ids.first_line + 3 * k);
-    VMR_SETWINDOWTEXT(line, maint::shown(rec.TEKIYOU[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(line + 1), app::decimal_text(rec.TANKA[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(line + 2), app::decimal_text(rec.SURYOU[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(ids.first_amount + k), app::decimal_text(rec.KINGAKU[k]));
-  }
-  for (size_t k = 0; ids.first_approver != 0 && k < rec.SYONINCODE.size(); ++k) {
-    const auto code = static_cast<int16_t>(ids.first_approver + 3 * k);
-    VMR_SETWINDOWTEXT(code, maint::shown(rec.SYONINCODE[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 1), maint::shown(rec.SYONINNAME[k]));
-    if (maint::shown(rec.SYONINCODE[k]).empty()) continue;
-    // A decision byte of another value leaves the word as it is.
-    if (const std::optional<std::string> word = DECISION_TEXT(rec.SYONINSTATUS[k]))
-      VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 2), *word);
-  }
-  VMR_SETWINDOWTEXT(ids.applicant_code, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(ids.applicant_name, maint::shown(rec.SYAINNAME));
-  VMR_SETWINDOWTEXT(ids.total, app::decimal_text(rec.GOUKEIKINGAKU));
 }
 
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,

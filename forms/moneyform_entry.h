@@ -58,22 +58,6 @@ std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo
 // nullopt for any other value (the label then keeps what it shows).
 std::optional<std::string> DECISION_TEXT(uint8_t decision);
 
-// Where a screen shows a money form: the control of each value. The detail lines and the
-// approvers stand in runs of ids: line k's description is first_line + 3k, its price and
-// quantity the two ids after it, its amount first_amount + k; approver k's code is
-// first_approver + 3k, its name and its decision word the two ids after it (first_approver 0:
-// the screen shows no approvers).
-struct MoneyFormIds {
-  int16_t date, purpose1, purpose2;
-  int16_t first_line, first_amount;
-  int16_t first_approver;
-  int16_t applicant_code, applicant_name, total;
-};
-
-// Shows `rec` in the controls of `ids`: each text trimmed, each number as its decimal text, and
-// the decision word of each approver whose code is not blank (DECISION_TEXT).
-void SHOW_MONEY_FORM(const app::KinShinseiTranRecord& rec, const MoneyFormIds& ids);
-
 // --- the register entry as it is now
 
 enum class EntryNow {

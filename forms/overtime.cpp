@@ -12,6 +12,7 @@
 #include "app/maint.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
 #include "forms/moneyform_texts.h"
 #include "forms/overtime_texts.h"
@@ -31,7 +32,8 @@ constexpr int16_t NUMBER = 6, CONFIRM = 7, DATE = 12, CALENDAR = 42, HOURS = 14;
 constexpr maint::ModeRadios RADIOS{8, 9, 10, 11};
 constexpr int16_t RADIO_NEW = 8;
 constexpr int16_t reason_id(int k) { return static_cast<int16_t>(15 + k); }
-// Approver k (0-based): code, name and decision labels.
+// Approver k (0-based): code, name and decision labels; the applicant 27 and 28.
+constexpr PeopleRows PEOPLE{18, 12, 27, 17};
 constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(18 + 3 * k); }
 constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(19 + 3 * k); }
 constexpr int16_t decision_id(int k) { return static_cast<int16_t>(20 + 3 * k); }
@@ -64,61 +66,34 @@ std::string text_of(int16_t id) { return VMR_GETWINDOWTEXT(id); }
 // --- layout
 
 std::vector<maint::Control> layout() {
-  using vmrgui::KIND_BUTTON, vmrgui::KIND_EXTLABEL, vmrgui::KIND_FIELD, vmrgui::KIND_GROUP,
-      vmrgui::KIND_LABEL, vmrgui::KIND_RADIO;
   const FormTexts& tx = form_texts();
   const OvertimeTexts& ot = overtime_texts();
-  auto group = [](int16_t id, int16_t row, int16_t width, int16_t height, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_GROUP, col, row, width, height, 14, 0, 0, 0, text, ""};
+  const auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
+    return maint::label(id, col, row, 9, 14, text);
   };
-  auto field = [](int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode) {
-    return maint::Control{id, KIND_FIELD, col, row, width, 0, 15, 0, 2, mode, "", ""};
-  };
-  auto ext = [](int16_t id, int16_t col, int16_t row, int16_t width) {
-    return maint::Control{id, KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, "", ""};
-  };
-  auto button = [](int16_t id, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_BUTTON, col, 22, 10, 0, 13, 0, 128, 0, text, ""};
-  };
-  auto radio = [](int16_t id, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_RADIO, col, 2, 8, 0, 15, 0, 0, 0, text, ""};
-  };
-  auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
-    return maint::Control{id, KIND_LABEL, col, row, 9, 0, 14, 0, 0, 0, text, ""};
-  };
-
   std::vector<maint::Control> c = {
-      group(1, 1, 36, 3, 2, ""),
-      group(2, 1, 39, 3, 39, ""),
-      group(3, 4, 76, 7, 2, ot.GROUP_CONTENT),
-      group(4, 11, 76, 5, 2, ot.GROUP_APPROVAL),
-      group(5, 16, 76, 3, 2, ot.GROUP_APPLICANT),
-      field(NUMBER, 15, 2, 8, 2),
-      {CONFIRM, KIND_BUTTON, 28, 2, 8, 0, 13, 0, 118, 0, tx.CONFIRM, ""},
-      radio(8, 41, tx.MODE_NEW),
-      radio(9, 50, tx.MODE_UPDATE),
-      radio(10, 59, tx.MODE_INQUIRY),
-      radio(11, 68, tx.MODE_DELETE),
-      field(DATE, 15, 5, 10, 2),
-      {CALENDAR, KIND_BUTTON, 26, 5, 2, 0, 13, 0, 108, 0, tx.CALENDAR_BUTTON, ""},
+      maint::group(1, 2, 1, 36, 3, 14),
+      maint::group(2, 39, 1, 39, 3, 14),
+      maint::group(3, 2, 4, 76, 7, 14, ot.GROUP_CONTENT),
+      maint::group(4, 2, 11, 76, 5, 14, ot.GROUP_APPROVAL),
+      maint::group(5, 2, 16, 76, 3, 14, ot.GROUP_APPLICANT),
+      maint::field(NUMBER, 15, 2, 8, 2),
+      {CONFIRM, vmrgui::KIND_BUTTON, 28, 2, 8, 0, 13, 0, 118, 0, tx.CONFIRM, ""},
+      maint::radio(8, 41, 2, 8, tx.MODE_NEW),
+      maint::radio(9, 50, 2, 8, tx.MODE_UPDATE),
+      maint::radio(10, 59, 2, 8, tx.MODE_INQUIRY),
+      maint::radio(11, 68, 2, 8, tx.MODE_DELETE),
+      maint::field(DATE, 15, 5, 10, 2),
+      {CALENDAR, vmrgui::KIND_BUTTON, 26, 5, 2, 0, 13, 0, 108, 0, tx.CALENDAR_BUTTON, ""},
+      maint::field(HOURS, 50, 5, 5, 2, "##.##"),
   };
-  maint::Control hours = field(HOURS, 50, 5, 5, 2);
-  hours.mask = "##.##";
-  c.push_back(hours);
-  for (int k = 0; k < 3; ++k) c.push_back(field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
-  for (int k = 0; k < 3; ++k) {
-    const auto row = static_cast<int16_t>(12 + k);
-    c.push_back(ext(approver_code_id(k), 15, row, 8));
-    c.push_back(ext(approver_name_id(k), 24, row, 20));
-    c.push_back(ext(decision_id(k), 45, row, 8));
-  }
-  c.push_back(ext(APPLICANT_CODE, 15, 17, 8));
-  c.push_back(ext(APPLICANT_NAME, 24, 17, 20));
-  c.push_back(button(BTN_ESC, 2, tx.BUTTON_ESC));
-  c.push_back(button(BTN_F8, 31, tx.BUTTON_F8));
-  c.push_back(button(BTN_F9, 43, tx.BUTTON_F9));
-  c.push_back(button(BTN_F10, 55, tx.BUTTON_F10));
-  c.push_back(button(BTN_F12, 67, tx.BUTTON_F12));
+  for (int k = 0; k < 3; ++k) c.push_back(maint::field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
+  for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
+  c.push_back(maint::key_button(BTN_ESC, 2, 22, 10, tx.BUTTON_ESC));
+  c.push_back(maint::key_button(BTN_F8, 31, 22, 10, tx.BUTTON_F8));
+  c.push_back(maint::key_button(BTN_F9, 43, 22, 10, tx.BUTTON_F9));
+  c.push_back(maint::key_button(BTN_F10, 55, 22, 10, tx.BUTTON_F10));
+  c.push_back(maint::key_button(BTN_F12, 67, 22, 10, tx.BUTTON_F12));
   c.push_back(label(34, 4, 2, tx.REQUEST.NUMBER_LABEL));
   c.push_back(label(35, 39, 5, ot.HOURS_LABEL));
   c.push_back(label(36, 57, 5, ot.HOURS_UNIT));
