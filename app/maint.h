@@ -128,10 +128,14 @@ struct Instance {
 };
 template <class Def>
 void handle_instance_event(const Def& d, const Screen& s) {
-  const Def* outer = Instance<Def>::current;
+  // Put back however the event ends (a run-time error ends the program by an exception), so no
+  // instance stays current between events.
+  struct Outer {
+    const Def* instance;
+    ~Outer() { Instance<Def>::current = instance; }
+  } outer{Instance<Def>::current};
   Instance<Def>::current = &d;
   handle_event(s);
-  Instance<Def>::current = outer;
 }
 
 // The action of a key that ended input, when its button is released. true when one ran.

@@ -79,18 +79,8 @@ constexpr const char* PRICE_MASK = "#,###,###";
 // A settlement registers only an advance that has been paid and not yet settled.
 constexpr uint8_t SETTLEABLE[] = {app::KARIBARAICHU};
 
-// The module state of one instance.
-struct SettlementState {
-  std::string FORM_KIND_CODE;  // set at each load event
-  // The form record as the load event read it, which the rewrite starts from; empty while the
-  // screen shows no stored form.
-  std::optional<app::KinShinseiTranRecord> LOADED;
-  int64_t ADVANCE_AMOUNT = 0;  // minus the loaded total (0 without a form)
-};
-
-std::array<SettlementState, app::MONEY_KIND_COUNT> g_states;  // one per money kind
-
-SettlementState& state_of(const MoneyScreenDef& d) { return g_states.at(d.position); }
+// The state of the instance: app::state().ADVANCE_SETTLEMENT at its position.
+app::MoneyScreenState& state_of(const MoneyScreenDef& d) { return app::state().ADVANCE_SETTLEMENT.at(d.position); }
 
 std::vector<maint::Control> layout_of(const MoneyScreenDef& d) {
   const ApprovalTexts& tx = approval_texts();
@@ -145,7 +135,7 @@ void SET_BUTTONS() {
 // Reads the form of the number in control 4 and the instance's kind and shows it, the stored
 // amounts with it; the record read is kept as LOADED. Nothing is shown, and LOADED stays empty,
 // when none is stored or the table cannot be read: F12 then refuses.
-void FORM_LOAD(SettlementState& st) {
+void FORM_LOAD(app::MoneyScreenState& st) {
   st.LOADED.reset();
   const app::ReadResult r = FORM_READ(VMR_GETWINDOWTEXT(NUMBER), st.FORM_KIND_CODE);
   if (r.outcome != app::ReadOutcome::Records) return;
@@ -162,7 +152,7 @@ void FORM_LOAD(SettlementState& st) {
 
 // The load event.
 void SCREEN_INIT(const MoneyScreenDef& d) {
-  SettlementState& st = state_of(d);
+  app::MoneyScreenState& st = state_of(d);
   st.FORM_KIND_CODE = d.kind;
   SCREEN_CLEAR();
   SET_BUTTONS();
@@ -196,7 +186,7 @@ bool ask(const std::string& text) {
 // the three amounts into the loaded form and the entry completed. A question answered No leaves
 // the focus in the settled amount and writes nothing.
 void RECORD_SAVE(const MoneyScreenDef& d) {
-  const SettlementState& st = state_of(d);
+  const app::MoneyScreenState& st = state_of(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   const int32_t settled = app::whole_number(VMR_GETWINDOWTEXT(SETTLED));

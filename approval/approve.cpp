@@ -40,7 +40,7 @@ void FINISH(const MoneyScreenDef& d) {
 // nothing is written unless the screen shows a stored form, the user is one of its approvers,
 // the register entry still awaits or holds decisions, and the form is stored as loaded.
 void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
-  const ViewState& st = view_state(d);
+  const app::MoneyScreenState& st = view_state(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   const app::KinShinseiTranRecord& loaded = *st.LOADED;

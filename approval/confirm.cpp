@@ -39,7 +39,7 @@ void FINISH(const MoneyScreenDef& d) {
 // F12 確定: the register entry of the form shown moves on by the form's advance flag (the
 // check box, which shows the loaded record's flag and cannot be changed).
 void CONFIRM(const MoneyScreenDef& d) {
-  const ViewState& st = view_state(d);
+  const app::MoneyScreenState& st = view_state(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   const bool request = VMR_GETCHECK(VIEW_ADVANCE_BOX) == 1;

@@ -25,9 +25,6 @@ constexpr forms::MoneyFormIds BODY{5, 9, 50, 44};
 // Approver k (0-based): code, name and decision at 24 + 3k to 26 + 3k; the applicant 33 and 34.
 constexpr forms::PeopleRows PEOPLE{24, 17, 33, 21};
 
-// One per money kind for the approval, and one for the confirmation.
-std::array<ViewState, app::MONEY_KIND_COUNT> g_approvals, g_confirmations;
-
 bool is_approval(const MoneyScreenDef& d) { return d.role == Role::Approval; }
 
 int16_t accent(const MoneyScreenDef& d) { return is_approval(d) ? 12 : 11; }
@@ -81,7 +78,7 @@ void SET_BUTTONS(const MoneyScreenDef& d) {
 // Reads the form of the number in control 4 and the instance's kind and shows it; the record
 // read is kept as LOADED. Nothing is shown, and LOADED stays empty, when none is stored or the
 // table cannot be read: the actions then refuse.
-void FORM_LOAD(ViewState& st) {
+void FORM_LOAD(app::MoneyScreenState& st) {
   st.LOADED.reset();
   const app::ReadResult r = FORM_READ(VMR_GETWINDOWTEXT(VIEW_NUMBER), st.FORM_KIND_CODE);
   if (r.outcome != app::ReadOutcome::Records) return;
@@ -96,8 +93,9 @@ void FORM_LOAD(ViewState& st) {
 
 }  // namespace
 
-ViewState& view_state(const MoneyScreenDef& d) {
-  return (is_approval(d) ? g_approvals : g_confirmations).at(d.position);
+app::MoneyScreenState& view_state(const MoneyScreenDef& d) {
+  app::AppState& st = app::state();
+  return (is_approval(d) ? st.APPROVAL : st.CONFIRMATION).at(d.position);
 }
 
 void VIEW_CREATE(const MoneyScreenDef& d) {
@@ -111,7 +109,7 @@ void VIEW_CREATE(const MoneyScreenDef& d) {
 }
 
 void VIEW_INIT(const MoneyScreenDef& d) {
-  ViewState& st = view_state(d);
+  app::MoneyScreenState& st = view_state(d);
   st.FORM_KIND_CODE = d.kind;
   SCREEN_CLEAR();
   SET_BUTTONS(d);

@@ -41,6 +41,7 @@
 #include <optional>
 #include <string>
 
+#include "app/appstate.h"
 #include "app/records.h"
 #include "approval/moneyscreens.h"
 
@@ -51,16 +52,9 @@ inline constexpr int16_t VIEW_NUMBER = 4;
 inline constexpr int16_t VIEW_BTN_ESC = 35, VIEW_BTN_REJECT = 36, VIEW_BTN_F10 = 37, VIEW_BTN_F12 = 38;
 inline constexpr int16_t VIEW_ADVANCE_BOX = 55;
 
-// The module state of one instance.
-struct ViewState {
-  std::string FORM_KIND_CODE;  // set at each load event
-  // The form record as the load event read it, which every write starts from; empty while the
-  // screen shows no stored form.
-  std::optional<app::KinShinseiTranRecord> LOADED;
-};
-
-// The state of an approval or confirmation instance.
-ViewState& view_state(const MoneyScreenDef& d);
+// The state of an approval or confirmation instance: app::state().APPROVAL or CONFIRMATION at
+// its position.
+app::MoneyScreenState& view_state(const MoneyScreenDef& d);
 
 // _CREATE of both templates: refuses a second copy, else builds the dialog of the instance's
 // role, keeps its level in the handle word and leaves the dialog modeless.

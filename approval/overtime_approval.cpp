@@ -42,14 +42,6 @@ constexpr int16_t BTN_ESC = 23, BTN_F10 = 24, BTN_APPROVE = 25, BTN_REJECT = 33;
 // his decision while the request is not completed).
 constexpr uint8_t DECIDABLE[] = {app::MISYONIN, app::SYONINCHU, app::KYAKKA};
 
-// The module state: the request as the screen read it at opening, in its stored bytes; empty
-// when it could not be read.
-struct ApprovalState {
-  std::string READ;
-};
-
-ApprovalState g_state;
-
 int16_t& hwnd() { return app::state().PX40J01_HWND; }
 
 const OvertimeApprovalTexts& tx() { return overtime_approval_texts(); }
@@ -99,9 +91,9 @@ bool REQUEST_READ() {
   const app::ReadResult r =
       app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(VMR_GETWINDOWTEXT(NUMBER), 8)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
-  g_state.READ = r.records.front();
+  app::state().OVERTIME_READ = r.records.front();
   app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
-  rec = app::ZangyouShinseiTranRecord::decode(g_state.READ);
+  rec = app::ZangyouShinseiTranRecord::decode(app::state().OVERTIME_READ);
   VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
   VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
   for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
@@ -121,7 +113,7 @@ bool REQUEST_READ() {
 // The load event: empty labels, the buttons of the hand-over's mode, the number taken (and the
 // hand-over emptied), the request read and shown.
 void SCREEN_INIT() {
-  g_state.READ.clear();
+  app::state().OVERTIME_READ.clear();
   for (int16_t id : {NUMBER, DATE, HOURS}) VMR_SETWINDOWTEXT(id, "");
   for (int16_t id = 9; id <= 22; ++id) VMR_SETWINDOWTEXT(id, "");
   constexpr int16_t all[] = {BTN_ESC, BTN_F10, BTN_APPROVE, BTN_REJECT};
@@ -145,8 +137,8 @@ void GIVE_UP(const std::string& why) {
 // F12:承認 (1) and F8:却下 (9): the request as it is now, the record with the decision, then the
 // register entry with its acted flags and status; the screen closes once both are written.
 void DECIDE(uint8_t decision) {
-  if (g_state.READ.empty()) return tell(tx().NOT_READ);
-  const app::ZangyouShinseiTranRecord read = app::ZangyouShinseiTranRecord::decode(g_state.READ);
+  if (app::state().OVERTIME_READ.empty()) return tell(tx().NOT_READ);
+  const app::ZangyouShinseiTranRecord read = app::ZangyouShinseiTranRecord::decode(app::state().OVERTIME_READ);
   const std::string& user = app::state().LOGIN_SYAINCODE;
   if (APPROVER_SLOTS(read.SYONINCODE, user).empty()) return tell(tx().NO_SLOT);
 
@@ -160,7 +152,7 @@ void DECIDE(uint8_t decision) {
 
   const app::ReadResult request_now = app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", key}});
   if (request_now.outcome == app::ReadOutcome::Failed) return tell(tx().UNREADABLE);
-  if (request_now.outcome == app::ReadOutcome::None || request_now.records.front() != g_state.READ)
+  if (request_now.outcome == app::ReadOutcome::None || request_now.records.front() != app::state().OVERTIME_READ)
     return GIVE_UP(tx().CHANGED);
 
   const std::optional<OvertimeDecision> d = OVERTIME_DECISION(read, entry.SYONINFLAG, user, decision);
@@ -175,7 +167,7 @@ void DECIDE(uint8_t decision) {
   e.SYONINFLAG = d->flags;
   if (app::SHINSEITRN_UPDATE(entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, SCREEN_ID, tx().TITLE,
                              d->status) != -1) {
-    const bool undone = app::write_records(app::ZANGYOUSHINSEITRAN, app::WriteOp::Update, {g_state.READ});
+    const bool undone = app::write_records(app::ZANGYOUSHINSEITRAN, app::WriteOp::Update, {app::state().OVERTIME_READ});
     return tell(undone ? tx().REGISTER_FAILED_UNDONE : tx().REGISTER_FAILED_LEFT);
   }
   app::state().LIST_REFRESH_FLAG = 1;

@@ -51,18 +51,11 @@ constexpr int16_t STATE2[] = {11, 64, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22,
                               23, 24, 25, 26, 27, 28, 29, BTN_F10, BTN_F12};
 constexpr int16_t STATE3[] = {BTN_F8};
 
-// The module state of one instance.
-struct MoneyFormState {
-  std::string FORM_KIND_CODE;  // set at each load event
-  // The form record as 確定 loaded it: what a change or a delete puts back when its register
-  // write fails. Empty while no stored form is shown.
-  std::optional<app::KinShinseiTranRecord> LOADED;
-};
-
-// One per money kind, for its request and for its settlement.
-std::array<MoneyFormState, app::MONEY_KIND_COUNT> g_requests, g_settlements;
-
-MoneyFormState& state_of(const MoneyFormDef& d) { return (d.settlement ? g_settlements : g_requests).at(d.position); }
+// The state of the instance: app::state().REQUEST_ENTRY or SETTLEMENT_ENTRY at its position.
+app::MoneyScreenState& state_of(const MoneyFormDef& d) {
+  app::AppState& st = app::state();
+  return (d.settlement ? st.SETTLEMENT_ENTRY : st.REQUEST_ENTRY).at(d.position);
+}
 
 int16_t& hwnd_of(const MoneyFormDef& d) { return app::state().*d.hwnd; }
 
@@ -176,7 +169,7 @@ void APPROVERS_LOOKUP() {
 // Loads the form of the number in field 5 and the instance's kind into KINSHINSEITRAN_REC and
 // shows it; true when found. A table that cannot be read counts as not found.
 bool FORM_LOAD(const MoneyFormDef& d) {
-  MoneyFormState& st = state_of(d);
+  app::MoneyScreenState& st = state_of(d);
   st.LOADED.reset();
   const app::ReadResult r = app::read_records(
       app::KINSHINSEITRAN, 1,

@@ -51,14 +51,6 @@ constexpr int16_t STATE4[] = {BTN_F9};
 // 却下 (a rejected request is sent again by a change).
 constexpr uint8_t CHANGEABLE[] = {app::MISYONIN, app::KYAKKA};
 
-// The module state: the request as 確定 found it, in its stored bytes; what a change or a delete
-// puts back when its register write fails. Empty while no stored request is shown.
-struct OvertimeState {
-  std::string LOADED;
-};
-
-OvertimeState g_state;
-
 int16_t& hwnd() { return app::state().PX40T01_HWND; }
 
 std::string text_of(int16_t id) { return VMR_GETWINDOWTEXT(id); }
@@ -183,14 +175,14 @@ void APPROVERS_LOOKUP() {
 // when found. Another employee's request counts as missing, and so does a table that cannot be
 // read.
 bool REQUEST_LOOKUP() {
-  g_state.LOADED.clear();
+  app::state().OVERTIME_LOADED.clear();
   const app::ReadResult r =
       app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), 8)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
   app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
   rec = app::ZangyouShinseiTranRecord::decode(r.records.front());
   if (plat::trim(rec.SYAINNUMBER) != plat::trim(app::state().LOGIN_SYAINCODE)) return false;
-  g_state.LOADED = r.records.front();
+  app::state().OVERTIME_LOADED = r.records.front();
 
   VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
   for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
@@ -283,7 +275,7 @@ bool REQUEST_AND_REGISTER_WRITE(app::WriteOp op) {
     return false;
   }
   if (REGISTER_WRITE(op)) return true;
-  const bool undone = UNDO_FORM_WRITE(app::ZANGYOUSHINSEITRAN, op, written, g_state.LOADED);
+  const bool undone = UNDO_FORM_WRITE(app::ZANGYOUSHINSEITRAN, op, written, app::state().OVERTIME_LOADED);
   TELL_REGISTER_FAILED(undone, overtime_texts().TITLE);
   return false;
 }
@@ -358,7 +350,7 @@ void CALENDAR_PICK() { app::PICK_DATE(DATE, overtime_texts().CALENDAR_TITLE); }
 
 // The load event.
 void SCREEN_INIT() {
-  g_state.LOADED.clear();
+  app::state().OVERTIME_LOADED.clear();
   SCREEN_CLEAR();
   SCREEN_STATE(1);
   VMR_SETCHECK(RADIO_NEW, 1);

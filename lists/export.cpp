@@ -66,8 +66,6 @@ constexpr int STATUS_OF_BOX[7] = {app::MISYONIN, app::SYONINCHU,   app::SYONINZU
 constexpr int16_t FIRST_BOX = 5;
 constexpr int16_t FROM_FIELD = 13, TO_FIELD = 16;
 
-ExportState g_state;
-
 void tell(const std::string& text, plat::Icon icon = plat::Icon::Stop) {
   plat::msgbox(text, plat::Buttons::Ok, icon, app::texts().VARNEL);
 }
@@ -161,26 +159,27 @@ void PX40X01_LOAD() {
   VMR_SETWINDOWTEXT(FROM_FIELD, today);
   VMR_SETWINDOWTEXT(TO_FIELD, today);
   // The export goes to the remembered file: the user sees which one.
-  if (!g_state.EXPORT_PATH.empty()) VMR_SETWINDOWTEXT(2, FILE_NAME_OF(g_state.EXPORT_PATH));
+  const std::string& path = app::state().EXPORT_PATH;
+  if (!path.empty()) VMR_SETWINDOWTEXT(2, FILE_NAME_OF(path));
 }
 
 // The file chooser (id 3).
 void BUTTON4_CLICK() {
   const ExportTexts& tx = export_texts();
+  std::string& path = app::state().EXPORT_PATH;
   plat::FileDialogRequest request;
   request.save = true;
   request.title = tx.TITLE;
   request.filter = tx.FILE_FILTER;
   request.overwrite_prompt = true;
-  if (!g_state.EXPORT_PATH.empty()) {
-    request.initial_name = FILE_NAME_OF(g_state.EXPORT_PATH);
-    request.initial_dir =
-        g_state.EXPORT_PATH.substr(0, g_state.EXPORT_PATH.size() - request.initial_name.size());
+  if (!path.empty()) {
+    request.initial_name = FILE_NAME_OF(path);
+    request.initial_dir = path.substr(0, path.size() - request.initial_name.size());
   }
   const std::optional<std::string> chosen = plat::env().file_dialog(request);
   if (!chosen) return;
-  g_state.EXPORT_PATH = CSV_PATH(*chosen);
-  VMR_SETWINDOWTEXT(2, FILE_NAME_OF(g_state.EXPORT_PATH));
+  path = CSV_PATH(*chosen);
+  VMR_SETWINDOWTEXT(2, FILE_NAME_OF(path));
 }
 
 // The calendar buttons.
@@ -190,7 +189,7 @@ void BUTTON17_CLICK() { app::PICK_DATE(TO_FIELD, export_texts().CALENDAR_TITLE);
 // The export (id 18).
 void BUTTON18_CLICK() {
   const ExportTexts& tx = export_texts();
-  const std::string path = g_state.EXPORT_PATH;
+  const std::string path = app::state().EXPORT_PATH;
   if (path.empty()) {
     tell(tx.NO_FILE);
     return;
@@ -327,10 +326,6 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
   // Closing writes what is still buffered: its failure is a failed export too.
   return plat::close_file(file.release()) == 0 ? ExportResult::Written : ExportResult::CannotWrite;
 }
-
-ExportState& export_state() { return g_state; }
-
-void reset_export_state() { g_state = ExportState{}; }
 
 void PX40X01_CREATE() {
   app::AppState& st = app::state();
