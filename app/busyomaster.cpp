@@ -84,29 +84,25 @@ constexpr int16_t STATE4[] = {17, 16};
 
 const std::vector<maint::Control>& layout() {
   static const std::vector<maint::Control> x = [] {
-    using namespace vmrgui;
     const BusyoTexts& t = busyo_texts();
     const maint::Captions& c = maint::captions();
-    return std::vector<maint::Control>{
-        {1, KIND_GROUP, 2, 1, 36, 3, 14, 0, 0, 0, "", ""},
-        {2, KIND_GROUP, 39, 1, 39, 3, 14, 0, 0, 0, "", ""},
-        {KEY_FIELD, KIND_FIELD, 15, 2, 2, 0, 15, 0, 2, 2, "", ""},
-        {CONFIRM_BUTTON, KIND_BUTTON, 20, 2, 8, 0, 13, 0, 118, 0, c.CONFIRM, ""},
-        {5, KIND_RADIO, 41, 2, 8, 0, 15, 0, 0, 0, c.NEW, ""},
-        {6, KIND_RADIO, 50, 2, 8, 0, 15, 0, 0, 0, c.UPDATE, ""},
-        {7, KIND_RADIO, 59, 2, 8, 0, 15, 0, 0, 0, c.INQUIRY, ""},
-        {8, KIND_RADIO, 68, 2, 8, 0, 15, 0, 0, 0, c.DELETE, ""},
-        {9, KIND_LABEL, 4, 2, 9, 0, 14, 0, 0, 0, t.KEY_LABEL, ""},
-        {10, KIND_LABEL, 4, 5, 9, 0, 14, 0, 0, 0, t.NAME_LABEL, ""},
-        {NAME_FIELD, KIND_FIELD, 15, 5, 20, 0, 15, 0, 2, 4, "", ""},
-        {12, KIND_GROUP, 2, 4, 76, 3, 14, 0, 0, 0, "", ""},
-        {ESC_BUTTON, KIND_BUTTON, 2, 22, 10, 0, 13, 0, 128, 0, c.ESC, ""},
-        {F1_BUTTON, KIND_BUTTON, 14, 22, 14, 0, 13, 0, 128, 0, t.F1, ""},
-        {F8_BUTTON, KIND_BUTTON, 31, 22, 10, 0, 13, 0, 128, 0, c.F8, ""},
-        {F9_BUTTON, KIND_BUTTON, 43, 22, 10, 0, 13, 0, 128, 0, c.F9, ""},
-        {F10_BUTTON, KIND_BUTTON, 55, 22, 10, 0, 13, 0, 128, 0, c.F10, ""},
-        {F12_BUTTON, KIND_BUTTON, 67, 22, 10, 0, 13, 0, 128, 0, c.F12, ""},
+    std::vector<maint::Control> l = {
+        maint::group(1, 2, 1, 36, 3, 14),
+        maint::group(2, 39, 1, 39, 3, 14),
+        maint::field(KEY_FIELD, 15, 2, 2, 2),
+        maint::confirm_button(CONFIRM_BUTTON, 20, 2, c.CONFIRM),
     };
+    for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) l.push_back(r);
+    l.insert(l.end(), {
+        maint::label(9, 4, 2, 9, 14, t.KEY_LABEL),
+        maint::label(10, 4, 5, 9, 14, t.NAME_LABEL),
+        maint::field(NAME_FIELD, 15, 5, 20, 4),
+        maint::group(12, 2, 4, 76, 3, 14),
+        maint::key_button(F1_BUTTON, 14, 22, 14, t.F1),
+    });
+    for (const maint::Control& b : maint::key_button_row({ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON}, 22))
+      l.push_back(b);
+    return l;
   }();
   return x;
 }

@@ -102,11 +102,12 @@ void create_controls(std::span<const Control> layout) {
 }
 
 Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask) {
-  return Control{id, vmrgui::KIND_FIELD, col, row, width, 0, 15, 0, 2, mode, "", std::move(mask)};
+  return Control{id, vmrgui::KIND_FIELD, col, row, width, 0, 15, 0, BOX_SUNKEN, mode, "", std::move(mask)};
 }
 
 Control value(int16_t id, int16_t col, int16_t row, int16_t width, std::string text, std::string mask) {
-  return Control{id, vmrgui::KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, std::move(text), std::move(mask)};
+  return Control{id, vmrgui::KIND_EXTLABEL, col, row, width, 0, 15, 0, BOX_SUNKEN, 0, std::move(text),
+                 std::move(mask)};
 }
 
 Control label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t colour, std::string text) {
@@ -114,7 +115,17 @@ Control label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t colou
 }
 
 Control key_button(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption) {
-  return Control{id, vmrgui::KIND_BUTTON, col, row, width, 0, 13, 0, 128, 0, std::move(caption), ""};
+  constexpr int16_t style = BOX_BUTTON + BUTTON_TALLER_QUARTER;
+  return Control{id, vmrgui::KIND_BUTTON, col, row, width, 0, 13, 0, style, 0, std::move(caption), ""};
+}
+
+Control confirm_button(int16_t id, int16_t col, int16_t row, std::string caption) {
+  constexpr int16_t style = BOX_BUTTON + BUTTON_TALLER_EIGHTH;
+  return Control{id, vmrgui::KIND_BUTTON, col, row, 8, 0, 13, 0, style, 0, std::move(caption), ""};
+}
+
+Control pick_button(int16_t id, int16_t col, int16_t row, std::string caption) {
+  return Control{id, vmrgui::KIND_BUTTON, col, row, 2, 0, 13, 0, BOX_BUTTON, 0, std::move(caption), ""};
 }
 
 Control group(int16_t id, int16_t col, int16_t row, int16_t width, int16_t height, int16_t colour,
@@ -122,8 +133,25 @@ Control group(int16_t id, int16_t col, int16_t row, int16_t width, int16_t heigh
   return Control{id, vmrgui::KIND_GROUP, col, row, width, height, colour, 0, 0, 0, std::move(caption), ""};
 }
 
+Control check_box(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption) {
+  return Control{id, vmrgui::KIND_CHECKBOX, col, row, width, 0, 15, 0, 0, 0, std::move(caption), ""};
+}
+
 Control radio(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption, int16_t group) {
   return Control{id, vmrgui::KIND_RADIO, col, row, width, 0, 15, 0, 0, group, std::move(caption), ""};
+}
+
+std::array<Control, 4> mode_radio_row(const ModeRadios& radios, int16_t row) {
+  const Captions& c = captions();
+  return {radio(radios[0], 41, row, 8, c.NEW), radio(radios[1], 50, row, 8, c.UPDATE),
+          radio(radios[2], 59, row, 8, c.INQUIRY), radio(radios[3], 68, row, 8, c.DELETE)};
+}
+
+std::array<Control, 5> key_button_row(const KeyButtons& ids, int16_t row) {
+  const Captions& c = captions();
+  return {key_button(ids.esc, 2, row, 10, c.ESC), key_button(ids.f8, 31, row, 10, c.F8),
+          key_button(ids.f9, 43, row, 10, c.F9), key_button(ids.f10, 55, row, 10, c.F10),
+          key_button(ids.f12, 67, row, 10, c.F12)};
 }
 
 const Captions& captions() {

@@ -69,13 +69,30 @@ Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode,
 Control value(int16_t id, int16_t col, int16_t row, int16_t width, std::string text = {}, std::string mask = {});
 // A caption on the dialog's face in `colour`.
 Control label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t colour, std::string text);
-// A push button of the bottom row (or 確定), drawn a quarter cell taller above and below.
+// A push button of the bottom row, a quarter cell taller above and below than its row.
 Control key_button(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption);
+// The button 確定 beside the key field, 8 wide, an eighth of a cell taller than its row.
+Control confirm_button(int16_t id, int16_t col, int16_t row, std::string caption);
+// A small button beside a field ("…": a search, the calendar, a file), 2 wide, as tall as its row.
+Control pick_button(int16_t id, int16_t col, int16_t row, std::string caption);
 // A group frame in `colour`.
 Control group(int16_t id, int16_t col, int16_t row, int16_t width, int16_t height, int16_t colour,
               std::string caption = {});
+// A check box, its width the caption's bytes.
+Control check_box(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption);
 // A radio button of group `group`.
 Control radio(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption, int16_t group = 0);
+// The ids of the radios 新規, 更新, 照会, 削除, in that order.
+using ModeRadios = std::array<int16_t, 4>;
+// The mode radios of a key area on `row`, at columns 41, 50, 59 and 68, 8 wide, group 0.
+std::array<Control, 4> mode_radio_row(const ModeRadios& radios, int16_t row);
+// The ids of the template's function-key buttons.
+struct KeyButtons {
+  int16_t esc, f8, f9, f10, f12;
+};
+// The template's function-key buttons on `row`, 10 wide: ESC:終了 at column 2, F8:確認 31,
+// F9:削除 43, F10:ｷｬﾝｾﾙ 55, F12:登録 67 (a screen's F1 search goes at 14).
+std::array<Control, 5> key_button_row(const KeyButtons& ids, int16_t row);
 
 // The template's captions in CP932: 確定, the mode radios and the function-key buttons. The F1
 // button names the screen's own search ("F1:部署検索") and is the screen's text.
@@ -147,9 +164,6 @@ bool run_click(std::span<const ButtonAction> buttons, int16_t id);
 
 inline constexpr int16_t MODE_NONE = 0, MODE_NEW = 1, MODE_UPDATE = 2, MODE_INQUIRY = 3,
                          MODE_DELETE = 4;
-
-// The ids of the radios 新規, 更新, 照会, 削除, in that order.
-using ModeRadios = std::array<int16_t, 4>;
 
 // The mode of the first radio that is on (1 to 4), MODE_NONE when none is.
 int16_t read_mode(const ModeRadios& radios);

@@ -122,13 +122,14 @@ const Picker S02{&PickerTexts::S02_TITLE, &AppState::PX40S02_HWND, &SYAINMASTER,
 // filled on the dialog's load event.
 void picker_create(const Picker& p) {
   const PickerTexts& t = picker_texts();
+  constexpr int16_t KEY_BUTTON = BOX_BUTTON + BUTTON_TALLER_QUARTER;
   VMR_CREATEDIALOG(0, 0, 60, 17, 14, 15, 8, t.*p.title);
   int16_t col = 2, row = 2;
   VMR_CREATE_LISTBOX(LIST, col, row, 53, 11, 15, 0);
   col = 33, row = 14;
-  VMR_CREATE_BUTTON(CANCEL_BUTTON, col, row, 11, 13, 0, 128, t.CANCEL);
+  VMR_CREATE_BUTTON(CANCEL_BUTTON, col, row, 11, 13, 0, KEY_BUTTON, t.CANCEL);
   col = 46, row = 14;
-  VMR_CREATE_BUTTON(DECIDE_BUTTON, col, row, 11, 13, 0, 128, t.DECIDE);
+  VMR_CREATE_BUTTON(DECIDE_BUTTON, col, row, 11, 13, 0, KEY_BUTTON, t.DECIDE);
   VMR_SETDIALOGMODAL(2);
   state().*p.hwnd = VMR_GETHWND();
 }

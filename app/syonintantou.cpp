@@ -102,34 +102,27 @@ constexpr int16_t STATE4[] = {24};
 
 const std::vector<maint::Control>& layout() {
   static const std::vector<maint::Control> x = [] {
-    using namespace vmrgui;
     const TantouTexts& t = tantou_texts();
     const maint::Captions& c = maint::captions();
     std::vector<maint::Control> l{
-        {1, KIND_GROUP, 2, 1, 36, 3, 14, 0, 0, 0, "", ""},
-        {2, KIND_GROUP, 39, 1, 39, 3, 14, 0, 0, 0, "", ""},
-        {3, KIND_GROUP, 2, 4, 76, 5, 14, 0, 0, 0, "", ""},
-        {KEY_FIELD, KIND_FIELD, 15, 2, 2, 0, 15, 0, 2, 2, "", ""},
-        {CONFIRM_BUTTON, KIND_BUTTON, 19, 2, 8, 0, 13, 0, 118, 0, c.CONFIRM, ""},
-        {6, KIND_RADIO, 41, 2, 8, 0, 15, 0, 0, 0, c.NEW, ""},
-        {7, KIND_RADIO, 50, 2, 8, 0, 15, 0, 0, 0, c.UPDATE, ""},
-        {8, KIND_RADIO, 59, 2, 8, 0, 15, 0, 0, 0, c.INQUIRY, ""},
-        {9, KIND_RADIO, 68, 2, 8, 0, 15, 0, 0, 0, c.DELETE, ""},
-        {10, KIND_LABEL, 4, 2, 9, 0, 14, 0, 0, 0, t.KEY_LABEL, ""},
-        {11, KIND_LABEL, 4, 5, 9, 0, 14, 0, 0, 0, t.APPROVER_LABEL, ""},
+        maint::group(1, 2, 1, 36, 3, 14),
+        maint::group(2, 39, 1, 39, 3, 14),
+        maint::group(3, 2, 4, 76, 5, 14),
+        maint::field(KEY_FIELD, 15, 2, 2, 2),
+        maint::confirm_button(CONFIRM_BUTTON, 19, 2, c.CONFIRM),
     };
+    for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) l.push_back(r);
+    l.push_back(maint::label(10, 4, 2, 9, 14, t.KEY_LABEL));
+    l.push_back(maint::label(11, 4, 5, 9, 14, t.APPROVER_LABEL));
     for (int16_t k = 0; k < 3; ++k) {
       const int16_t row = static_cast<int16_t>(5 + k);
-      l.push_back({CODE_FIELD[k], KIND_FIELD, 15, row, 8, 0, 15, 0, 2, 2, "", ""});
-      l.push_back({NAME_DISPLAY[k], KIND_EXTLABEL, 24, row, 20, 0, 15, 0, 2, 0, "", ""});
-      l.push_back({SEARCH_BUTTON[k], KIND_BUTTON, 45, row, 2, 0, 13, 0, 108, 0, t.SEARCH, ""});
+      l.push_back(maint::field(CODE_FIELD[k], 15, row, 8, 2));
+      l.push_back(maint::value(NAME_DISPLAY[k], 24, row, 20));
+      l.push_back(maint::pick_button(SEARCH_BUTTON[k], 45, row, t.SEARCH));
     }
-    l.push_back({ESC_BUTTON, KIND_BUTTON, 2, 22, 10, 0, 13, 0, 128, 0, c.ESC, ""});
-    l.push_back({F8_BUTTON, KIND_BUTTON, 31, 22, 10, 0, 13, 0, 128, 0, c.F8, ""});
-    l.push_back({F9_BUTTON, KIND_BUTTON, 43, 22, 10, 0, 13, 0, 128, 0, c.F9, ""});
-    l.push_back({F10_BUTTON, KIND_BUTTON, 55, 22, 10, 0, 13, 0, 128, 0, c.F10, ""});
-    l.push_back({F12_BUTTON, KIND_BUTTON, 67, 22, 10, 0, 13, 0, 128, 0, c.F12, ""});
-    l.push_back({F1_BUTTON, KIND_BUTTON, 14, 22, 13, 0, 13, 0, 128, 0, t.F1, ""});
+    for (const maint::Control& b : maint::key_button_row({ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON}, 22))
+      l.push_back(b);
+    l.push_back(maint::key_button(F1_BUTTON, 14, 22, 13, t.F1));
     return l;
   }();
   return x;

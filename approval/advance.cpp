@@ -104,13 +104,14 @@ std::vector<maint::Control> layout_of(const MoneyScreenDef& d) {
   c.push_back(maint::value(28, 15, 18, 51, tx.BALANCE));
   c.push_back(maint::value(BALANCE, 67, 18, 9, "", PRICE_MASK));
   for (maint::Control& x : forms::PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
-  c.push_back(maint::key_button(BTN_ESC, 2, 24, 10, tx.BUTTON_ESC));
-  c.push_back(maint::key_button(BTN_F10, 55, 24, 10, tx.BUTTON_F10));
-  c.push_back(maint::key_button(BTN_F12, 67, 24, 10, tx.BUTTON_REGISTER));
+  const maint::Captions& keys = maint::captions();
+  c.push_back(maint::key_button(BTN_ESC, 2, 24, 10, keys.ESC));
+  c.push_back(maint::key_button(BTN_F10, 55, 24, 10, keys.F10));
+  c.push_back(maint::key_button(BTN_F12, 67, 24, 10, keys.F12));
   c.push_back(maint::label(36, 4, 2, 9, 11, w.NUMBER_LABEL));
   c.push_back(maint::label(38, 4, 16, 9, 11, tx.SETTLE_LABEL));
   c.push_back(maint::label(39, 4, 21, 9, 11, w.APPLICANT_LABEL));
-  c.push_back({ADVANCE_BOX, vmrgui::KIND_CHECKBOX, 15, 14, 0, 0, 15, 0, 0, 0, tx.ADVANCE_BOX, ""});
+  c.push_back(maint::check_box(ADVANCE_BOX, 15, 14, 0, tx.ADVANCE_BOX));
   return c;
 }
 

@@ -14,12 +14,9 @@ ApprovalTexts make_texts() {
   x.ADVANCE_AMOUNT = t("仮払い金額");
   x.SETTLED_AMOUNT = t("仮払い精算額");
   x.BALANCE = t("精算残高");
-  x.BUTTON_ESC = t("ESC:終了");
   x.BUTTON_REJECT = t("F8:却下");
-  x.BUTTON_F10 = t("F10:ｷｬﾝｾﾙ");
   x.BUTTON_APPROVE = t("F12:承認");
   x.BUTTON_CONFIRM = t("F12:確定");
-  x.BUTTON_REGISTER = t("F12:登録");
   x.ZERO_QUESTION = t("精算金額が０円になっています。０円精算を行いますか");
   x.NOT_LOADED = t("この伝票のデータを読み込めなかったため、処理できません。\r何も保存していません。");
   x.NOT_APPROVER = t("この伝票の承認担当者ではないため、承認も却下もできません。\r何も保存していません。");

@@ -14,12 +14,10 @@ struct ApprovalTexts {
   std::string ADVANCE_AMOUNT;   // "仮払い金額"
   std::string SETTLED_AMOUNT;   // "仮払い精算額"
   std::string BALANCE;          // "精算残高"
-  std::string BUTTON_ESC;       // "ESC:終了"
+  // (ESC:終了, F10:ｷｬﾝｾﾙ and F12:登録 are the template's: app/maint.h)
   std::string BUTTON_REJECT;    // "F8:却下"
-  std::string BUTTON_F10;       // "F10:ｷｬﾝｾﾙ"
   std::string BUTTON_APPROVE;   // "F12:承認"
   std::string BUTTON_CONFIRM;   // "F12:確定"
-  std::string BUTTON_REGISTER;  // "F12:登録"
 
   // --- the settlement's question before a zero amount
   std::string ZERO_QUESTION;

@@ -46,14 +46,14 @@ std::vector<maint::Control> layout_of(const MoneyScreenDef& d) {
                                   .total_text = w.TOTAL_LABEL};
   for (maint::Control& x : forms::MONEY_FORM_BODY(body)) c.push_back(std::move(x));
   for (maint::Control& x : forms::PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
-  c.push_back(maint::key_button(VIEW_BTN_ESC, 2, 24, 10, tx.BUTTON_ESC));
+  c.push_back(maint::key_button(VIEW_BTN_ESC, 2, 24, 10, maint::captions().ESC));
   if (is_approval(d)) c.push_back(maint::key_button(VIEW_BTN_REJECT, 43, 24, 10, tx.BUTTON_REJECT));
-  c.push_back(maint::key_button(VIEW_BTN_F10, 55, 24, 10, tx.BUTTON_F10));
+  c.push_back(maint::key_button(VIEW_BTN_F10, 55, 24, 10, maint::captions().F10));
   c.push_back(maint::key_button(VIEW_BTN_F12, 67, 24, 10, is_approval(d) ? tx.BUTTON_APPROVE : tx.BUTTON_CONFIRM));
   c.push_back(maint::label(39, 4, 2, 9, a, w.NUMBER_LABEL));
   c.push_back(maint::label(41, 4, 17, 9, a, forms::form_texts().APPROVERS_LABEL));
   c.push_back(maint::label(42, 4, 21, 9, a, w.APPLICANT_LABEL));
-  c.push_back({VIEW_ADVANCE_BOX, vmrgui::KIND_CHECKBOX, 15, 14, 26, 0, 15, 0, 0, 0, tx.ADVANCE_BOX, ""});
+  c.push_back(maint::check_box(VIEW_ADVANCE_BOX, 15, 14, 26, tx.ADVANCE_BOX));
   return c;
 }
 

@@ -11,10 +11,12 @@
 #include "app/maint.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "approval/approval_texts.h"
 #include "approval/overtime_approval_texts.h"
 #include "approval/status.h"
 #include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
+#include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "vmrgui/controls.h"
@@ -65,17 +67,19 @@ std::vector<maint::Control> layout() {
                                    maint::value(HOURS, 50, 5, 5, "", "##.##")};
   for (int k = 0; k < 3; ++k) c.push_back(maint::value(reason_id(k), 15, static_cast<int16_t>(7 + k), 60));
   for (maint::Control& x : forms::PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
-  c.push_back(maint::key_button(BTN_ESC, 2, 22, 10, t.BUTTON_ESC));
-  c.push_back(maint::key_button(BTN_F10, 55, 22, 10, t.BUTTON_F10));
-  c.push_back(maint::key_button(BTN_APPROVE, 67, 22, 10, t.BUTTON_APPROVE));
-  c.push_back(label(26, 4, 2, t.NUMBER_LABEL));
+  const maint::Captions& keys = maint::captions();
+  const forms::FormTexts& form = forms::form_texts();
+  c.push_back(maint::key_button(BTN_ESC, 2, 22, 10, keys.ESC));
+  c.push_back(maint::key_button(BTN_F10, 55, 22, 10, keys.F10));
+  c.push_back(maint::key_button(BTN_APPROVE, 67, 22, 10, approval_texts().BUTTON_APPROVE));
+  c.push_back(label(26, 4, 2, form.REQUEST.NUMBER_LABEL));
   c.push_back(label(27, 39, 5, t.HOURS_LABEL));
   c.push_back(label(28, 57, 5, t.HOURS_UNIT));
   c.push_back(label(29, 4, 7, t.REASON_LABEL));
-  c.push_back(label(30, 4, 12, t.APPROVERS_LABEL));
-  c.push_back(label(31, 4, 17, t.APPLICANT_LABEL));
+  c.push_back(label(30, 4, 12, form.APPROVERS_LABEL));
+  c.push_back(label(31, 4, 17, form.REQUEST.APPLICANT_LABEL));
   c.push_back(label(32, 4, 5, t.DATE_LABEL));
-  c.push_back(maint::key_button(BTN_REJECT, 43, 22, 10, t.BUTTON_REJECT));
+  c.push_back(maint::key_button(BTN_REJECT, 43, 22, 10, approval_texts().BUTTON_REJECT));
   return c;
 }
 

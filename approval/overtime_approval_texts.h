@@ -9,19 +9,13 @@ namespace approval {
 
 struct OvertimeApprovalTexts {
   // --- layout
+  // (the buttons and the captions the money forms show too are theirs: approval_texts.h,
+  // forms/moneyform_texts.h, app/maint.h)
   std::string TITLE;            // "残業申請書": dialog title, SHINSEINAIYOU, caption of our messages
-  std::string BUTTON_ESC;       // "ESC:終了"
-  std::string BUTTON_F10;       // "F10:ｷｬﾝｾﾙ"
-  std::string BUTTON_APPROVE;   // "F12:承認"
-  std::string BUTTON_REJECT;    // "F8:却下"
-  std::string NUMBER_LABEL;     // "申請番号"
   std::string HOURS_LABEL;      // "残業時間"
   std::string HOURS_UNIT;       // "時間"
   std::string REASON_LABEL;     // "残業理由"
-  std::string APPROVERS_LABEL;  // "承認担当"
-  std::string APPLICANT_LABEL;  // "申請者名"
   std::string DATE_LABEL;       // "申請日"
-  // --- the decision words
 
   // --- ours: a decision refused, nothing written
   std::string NOT_READ;         // the request could not be read when the screen opened

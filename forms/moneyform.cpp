@@ -84,20 +84,13 @@ std::vector<maint::Control> layout_of(const MoneyFormDef& d) {
       maint::group(3, 2, 4, 76, 12, 14),
       maint::group(4, 2, 16, 76, 7, 14),
       maint::field(NUMBER, 15, 2, 8, 2),
-      {CONFIRM, vmrgui::KIND_BUTTON, 28, 2, 8, 0, 13, 0, 118, 0, tx.CONFIRM, ""},
-      maint::radio(7, 41, 2, 8, tx.MODE_NEW),
-      maint::radio(8, 50, 2, 8, tx.MODE_UPDATE),
-      maint::radio(9, 59, 2, 8, tx.MODE_INQUIRY),
-      maint::radio(10, 68, 2, 8, tx.MODE_DELETE),
-      {CALENDAR, vmrgui::KIND_BUTTON, 26, 5, 2, 0, 13, 0, 108, 0, tx.CALENDAR_BUTTON, ""},
+      maint::confirm_button(CONFIRM, 28, 2, maint::captions().CONFIRM),
   };
+  for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) c.push_back(r);
+  c.push_back(maint::pick_button(CALENDAR, 26, 5, tx.CALENDAR_BUTTON));
   for (maint::Control& x : MONEY_FORM_BODY(body_of(d))) c.push_back(std::move(x));
   for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
-  c.push_back(maint::key_button(BTN_ESC, 2, 24, 10, tx.BUTTON_ESC));
-  c.push_back(maint::key_button(BTN_F8, 31, 24, 10, tx.BUTTON_F8));
-  c.push_back(maint::key_button(BTN_F9, 43, 24, 10, tx.BUTTON_F9));
-  c.push_back(maint::key_button(BTN_F10, 55, 24, 10, tx.BUTTON_F10));
-  c.push_back(maint::key_button(BTN_F12, 67, 24, 10, tx.BUTTON_F12));
+  for (const maint::Control& b : maint::key_button_row({BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12}, 24)) c.push_back(b);
   c.push_back(maint::label(46, 4, 2, 9, 14, w.NUMBER_LABEL));
   c.push_back(maint::label(48, 4, 17, 9, 14, tx.APPROVERS_LABEL));
   c.push_back(maint::label(49, 4, 21, 9, 14, w.APPLICANT_LABEL));

@@ -70,22 +70,15 @@ std::vector<maint::Control> layout() {
       maint::group(4, 2, 11, 76, 5, 14, ot.GROUP_APPROVAL),
       maint::group(5, 2, 16, 76, 3, 14, ot.GROUP_APPLICANT),
       maint::field(NUMBER, 15, 2, 8, 2),
-      {CONFIRM, vmrgui::KIND_BUTTON, 28, 2, 8, 0, 13, 0, 118, 0, tx.CONFIRM, ""},
-      maint::radio(8, 41, 2, 8, tx.MODE_NEW),
-      maint::radio(9, 50, 2, 8, tx.MODE_UPDATE),
-      maint::radio(10, 59, 2, 8, tx.MODE_INQUIRY),
-      maint::radio(11, 68, 2, 8, tx.MODE_DELETE),
-      maint::field(DATE, 15, 5, 10, 2),
-      {CALENDAR, vmrgui::KIND_BUTTON, 26, 5, 2, 0, 13, 0, 108, 0, tx.CALENDAR_BUTTON, ""},
-      maint::field(HOURS, 50, 5, 5, 2, "##.##"),
+      maint::confirm_button(CONFIRM, 28, 2, maint::captions().CONFIRM),
   };
+  for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) c.push_back(r);
+  c.push_back(maint::field(DATE, 15, 5, 10, 2));
+  c.push_back(maint::pick_button(CALENDAR, 26, 5, tx.CALENDAR_BUTTON));
+  c.push_back(maint::field(HOURS, 50, 5, 5, 2, "##.##"));
   for (int k = 0; k < 3; ++k) c.push_back(maint::field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
   for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
-  c.push_back(maint::key_button(BTN_ESC, 2, 22, 10, tx.BUTTON_ESC));
-  c.push_back(maint::key_button(BTN_F8, 31, 22, 10, tx.BUTTON_F8));
-  c.push_back(maint::key_button(BTN_F9, 43, 22, 10, tx.BUTTON_F9));
-  c.push_back(maint::key_button(BTN_F10, 55, 22, 10, tx.BUTTON_F10));
-  c.push_back(maint::key_button(BTN_F12, 67, 22, 10, tx.BUTTON_F12));
+  for (const maint::Control& b : maint::key_button_row({BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12}, 22)) c.push_back(b);
   c.push_back(label(34, 4, 2, tx.REQUEST.NUMBER_LABEL));
   c.push_back(label(35, 39, 5, ot.HOURS_LABEL));
   c.push_back(label(36, 57, 5, ot.HOURS_UNIT));

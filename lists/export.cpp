@@ -45,6 +45,7 @@
 #include "app/dates.h"
 #include "app/dbio.h"
 #include "app/formkinds.h"
+#include "app/maint.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "lists/export_texts.h"
@@ -335,45 +336,27 @@ void PX40X01_CREATE() {
   }
   const ExportTexts& tx = export_texts();
   VMR_CREATEDIALOG(0, 0, 60, 18, 11, 15, 8, tx.TITLE);
-  enum Kind { LABEL, EXTLABEL, BUTTON, CHECKBOX, FIELD };
-  struct Control {
-    int16_t id;
-    Kind kind;
-    int16_t col, row, width, fore, style;  // style: frame style; input mode 2 for the fields
-    const std::string* text;
+  namespace maint = app::maint;
+  std::vector<maint::Control> controls = {
+      maint::label(1, 2, 2, 11, 11, tx.FILE_LABEL),
+      maint::value(2, 15, 2, 38),
+      maint::pick_button(3, 54, 2, tx.CHOOSER),
+      maint::label(4, 2, 4, 11, 11, tx.TARGET_LABEL),
   };
-  static const std::string empty;
-  const Control controls[] = {
-      {1, LABEL, 2, 2, 11, 11, 0, &tx.FILE_LABEL},
-      {2, EXTLABEL, 15, 2, 38, 15, 2, &empty},
-      {3, BUTTON, 54, 2, 2, 13, 108, &tx.CHOOSER},
-      {4, LABEL, 2, 4, 11, 11, 0, &tx.TARGET_LABEL},
-      {5, CHECKBOX, 15, 4, 20, 15, 0, &tx.STATUS_BOXES[0]},
-      {6, CHECKBOX, 15, 5, 20, 15, 0, &tx.STATUS_BOXES[1]},
-      {7, CHECKBOX, 15, 6, 20, 15, 0, &tx.STATUS_BOXES[2]},
-      {8, CHECKBOX, 15, 7, 20, 15, 0, &tx.STATUS_BOXES[3]},
-      {9, CHECKBOX, 15, 8, 20, 15, 0, &tx.STATUS_BOXES[4]},
-      {10, CHECKBOX, 15, 9, 20, 15, 0, &tx.STATUS_BOXES[5]},
-      {11, CHECKBOX, 15, 10, 20, 15, 0, &tx.STATUS_BOXES[6]},
-      {12, LABEL, 2, 12, 11, 11, 0, &tx.DATE_LABEL},
-      {FROM_FIELD, FIELD, 15, 12, 10, 15, 2, &empty},
-      {14, BUTTON, 26, 12, 2, 13, 108, &tx.CHOOSER},
-      {15, LABEL, 30, 12, 2, 11, 0, &tx.DATE_TO},
-      {TO_FIELD, FIELD, 34, 12, 10, 15, 2, &empty},
-      {17, BUTTON, 45, 12, 2, 13, 108, &tx.CHOOSER},
-      {18, BUTTON, 41, 15, 14, 13, 128, &tx.EXPORT_BUTTON},
-  };
-  for (const Control& c : controls) {
-    // The creators turn the dialog cell into a screen cell in place: pass copies.
-    int16_t col = c.col, row = c.row, width = c.width;
-    switch (c.kind) {
-      case LABEL: VMR_CREATE_LABEL(c.id, col, row, width, c.fore, 0, *c.text); break;
-      case EXTLABEL: VMR_CREATE_EXTLABEL(c.id, col, row, width, c.fore, 0, c.style, *c.text); break;
-      case BUTTON: VMR_CREATE_BUTTON(c.id, col, row, width, c.fore, 0, c.style, *c.text); break;
-      case CHECKBOX: VMR_CREATE_CHECKBOX(c.id, col, row, width, c.fore, 0, *c.text); break;
-      case FIELD: VMR_CREATE_FIELD(c.id, col, row, width, c.fore, 0, c.style, 2); break;
-    }
+  for (int16_t i = 0; i < 7; ++i) {
+    const auto box = static_cast<int16_t>(FIRST_BOX + i);
+    controls.push_back(maint::check_box(box, 15, static_cast<int16_t>(4 + i), 20, tx.STATUS_BOXES[i]));
   }
+  controls.insert(controls.end(), {
+      maint::label(12, 2, 12, 11, 11, tx.DATE_LABEL),
+      maint::field(FROM_FIELD, 15, 12, 10, 2),
+      maint::pick_button(14, 26, 12, tx.CHOOSER),
+      maint::label(15, 30, 12, 2, 11, tx.DATE_TO),
+      maint::field(TO_FIELD, 34, 12, 10, 2),
+      maint::pick_button(17, 45, 12, tx.CHOOSER),
+      maint::key_button(18, 41, 15, 14, tx.EXPORT_BUTTON),
+  });
+  maint::create_controls(controls);
   st.PX40X01_HWND = VMR_GETHWND();
   VMR_SETDIALOGMODAL(0);
 }

@@ -59,10 +59,10 @@ void label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t fore, in
 }
 void framed_label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t fore, int16_t back,
                   const std::string& text) {
-  VMR_CREATE_EXTLABEL(id, col, row, width, fore, back, 2, text);
+  VMR_CREATE_EXTLABEL(id, col, row, width, fore, back, BOX_SUNKEN, text);
 }
 void button(int16_t id, int16_t col, int16_t row, int16_t width, const std::string& caption) {
-  VMR_CREATE_BUTTON(id, col, row, width, 13, 0, 128, caption);
+  VMR_CREATE_BUTTON(id, col, row, width, 13, 0, BOX_BUTTON + BUTTON_TALLER_QUARTER, caption);
 }
 
 }  // namespace
