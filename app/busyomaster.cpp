@@ -73,6 +73,7 @@ const BusyoTexts& busyo_texts() {
 constexpr int16_t KEY_FIELD = 3, CONFIRM_BUTTON = 4, NAME_FIELD = 11;
 constexpr int16_t ESC_BUTTON = 13, F1_BUTTON = 14, F8_BUTTON = 15, F9_BUTTON = 16, F10_BUTTON = 17,
                   F12_BUTTON = 18;
+constexpr maint::KeyButtons KEY_BUTTONS{ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON};
 constexpr maint::ModeRadios RADIOS{5, 6, 7, 8};
 constexpr size_t CODE_WIDTH = 2;
 
@@ -100,8 +101,7 @@ const std::vector<maint::Control>& layout() {
         maint::group(12, 2, 4, 76, 3, 14),
         maint::key_button(F1_BUTTON, 14, 22, 14, t.F1),
     });
-    for (const maint::Control& b : maint::key_button_row({ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON}, 22))
-      l.push_back(b);
+    for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) l.push_back(b);
     return l;
   }();
   return x;
@@ -204,14 +204,7 @@ const maint::ButtonAction BUTTONS[] = {
 
 }  // namespace
 
-void PX40M01_CREATE() {
-  AppState& st = state();
-  if (maint::refuse_second_copy(st.PX40M01_HWND)) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, busyo_texts().TITLE);
-  maint::create_controls(layout());
-  st.PX40M01_HWND = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void PX40M01_CREATE() { maint::create_screen(state().PX40M01_HWND, 24, 14, busyo_texts().TITLE, layout()); }
 
 void PX40M01_MAIN() {
   static const maint::Screen screen{.buttons = BUTTONS, .load = SCREEN_INIT, .close = SCREEN_CLOSE};

@@ -327,6 +327,16 @@ bool refuse_second_copy(int16_t hwnd) {
   return true;
 }
 
+bool create_screen(int16_t& hwnd, int16_t height, int16_t colour, std::string_view title,
+                   std::span<const Control> layout) {
+  if (refuse_second_copy(hwnd)) return false;
+  VMR_CREATEDIALOG(0, 0, 80, height, colour, 15, 8, title);
+  create_controls(layout);
+  hwnd = VMR_GETHWND();
+  VMR_SETDIALOGMODAL(0);
+  return true;
+}
+
 void close_screen(int16_t& hwnd) {
   if (VMR_GETEVENTCODE() != VMR_EV_DESTROY) VMR_DESTROYWINDOW(VMR_GETHWND());
   hwnd = 0;

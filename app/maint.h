@@ -239,6 +239,12 @@ int16_t tell_missing(std::string_view text, std::string_view caption, int16_t co
 // For <id>_CREATE: true (after "Varnelは既に起動しています", caption "Varnel") when the screen
 // is open already, i.e. its handle word is not 0; the caller then builds nothing.
 bool refuse_second_copy(int16_t hwnd);
+// The _CREATE of a screen built from a layout table: unless refuse_second_copy refuses it, a
+// centred dialog 80 cells wide and `height` high in `colour` on 15 (style 8: raised, with its
+// title band and close box) titled `title`, the controls of `layout`, its level in the handle
+// word and the dialog modeless. true when it was built.
+bool create_screen(int16_t& hwnd, int16_t height, int16_t colour, std::string_view title,
+                   std::span<const Control> layout);
 // SCREEN_CLOSE's common part: closes the current dialog level unless the library is closing it
 // on the event being handled (VMR_EV_DESTROY), then sets the handle word to 0.
 void close_screen(int16_t& hwnd);

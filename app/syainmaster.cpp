@@ -116,6 +116,7 @@ constexpr int16_t LOGIN_PERMITTED = 50, MASTER_AUTH = 51, SYONIN_AUTH = 52, KEIR
 constexpr int16_t LOGIN_NAME = 54, PASSWORD = 55;
 constexpr int16_t ESC_BUTTON = 57, F1_BUTTON = 58, F8_BUTTON = 59, F9_BUTTON = 60, F10_BUTTON = 61,
                   F12_BUTTON = 62;
+constexpr maint::KeyButtons KEY_BUTTONS{ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON};
 constexpr size_t SYAINCODE_LEN = 8, BUSYOCODE_LEN = 2, LOGINNAME_LEN = 16;
 // The input mode of a password field: typed with the input method off, shown masked.
 constexpr int16_t PASSWORD_MODE = 99;
@@ -247,8 +248,7 @@ const SyainTexts& syain_texts() {
     field(LOGIN_NAME, 17, 19, 16, 2);
     field(PASSWORD, 55, 19, 16, PASSWORD_MODE);
     label(56, 65, 14, 9, "円／時間");
-    for (const maint::Control& b : maint::key_button_row({ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON}, 22))
-      add(b);
+    for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) add(b);
     add(maint::key_button(F1_BUTTON, 14, 22, 13, s.F1));
     label(63, 4, 7, 9, "所属部署");
     label(64, 42, 19, 11, "パスワード");
@@ -481,12 +481,7 @@ const maint::ButtonAction BUTTONS[] = {
 }  // namespace
 
 void PX40M02_CREATE() {
-  AppState& st = state();
-  if (maint::refuse_second_copy(st.PX40M02_HWND)) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, syain_texts().TITLE);
-  maint::create_controls(syain_texts().LAYOUT);
-  st.PX40M02_HWND = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
+  maint::create_screen(state().PX40M02_HWND, 24, 14, syain_texts().TITLE, syain_texts().LAYOUT);
 }
 
 void PX40M02_MAIN() {

@@ -87,6 +87,7 @@ const TantouTexts& tantou_texts() {
 constexpr int16_t KEY_FIELD = 4, CONFIRM_BUTTON = 5;
 constexpr int16_t ESC_BUTTON = 21, F1_BUTTON = 22, F8_BUTTON = 23, F9_BUTTON = 24, F10_BUTTON = 25,
                   F12_BUTTON = 26;
+constexpr maint::KeyButtons KEY_BUTTONS{ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON};
 constexpr maint::ModeRadios RADIOS{6, 7, 8, 9};
 // Approver k (1 to 3) is line k - 1 of these.
 constexpr int16_t CODE_FIELD[3] = {12, 15, 18};
@@ -120,8 +121,7 @@ const std::vector<maint::Control>& layout() {
       l.push_back(maint::value(NAME_DISPLAY[k], 24, row, 20));
       l.push_back(maint::pick_button(SEARCH_BUTTON[k], 45, row, t.SEARCH));
     }
-    for (const maint::Control& b : maint::key_button_row({ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON}, 22))
-      l.push_back(b);
+    for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) l.push_back(b);
     l.push_back(maint::key_button(F1_BUTTON, 14, 22, 13, t.F1));
     return l;
   }();
@@ -281,14 +281,7 @@ const maint::ButtonAction BUTTONS[] = {
 
 }  // namespace
 
-void PX40M03_CREATE() {
-  AppState& st = state();
-  if (maint::refuse_second_copy(st.PX40M03_HWND)) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, tantou_texts().TITLE);
-  maint::create_controls(layout());
-  st.PX40M03_HWND = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void PX40M03_CREATE() { maint::create_screen(state().PX40M03_HWND, 24, 14, tantou_texts().TITLE, layout()); }
 
 void PX40M03_MAIN() {
   static const maint::Screen screen{.buttons = BUTTONS,

@@ -166,18 +166,6 @@ void SCREEN_INIT(const MoneyScreenDef& d) {
   VMR_SETWINDOWTEXT(ADVANCE, app::decimal_text(st.ADVANCE_AMOUNT));
 }
 
-// Closes the screen: the dialog (unless the library closes it), VIEW_ONLY_FLAG 0, the handle
-// word.
-void SCREEN_CLOSE(const MoneyScreenDef& d) {
-  app::state().VIEW_ONLY_FLAG = 0;
-  maint::close_screen(app::state().*d.hwnd);
-}
-
-void FINISH(const MoneyScreenDef& d) {
-  app::state().LIST_REFRESH_FLAG = 1;
-  SCREEN_CLOSE(d);
-}
-
 bool ask(const std::string& text) {
   return plat::msgbox(text, plat::Buttons::YesNo, plat::Icon::Question, app::texts().VARNEL) == plat::ANSWER_YES;
 }
@@ -202,51 +190,39 @@ void RECORD_SAVE(const MoneyScreenDef& d) {
 
   const app::KinShinseiTranRecord& loaded = *st.LOADED;
   app::ShinseiTranRecord entry;
-  const Guard entry_now = ENTRY_GUARD(loaded.SHINSEINUMBER, SETTLEABLE, d.title, entry);
-  if (entry_now == Guard::GiveUp) return FINISH(d);
-  if (entry_now == Guard::Stay) return;
-  const Guard form_now = FORM_GUARD(loaded, d.title);
-  if (form_now == Guard::GiveUp) return FINISH(d);
-  if (form_now == Guard::Stay) return;
+  const Guard now = ENTRY_AND_FORM_GUARD(loaded, SETTLEABLE, d.title, entry);
+  if (now == Guard::GiveUp) return MONEY_SCREEN_FINISH(d);
+  if (now == Guard::Stay) return;
 
   app::KinShinseiTranRecord changed = loaded;
   changed.KARIBARAIKINGAKU = static_cast<int32_t>(st.ADVANCE_AMOUNT);
   changed.SEISANKINGAKU = settled;
   changed.SEISANZANDAKA = static_cast<int32_t>(balance);
-  const bool request = loaded.KARIBARAIFLAG != 0;
-  const auto entry_write = [&] {
-    return request ? ENTRY_WRITE(entry, d.request_id, d.title, app::KANRYOU)
-                   : ENTRY_WRITE(entry, d.settlement_id, d.settlement_title, app::KANRYOU);
-  };
+  const auto entry_write = [&] { return ENTRY_WRITE_AS(entry, d, loaded.KARIBARAIFLAG != 0, app::KANRYOU); };
   if (!FORM_AND_ENTRY_WRITE(loaded, changed, entry_write, d.title)) return;
-  FINISH(d);
+  MONEY_SCREEN_FINISH(d);
 }
 
 // The events of the five instances, acting on the instance being handled.
 const MoneyScreenDef& current() { return *maint::Instance<MoneyScreenDef>::current; }
 
 const maint::ButtonAction BUTTONS[] = {
-    {VMR_KEY_ESC, BTN_ESC, [] { SCREEN_CLOSE(current()); }},
-    {VMR_KEY_F10, BTN_F10, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_ESC, BTN_ESC, [] { MONEY_SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F10, BTN_F10, [] { MONEY_SCREEN_CLOSE(current()); }},
     {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(current()); }},
 };
 
 const maint::Screen SCREEN{
     .buttons = BUTTONS,
     .load = [] { SCREEN_INIT(current()); },
-    .close = [] { SCREEN_CLOSE(current()); },
+    .close = [] { MONEY_SCREEN_CLOSE(current()); },
 };
 
 }  // namespace
 
 void SETTLEMENT_CREATE(const MoneyScreenDef& d) {
-  int16_t& hwnd = app::state().*d.hwnd;
-  if (maint::refuse_second_copy(hwnd)) return;
-  VMR_CREATEDIALOG(0, 0, 80, 26, 11, 15, 8, d.title);
-  maint::create_controls(layout_of(d));
+  if (!maint::create_screen(app::state().*d.hwnd, 26, 11, d.title, layout_of(d))) return;
   VMR_SETPROTECT(ADVANCE_BOX, 1);
-  hwnd = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
 }
 
 void SETTLEMENT_MAIN(const MoneyScreenDef& d) { maint::handle_instance_event(d, SCREEN); }

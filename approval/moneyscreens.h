@@ -34,6 +34,7 @@
 
 #include "app/appstate.h"
 #include "app/maint.h"
+#include "app/records.h"
 
 namespace approval {
 
@@ -60,6 +61,17 @@ const MoneyScreenDef* money_screen(std::string_view id);
 // Registers each instance's _CREATE and _MAIN (its role's template's, bound to the instance)
 // under its id in the screen table.
 void register_money_screens();
+
+// What the templates do alike (moneyscreens.cpp):
+// Closes an instance's screen: its dialog (unless the library closes it on VMR_EV_DESTROY) and
+// its handle word; the confirmation and the settlement also set VIEW_ONLY_FLAG 0, the approval
+// leaves it as the list set it.
+void MONEY_SCREEN_CLOSE(const MoneyScreenDef& d);
+// The end after a write or a form that moved on: LIST_REFRESH_FLAG 1, and the screen closes.
+void MONEY_SCREEN_FINISH(const MoneyScreenDef& d);
+// Rewrites the register entry (ENTRY_WRITE, guards.h) with `status` under the id and title of the
+// instance's request (`request`, the form's advance flag) or of its settlement.
+bool ENTRY_WRITE_AS(const app::ShinseiTranRecord& entry, const MoneyScreenDef& d, bool request, uint8_t status);
 
 // The templates' _CREATE (a second copy refused with "Varnelは既に起動しています") and _MAIN.
 void APPROVAL_CREATE(const MoneyScreenDef& d);

@@ -99,13 +99,8 @@ app::MoneyScreenState& view_state(const MoneyScreenDef& d) {
 }
 
 void VIEW_CREATE(const MoneyScreenDef& d) {
-  int16_t& hwnd = app::state().*d.hwnd;
-  if (maint::refuse_second_copy(hwnd)) return;
-  VMR_CREATEDIALOG(0, 0, 80, 26, accent(d), 15, 8, d.title);
-  maint::create_controls(layout_of(d));
+  if (!maint::create_screen(app::state().*d.hwnd, 26, accent(d), d.title, layout_of(d))) return;
   VMR_SETPROTECT(VIEW_ADVANCE_BOX, 1);
-  hwnd = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
 }
 
 void VIEW_INIT(const MoneyScreenDef& d) {

@@ -207,13 +207,7 @@ std::optional<OvertimeDecision> OVERTIME_DECISION(const app::ZangyouShinseiTranR
   return d;
 }
 
-void PX40J01_CREATE() {
-  if (maint::refuse_second_copy(hwnd())) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 12, 15, 8, tx().TITLE);
-  maint::create_controls(layout());
-  hwnd() = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void PX40J01_CREATE() { maint::create_screen(hwnd(), 24, 12, tx().TITLE, layout()); }
 
 void PX40J01_MAIN() { maint::handle_event(SCREEN); }
 

@@ -34,6 +34,7 @@ constexpr maint::ModeRadios RADIOS{7, 8, 9, 10};
 constexpr int16_t RADIO_NEW = 7;
 constexpr int16_t APPLICANT_CODE = 39, TOTAL = 51;
 constexpr int16_t BTN_ESC = 41, BTN_F8 = 42, BTN_F9 = 43, BTN_F10 = 44, BTN_F12 = 45;
+constexpr maint::KeyButtons KEY_BUTTONS{BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12};
 // The body's values (form_layout.h): date 11, purposes 12 and 13, line k (0-based) at 15 + 3k to
 // 17 + 3k, amounts 57 to 61, total 51.
 constexpr MoneyFormIds BODY{DATE, 15, 57, TOTAL};
@@ -90,7 +91,7 @@ std::vector<maint::Control> layout_of(const MoneyFormDef& d) {
   c.push_back(maint::pick_button(CALENDAR, 26, 5, tx.CALENDAR_BUTTON));
   for (maint::Control& x : MONEY_FORM_BODY(body_of(d))) c.push_back(std::move(x));
   for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
-  for (const maint::Control& b : maint::key_button_row({BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12}, 24)) c.push_back(b);
+  for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 24)) c.push_back(b);
   c.push_back(maint::label(46, 4, 2, 9, 14, w.NUMBER_LABEL));
   c.push_back(maint::label(48, 4, 17, 9, 14, tx.APPROVERS_LABEL));
   c.push_back(maint::label(49, 4, 21, 9, 14, w.APPLICANT_LABEL));
@@ -135,28 +136,12 @@ void SCREEN_CLOSE(const MoneyFormDef& d) { CLOSE_ENTRY(hwnd_of(d)); }
 // check's message (caption: the form name) with the focus on its field.
 int16_t INPUT_CHECK(const MoneyFormDef& d, int stage) {
   const FormWording& w = wording(d);
-  if (stage == 1) {
-    const bool is_new = VMR_GETCHECK(RADIO_NEW) == 1;
-    const bool no_number = maint::is_empty(NUMBER);
-    if (!is_new && no_number) return maint::tell_missing(w.NO_NUMBER, d.form_name, NUMBER);
-    if (is_new && !no_number) return maint::tell_missing(w.NUMBER_GIVEN, d.form_name, NUMBER);
-    return -1;
-  }
+  if (stage == 1) return CHECK_NUMBER(NUMBER, RADIO_NEW, w.NO_NUMBER, w.NUMBER_GIVEN, d.form_name);
+  const int16_t description = line_description(BODY, 0), price = line_price(BODY, 0);
   if (maint::is_empty(DATE)) return maint::tell_missing(w.NO_DATE, d.form_name, DATE);
-  if (maint::is_empty(line_description(BODY, 0))) return maint::tell_missing(form_texts().NO_TEKIYOU, d.form_name, line_description(BODY, 0));
-  if (maint::is_empty(line_price(BODY, 0))) return maint::tell_missing(form_texts().NO_TANKA, d.form_name, line_price(BODY, 0));
+  if (maint::is_empty(description)) return maint::tell_missing(form_texts().NO_TEKIYOU, d.form_name, description);
+  if (maint::is_empty(price)) return maint::tell_missing(form_texts().NO_TANKA, d.form_name, price);
   return -1;
-}
-
-// The approvers of the login department into their labels; nothing changes when none are
-// stored. The decision labels are left alone.
-void APPROVERS_LOOKUP() {
-  const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(app::state().LOGIN_BUSYOCODE);
-  if (!a) return;
-  for (size_t k = 0; k < 3; ++k) {
-    VMR_SETWINDOWTEXT(approver_code_id(static_cast<int>(k)), maint::shown(a->SYONINCODE[k]));
-    VMR_SETWINDOWTEXT(approver_name_id(static_cast<int>(k)), maint::shown(a->SYONINNAME[k]));
-  }
 }
 
 // Loads the form of the number in field 5 and the instance's kind into KINSHINSEITRAN_REC and
@@ -181,12 +166,7 @@ bool FORM_LOAD(const MoneyFormDef& d) {
 void KEY_CONFIRM(const MoneyFormDef& d) {
   if (INPUT_CHECK(d, 1) != -1) return;
   const int16_t mode = maint::read_mode(RADIOS);
-  if (mode == maint::MODE_NEW) {
-    APPROVERS_LOOKUP();
-    VMR_SETWINDOWTEXT(APPLICANT_CODE, app::state().LOGIN_SYAINCODE);
-    VMR_SETWINDOWTEXT(APPLICANT_NAME, app::state().LOGIN_SYAINNAME);
-    VMR_SETWINDOWTEXT(DATE, app::TODAY_TEXT());
-  }
+  if (mode == maint::MODE_NEW) FILL_NEW_ENTRY(PEOPLE, DATE);
   const bool found = FORM_LOAD(d);
   maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
 }
@@ -411,13 +391,7 @@ MoneyAmounts money_amounts(std::span<const std::string, 5> prices, std::span<con
   return a;
 }
 
-void MONEYFORM_CREATE(const MoneyFormDef& d) {
-  if (maint::refuse_second_copy(hwnd_of(d))) return;
-  VMR_CREATEDIALOG(0, 0, 80, 26, 14, 15, 8, d.title);
-  maint::create_controls(layout_of(d));
-  hwnd_of(d) = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void MONEYFORM_CREATE(const MoneyFormDef& d) { maint::create_screen(hwnd_of(d), 26, 14, d.title, layout_of(d)); }
 
 void MONEYFORM_MAIN(const MoneyFormDef& d) { maint::handle_instance_event(d, SCREEN); }
 

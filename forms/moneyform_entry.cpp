@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/appstate.h"
+#include "app/dates.h"
 #include "app/schema.h"
 #include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
@@ -55,6 +56,29 @@ std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo
   if (r.outcome != app::ReadOutcome::Records) return std::nullopt;
   app::state().SYONINTANTOUMASTER_REC = app::SyoninTantouMasterRecord::decode(r.records.front());
   return app::state().SYONINTANTOUMASTER_REC;
+}
+
+void FILL_NEW_ENTRY(const PeopleRows& people, int16_t date_field) {
+  const app::AppState& st = app::state();
+  if (const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(st.LOGIN_BUSYOCODE)) {
+    for (size_t k = 0; k < a->SYONINCODE.size(); ++k) {
+      const auto code = static_cast<int16_t>(people.first_approver + 3 * k);
+      VMR_SETWINDOWTEXT(code, app::maint::shown(a->SYONINCODE[k]));
+      VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 1), app::maint::shown(a->SYONINNAME[k]));
+    }
+  }
+  VMR_SETWINDOWTEXT(people.applicant, st.LOGIN_SYAINCODE);
+  VMR_SETWINDOWTEXT(static_cast<int16_t>(people.applicant + 1), st.LOGIN_SYAINNAME);
+  VMR_SETWINDOWTEXT(date_field, app::TODAY_TEXT());
+}
+
+int16_t CHECK_NUMBER(int16_t number_field, int16_t radio_new, const std::string& no_number,
+                     const std::string& number_given, std::string_view caption) {
+  const bool is_new = VMR_GETCHECK(radio_new) == 1;
+  const bool empty = app::maint::is_empty(number_field);
+  if (!is_new && empty) return app::maint::tell_missing(no_number, caption, number_field);
+  if (is_new && !empty) return app::maint::tell_missing(number_given, caption, number_field);
+  return -1;
 }
 
 std::optional<std::string> DECISION_TEXT(uint8_t decision) {

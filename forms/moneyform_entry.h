@@ -25,6 +25,7 @@
 #include "app/dbio.h"
 #include "app/maint.h"
 #include "app/records.h"
+#include "forms/form_layout.h"
 
 namespace forms {
 
@@ -53,6 +54,17 @@ void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry)
 // The approvers of department `busyo` (cut to 2 bytes at a character), read into
 // SYONINTANTOUMASTER_REC; nullopt when none are stored or the master cannot be read.
 std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo);
+
+// What 確定 fills in for a new form: the approvers of the login user's department into their
+// code and name labels (left as they are when none are stored; the decision words too), the
+// login user as the applicant, and today's date into date_field.
+void FILL_NEW_ENTRY(const PeopleRows& people, int16_t date_field);
+
+// Check 1 of an entry, at 確定: 新規 takes no number, every other mode needs one. -1 when it
+// holds; else 0 after `no_number` or `number_given` (caption `caption`, OK, stop icon) with the
+// focus on the number field.
+int16_t CHECK_NUMBER(int16_t number_field, int16_t radio_new, const std::string& no_number,
+                     const std::string& number_given, std::string_view caption);
 
 // The word shown beside approver k for a decision byte: "未承認" (0), "承認済" (1), "却下" (9);
 // nullopt for any other value (the label then keeps what it shows).

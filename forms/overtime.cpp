@@ -39,6 +39,7 @@ constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(19 + 3 *
 constexpr int16_t decision_id(int k) { return static_cast<int16_t>(20 + 3 * k); }
 constexpr int16_t APPLICANT_CODE = 27, APPLICANT_NAME = 28;
 constexpr int16_t BTN_ESC = 29, BTN_F8 = 30, BTN_F9 = 31, BTN_F10 = 32, BTN_F12 = 33;
+constexpr maint::KeyButtons KEY_BUTTONS{BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12};
 
 // Every control the states touch, in the order SCREEN_STATE protects them.
 constexpr int16_t STATE_CONTROLS[] = {6, 7, 8, 9, 10, 11, 12, 42, 14, 15, 16, 17, 29, 30, 31, 32, 33};
@@ -78,7 +79,7 @@ std::vector<maint::Control> layout() {
   c.push_back(maint::field(HOURS, 50, 5, 5, 2, "##.##"));
   for (int k = 0; k < 3; ++k) c.push_back(maint::field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
   for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
-  for (const maint::Control& b : maint::key_button_row({BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12}, 22)) c.push_back(b);
+  for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) c.push_back(b);
   c.push_back(label(34, 4, 2, tx.REQUEST.NUMBER_LABEL));
   c.push_back(label(35, 39, 5, ot.HOURS_LABEL));
   c.push_back(label(36, 57, 5, ot.HOURS_UNIT));
@@ -142,26 +143,11 @@ int16_t INPUT_CHECK(int first, int last) {
   const FormTexts& tx = form_texts();
   const OvertimeTexts& ot = overtime_texts();
   auto in_range = [&](int item) { return first <= item && item <= last; };
-  if (in_range(1)) {
-    const bool is_new = VMR_GETCHECK(RADIO_NEW) == 1;
-    const bool no_number = maint::is_empty(NUMBER);
-    if (!is_new && no_number) return maint::tell_missing(tx.REQUEST.NO_NUMBER, ot.TITLE, NUMBER);
-    if (is_new && !no_number) return maint::tell_missing(tx.REQUEST.NUMBER_GIVEN, ot.TITLE, NUMBER);
-  }
+  if (in_range(1) && CHECK_NUMBER(NUMBER, RADIO_NEW, tx.REQUEST.NO_NUMBER, tx.REQUEST.NUMBER_GIVEN, ot.TITLE) != -1)
+    return 0;
   if (in_range(7) && maint::is_empty(HOURS)) return maint::tell_missing(ot.NO_HOURS, ot.TITLE, HOURS);
   if (in_range(8) && maint::is_empty(reason_id(0))) return maint::tell_missing(ot.NO_REASON, ot.TITLE, reason_id(0));
   return -1;
-}
-
-// The approvers of the login department into their labels; nothing changes when none are
-// stored (the request is then saved without approvers).
-void APPROVERS_LOOKUP() {
-  const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(app::state().LOGIN_BUSYOCODE);
-  if (!a) return;
-  for (size_t k = 0; k < 3; ++k) {
-    VMR_SETWINDOWTEXT(approver_code_id(static_cast<int>(k)), maint::shown(a->SYONINCODE[k]));
-    VMR_SETWINDOWTEXT(approver_name_id(static_cast<int>(k)), maint::shown(a->SYONINNAME[k]));
-  }
 }
 
 // Reads the request of the number in field 6 into ZANGYOUSHINSEITRAN_REC and shows it; true
@@ -201,12 +187,8 @@ bool REQUEST_LOOKUP() {
 void KEY_CONFIRM() {
   if (INPUT_CHECK(1, 1) != -1) return;
   const int16_t mode = maint::read_mode(RADIOS);
-  if (mode == maint::MODE_NEW) {
-    APPROVERS_LOOKUP();
-    VMR_SETWINDOWTEXT(APPLICANT_CODE, app::state().LOGIN_SYAINCODE);
-    VMR_SETWINDOWTEXT(APPLICANT_NAME, app::state().LOGIN_SYAINNAME);
-    VMR_SETWINDOWTEXT(DATE, app::TODAY_TEXT());
-  }
+  // A request saved without approvers is allowed: none stored leaves their labels empty.
+  if (mode == maint::MODE_NEW) FILL_NEW_ENTRY(PEOPLE, DATE);
   const bool found = REQUEST_LOOKUP();
   maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
 }
@@ -360,13 +342,7 @@ const maint::Screen SCREEN{.buttons = BUTTONS, .load = SCREEN_INIT, .close = SCR
 
 }  // namespace
 
-void PX40T01_CREATE() {
-  if (maint::refuse_second_copy(hwnd())) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, overtime_texts().TITLE);
-  maint::create_controls(layout());
-  hwnd() = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void PX40T01_CREATE() { maint::create_screen(hwnd(), 24, 14, overtime_texts().TITLE, layout()); }
 
 void PX40T01_MAIN() { maint::handle_event(SCREEN); }
 
