@@ -31,12 +31,11 @@ namespace {
 constexpr const char* SCREEN_ID = "PX40T01";  // the SHINSEIID of the requests this screen decides
 
 // --- control ids
-constexpr int16_t NUMBER = 5, DATE = 6, HOURS = 8, APPLICANT_CODE = 21, APPLICANT_NAME = 22;
+constexpr int16_t NUMBER = 5, DATE = 6, HOURS = 8;
 constexpr int16_t reason_id(int k) { return static_cast<int16_t>(9 + k); }
-// Approver k (0-based): code, name and decision labels; the applicant 21 and 22.
-constexpr forms::PeopleRows PEOPLE{12, 12, APPLICANT_CODE, 17};
-constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(12 + 3 * k); }
-constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(13 + 3 * k); }
+// Approver k (0-based): code, name and decision labels at 12 + 3k to 14 + 3k; the applicant 21
+// and 22.
+constexpr forms::PeopleRows PEOPLE{12, 12, 21, 17};
 constexpr int16_t decision_id(int k) { return static_cast<int16_t>(14 + 3 * k); }
 constexpr int16_t BTN_ESC = 23, BTN_F10 = 24, BTN_APPROVE = 25, BTN_REJECT = 33;
 
@@ -101,13 +100,7 @@ bool REQUEST_READ() {
   VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
   VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
   for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(approver_code_id(k), maint::shown(rec.SYONINCODE[i]));
-    VMR_SETWINDOWTEXT(approver_name_id(k), maint::shown(rec.SYONINNAME[i]));
-  }
-  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
+  forms::SHOW_PEOPLE(rec, PEOPLE);
   // Every slot shows its decision word, one without approver too; another byte shows nothing.
   for (int k = 0; k < 3; ++k)
     VMR_SETWINDOWTEXT(decision_id(k), forms::DECISION_TEXT(rec.SYONINSTATUS[static_cast<size_t>(k)]).value_or(""));

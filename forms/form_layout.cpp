@@ -1,6 +1,7 @@
 // The shared parts of the forms' layouts (table and contracts in form_layout.h).
 #include "forms/form_layout.h"
 
+#include "app/appstate.h"
 #include "app/fieldtext.h"
 #include "forms/moneyform_entry.h"
 #include "forms/moneyform_texts.h"
@@ -74,6 +75,33 @@ std::vector<maint::Control> PEOPLE_ROWS(const PeopleRows& p) {
   return c;
 }
 
+namespace {
+
+template <class Record>
+void show_people(const Record& rec, const PeopleRows& p) {
+  for (size_t k = 0; p.first_approver != 0 && k < rec.SYONINCODE.size(); ++k) {
+    const auto code = static_cast<int16_t>(p.first_approver + 3 * k);
+    VMR_SETWINDOWTEXT(code, maint::shown(rec.SYONINCODE[k]));
+    VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 1), maint::shown(rec.SYONINNAME[k]));
+  }
+  VMR_SETWINDOWTEXT(p.applicant, maint::shown(rec.SYAINNUMBER));
+  VMR_SETWINDOWTEXT(static_cast<int16_t>(p.applicant + 1), maint::shown(rec.SYAINNAME));
+}
+
+}  // namespace
+
+void SHOW_PEOPLE(const app::KinShinseiTranRecord& rec, const PeopleRows& p) { show_people(rec, p); }
+
+void SHOW_PEOPLE(const app::ZangyouShinseiTranRecord& rec, const PeopleRows& p) { show_people(rec, p); }
+
+void REGISTER_APPROVERS(const PeopleRows& p) {
+  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
+  for (size_t k = 0; k < e.SYONINCODE.size(); ++k) {
+    e.SYONINCODE[k] = app::key_text(VMR_GETWINDOWTEXT(static_cast<int16_t>(p.first_approver + 3 * k)), 8);
+    e.SYONINFLAG[k] = 0;
+  }
+}
+
 void CLEAR_MONEY_FORM(const MoneyFormIds& b) {
   for (int16_t id : {b.date, purpose(b, 0), purpose(b, 1), b.total}) VMR_SETWINDOWTEXT(id, "");
   for (int k = 0; k < MONEY_FORM_LINES; ++k)
@@ -92,17 +120,13 @@ void SHOW_MONEY_FORM(const app::KinShinseiTranRecord& rec, const MoneyFormIds& b
     VMR_SETWINDOWTEXT(line_quantity(b, k), app::decimal_text(rec.SURYOU[i]));
     VMR_SETWINDOWTEXT(line_amount(b, k), app::decimal_text(rec.KINGAKU[i]));
   }
+  SHOW_PEOPLE(rec, p);
   for (size_t k = 0; p.first_approver != 0 && k < rec.SYONINCODE.size(); ++k) {
-    const auto code = static_cast<int16_t>(p.first_approver + 3 * k);
-    VMR_SETWINDOWTEXT(code, maint::shown(rec.SYONINCODE[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 1), maint::shown(rec.SYONINNAME[k]));
     if (maint::shown(rec.SYONINCODE[k]).empty()) continue;
     // A decision byte of another value leaves the word as it is.
     if (const std::optional<std::string> word = DECISION_TEXT(rec.SYONINSTATUS[k]))
-      VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 2), *word);
+      VMR_SETWINDOWTEXT(static_cast<int16_t>(p.first_approver + 3 * k + 2), *word);
   }
-  VMR_SETWINDOWTEXT(p.applicant, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(static_cast<int16_t>(p.applicant + 1), maint::shown(rec.SYAINNAME));
   VMR_SETWINDOWTEXT(b.total, app::decimal_text(rec.GOUKEIKINGAKU));
 }
 

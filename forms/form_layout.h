@@ -74,6 +74,15 @@ struct PeopleRows {
 // The controls of the approvers' and the applicant's rows, for the screen's layout table.
 std::vector<app::maint::Control> PEOPLE_ROWS(const PeopleRows& p);
 
+// The approvers' codes and names and the applicant of a stored form into the people's rows; the
+// decision words are the screen's.
+void SHOW_PEOPLE(const app::KinShinseiTranRecord& rec, const PeopleRows& p);
+void SHOW_PEOPLE(const app::ZangyouShinseiTranRecord& rec, const PeopleRows& p);
+
+// The approver codes the people's rows show into the register entry SHINSEITRAN_REC (cut or
+// padded to their 8 bytes), their acted flags 0: what an entry's register write sends.
+void REGISTER_APPROVERS(const PeopleRows& p);
+
 // Empties every value of the body.
 void CLEAR_MONEY_FORM(const MoneyFormIds& b);
 

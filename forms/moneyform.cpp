@@ -224,12 +224,7 @@ std::string FORM_RECORD(const MoneyFormDef& d) {
 // Writes the register entry of the form in field 5 (approvers from their labels, acted flags
 // 0); true when the register procedure reports it done.
 bool REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
-  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    e.SYONINCODE[i] = app::key_text(text_of(approver_code_id(k)), 8);
-    e.SYONINFLAG[i] = 0;
-  }
+  REGISTER_APPROVERS(PEOPLE);
   const app::AppState& st = app::state();
   const std::string number = text_of(NUMBER);
   switch (op) {

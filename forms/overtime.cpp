@@ -32,12 +32,12 @@ constexpr int16_t NUMBER = 6, CONFIRM = 7, DATE = 12, CALENDAR = 42, HOURS = 14;
 constexpr maint::ModeRadios RADIOS{8, 9, 10, 11};
 constexpr int16_t RADIO_NEW = 8;
 constexpr int16_t reason_id(int k) { return static_cast<int16_t>(15 + k); }
-// Approver k (0-based): code, name and decision labels; the applicant 27 and 28.
+// Approver k (0-based): code, name and decision labels at 18 + 3k to 20 + 3k; the applicant 27
+// and 28.
 constexpr PeopleRows PEOPLE{18, 12, 27, 17};
 constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(18 + 3 * k); }
 constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(19 + 3 * k); }
 constexpr int16_t decision_id(int k) { return static_cast<int16_t>(20 + 3 * k); }
-constexpr int16_t APPLICANT_CODE = 27, APPLICANT_NAME = 28;
 constexpr int16_t BTN_ESC = 29, BTN_F8 = 30, BTN_F9 = 31, BTN_F10 = 32, BTN_F12 = 33;
 constexpr maint::KeyButtons KEY_BUTTONS{BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12};
 
@@ -165,13 +165,7 @@ bool REQUEST_LOOKUP() {
 
   VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
   for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(approver_code_id(k), maint::shown(rec.SYONINCODE[i]));
-    VMR_SETWINDOWTEXT(approver_name_id(k), maint::shown(rec.SYONINNAME[i]));
-  }
-  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
+  SHOW_PEOPLE(rec, PEOPLE);
   VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
   for (int k = 0; k < 3; ++k) {
     const auto i = static_cast<size_t>(k);
@@ -216,12 +210,7 @@ std::string REQUEST_RECORD() {
 // Writes the register entry of the request in field 6 (approvers from their labels, acted flags
 // 0, status 未承認); true when the register procedure reports it done.
 bool REGISTER_WRITE(app::WriteOp op) {
-  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    e.SYONINCODE[i] = app::key_text(text_of(approver_code_id(k)), 8);
-    e.SYONINFLAG[i] = 0;
-  }
+  REGISTER_APPROVERS(PEOPLE);
   const app::AppState& st = app::state();
   const std::string number = text_of(NUMBER);
   const std::string& title = overtime_texts().TITLE;
