@@ -16,7 +16,7 @@
 #include "approval/status.h"
 #include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
-#include "forms/moneyform_texts.h"
+#include "forms/overtime.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "vmrgui/controls.h"
@@ -53,9 +53,6 @@ void tell(const std::string& text) { plat::msgbox(text, plat::Buttons::Ok, plat:
 
 std::vector<maint::Control> layout() {
   const auto group = [](int16_t id, int16_t row, int16_t height) { return maint::group(id, 2, row, 76, height, 12); };
-  const auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
-    return maint::label(id, col, row, 9, 12, text);
-  };
   const OvertimeApprovalTexts& t = tx();
   std::vector<maint::Control> c = {group(1, 1, 3),
                                    group(2, 4, 7),
@@ -67,17 +64,10 @@ std::vector<maint::Control> layout() {
   for (int k = 0; k < 3; ++k) c.push_back(maint::value(reason_id(k), 15, static_cast<int16_t>(7 + k), 60));
   for (maint::Control& x : forms::PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
   const maint::Captions& keys = maint::captions();
-  const forms::FormTexts& form = forms::form_texts();
   c.push_back(maint::key_button(BTN_ESC, 2, 22, 10, keys.ESC));
   c.push_back(maint::key_button(BTN_F10, 55, 22, 10, keys.F10));
   c.push_back(maint::key_button(BTN_APPROVE, 67, 22, 10, approval_texts().BUTTON_APPROVE));
-  c.push_back(label(26, 4, 2, form.REQUEST.NUMBER_LABEL));
-  c.push_back(label(27, 39, 5, t.HOURS_LABEL));
-  c.push_back(label(28, 57, 5, t.HOURS_UNIT));
-  c.push_back(label(29, 4, 7, t.REASON_LABEL));
-  c.push_back(label(30, 4, 12, form.APPROVERS_LABEL));
-  c.push_back(label(31, 4, 17, form.REQUEST.APPLICANT_LABEL));
-  c.push_back(label(32, 4, 5, t.DATE_LABEL));
+  for (maint::Control& x : forms::OVERTIME_LABELS(26, 12, t.DATE_LABEL)) c.push_back(std::move(x));
   c.push_back(maint::key_button(BTN_REJECT, 43, 22, 10, approval_texts().BUTTON_REJECT));
   return c;
 }

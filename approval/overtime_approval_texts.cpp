@@ -9,9 +9,6 @@ const OvertimeApprovalTexts& overtime_approval_texts() {
     auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
     OvertimeApprovalTexts o;
     o.TITLE = t("残業申請書");
-    o.HOURS_LABEL = t("残業時間");
-    o.HOURS_UNIT = t("時間");
-    o.REASON_LABEL = t("残業理由");
     o.DATE_LABEL = t("申請日");
     o.NOT_READ = t("申請書を読み込めなかったため、承認も却下もできません。\r"
                    "画面を閉じて、もう一度開いてください。");

@@ -9,13 +9,10 @@ namespace approval {
 
 struct OvertimeApprovalTexts {
   // --- layout
-  // (the buttons and the captions the money forms show too are theirs: approval_texts.h,
-  // forms/moneyform_texts.h, app/maint.h)
+  // (the captions it shares are the entry's and the money forms': forms/overtime.h,
+  // approval_texts.h, app/maint.h)
   std::string TITLE;            // "残業申請書": dialog title, SHINSEINAIYOU, caption of our messages
-  std::string HOURS_LABEL;      // "残業時間"
-  std::string HOURS_UNIT;       // "時間"
-  std::string REASON_LABEL;     // "残業理由"
-  std::string DATE_LABEL;       // "申請日"
+  std::string DATE_LABEL;       // "申請日" (the entry says "申 請 日")
 
   // --- ours: a decision refused, nothing written
   std::string NOT_READ;         // the request could not be read when the screen opened

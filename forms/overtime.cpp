@@ -61,9 +61,6 @@ std::string text_of(int16_t id) { return VMR_GETWINDOWTEXT(id); }
 std::vector<maint::Control> layout() {
   const FormTexts& tx = form_texts();
   const OvertimeTexts& ot = overtime_texts();
-  const auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
-    return maint::label(id, col, row, 9, 14, text);
-  };
   std::vector<maint::Control> c = {
       maint::group(1, 2, 1, 36, 3, 14),
       maint::group(2, 39, 1, 39, 3, 14),
@@ -80,13 +77,7 @@ std::vector<maint::Control> layout() {
   for (int k = 0; k < 3; ++k) c.push_back(maint::field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
   for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
   for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) c.push_back(b);
-  c.push_back(label(34, 4, 2, tx.REQUEST.NUMBER_LABEL));
-  c.push_back(label(35, 39, 5, ot.HOURS_LABEL));
-  c.push_back(label(36, 57, 5, ot.HOURS_UNIT));
-  c.push_back(label(37, 4, 7, ot.REASON_LABEL));
-  c.push_back(label(38, 4, 12, tx.APPROVERS_LABEL));
-  c.push_back(label(39, 4, 17, tx.REQUEST.APPLICANT_LABEL));
-  c.push_back(label(40, 4, 5, tx.DATE_LABEL));
+  for (maint::Control& x : OVERTIME_LABELS(34, 14, tx.DATE_LABEL)) c.push_back(std::move(x));
   return c;
 }
 
@@ -330,6 +321,24 @@ const maint::ButtonAction BUTTONS[] = {
 const maint::Screen SCREEN{.buttons = BUTTONS, .load = SCREEN_INIT, .close = SCREEN_CLOSE};
 
 }  // namespace
+
+std::vector<maint::Control> OVERTIME_LABELS(int16_t first, int16_t colour, const std::string& date_text) {
+  const FormTexts& tx = form_texts();
+  const OvertimeTexts& ot = overtime_texts();
+  struct Place {
+    int16_t col, row;
+    const std::string& text;
+  };
+  const Place places[] = {
+      {4, 2, tx.REQUEST.NUMBER_LABEL}, {39, 5, ot.HOURS_LABEL},      {57, 5, ot.HOURS_UNIT},
+      {4, 7, ot.REASON_LABEL},         {4, 12, tx.APPROVERS_LABEL},  {4, 17, tx.REQUEST.APPLICANT_LABEL},
+      {4, 5, date_text},
+  };
+  std::vector<maint::Control> c;
+  for (const Place& p : places)
+    c.push_back(maint::label(static_cast<int16_t>(first + c.size()), p.col, p.row, 9, colour, p.text));
+  return c;
+}
 
 void PX40T01_CREATE() { maint::create_screen(hwnd(), 24, 14, overtime_texts().TITLE, layout()); }
 
