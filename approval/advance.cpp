@@ -133,34 +133,18 @@ void SET_BUTTONS() {
   for (int16_t id : {BTN_F10, BTN_F12}) VMR_SETPROTECT(id, 0);
 }
 
-// Reads the form of the number in control 4 and the instance's kind and shows it, the stored
-// amounts with it; the record read is kept as LOADED. Nothing is shown, and LOADED stays empty,
-// when none is stored or the table cannot be read: F12 then refuses.
-void FORM_LOAD(app::MoneyScreenState& st) {
-  st.LOADED.reset();
-  const app::ReadResult r = FORM_READ(VMR_GETWINDOWTEXT(NUMBER), st.FORM_KIND_CODE);
-  if (r.outcome != app::ReadOutcome::Records) return;
-  const app::KinShinseiTranRecord rec = app::KinShinseiTranRecord::decode(r.records.front());
-  app::state().KINSHINSEITRAN_REC = rec;
-  st.LOADED = rec;
-
-  forms::SHOW_MONEY_FORM(rec, BODY, PEOPLE);
-  VMR_SETWINDOWTEXT(ADVANCE, app::decimal_text(rec.KARIBARAIKINGAKU));
-  VMR_SETWINDOWTEXT(SETTLED, app::decimal_text(rec.SEISANKINGAKU));
-  VMR_SETWINDOWTEXT(BALANCE, app::decimal_text(rec.SEISANZANDAKA));
-  VMR_SETCHECK(ADVANCE_BOX, rec.KARIBARAIFLAG != 0 ? 1 : 0);
-}
-
 // The load event.
 void SCREEN_INIT(const MoneyScreenDef& d) {
   app::MoneyScreenState& st = state_of(d);
   st.FORM_KIND_CODE = d.kind;
   SCREEN_CLEAR();
   SET_BUTTONS();
-  app::AppState& app_state = app::state();
-  VMR_SETWINDOWTEXT(NUMBER, app_state.SELECTED_REQUEST_NUMBER);
-  app_state.SELECTED_REQUEST_NUMBER.clear();
-  FORM_LOAD(st);
+  // The stored amounts are shown with the form; F12 refuses while none is loaded.
+  if (const app::KinShinseiTranRecord* rec = MONEY_FORM_LOAD(st, NUMBER, BODY, PEOPLE, ADVANCE_BOX)) {
+    VMR_SETWINDOWTEXT(ADVANCE, app::decimal_text(rec->KARIBARAIKINGAKU));
+    VMR_SETWINDOWTEXT(SETTLED, app::decimal_text(rec->SEISANKINGAKU));
+    VMR_SETWINDOWTEXT(BALANCE, app::decimal_text(rec->SEISANZANDAKA));
+  }
   // The advance shown is always minus the total, never a stored advance.
   st.ADVANCE_AMOUNT = -static_cast<int64_t>(app::whole_number(VMR_GETWINDOWTEXT(TOTAL)));
   VMR_SETWINDOWTEXT(ADVANCE, app::decimal_text(st.ADVANCE_AMOUNT));

@@ -35,6 +35,7 @@
 #include "app/appstate.h"
 #include "app/maint.h"
 #include "app/records.h"
+#include "forms/form_layout.h"
 
 namespace approval {
 
@@ -72,6 +73,16 @@ void MONEY_SCREEN_FINISH(const MoneyScreenDef& d);
 // Rewrites the register entry (ENTRY_WRITE, guards.h) with `status` under the id and title of the
 // instance's request (`request`, the form's advance flag) or of its settlement.
 bool ENTRY_WRITE_AS(const app::ShinseiTranRecord& entry, const MoneyScreenDef& d, bool request, uint8_t status);
+
+// The load event's hand-over and load: SELECTED_REQUEST_NUMBER into number_field (and emptied
+// at once), then the form of that number and st.FORM_KIND_CODE read, kept as LOADED (and in
+// KINSHINSEITRAN_REC) and shown in `body` and `people`, its advance flag in advance_box (a byte
+// other than 0, which another program may store, counts as set). The record loaded; nullptr,
+// with nothing shown and LOADED empty, when none is stored or the table cannot be read: the
+// actions then refuse.
+const app::KinShinseiTranRecord* MONEY_FORM_LOAD(app::MoneyScreenState& st, int16_t number_field,
+                                                 const forms::MoneyFormIds& body, const forms::PeopleRows& people,
+                                                 int16_t advance_box);
 
 // The templates' _CREATE (a second copy refused with "Varnelは既に起動しています") and _MAIN.
 void APPROVAL_CREATE(const MoneyScreenDef& d);

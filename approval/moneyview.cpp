@@ -75,22 +75,6 @@ void SET_BUTTONS(const MoneyScreenDef& d) {
   for (int16_t id : actions) VMR_SETPROTECT(id, 0);
 }
 
-// Reads the form of the number in control 4 and the instance's kind and shows it; the record
-// read is kept as LOADED. Nothing is shown, and LOADED stays empty, when none is stored or the
-// table cannot be read: the actions then refuse.
-void FORM_LOAD(app::MoneyScreenState& st) {
-  st.LOADED.reset();
-  const app::ReadResult r = FORM_READ(VMR_GETWINDOWTEXT(VIEW_NUMBER), st.FORM_KIND_CODE);
-  if (r.outcome != app::ReadOutcome::Records) return;
-  const app::KinShinseiTranRecord rec = app::KinShinseiTranRecord::decode(r.records.front());
-  app::state().KINSHINSEITRAN_REC = rec;
-  st.LOADED = rec;
-
-  forms::SHOW_MONEY_FORM(rec, BODY, PEOPLE);
-  // Another program may store a flag byte other than 0 and 1; it counts as set, as everywhere.
-  VMR_SETCHECK(VIEW_ADVANCE_BOX, rec.KARIBARAIFLAG != 0 ? 1 : 0);
-}
-
 }  // namespace
 
 app::MoneyScreenState& view_state(const MoneyScreenDef& d) {
@@ -108,10 +92,7 @@ void VIEW_INIT(const MoneyScreenDef& d) {
   st.FORM_KIND_CODE = d.kind;
   SCREEN_CLEAR();
   SET_BUTTONS(d);
-  app::AppState& app_state = app::state();
-  VMR_SETWINDOWTEXT(VIEW_NUMBER, app_state.SELECTED_REQUEST_NUMBER);
-  app_state.SELECTED_REQUEST_NUMBER.clear();
-  FORM_LOAD(st);
+  (void)MONEY_FORM_LOAD(st, VIEW_NUMBER, BODY, PEOPLE, VIEW_ADVANCE_BOX);
 }
 
 }  // namespace approval
