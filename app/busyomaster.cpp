@@ -168,21 +168,11 @@ int16_t BUSYOMST_UPDATE() { return write_department(WriteOp::Update); }
 int16_t BUSYOMST_DELETE() { return write_department(WriteOp::Delete); }
 
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
-void KEY_CONFIRM() {
-  if (INPUT_CHECK(1) == 0) return;
-  const int16_t mode = maint::read_mode(RADIOS);
-  const bool found = BUSYOMST_READ() == -1;
-  maint::enter_by_mode(mode, found, KEY_SCREEN);
-}
+void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, BUSYOMST_READ, KEY_SCREEN); }
 
 // F12 in state 2 and F9 in state 4: the check, the mode's question and its write; after a
 // completed write an empty screen in state 1, mode 新規.
-void RECORD_SAVE() {
-  if (INPUT_CHECK(2) == 0) return;
-  const int16_t mode = maint::read_mode(RADIOS);
-  if (!maint::write_by_mode(mode, {BUSYOMST_INSERT, BUSYOMST_UPDATE, BUSYOMST_DELETE})) return;
-  maint::start_over(KEY_SCREEN);
-}
+void RECORD_SAVE() { maint::save_by_mode(INPUT_CHECK, {BUSYOMST_INSERT, BUSYOMST_UPDATE, BUSYOMST_DELETE}, KEY_SCREEN); }
 
 // F1: a chosen department is confirmed at once in the mode chosen now; its name is not used.
 void department_search() {

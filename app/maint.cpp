@@ -301,6 +301,19 @@ bool write_by_mode(int16_t mode, const Writers& writers) {
   }
 }
 
+void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen) {
+  if (check(1) == 0) return;
+  const int16_t mode = read_mode(screen.radios);
+  const bool found = read() == -1;
+  enter_by_mode(mode, found, screen);
+}
+
+void save_by_mode(InputCheck check, const Writers& writers, const KeyScreen& screen) {
+  if (check(2) == 0) return;
+  if (!write_by_mode(read_mode(screen.radios), writers)) return;
+  start_over(screen);
+}
+
 bool ask_insert() { return ask(maint_texts().INSERT_QUESTION, texts().VARNEL); }
 bool ask_update() { return ask(maint_texts().UPDATE_QUESTION, texts().VARNEL); }
 bool ask_delete() { return ask(maint_texts().DELETE_QUESTION, texts().VARNEL); }

@@ -23,8 +23,10 @@
 //              runs the same action, and the close box asks first;
 //   - states:  SCREEN_STATE(n) = apply_state(every control the states touch, the set of n,
 //              its focus);
-//   - 確定:   read the key, then enter_by_mode decides the next state and asks or tells;
-//   - save:    check, then write_by_mode asks the mode's question, writes and tells a failure;
+//   - 確定:   read the key, then enter_by_mode decides the next state and asks or tells
+//              (confirm_key, the whole 確定 of a master);
+//   - save:    check, then write_by_mode asks the mode's question, writes and tells a failure
+//              (save_by_mode, with start_over after it, for a master whose checks always hold);
 //   - ends:    back_to_key_entry, start_over and discard take a master back to state 1;
 //   - texts:   the questions and messages of the template, with their captions, are the
 //              ask_* and tell_* procedures; a screen's own required-field messages go through
@@ -213,6 +215,17 @@ struct Writers {
 // writes; a failed insert is told with tell_insert_failed, a failed update or delete with
 // tell_write_failed. true only when the record was written. 照会 and MODE_NONE write nothing.
 bool write_by_mode(int16_t mode, const Writers& writers);
+
+// A master's input checks: kind 1 the key (確定), kind 2 the body (the save); -1 passed, 0 told
+// and the focus placed.
+using InputCheck = int16_t (*)(int16_t kind);
+
+// 確定 of a master: the key's checks, the key read in the mode chosen now (`read`: -1 found and
+// shown), then enter_by_mode.
+void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen);
+// The save of a master whose body checks hold in every mode (F12 in state 2, F9 in state 4): the
+// checks, write_by_mode, and after a completed write start_over.
+void save_by_mode(InputCheck check, const Writers& writers, const KeyScreen& screen);
 
 // --- questions (true for Yes)
 

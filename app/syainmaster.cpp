@@ -430,12 +430,7 @@ void department_code_ended(int16_t id) {
 }
 
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
-void KEY_CONFIRM() {
-  if (INPUT_CHECK(1) == 0) return;
-  const int16_t mode = maint::read_mode(RADIOS);
-  const bool found = SYAINMST_READ() == -1;
-  maint::enter_by_mode(mode, found, KEY_SCREEN);
-}
+void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYAINMST_READ, KEY_SCREEN); }
 
 // F12 in state 2 and F9 in state 4: the body tests (not for a delete), the login-name test (new
 // and changed employees), the mode's question and its write; after a completed write an empty
