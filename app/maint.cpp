@@ -20,7 +20,6 @@ struct MaintTexts {
   std::string DELETE_QUESTION;
   std::string DISCARD_QUESTION;
   std::string EDIT_EXISTING_QUESTION;
-  std::string CLOSE_QUESTION;
   std::string NOT_FOUND;
   std::string INSERT_FAILED;
   std::string WRITE_FAILED;
@@ -35,7 +34,6 @@ const MaintTexts& maint_texts() {
     m.DELETE_QUESTION = t("削除します。よろしいですか");
     m.DISCARD_QUESTION = t("現在編集中の内容を破棄します。よろしいですか");
     m.EDIT_EXISTING_QUESTION = t("指定の伝票番号は既に存在しています。更新モードで修正を行いますか");
-    m.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
     m.NOT_FOUND = t("指定の伝票番号は存在しません");
     m.INSERT_FAILED = t("指定のレコードは既に存在しています。");
     m.WRITE_FAILED = t("指定のレコードは削除されたか存在していません。");
@@ -168,6 +166,8 @@ const Captions& captions() {
     c.F9 = t("F9:削除");
     c.F10 = t("F10:ｷｬﾝｾﾙ");
     c.F12 = t("F12:登録");
+    c.F12_DECIDE = t("F12:決定");
+    c.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
     return c;
   }();
   return x;
@@ -321,7 +321,7 @@ bool ask_discard() { return ask(maint_texts().DISCARD_QUESTION, ""); }
 bool ask_edit_existing() { return ask(maint_texts().EDIT_EXISTING_QUESTION, ""); }
 
 void close_question() {
-  if (!ask(maint_texts().CLOSE_QUESTION, texts().VARNEL)) VMR_CANCEL_DESTROY();
+  if (!ask(captions().CLOSE_QUESTION, texts().VARNEL)) VMR_CANCEL_DESTROY();
 }
 
 void tell_not_found() { tell(maint_texts().NOT_FOUND, ""); }

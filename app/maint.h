@@ -96,12 +96,15 @@ struct KeyButtons {
 // F9:削除 43, F10:ｷｬﾝｾﾙ 55, F12:登録 67 (a screen's F1 search goes at 14).
 std::array<Control, 5> key_button_row(const KeyButtons& ids, int16_t row);
 
-// The template's captions in CP932: 確定, the mode radios and the function-key buttons. The F1
+// The template's captions in CP932: 確定, the mode radios and the function-key buttons, with the
+// decision key and the close box's question that the lists and pickers share with it. The F1
 // button names the screen's own search ("F1:部署検索") and is the screen's text.
 struct Captions {
   std::string CONFIRM;  // "確定"
   std::string NEW, UPDATE, INQUIRY, DELETE;  // "新規", "更新", "照会", "削除"
   std::string ESC, F8, F9, F10, F12;  // "ESC:終了", "F8:確認", "F9:削除", "F10:ｷｬﾝｾﾙ", "F12:登録"
+  std::string F12_DECIDE;  // "F12:決定": a list's or picker's choice of its row
+  std::string CLOSE_QUESTION;  // "ダイアログを終了します。よろしいですか": the close box
 };
 const Captions& captions();
 

@@ -18,6 +18,7 @@
 #include "app/dbio.h"
 #include "app/fieldtext.h"
 #include "app/mainform.h"
+#include "app/maint.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
@@ -34,8 +35,6 @@ struct PickerTexts {
   std::string S01_TITLE;       // "部署検索"
   std::string S02_TITLE;       // "社員検索"
   std::string CANCEL;          // "ESC:ｷｬﾝｾﾙ"
-  std::string DECIDE;          // "F12:決定"
-  std::string CLOSE_QUESTION;  // asked by the dialog's close box
 };
 
 const PickerTexts& picker_texts() {
@@ -46,8 +45,6 @@ const PickerTexts& picker_texts() {
     p.S01_TITLE = t("部署検索");
     p.S02_TITLE = t("社員検索");
     p.CANCEL = t("ESC:ｷｬﾝｾﾙ");
-    p.DECIDE = t("F12:決定");
-    p.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
     return p;
   }();
   return x;
@@ -129,7 +126,7 @@ void picker_create(const Picker& p) {
   col = 33, row = 14;
   VMR_CREATE_BUTTON(CANCEL_BUTTON, col, row, 11, 13, 0, KEY_BUTTON, t.CANCEL);
   col = 46, row = 14;
-  VMR_CREATE_BUTTON(DECIDE_BUTTON, col, row, 11, 13, 0, KEY_BUTTON, t.DECIDE);
+  VMR_CREATE_BUTTON(DECIDE_BUTTON, col, row, 11, 13, 0, KEY_BUTTON, maint::captions().F12_DECIDE);
   VMR_SETDIALOGMODAL(2);
   state().*p.hwnd = VMR_GETHWND();
 }
@@ -180,7 +177,7 @@ void cancel(const Picker& p) {
 // The close box asks first; only Yes lets the screen library go on to close the dialog.
 void close_question() {
   const int answer =
-      plat::msgbox(picker_texts().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question, texts().VARNEL);
+      plat::msgbox(maint::captions().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question, texts().VARNEL);
   if (answer != plat::ANSWER_YES) VMR_CANCEL_DESTROY();
 }
 

@@ -11,7 +11,7 @@ struct OvertimeApprovalTexts {
   // --- layout
   // (the captions it shares are the entry's and the money forms': forms/overtime.h,
   // approval_texts.h, app/maint.h)
-  std::string TITLE;            // "残業申請書": dialog title, SHINSEINAIYOU, caption of our messages
+  std::string TITLE;            // the kind's name (app/formkinds.h): dialog title, SHINSEINAIYOU, caption of our messages
   std::string DATE_LABEL;       // "申請日" (the entry says "申 請 日")
 
   // --- ours: a decision refused, nothing written

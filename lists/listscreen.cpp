@@ -6,6 +6,7 @@
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/formkinds.h"
+#include "app/maint.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "app/texts.h"
@@ -84,9 +85,10 @@ void LIST_CREATE(const ListDef& d) {
   framed_label(6, 2, 4, 75, 8, 15, t.HEADING);
   col = 2, row = 5;
   VMR_CREATE_LISTBOX(LIST_BOX, col, row, 73, 16, 15, 0);
-  button(ESC_BUTTON, 2, 22, 10, t.ESC_BUTTON);
-  button(F10_BUTTON, 53, 22, 11, t.F10_BUTTON);
-  button(F12_BUTTON, 66, 22, 11, t.F12_BUTTON);
+  const app::maint::Captions& keys = app::maint::captions();
+  button(ESC_BUTTON, 2, 22, 10, keys.ESC);
+  button(F10_BUTTON, 53, 22, 11, keys.F10);
+  button(F12_BUTTON, 66, 22, 11, keys.F12_DECIDE);
   hwnd = VMR_GETHWND();
   VMR_SETDIALOGMODAL(0);
 }
@@ -126,7 +128,7 @@ void LIST_MAIN(const ListDef& d) {
       if (field == F12_BUTTON) LIST_OPEN_ROW(d);
       return;
     case VMR_EV_QUERYCLOSE:
-      if (plat::msgbox(texts().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question,
+      if (plat::msgbox(app::maint::captions().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question,
                        app::texts().VARNEL) != plat::ANSWER_YES)
         VMR_CANCEL_DESTROY();
       return;
