@@ -3,16 +3,37 @@
 // screen, and the shared record buffer of each table. It all starts empty (or 0) and lives until
 // the program ends; one thread uses it, so nothing locks it.
 //
-// Screen families keep their own state in a struct of their own library (forms, approval,
-// lists); the frame's families (login, masters, searches) keep theirs here as they land.
+// Every screen family keeps its state here too (the last part of the struct), so that one reset
+// starts a run afresh: nothing of a screen lives in a variable of its own module.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "app/formkinds.h"
 #include "app/records.h"
 
 namespace app {
+
+// The state of one instance of a money-form screen (entry, approval, confirmation, settlement of
+// the advance).
+struct MoneyScreenState {
+  std::string FORM_KIND_CODE;  // set at each load event
+  // The form record as the screen loaded it (the entry at 確定, the others at their load event):
+  // what a write starts from, and what a failed register write puts back. Empty while the screen
+  // shows no stored form.
+  std::optional<KinShinseiTranRecord> LOADED;
+  int64_t ADVANCE_AMOUNT = 0;  // the advance settlement: minus the loaded total (0 without a form)
+};
+
+// What the running modal picker hands back (one runs at a time: its dialog is modal).
+struct PickerState {
+  int16_t RESULT = 0;
+  std::string BUSYO_CODE, BUSYO_NAME;            // the department search's decision
+  std::string SYAIN_CODE, SYAIN_SEI, SYAIN_MEI;  // the employee search's decision
+};
 
 struct AppState {
   // --- login: filled by the login or the login-person selection; empty after a guest login
@@ -57,11 +78,28 @@ struct AppState {
   ShinseiTranRecord SHINSEITRAN_REC;
   ZangyouShinseiTranRecord ZANGYOUSHINSEITRAN_REC;
   KinShinseiTranRecord KINSHINSEITRAN_REC;
+
+  // --- the screen families' own state. A money kind's instances are at its position
+  // (app/formkinds.h) in each array.
+  std::array<MoneyScreenState, MONEY_KIND_COUNT> REQUEST_ENTRY;       // PX40T02 to PX40T06
+  std::array<MoneyScreenState, MONEY_KIND_COUNT> SETTLEMENT_ENTRY;    // PX40T22 to PX40T26
+  std::array<MoneyScreenState, MONEY_KIND_COUNT> APPROVAL;            // PX40J02 to PX40J06
+  std::array<MoneyScreenState, MONEY_KIND_COUNT> CONFIRMATION;        // PX40K02 to PX40K06
+  std::array<MoneyScreenState, MONEY_KIND_COUNT> ADVANCE_SETTLEMENT;  // PX40E02 to PX40E06
+  // The overtime entry: the request as 確定 found it, in its stored bytes; what a change or a
+  // delete puts back when its register write fails. Empty while no stored request is shown.
+  std::string OVERTIME_LOADED;
+  // The overtime approval: the request as the screen read it at opening, in its stored bytes;
+  // empty when it could not be read.
+  std::string OVERTIME_READ;
+  PickerState PICKER;
+  std::string EXPORT_PATH;  // the export's file (CP932); empty until one is chosen
 };
 
 // The one state of the application.
 AppState& state();
-// Back to the state at program start (tests run the program more than once in a process).
+// Back to the state at program start, every screen family's included (tests run the program
+// more than once in a process).
 void reset_state();
 
 }  // namespace app

@@ -73,6 +73,7 @@ const BusyoTexts& busyo_texts() {
 constexpr int16_t KEY_FIELD = 3, CONFIRM_BUTTON = 4, NAME_FIELD = 11;
 constexpr int16_t ESC_BUTTON = 13, F1_BUTTON = 14, F8_BUTTON = 15, F9_BUTTON = 16, F10_BUTTON = 17,
                   F12_BUTTON = 18;
+constexpr maint::KeyButtons KEY_BUTTONS{ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON};
 constexpr maint::ModeRadios RADIOS{5, 6, 7, 8};
 constexpr size_t CODE_WIDTH = 2;
 
@@ -84,29 +85,24 @@ constexpr int16_t STATE4[] = {17, 16};
 
 const std::vector<maint::Control>& layout() {
   static const std::vector<maint::Control> x = [] {
-    using namespace vmrgui;
     const BusyoTexts& t = busyo_texts();
     const maint::Captions& c = maint::captions();
-    return std::vector<maint::Control>{
-        {1, KIND_GROUP, 2, 1, 36, 3, 14, 0, 0, 0, "", ""},
-        {2, KIND_GROUP, 39, 1, 39, 3, 14, 0, 0, 0, "", ""},
-        {KEY_FIELD, KIND_FIELD, 15, 2, 2, 0, 15, 0, 2, 2, "", ""},
-        {CONFIRM_BUTTON, KIND_BUTTON, 20, 2, 8, 0, 13, 0, 118, 0, c.CONFIRM, ""},
-        {5, KIND_RADIO, 41, 2, 8, 0, 15, 0, 0, 0, c.NEW, ""},
-        {6, KIND_RADIO, 50, 2, 8, 0, 15, 0, 0, 0, c.UPDATE, ""},
-        {7, KIND_RADIO, 59, 2, 8, 0, 15, 0, 0, 0, c.INQUIRY, ""},
-        {8, KIND_RADIO, 68, 2, 8, 0, 15, 0, 0, 0, c.DELETE, ""},
-        {9, KIND_LABEL, 4, 2, 9, 0, 14, 0, 0, 0, t.KEY_LABEL, ""},
-        {10, KIND_LABEL, 4, 5, 9, 0, 14, 0, 0, 0, t.NAME_LABEL, ""},
-        {NAME_FIELD, KIND_FIELD, 15, 5, 20, 0, 15, 0, 2, 4, "", ""},
-        {12, KIND_GROUP, 2, 4, 76, 3, 14, 0, 0, 0, "", ""},
-        {ESC_BUTTON, KIND_BUTTON, 2, 22, 10, 0, 13, 0, 128, 0, c.ESC, ""},
-        {F1_BUTTON, KIND_BUTTON, 14, 22, 14, 0, 13, 0, 128, 0, t.F1, ""},
-        {F8_BUTTON, KIND_BUTTON, 31, 22, 10, 0, 13, 0, 128, 0, c.F8, ""},
-        {F9_BUTTON, KIND_BUTTON, 43, 22, 10, 0, 13, 0, 128, 0, c.F9, ""},
-        {F10_BUTTON, KIND_BUTTON, 55, 22, 10, 0, 13, 0, 128, 0, c.F10, ""},
-        {F12_BUTTON, KIND_BUTTON, 67, 22, 10, 0, 13, 0, 128, 0, c.F12, ""},
+    std::vector<maint::Control> l = {
+        maint::group(1, 2, 1, 36, 3, 14),
+        maint::group(2, 39, 1, 39, 3, 14),
+        maint::field(KEY_FIELD, 15, 2, 2, 2),
+        maint::confirm_button(CONFIRM_BUTTON, 20, 2, c.CONFIRM),
     };
+    for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) l.push_back(r);
+    l.insert(l.end(), {
+        maint::label(9, 4, 2, 9, 14, t.KEY_LABEL),
+        maint::label(10, 4, 5, 9, 14, t.NAME_LABEL),
+        maint::field(NAME_FIELD, 15, 5, 20, 4),
+        maint::group(12, 2, 4, 76, 3, 14),
+        maint::key_button(F1_BUTTON, 14, 22, 14, t.F1),
+    });
+    for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) l.push_back(b);
+    return l;
   }();
   return x;
 }
@@ -172,21 +168,11 @@ int16_t BUSYOMST_UPDATE() { return write_department(WriteOp::Update); }
 int16_t BUSYOMST_DELETE() { return write_department(WriteOp::Delete); }
 
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
-void KEY_CONFIRM() {
-  if (INPUT_CHECK(1) == 0) return;
-  const int16_t mode = maint::read_mode(RADIOS);
-  const bool found = BUSYOMST_READ() == -1;
-  maint::enter_by_mode(mode, found, KEY_SCREEN);
-}
+void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, BUSYOMST_READ, KEY_SCREEN); }
 
 // F12 in state 2 and F9 in state 4: the check, the mode's question and its write; after a
 // completed write an empty screen in state 1, mode 新規.
-void RECORD_SAVE() {
-  if (INPUT_CHECK(2) == 0) return;
-  const int16_t mode = maint::read_mode(RADIOS);
-  if (!maint::write_by_mode(mode, {BUSYOMST_INSERT, BUSYOMST_UPDATE, BUSYOMST_DELETE})) return;
-  maint::start_over(KEY_SCREEN);
-}
+void RECORD_SAVE() { maint::save_by_mode(INPUT_CHECK, {BUSYOMST_INSERT, BUSYOMST_UPDATE, BUSYOMST_DELETE}, KEY_SCREEN); }
 
 // F1: a chosen department is confirmed at once in the mode chosen now; its name is not used.
 void department_search() {
@@ -208,14 +194,7 @@ const maint::ButtonAction BUTTONS[] = {
 
 }  // namespace
 
-void PX40M01_CREATE() {
-  AppState& st = state();
-  if (maint::refuse_second_copy(st.PX40M01_HWND)) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, busyo_texts().TITLE);
-  maint::create_controls(layout());
-  st.PX40M01_HWND = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void PX40M01_CREATE() { maint::create_screen(state().PX40M01_HWND, 24, 14, busyo_texts().TITLE, layout()); }
 
 void PX40M01_MAIN() {
   static const maint::Screen screen{.buttons = BUTTONS, .load = SCREEN_INIT, .close = SCREEN_CLOSE};

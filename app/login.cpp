@@ -193,15 +193,16 @@ void PX40LIN_CREATE() {
   AppState& st = state();
   if (st.PX40LIN_HWND != 0) return stop_box(texts().ALREADY_RUNNING);
   const LoginTexts& t = login_texts();
+  constexpr int16_t KEY_BUTTON = BOX_BUTTON + BUTTON_TALLER_QUARTER;
   VMR_CREATEDIALOG(0, 0, 50, 14, 14, 15, 8, t.TITLE);
   int16_t c = 2, r = 1;  // each creator turns its cell into a screen cell in place
   VMR_CREATE_GROUP(1, c, r, 46, 4, 14, 0, "");
   c = 2, r = 5;
   VMR_CREATE_GROUP(2, c, r, 46, 7, 14, 0, "");
   c = 22, r = 7;
-  VMR_CREATE_FIELD(NAME_FIELD, c, r, 17, 15, 0, 2, 2);
+  VMR_CREATE_FIELD(NAME_FIELD, c, r, 17, 15, 0, BOX_SUNKEN, 2);
   c = 22, r = 9;
-  VMR_CREATE_FIELD(PASSWORD_FIELD, c, r, 17, 15, 0, 2, PASSWORD_MODE);
+  VMR_CREATE_FIELD(PASSWORD_FIELD, c, r, 17, 15, 0, BOX_SUNKEN, PASSWORD_MODE);
   c = 6, r = 2;
   VMR_CREATE_LABEL(5, c, r, 36, 14, 5, t.BANNER);
   c = 8, r = 7;
@@ -209,11 +210,11 @@ void PX40LIN_CREATE() {
   c = 8, r = 9;
   VMR_CREATE_LABEL(7, c, r, 11, 14, 0, t.PASSWORD_LABEL);
   c = 2, r = 12;
-  VMR_CREATE_BUTTON(LOGIN_BUTTON, c, r, 10, 13, 0, 128, t.LOGIN);
+  VMR_CREATE_BUTTON(LOGIN_BUTTON, c, r, 10, 13, 0, KEY_BUTTON, t.LOGIN);
   c = 14, r = 12;
-  VMR_CREATE_BUTTON(CANCEL_BUTTON, c, r, 10, 13, 0, 128, t.CANCEL);
+  VMR_CREATE_BUTTON(CANCEL_BUTTON, c, r, 10, 13, 0, KEY_BUTTON, t.CANCEL);
   c = 26, r = 12;
-  VMR_CREATE_BUTTON(GUEST_BUTTON, c, r, 21, 13, 0, 128, t.GUEST);
+  VMR_CREATE_BUTTON(GUEST_BUTTON, c, r, 21, 13, 0, KEY_BUTTON, t.GUEST);
   st.PX40LIN_HWND = VMR_GETHWND();
   VMR_SETDIALOGMODAL(0);
   plat::Env& env = plat::env();

@@ -1,6 +1,8 @@
 // The maintenance-screen template (contracts in maint.h).
 #include "app/maint.h"
 
+#include <utility>
+
 #include "app/texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -18,7 +20,6 @@ struct MaintTexts {
   std::string DELETE_QUESTION;
   std::string DISCARD_QUESTION;
   std::string EDIT_EXISTING_QUESTION;
-  std::string CLOSE_QUESTION;
   std::string NOT_FOUND;
   std::string INSERT_FAILED;
   std::string WRITE_FAILED;
@@ -33,7 +34,6 @@ const MaintTexts& maint_texts() {
     m.DELETE_QUESTION = t("削除します。よろしいですか");
     m.DISCARD_QUESTION = t("現在編集中の内容を破棄します。よろしいですか");
     m.EDIT_EXISTING_QUESTION = t("指定の伝票番号は既に存在しています。更新モードで修正を行いますか");
-    m.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
     m.NOT_FOUND = t("指定の伝票番号は存在しません");
     m.INSERT_FAILED = t("指定のレコードは既に存在しています。");
     m.WRITE_FAILED = t("指定のレコードは削除されたか存在していません。");
@@ -99,6 +99,59 @@ void create_controls(std::span<const Control> layout) {
     if (!c.mask.empty()) VMR_SETFIELDUSAGE(c.id, c.mask);
 }
 
+Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask) {
+  return Control{id, vmrgui::KIND_FIELD, col, row, width, 0, 15, 0, BOX_SUNKEN, mode, "", std::move(mask)};
+}
+
+Control value(int16_t id, int16_t col, int16_t row, int16_t width, std::string text, std::string mask) {
+  return Control{id, vmrgui::KIND_EXTLABEL, col, row, width, 0, 15, 0, BOX_SUNKEN, 0, std::move(text),
+                 std::move(mask)};
+}
+
+Control label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t colour, std::string text) {
+  return Control{id, vmrgui::KIND_LABEL, col, row, width, 0, colour, 0, 0, 0, std::move(text), ""};
+}
+
+Control key_button(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption) {
+  constexpr int16_t style = BOX_BUTTON + BUTTON_TALLER_QUARTER;
+  return Control{id, vmrgui::KIND_BUTTON, col, row, width, 0, 13, 0, style, 0, std::move(caption), ""};
+}
+
+Control confirm_button(int16_t id, int16_t col, int16_t row, std::string caption) {
+  constexpr int16_t style = BOX_BUTTON + BUTTON_TALLER_EIGHTH;
+  return Control{id, vmrgui::KIND_BUTTON, col, row, 8, 0, 13, 0, style, 0, std::move(caption), ""};
+}
+
+Control pick_button(int16_t id, int16_t col, int16_t row, std::string caption) {
+  return Control{id, vmrgui::KIND_BUTTON, col, row, 2, 0, 13, 0, BOX_BUTTON, 0, std::move(caption), ""};
+}
+
+Control group(int16_t id, int16_t col, int16_t row, int16_t width, int16_t height, int16_t colour,
+              std::string caption) {
+  return Control{id, vmrgui::KIND_GROUP, col, row, width, height, colour, 0, 0, 0, std::move(caption), ""};
+}
+
+Control check_box(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption) {
+  return Control{id, vmrgui::KIND_CHECKBOX, col, row, width, 0, 15, 0, 0, 0, std::move(caption), ""};
+}
+
+Control radio(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption, int16_t group) {
+  return Control{id, vmrgui::KIND_RADIO, col, row, width, 0, 15, 0, 0, group, std::move(caption), ""};
+}
+
+std::array<Control, 4> mode_radio_row(const ModeRadios& radios, int16_t row) {
+  const Captions& c = captions();
+  return {radio(radios[0], 41, row, 8, c.NEW), radio(radios[1], 50, row, 8, c.UPDATE),
+          radio(radios[2], 59, row, 8, c.INQUIRY), radio(radios[3], 68, row, 8, c.DELETE)};
+}
+
+std::array<Control, 5> key_button_row(const KeyButtons& ids, int16_t row) {
+  const Captions& c = captions();
+  return {key_button(ids.esc, 2, row, 10, c.ESC), key_button(ids.f8, 31, row, 10, c.F8),
+          key_button(ids.f9, 43, row, 10, c.F9), key_button(ids.f10, 55, row, 10, c.F10),
+          key_button(ids.f12, 67, row, 10, c.F12)};
+}
+
 const Captions& captions() {
   static const Captions x = [] {
     auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
@@ -113,6 +166,8 @@ const Captions& captions() {
     c.F9 = t("F9:削除");
     c.F10 = t("F10:ｷｬﾝｾﾙ");
     c.F12 = t("F12:登録");
+    c.F12_DECIDE = t("F12:決定");
+    c.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
     return c;
   }();
   return x;
@@ -246,6 +301,19 @@ bool write_by_mode(int16_t mode, const Writers& writers) {
   }
 }
 
+void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen) {
+  if (check(1) == 0) return;
+  const int16_t mode = read_mode(screen.radios);
+  const bool found = read() == -1;
+  enter_by_mode(mode, found, screen);
+}
+
+void save_by_mode(InputCheck check, const Writers& writers, const KeyScreen& screen) {
+  if (check(2) == 0) return;
+  if (!write_by_mode(read_mode(screen.radios), writers)) return;
+  start_over(screen);
+}
+
 bool ask_insert() { return ask(maint_texts().INSERT_QUESTION, texts().VARNEL); }
 bool ask_update() { return ask(maint_texts().UPDATE_QUESTION, texts().VARNEL); }
 bool ask_delete() { return ask(maint_texts().DELETE_QUESTION, texts().VARNEL); }
@@ -253,7 +321,7 @@ bool ask_discard() { return ask(maint_texts().DISCARD_QUESTION, ""); }
 bool ask_edit_existing() { return ask(maint_texts().EDIT_EXISTING_QUESTION, ""); }
 
 void close_question() {
-  if (!ask(maint_texts().CLOSE_QUESTION, texts().VARNEL)) VMR_CANCEL_DESTROY();
+  if (!ask(captions().CLOSE_QUESTION, texts().VARNEL)) VMR_CANCEL_DESTROY();
 }
 
 void tell_not_found() { tell(maint_texts().NOT_FOUND, ""); }
@@ -269,6 +337,16 @@ int16_t tell_missing(std::string_view text, std::string_view caption, int16_t co
 bool refuse_second_copy(int16_t hwnd) {
   if (hwnd == 0) return false;
   tell(texts().ALREADY_RUNNING, texts().VARNEL);
+  return true;
+}
+
+bool create_screen(int16_t& hwnd, int16_t height, int16_t colour, std::string_view title,
+                   std::span<const Control> layout) {
+  if (refuse_second_copy(hwnd)) return false;
+  VMR_CREATEDIALOG(0, 0, 80, height, colour, 15, 8, title);
+  create_controls(layout);
+  hwnd = VMR_GETHWND();
+  VMR_SETDIALOGMODAL(0);
   return true;
 }
 

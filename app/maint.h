@@ -23,8 +23,10 @@
 //              runs the same action, and the close box asks first;
 //   - states:  SCREEN_STATE(n) = apply_state(every control the states touch, the set of n,
 //              its focus);
-//   - 確定:   read the key, then enter_by_mode decides the next state and asks or tells;
-//   - save:    check, then write_by_mode asks the mode's question, writes and tells a failure;
+//   - 確定:   read the key, then enter_by_mode decides the next state and asks or tells
+//              (confirm_key, the whole 確定 of a master);
+//   - save:    check, then write_by_mode asks the mode's question, writes and tells a failure
+//              (save_by_mode, with start_over after it, for a master whose checks always hold);
 //   - ends:    back_to_key_entry, start_over and discard take a master back to state 1;
 //   - texts:   the questions and messages of the template, with their captions, are the
 //              ask_* and tell_* procedures; a screen's own required-field messages go through
@@ -61,12 +63,48 @@ struct Control {
 // Creates the controls in the order of the table, then sets the masks in the same order.
 void create_controls(std::span<const Control> layout);
 
-// The template's captions in CP932: 確定, the mode radios and the function-key buttons. The F1
+// The rows every screen draws its controls with (colours as the screens give them; cells of
+// the dialog).
+// A field to type in: white, sunken frame; mode the input mode.
+Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask = {});
+// A value shown, not typed (an extended label, which its kind protects): white, sunken frame.
+Control value(int16_t id, int16_t col, int16_t row, int16_t width, std::string text = {}, std::string mask = {});
+// A caption on the dialog's face in `colour`.
+Control label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t colour, std::string text);
+// A push button of the bottom row, a quarter cell taller above and below than its row.
+Control key_button(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption);
+// The button 確定 beside the key field, 8 wide, an eighth of a cell taller than its row.
+Control confirm_button(int16_t id, int16_t col, int16_t row, std::string caption);
+// A small button beside a field ("…": a search, the calendar, a file), 2 wide, as tall as its row.
+Control pick_button(int16_t id, int16_t col, int16_t row, std::string caption);
+// A group frame in `colour`.
+Control group(int16_t id, int16_t col, int16_t row, int16_t width, int16_t height, int16_t colour,
+              std::string caption = {});
+// A check box, its width the caption's bytes.
+Control check_box(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption);
+// A radio button of group `group`.
+Control radio(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption, int16_t group = 0);
+// The ids of the radios 新規, 更新, 照会, 削除, in that order.
+using ModeRadios = std::array<int16_t, 4>;
+// The mode radios of a key area on `row`, at columns 41, 50, 59 and 68, 8 wide, group 0.
+std::array<Control, 4> mode_radio_row(const ModeRadios& radios, int16_t row);
+// The ids of the template's function-key buttons.
+struct KeyButtons {
+  int16_t esc, f8, f9, f10, f12;
+};
+// The template's function-key buttons on `row`, 10 wide: ESC:終了 at column 2, F8:確認 31,
+// F9:削除 43, F10:ｷｬﾝｾﾙ 55, F12:登録 67 (a screen's F1 search goes at 14).
+std::array<Control, 5> key_button_row(const KeyButtons& ids, int16_t row);
+
+// The template's captions in CP932: 確定, the mode radios and the function-key buttons, with the
+// decision key and the close box's question that the lists and pickers share with it. The F1
 // button names the screen's own search ("F1:部署検索") and is the screen's text.
 struct Captions {
   std::string CONFIRM;  // "確定"
   std::string NEW, UPDATE, INQUIRY, DELETE;  // "新規", "更新", "照会", "削除"
   std::string ESC, F8, F9, F10, F12;  // "ESC:終了", "F8:確認", "F9:削除", "F10:ｷｬﾝｾﾙ", "F12:登録"
+  std::string F12_DECIDE;  // "F12:決定": a list's or picker's choice of its row
+  std::string CLOSE_QUESTION;  // "ダイアログを終了します。よろしいですか": the close box
 };
 const Captions& captions();
 
@@ -112,10 +150,14 @@ struct Instance {
 };
 template <class Def>
 void handle_instance_event(const Def& d, const Screen& s) {
-  const Def* outer = Instance<Def>::current;
+  // Put back however the event ends (a run-time error ends the program by an exception), so no
+  // instance stays current between events.
+  struct Outer {
+    const Def* instance;
+    ~Outer() { Instance<Def>::current = instance; }
+  } outer{Instance<Def>::current};
   Instance<Def>::current = &d;
   handle_event(s);
-  Instance<Def>::current = outer;
 }
 
 // The action of a key that ended input, when its button is released. true when one ran.
@@ -127,9 +169,6 @@ bool run_click(std::span<const ButtonAction> buttons, int16_t id);
 
 inline constexpr int16_t MODE_NONE = 0, MODE_NEW = 1, MODE_UPDATE = 2, MODE_INQUIRY = 3,
                          MODE_DELETE = 4;
-
-// The ids of the radios 新規, 更新, 照会, 削除, in that order.
-using ModeRadios = std::array<int16_t, 4>;
 
 // The mode of the first radio that is on (1 to 4), MODE_NONE when none is.
 int16_t read_mode(const ModeRadios& radios);
@@ -180,6 +219,17 @@ struct Writers {
 // tell_write_failed. true only when the record was written. 照会 and MODE_NONE write nothing.
 bool write_by_mode(int16_t mode, const Writers& writers);
 
+// A master's input checks: kind 1 the key (確定), kind 2 the body (the save); -1 passed, 0 told
+// and the focus placed.
+using InputCheck = int16_t (*)(int16_t kind);
+
+// 確定 of a master: the key's checks, the key read in the mode chosen now (`read`: -1 found and
+// shown), then enter_by_mode.
+void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen);
+// The save of a master whose body checks hold in every mode (F12 in state 2, F9 in state 4): the
+// checks, write_by_mode, and after a completed write start_over.
+void save_by_mode(InputCheck check, const Writers& writers, const KeyScreen& screen);
+
 // --- questions (true for Yes)
 
 bool ask_insert();         // "登録します。よろしいですか", caption "Varnel"
@@ -205,6 +255,12 @@ int16_t tell_missing(std::string_view text, std::string_view caption, int16_t co
 // For <id>_CREATE: true (after "Varnelは既に起動しています", caption "Varnel") when the screen
 // is open already, i.e. its handle word is not 0; the caller then builds nothing.
 bool refuse_second_copy(int16_t hwnd);
+// The _CREATE of a screen built from a layout table: unless refuse_second_copy refuses it, a
+// centred dialog 80 cells wide and `height` high in `colour` on 15 (style 8: raised, with its
+// title band and close box) titled `title`, the controls of `layout`, its level in the handle
+// word and the dialog modeless. true when it was built.
+bool create_screen(int16_t& hwnd, int16_t height, int16_t colour, std::string_view title,
+                   std::span<const Control> layout);
 // SCREEN_CLOSE's common part: closes the current dialog level unless the library is closing it
 // on the event being handled (VMR_EV_DESTROY), then sets the handle word to 0.
 void close_screen(int16_t& hwnd);

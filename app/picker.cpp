@@ -18,6 +18,7 @@
 #include "app/dbio.h"
 #include "app/fieldtext.h"
 #include "app/mainform.h"
+#include "app/maint.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
@@ -34,8 +35,6 @@ struct PickerTexts {
   std::string S01_TITLE;       // "部署検索"
   std::string S02_TITLE;       // "社員検索"
   std::string CANCEL;          // "ESC:ｷｬﾝｾﾙ"
-  std::string DECIDE;          // "F12:決定"
-  std::string CLOSE_QUESTION;  // asked by the dialog's close box
 };
 
 const PickerTexts& picker_texts() {
@@ -46,8 +45,6 @@ const PickerTexts& picker_texts() {
     p.S01_TITLE = t("部署検索");
     p.S02_TITLE = t("社員検索");
     p.CANCEL = t("ESC:ｷｬﾝｾﾙ");
-    p.DECIDE = t("F12:決定");
-    p.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
     return p;
   }();
   return x;
@@ -66,13 +63,8 @@ struct Picker {
   void (*take)(const std::string& row);
 };
 
-// What the running picker hands back. One picker runs at a time: its dialog is modal.
-struct PickerState {
-  int16_t result = 0;
-  std::string busyo_code, busyo_name;            // PX40S01's decision
-  std::string syain_code, syain_sei, syain_mei;  // PX40S02's decision
-};
-PickerState g;
+// What the running picker hands back.
+PickerState& picked() { return state().PICKER; }
 
 // Bytes from..from+n of a row (fewer at its end).
 std::string part(const std::string& row, size_t from, size_t n) {
@@ -101,8 +93,8 @@ std::optional<std::string> department_row(std::string_view record) {
 }
 
 void take_department(const std::string& row) {
-  g.busyo_code = part(row, 0, BUSYOCODE_WIDTH);
-  g.busyo_name = part(row, 3, BUSYONAME_WIDTH);
+  picked().BUSYO_CODE = part(row, 0, BUSYOCODE_WIDTH);
+  picked().BUSYO_NAME = part(row, 3, BUSYONAME_WIDTH);
 }
 
 std::optional<std::string> employee_row(std::string_view record) {
@@ -111,9 +103,9 @@ std::optional<std::string> employee_row(std::string_view record) {
 }
 
 void take_employee(const std::string& row) {
-  g.syain_code = part(row, 0, SYAINCODE_WIDTH);
-  g.syain_sei = part(row, 9, SYAINSEI_WIDTH);
-  g.syain_mei = part(row, 20, SYAINMEI_WIDTH);
+  picked().SYAIN_CODE = part(row, 0, SYAINCODE_WIDTH);
+  picked().SYAIN_SEI = part(row, 9, SYAINSEI_WIDTH);
+  picked().SYAIN_MEI = part(row, 20, SYAINMEI_WIDTH);
 }
 
 const Picker S00{&PickerTexts::S00_TITLE, &AppState::PX40S00_HWND, &SYAINMASTER, person_row, take_person};
@@ -127,13 +119,14 @@ const Picker S02{&PickerTexts::S02_TITLE, &AppState::PX40S02_HWND, &SYAINMASTER,
 // filled on the dialog's load event.
 void picker_create(const Picker& p) {
   const PickerTexts& t = picker_texts();
+  constexpr int16_t KEY_BUTTON = BOX_BUTTON + BUTTON_TALLER_QUARTER;
   VMR_CREATEDIALOG(0, 0, 60, 17, 14, 15, 8, t.*p.title);
   int16_t col = 2, row = 2;
   VMR_CREATE_LISTBOX(LIST, col, row, 53, 11, 15, 0);
   col = 33, row = 14;
-  VMR_CREATE_BUTTON(CANCEL_BUTTON, col, row, 11, 13, 0, 128, t.CANCEL);
+  VMR_CREATE_BUTTON(CANCEL_BUTTON, col, row, 11, 13, 0, KEY_BUTTON, t.CANCEL);
   col = 46, row = 14;
-  VMR_CREATE_BUTTON(DECIDE_BUTTON, col, row, 11, 13, 0, 128, t.DECIDE);
+  VMR_CREATE_BUTTON(DECIDE_BUTTON, col, row, 11, 13, 0, KEY_BUTTON, maint::captions().F12_DECIDE);
   VMR_SETDIALOGMODAL(2);
   state().*p.hwnd = VMR_GETHWND();
 }
@@ -172,19 +165,19 @@ void decide(const Picker& p) {
   const std::string row = VMR_GETTEXT(LIST, VMR_GETCURSEL(LIST));
   if (row.empty()) return;
   p.take(row);
-  g.result = -1;
+  picked().RESULT = -1;
   close_step(p);
 }
 
 void cancel(const Picker& p) {
   close_step(p);
-  g.result = 0;
+  picked().RESULT = 0;
 }
 
 // The close box asks first; only Yes lets the screen library go on to close the dialog.
 void close_question() {
   const int answer =
-      plat::msgbox(picker_texts().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question, texts().VARNEL);
+      plat::msgbox(maint::captions().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question, texts().VARNEL);
   if (answer != plat::ANSWER_YES) VMR_CANCEL_DESTROY();
 }
 
@@ -208,14 +201,14 @@ void picker_main(const Picker& p) {
 // The picker call: its dialog, then its own loop (the next event, pending window events as the
 // main loop runs them, the picker's handling) until the dialog is closed.
 int16_t picker_call(const Picker& p, void (*create)(), void (*main)()) {
-  g.result = 0;
+  picked().RESULT = 0;
   create();
   while (state().*p.hwnd != 0) {
     (void)VMR_INPUT();  // the queue tells all that its result would
     PROCESS_WINDOW_EVENTS();
     main();
   }
-  return g.result;
+  return picked().RESULT;
 }
 
 }  // namespace
@@ -230,25 +223,25 @@ void PX40S02_MAIN() { picker_main(S02); }
 int16_t SYAINSELECT() { return picker_call(S00, PX40S00_CREATE, PX40S00_MAIN); }
 
 int16_t BUSYOKENSAKU(std::string& code, std::string& name) {
-  g.busyo_code.clear();
-  g.busyo_name.clear();
+  picked().BUSYO_CODE.clear();
+  picked().BUSYO_NAME.clear();
   const int16_t result = picker_call(S01, PX40S01_CREATE, PX40S01_MAIN);
   if (result == -1) {
-    code = g.busyo_code;
-    name = g.busyo_name;
+    code = picked().BUSYO_CODE;
+    name = picked().BUSYO_NAME;
   }
   return result;
 }
 
 int16_t SYAINKENSAKU(std::string& code, std::string& family, std::string& given) {
-  g.syain_code.clear();
-  g.syain_sei.clear();
-  g.syain_mei.clear();
+  picked().SYAIN_CODE.clear();
+  picked().SYAIN_SEI.clear();
+  picked().SYAIN_MEI.clear();
   const int16_t result = picker_call(S02, PX40S02_CREATE, PX40S02_MAIN);
   if (result == -1) {
-    code = g.syain_code;
-    family = g.syain_sei;
-    given = g.syain_mei;
+    code = picked().SYAIN_CODE;
+    family = picked().SYAIN_SEI;
+    given = picked().SYAIN_MEI;
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,9 @@
 
 namespace app {
 
-using ScreenProc = void (*)();
+// A template's instances register procedures bound to their instance, so a procedure may carry
+// what it acts on.
+using ScreenProc = std::function<void()>;
 
 struct ScreenRow {
   const char* id;

@@ -116,6 +116,7 @@ constexpr int16_t LOGIN_PERMITTED = 50, MASTER_AUTH = 51, SYONIN_AUTH = 52, KEIR
 constexpr int16_t LOGIN_NAME = 54, PASSWORD = 55;
 constexpr int16_t ESC_BUTTON = 57, F1_BUTTON = 58, F8_BUTTON = 59, F9_BUTTON = 60, F10_BUTTON = 61,
                   F12_BUTTON = 62;
+constexpr maint::KeyButtons KEY_BUTTONS{ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON};
 constexpr size_t SYAINCODE_LEN = 8, BUSYOCODE_LEN = 2, LOGINNAME_LEN = 16;
 // The input mode of a password field: typed with the input method off, shown masked.
 constexpr int16_t PASSWORD_MODE = 99;
@@ -175,26 +176,23 @@ const SyainTexts& syain_texts() {
         {PASSWORD, t("パスワードが未入力です。"), true},
     };
 
-    using namespace vmrgui;
     const maint::Captions& c = maint::captions();
     // Groups and labels 14/0; fields, display, check boxes and radios 15/0; buttons 13/0.
+    auto add = [&](maint::Control c) { s.LAYOUT.push_back(std::move(c)); };
     auto group = [&](int16_t id, int16_t col, int16_t row, int16_t w, int16_t h, const char* text) {
-      s.LAYOUT.push_back({id, KIND_GROUP, col, row, w, h, 14, 0, 0, 0, t(text), ""});
+      add(maint::group(id, col, row, w, h, 14, t(text)));
     };
     auto label = [&](int16_t id, int16_t col, int16_t row, int16_t w, const char* text) {
-      s.LAYOUT.push_back({id, KIND_LABEL, col, row, w, 0, 14, 0, 0, 0, t(text), ""});
+      add(maint::label(id, col, row, w, 14, t(text)));
     };
     auto field = [&](int16_t id, int16_t col, int16_t row, int16_t w, int16_t mode, const char* mask = "") {
-      s.LAYOUT.push_back({id, KIND_FIELD, col, row, w, 0, 15, 0, 2, mode, "", mask});
+      add(maint::field(id, col, row, w, mode, mask));
     };
-    auto radio = [&](int16_t id, int16_t col, int16_t row, int16_t w, const std::string& text, int16_t grp) {
-      s.LAYOUT.push_back({id, KIND_RADIO, col, row, w, 0, 15, 0, 0, grp, text, ""});
+    auto radio = [&](int16_t id, int16_t col, int16_t row, int16_t w, const char* text, int16_t grp) {
+      add(maint::radio(id, col, row, w, t(text), grp));
     };
     auto check = [&](int16_t id, int16_t col, int16_t row, int16_t w, const char* text) {
-      s.LAYOUT.push_back({id, KIND_CHECKBOX, col, row, w, 0, 15, 0, 0, 0, t(text), ""});
-    };
-    auto button = [&](int16_t id, int16_t col, int16_t row, int16_t w, int16_t style, const std::string& text) {
-      s.LAYOUT.push_back({id, KIND_BUTTON, col, row, w, 0, 13, 0, style, 0, text, ""});
+      add(maint::check_box(id, col, row, w, t(text)));
     };
     const char* AMOUNT = "#,###,###";
     group(1, 2, 1, 36, 3, "");
@@ -203,11 +201,8 @@ const SyainTexts& syain_texts() {
     group(4, 2, 10, 76, 7, "【雇用契約】");
     group(5, 2, 17, 76, 4, "【セキュリティ】");
     field(KEY_FIELD, 15, 2, 8, 2);
-    button(CONFIRM_BUTTON, 25, 2, 8, 118, c.CONFIRM);
-    radio(8, 41, 2, 8, c.NEW, 0);
-    radio(9, 50, 2, 8, c.UPDATE, 0);
-    radio(10, 59, 2, 8, c.INQUIRY, 0);
-    radio(11, 68, 2, 8, c.DELETE, 0);
+    add(maint::confirm_button(CONFIRM_BUTTON, 25, 2, c.CONFIRM));
+    for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) add(r);
     label(12, 4, 2, 9, "社員ｺｰﾄﾞ");
     label(13, 4, 5, 9, "社 員 名");
     field(SEI, 15, 5, 10, 4);
@@ -219,18 +214,18 @@ const SyainTexts& syain_texts() {
     label(20, 41, 6, 9, "連絡先②");
     field(RENRAKU2, 52, 6, 13, 2);
     field(BUSYO_CODE, 15, 7, 2, 2);
-    s.LAYOUT.push_back({BUSYO_NAME, KIND_EXTLABEL, 18, 7, 40, 0, 15, 0, 2, 0, "", ""});
-    button(BUSYO_SEARCH, 59, 7, 2, 108, s.SEARCH);
+    add(maint::value(BUSYO_NAME, 18, 7, 40));
+    add(maint::pick_button(BUSYO_SEARCH, 59, 7, s.SEARCH));
     field(EMAIL, 15, 8, 60, 2);
-    radio(26, 15, 11, 9, t("正社員"), 1);
-    radio(27, 26, 11, 11, t("契約社員"), 1);
-    radio(28, 39, 11, 11, t("派遣社員"), 1);
-    radio(29, 52, 11, 9, t("ｱﾙﾊﾞｲﾄ"), 1);
-    radio(30, 63, 11, 10, t("ﾊﾟｰﾄﾀｲﾏ"), 1);
+    radio(26, 15, 11, 9, "正社員", 1);
+    radio(27, 26, 11, 11, "契約社員", 1);
+    radio(28, 39, 11, 11, "派遣社員", 1);
+    radio(29, 52, 11, 9, "ｱﾙﾊﾞｲﾄ", 1);
+    radio(30, 63, 11, 10, "ﾊﾟｰﾄﾀｲﾏ", 1);
     label(31, 4, 12, 9, "賃金契約");
-    radio(32, 15, 12, 9, t("月給制"), 2);
-    radio(33, 26, 12, 11, t("日給月給"), 2);
-    radio(34, 39, 12, 9, t("時給制"), 2);
+    radio(32, 15, 12, 9, "月給制", 2);
+    radio(33, 26, 12, 11, "日給月給", 2);
+    radio(34, 39, 12, 9, "時給制", 2);
     label(35, 4, 13, 9, "労働時間");
     field(START_HH, 15, 13, 2, 2);
     label(37, 18, 13, 2, "時");
@@ -253,12 +248,8 @@ const SyainTexts& syain_texts() {
     field(LOGIN_NAME, 17, 19, 16, 2);
     field(PASSWORD, 55, 19, 16, PASSWORD_MODE);
     label(56, 65, 14, 9, "円／時間");
-    button(ESC_BUTTON, 2, 22, 10, 128, c.ESC);
-    button(F1_BUTTON, 14, 22, 13, 128, s.F1);
-    button(F8_BUTTON, 31, 22, 10, 128, c.F8);
-    button(F9_BUTTON, 43, 22, 10, 128, c.F9);
-    button(F10_BUTTON, 55, 22, 10, 128, c.F10);
-    button(F12_BUTTON, 67, 22, 10, 128, c.F12);
+    for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) add(b);
+    add(maint::key_button(F1_BUTTON, 14, 22, 13, s.F1));
     label(63, 4, 7, 9, "所属部署");
     label(64, 42, 19, 11, "パスワード");
     label(65, 4, 19, 11, "ログイン名");
@@ -439,12 +430,7 @@ void department_code_ended(int16_t id) {
 }
 
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
-void KEY_CONFIRM() {
-  if (INPUT_CHECK(1) == 0) return;
-  const int16_t mode = maint::read_mode(RADIOS);
-  const bool found = SYAINMST_READ() == -1;
-  maint::enter_by_mode(mode, found, KEY_SCREEN);
-}
+void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYAINMST_READ, KEY_SCREEN); }
 
 // F12 in state 2 and F9 in state 4: the body tests (not for a delete), the login-name test (new
 // and changed employees), the mode's question and its write; after a completed write an empty
@@ -490,12 +476,7 @@ const maint::ButtonAction BUTTONS[] = {
 }  // namespace
 
 void PX40M02_CREATE() {
-  AppState& st = state();
-  if (maint::refuse_second_copy(st.PX40M02_HWND)) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, syain_texts().TITLE);
-  maint::create_controls(syain_texts().LAYOUT);
-  st.PX40M02_HWND = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
+  maint::create_screen(state().PX40M02_HWND, 24, 14, syain_texts().TITLE, syain_texts().LAYOUT);
 }
 
 void PX40M02_MAIN() {

@@ -87,6 +87,7 @@ const TantouTexts& tantou_texts() {
 constexpr int16_t KEY_FIELD = 4, CONFIRM_BUTTON = 5;
 constexpr int16_t ESC_BUTTON = 21, F1_BUTTON = 22, F8_BUTTON = 23, F9_BUTTON = 24, F10_BUTTON = 25,
                   F12_BUTTON = 26;
+constexpr maint::KeyButtons KEY_BUTTONS{ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON};
 constexpr maint::ModeRadios RADIOS{6, 7, 8, 9};
 // Approver k (1 to 3) is line k - 1 of these.
 constexpr int16_t CODE_FIELD[3] = {12, 15, 18};
@@ -102,34 +103,26 @@ constexpr int16_t STATE4[] = {24};
 
 const std::vector<maint::Control>& layout() {
   static const std::vector<maint::Control> x = [] {
-    using namespace vmrgui;
     const TantouTexts& t = tantou_texts();
     const maint::Captions& c = maint::captions();
     std::vector<maint::Control> l{
-        {1, KIND_GROUP, 2, 1, 36, 3, 14, 0, 0, 0, "", ""},
-        {2, KIND_GROUP, 39, 1, 39, 3, 14, 0, 0, 0, "", ""},
-        {3, KIND_GROUP, 2, 4, 76, 5, 14, 0, 0, 0, "", ""},
-        {KEY_FIELD, KIND_FIELD, 15, 2, 2, 0, 15, 0, 2, 2, "", ""},
-        {CONFIRM_BUTTON, KIND_BUTTON, 19, 2, 8, 0, 13, 0, 118, 0, c.CONFIRM, ""},
-        {6, KIND_RADIO, 41, 2, 8, 0, 15, 0, 0, 0, c.NEW, ""},
-        {7, KIND_RADIO, 50, 2, 8, 0, 15, 0, 0, 0, c.UPDATE, ""},
-        {8, KIND_RADIO, 59, 2, 8, 0, 15, 0, 0, 0, c.INQUIRY, ""},
-        {9, KIND_RADIO, 68, 2, 8, 0, 15, 0, 0, 0, c.DELETE, ""},
-        {10, KIND_LABEL, 4, 2, 9, 0, 14, 0, 0, 0, t.KEY_LABEL, ""},
-        {11, KIND_LABEL, 4, 5, 9, 0, 14, 0, 0, 0, t.APPROVER_LABEL, ""},
+        maint::group(1, 2, 1, 36, 3, 14),
+        maint::group(2, 39, 1, 39, 3, 14),
+        maint::group(3, 2, 4, 76, 5, 14),
+        maint::field(KEY_FIELD, 15, 2, 2, 2),
+        maint::confirm_button(CONFIRM_BUTTON, 19, 2, c.CONFIRM),
     };
+    for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) l.push_back(r);
+    l.push_back(maint::label(10, 4, 2, 9, 14, t.KEY_LABEL));
+    l.push_back(maint::label(11, 4, 5, 9, 14, t.APPROVER_LABEL));
     for (int16_t k = 0; k < 3; ++k) {
       const int16_t row = static_cast<int16_t>(5 + k);
-      l.push_back({CODE_FIELD[k], KIND_FIELD, 15, row, 8, 0, 15, 0, 2, 2, "", ""});
-      l.push_back({NAME_DISPLAY[k], KIND_EXTLABEL, 24, row, 20, 0, 15, 0, 2, 0, "", ""});
-      l.push_back({SEARCH_BUTTON[k], KIND_BUTTON, 45, row, 2, 0, 13, 0, 108, 0, t.SEARCH, ""});
+      l.push_back(maint::field(CODE_FIELD[k], 15, row, 8, 2));
+      l.push_back(maint::value(NAME_DISPLAY[k], 24, row, 20));
+      l.push_back(maint::pick_button(SEARCH_BUTTON[k], 45, row, t.SEARCH));
     }
-    l.push_back({ESC_BUTTON, KIND_BUTTON, 2, 22, 10, 0, 13, 0, 128, 0, c.ESC, ""});
-    l.push_back({F8_BUTTON, KIND_BUTTON, 31, 22, 10, 0, 13, 0, 128, 0, c.F8, ""});
-    l.push_back({F9_BUTTON, KIND_BUTTON, 43, 22, 10, 0, 13, 0, 128, 0, c.F9, ""});
-    l.push_back({F10_BUTTON, KIND_BUTTON, 55, 22, 10, 0, 13, 0, 128, 0, c.F10, ""});
-    l.push_back({F12_BUTTON, KIND_BUTTON, 67, 22, 10, 0, 13, 0, 128, 0, c.F12, ""});
-    l.push_back({F1_BUTTON, KIND_BUTTON, 14, 22, 13, 0, 13, 0, 128, 0, t.F1, ""});
+    for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) l.push_back(b);
+    l.push_back(maint::key_button(F1_BUTTON, 14, 22, 13, t.F1));
     return l;
   }();
   return x;
@@ -249,21 +242,11 @@ void code_input_ended(int16_t id) {
 }
 
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
-void KEY_CONFIRM() {
-  if (INPUT_CHECK(1) == 0) return;
-  const int16_t mode = maint::read_mode(RADIOS);
-  const bool found = SYONINMST_READ() == -1;
-  maint::enter_by_mode(mode, found, KEY_SCREEN);
-}
+void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYONINMST_READ, KEY_SCREEN); }
 
 // F12 in state 2 and F9 in state 4: the check, the mode's question and its write; after a
 // completed write an empty screen in state 1, mode 新規.
-void RECORD_SAVE() {
-  if (INPUT_CHECK(2) == 0) return;
-  const int16_t mode = maint::read_mode(RADIOS);
-  if (!maint::write_by_mode(mode, {SYONINMST_INSERT, SYONINMST_UPDATE, SYONINMST_DELETE})) return;
-  maint::start_over(KEY_SCREEN);
-}
+void RECORD_SAVE() { maint::save_by_mode(INPUT_CHECK, {SYONINMST_INSERT, SYONINMST_UPDATE, SYONINMST_DELETE}, KEY_SCREEN); }
 
 // F1: a chosen department is confirmed at once in the mode chosen now; its name is not used.
 void department_search() {
@@ -288,14 +271,7 @@ const maint::ButtonAction BUTTONS[] = {
 
 }  // namespace
 
-void PX40M03_CREATE() {
-  AppState& st = state();
-  if (maint::refuse_second_copy(st.PX40M03_HWND)) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, tantou_texts().TITLE);
-  maint::create_controls(layout());
-  st.PX40M03_HWND = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void PX40M03_CREATE() { maint::create_screen(state().PX40M03_HWND, 24, 14, tantou_texts().TITLE, layout()); }
 
 void PX40M03_MAIN() {
   static const maint::Screen screen{.buttons = BUTTONS,

@@ -1,18 +1,18 @@
-// The instance table of the fifteen screens (see moneyscreens.h), built once at first use with
-// its texts converted to CP932.
+// The instance table of the fifteen screens (see moneyscreens.h), derived from the catalogue of
+// form kinds (app/formkinds.h) once at first use, with its texts converted to CP932: per role,
+// one instance for each money kind, in position order.
 //
-//   approval  confirmation  settlement  kind  title / request id   settlement id and title
-//   PX40J02   PX40K02       PX40E02     1     物品購入申請書 PX40T02    PX40T22 物品購入精算書
-//   PX40J03   PX40K03       PX40E03     3     出張旅費申請書 PX40T03    PX40T23 出張旅費精算書
-//   PX40J04   PX40K04       PX40E04     4     交通費申請書 PX40T04      PX40T24 交通費精算書
-//   PX40J05   PX40K05       PX40E05     5     消耗品購入申請書 PX40T05  PX40T25 消耗品購入精算書
-//   PX40J06   PX40K06       PX40E06     6     仮払い申請書 PX40T06      PX40T26 仮払い精算書
+//   role          screens  title            request id and title   settlement id and title
+//   approval      J        the kind's name  the kind's request     the kind's settlement
+//   confirmation  K
+//   settlement    E
 //
-// The purpose label is "申請目的", except "出張目的" on the travel forms' approval and settlement
+// The purpose label is "申請目的", except "出張目的" on the travel kind's approval and settlement
 // screens; the confirmation screens say "申請目的" for every kind.
 #include <array>
 
-#include "app/records.h"
+#include "app/formkinds.h"
+#include "app/screens.h"
 #include "approval/moneyscreens.h"
 #include "platform/cp932.h"
 
@@ -20,66 +20,38 @@ namespace approval {
 
 namespace {
 
-constexpr size_t KINDS = 5;
+using Defs = std::array<MoneyScreenDef, app::MONEY_KIND_COUNT>;
 
-struct Kind {
-  const char* code;
-  const char* title;
-  const char* request_id;
-  const char* settlement_id;
-  const char* settlement_title;
-  bool travel;
-};
-
-constexpr Kind KIND_TABLE[KINDS] = {
-    {app::DENPYO_BUPPIN, "物品購入申請書", "PX40T02", "PX40T22", "物品購入精算書", false},
-    {app::DENPYO_RYOHI, "出張旅費申請書", "PX40T03", "PX40T23", "出張旅費精算書", true},
-    {app::DENPYO_KOUTSUHI, "交通費申請書", "PX40T04", "PX40T24", "交通費精算書", false},
-    {app::DENPYO_SYOUMOU, "消耗品購入申請書", "PX40T05", "PX40T25", "消耗品購入精算書", false},
-    {app::DENPYO_KARIBARAI, "仮払い申請書", "PX40T06", "PX40T26", "仮払い精算書", false},
-};
-
-using S = app::AppState;
-constexpr int16_t S::*J_HWND[KINDS] = {&S::PX40J02_HWND, &S::PX40J03_HWND, &S::PX40J04_HWND, &S::PX40J05_HWND,
-                                       &S::PX40J06_HWND};
-constexpr int16_t S::*K_HWND[KINDS] = {&S::PX40K02_HWND, &S::PX40K03_HWND, &S::PX40K04_HWND, &S::PX40K05_HWND,
-                                       &S::PX40K06_HWND};
-constexpr int16_t S::*E_HWND[KINDS] = {&S::PX40E02_HWND, &S::PX40E03_HWND, &S::PX40E04_HWND, &S::PX40E05_HWND,
-                                       &S::PX40E06_HWND};
-constexpr const char* J_ID[KINDS] = {"PX40J02", "PX40J03", "PX40J04", "PX40J05", "PX40J06"};
-constexpr const char* K_ID[KINDS] = {"PX40K02", "PX40K03", "PX40K04", "PX40K05", "PX40K06"};
-constexpr const char* E_ID[KINDS] = {"PX40E02", "PX40E03", "PX40E04", "PX40E05", "PX40E06"};
-
-using Defs = std::array<MoneyScreenDef, KINDS>;
+// The screen of a kind in a role.
+const app::FormScreen& screen_of(const app::FormKind& k, Role role) {
+  switch (role) {
+    case Role::Approval:
+      return k.approval;
+    case Role::Confirmation:
+      return k.confirmation;
+    case Role::Settlement:
+      break;
+  }
+  return k.advance_settlement;
+}
 
 Defs make_defs(Role role) {
   auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
   Defs d;
-  for (size_t i = 0; i < KINDS; ++i) {
-    const Kind& k = KIND_TABLE[i];
+  for (size_t p = 0; p < app::MONEY_KIND_COUNT; ++p) {
+    const app::FormKind& k = app::MONEY_KINDS()[p];
     const bool travel_label = k.travel && role != Role::Confirmation;
-    MoneyScreenDef& x = d[i];
+    MoneyScreenDef& x = d[p];
+    x.id = screen_of(k, role).id;
+    x.hwnd = screen_of(k, role).hwnd;
     x.role = role;
-    x.title = t(k.title);
+    x.title = t(k.name);
     x.kind = k.code;
-    x.request_id = k.request_id;
-    x.settlement_id = k.settlement_id;
-    x.settlement_title = t(k.settlement_title);
+    x.request_id = k.request.id;
+    x.settlement_id = k.settlement.id;
+    x.settlement_title = t(k.settlement_name);
     x.purpose_label = t(travel_label ? "出張目的" : "申請目的");
-    switch (role) {
-      case Role::Approval:
-        x.id = J_ID[i];
-        x.hwnd = J_HWND[i];
-        break;
-      case Role::Confirmation:
-        x.id = K_ID[i];
-        x.hwnd = K_HWND[i];
-        break;
-      case Role::Settlement:
-        x.id = E_ID[i];
-        x.hwnd = E_HWND[i];
-        break;
-    }
+    x.position = p;
   }
   return d;
 }
@@ -99,8 +71,6 @@ const Defs& defs(Role role) {
   return settlement;
 }
 
-const MoneyScreenDef& def(Role role, size_t i) { return defs(role)[i]; }
-
 }  // namespace
 
 std::span<const MoneyScreenDef> money_screens(Role role) { return defs(role); }
@@ -112,35 +82,13 @@ const MoneyScreenDef* money_screen(std::string_view id) {
   return nullptr;
 }
 
-void PX40J02_CREATE() { APPROVAL_CREATE(def(Role::Approval, 0)); }
-void PX40J02_MAIN() { APPROVAL_MAIN(def(Role::Approval, 0)); }
-void PX40J03_CREATE() { APPROVAL_CREATE(def(Role::Approval, 1)); }
-void PX40J03_MAIN() { APPROVAL_MAIN(def(Role::Approval, 1)); }
-void PX40J04_CREATE() { APPROVAL_CREATE(def(Role::Approval, 2)); }
-void PX40J04_MAIN() { APPROVAL_MAIN(def(Role::Approval, 2)); }
-void PX40J05_CREATE() { APPROVAL_CREATE(def(Role::Approval, 3)); }
-void PX40J05_MAIN() { APPROVAL_MAIN(def(Role::Approval, 3)); }
-void PX40J06_CREATE() { APPROVAL_CREATE(def(Role::Approval, 4)); }
-void PX40J06_MAIN() { APPROVAL_MAIN(def(Role::Approval, 4)); }
-void PX40K02_CREATE() { CONFIRMATION_CREATE(def(Role::Confirmation, 0)); }
-void PX40K02_MAIN() { CONFIRMATION_MAIN(def(Role::Confirmation, 0)); }
-void PX40K03_CREATE() { CONFIRMATION_CREATE(def(Role::Confirmation, 1)); }
-void PX40K03_MAIN() { CONFIRMATION_MAIN(def(Role::Confirmation, 1)); }
-void PX40K04_CREATE() { CONFIRMATION_CREATE(def(Role::Confirmation, 2)); }
-void PX40K04_MAIN() { CONFIRMATION_MAIN(def(Role::Confirmation, 2)); }
-void PX40K05_CREATE() { CONFIRMATION_CREATE(def(Role::Confirmation, 3)); }
-void PX40K05_MAIN() { CONFIRMATION_MAIN(def(Role::Confirmation, 3)); }
-void PX40K06_CREATE() { CONFIRMATION_CREATE(def(Role::Confirmation, 4)); }
-void PX40K06_MAIN() { CONFIRMATION_MAIN(def(Role::Confirmation, 4)); }
-void PX40E02_CREATE() { SETTLEMENT_CREATE(def(Role::Settlement, 0)); }
-void PX40E02_MAIN() { SETTLEMENT_MAIN(def(Role::Settlement, 0)); }
-void PX40E03_CREATE() { SETTLEMENT_CREATE(def(Role::Settlement, 1)); }
-void PX40E03_MAIN() { SETTLEMENT_MAIN(def(Role::Settlement, 1)); }
-void PX40E04_CREATE() { SETTLEMENT_CREATE(def(Role::Settlement, 2)); }
-void PX40E04_MAIN() { SETTLEMENT_MAIN(def(Role::Settlement, 2)); }
-void PX40E05_CREATE() { SETTLEMENT_CREATE(def(Role::Settlement, 3)); }
-void PX40E05_MAIN() { SETTLEMENT_MAIN(def(Role::Settlement, 3)); }
-void PX40E06_CREATE() { SETTLEMENT_CREATE(def(Role::Settlement, 4)); }
-void PX40E06_MAIN() { SETTLEMENT_MAIN(def(Role::Settlement, 4)); }
+void register_money_screens() {
+  for (const MoneyScreenDef& d : defs(Role::Approval))
+    app::register_screen(d.id, [&d] { APPROVAL_CREATE(d); }, [&d] { APPROVAL_MAIN(d); });
+  for (const MoneyScreenDef& d : defs(Role::Confirmation))
+    app::register_screen(d.id, [&d] { CONFIRMATION_CREATE(d); }, [&d] { CONFIRMATION_MAIN(d); });
+  for (const MoneyScreenDef& d : defs(Role::Settlement))
+    app::register_screen(d.id, [&d] { SETTLEMENT_CREATE(d); }, [&d] { SETTLEMENT_MAIN(d); });
+}
 
 }  // namespace approval

@@ -9,27 +9,14 @@ namespace {
 ApprovalTexts make_texts() {
   auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
   ApprovalTexts x;
-  x.NUMBER_LABEL = t("申請番号");
-  x.CONTENT_LABEL = t("申請内容");
-  x.APPROVERS_LABEL = t("承認担当");
-  x.APPLICANT_LABEL = t("申請者名");
-  x.DATE_LABEL = t("申 請 日");
-  x.TOTAL_LABEL = t("申請額計");
   x.SETTLE_LABEL = t("仮払精算");
-  x.HEADING_TEKIYOU = t("　　　　　　　適　　　用");
-  x.HEADING_TANKA = t(" 単  価");
-  x.HEADING_SURYOU = t("数量");
-  x.HEADING_KINGAKU = t(" 金  額");
   x.ADVANCE_BOX = t("仮払い申請");
   x.ADVANCE_AMOUNT = t("仮払い金額");
   x.SETTLED_AMOUNT = t("仮払い精算額");
   x.BALANCE = t("精算残高");
-  x.BUTTON_ESC = t("ESC:終了");
   x.BUTTON_REJECT = t("F8:却下");
-  x.BUTTON_F10 = t("F10:ｷｬﾝｾﾙ");
   x.BUTTON_APPROVE = t("F12:承認");
   x.BUTTON_CONFIRM = t("F12:確定");
-  x.BUTTON_REGISTER = t("F12:登録");
   x.ZERO_QUESTION = t("精算金額が０円になっています。０円精算を行いますか");
   x.NOT_LOADED = t("この伝票のデータを読み込めなかったため、処理できません。\r何も保存していません。");
   x.NOT_APPROVER = t("この伝票の承認担当者ではないため、承認も却下もできません。\r何も保存していません。");

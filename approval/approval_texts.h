@@ -8,25 +8,16 @@
 namespace approval {
 
 struct ApprovalTexts {
-  // --- layout captions
-  std::string NUMBER_LABEL;     // "申請番号"
-  std::string CONTENT_LABEL;    // "申請内容"
-  std::string APPROVERS_LABEL;  // "承認担当"
-  std::string APPLICANT_LABEL;  // "申請者名"
-  std::string DATE_LABEL;       // "申 請 日" (half-width blanks)
-  std::string TOTAL_LABEL;      // "申請額計"
+  // --- layout captions (those the entry shows too are the entry's: forms/moneyform_texts.h)
   std::string SETTLE_LABEL;     // "仮払精算"
-  std::string HEADING_TEKIYOU, HEADING_TANKA, HEADING_SURYOU, HEADING_KINGAKU;
   std::string ADVANCE_BOX;      // the check box "仮払い申請"
   std::string ADVANCE_AMOUNT;   // "仮払い金額"
   std::string SETTLED_AMOUNT;   // "仮払い精算額"
   std::string BALANCE;          // "精算残高"
-  std::string BUTTON_ESC;       // "ESC:終了"
+  // (ESC:終了, F10:ｷｬﾝｾﾙ and F12:登録 are the template's: app/maint.h)
   std::string BUTTON_REJECT;    // "F8:却下"
-  std::string BUTTON_F10;       // "F10:ｷｬﾝｾﾙ"
   std::string BUTTON_APPROVE;   // "F12:承認"
   std::string BUTTON_CONFIRM;   // "F12:確定"
-  std::string BUTTON_REGISTER;  // "F12:登録"
 
   // --- the settlement's question before a zero amount
   std::string ZERO_QUESTION;

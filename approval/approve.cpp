@@ -26,21 +26,11 @@ constexpr uint8_t DECIDED_APPROVE = 1, DECIDED_REJECT = 9;
 // again from the approved and rejected lists); not once accounting has it.
 constexpr uint8_t DECIDABLE[] = {app::MISYONIN, app::SYONINZUMI, app::SYONINCHU, app::KYAKKA};
 
-// Closes the screen: the dialog (unless the library closes it), the handle word. The hand-over
-// flag VIEW_ONLY_FLAG is left as the list set it.
-void SCREEN_CLOSE(const MoneyScreenDef& d) { maint::close_screen(app::state().*d.hwnd); }
-
-// The screen closes and the list it came from fills again.
-void FINISH(const MoneyScreenDef& d) {
-  app::state().LIST_REFRESH_FLAG = 1;
-  SCREEN_CLOSE(d);
-}
-
 // The login user's decision (1 approve, 9 reject) on the form loaded, for every slot they hold:
 // nothing is written unless the screen shows a stored form, the user is one of its approvers,
 // the register entry still awaits or holds decisions, and the form is stored as loaded.
 void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
-  const ViewState& st = view_state(d);
+  const app::MoneyScreenState& st = view_state(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   const app::KinShinseiTranRecord& loaded = *st.LOADED;
@@ -48,12 +38,9 @@ void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
   if (slots.empty()) return TELL(tx.NOT_APPROVER, d.title);
 
   app::ShinseiTranRecord entry;
-  const Guard entry_now = ENTRY_GUARD(loaded.SHINSEINUMBER, DECIDABLE, d.title, entry);
-  if (entry_now == Guard::GiveUp) return FINISH(d);
-  if (entry_now == Guard::Stay) return;
-  const Guard form_now = FORM_GUARD(loaded, d.title);
-  if (form_now == Guard::GiveUp) return FINISH(d);
-  if (form_now == Guard::Stay) return;
+  const Guard now = ENTRY_AND_FORM_GUARD(loaded, DECIDABLE, d.title, entry);
+  if (now == Guard::GiveUp) return MONEY_SCREEN_FINISH(d);
+  if (now == Guard::Stay) return;
 
   app::KinShinseiTranRecord changed = loaded;
   for (int k : slots) {
@@ -64,7 +51,7 @@ void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
   // The entry keeps its own id and title: a settlement's entry stays a settlement's.
   const auto entry_write = [&] { return ENTRY_WRITE(entry, entry.SHINSEIID, entry.SHINSEINAIYOU, status); };
   if (!FORM_AND_ENTRY_WRITE(loaded, changed, entry_write, d.title)) return;
-  FINISH(d);
+  MONEY_SCREEN_FINISH(d);
 }
 
 // F12 承認.
@@ -76,16 +63,16 @@ void REJECT(const MoneyScreenDef& d) { DECIDE(d, DECIDED_REJECT); }
 const MoneyScreenDef& current() { return *maint::Instance<MoneyScreenDef>::current; }
 
 const maint::ButtonAction BUTTONS[] = {
-    {VMR_KEY_ESC, VIEW_BTN_ESC, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_ESC, VIEW_BTN_ESC, [] { MONEY_SCREEN_CLOSE(current()); }},
     {VMR_KEY_F8, VIEW_BTN_REJECT, [] { REJECT(current()); }},
-    {VMR_KEY_F10, VIEW_BTN_F10, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F10, VIEW_BTN_F10, [] { MONEY_SCREEN_CLOSE(current()); }},
     {VMR_KEY_F12, VIEW_BTN_F12, [] { APPROVE(current()); }},
 };
 
 const maint::Screen SCREEN{
     .buttons = BUTTONS,
     .load = [] { VIEW_INIT(current()); },
-    .close = [] { SCREEN_CLOSE(current()); },
+    .close = [] { MONEY_SCREEN_CLOSE(current()); },
 };
 
 }  // namespace

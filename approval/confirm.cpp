@@ -24,22 +24,10 @@ namespace {
 constexpr uint8_t REQUEST_CONFIRMABLE[] = {app::SYONINZUMI};
 constexpr uint8_t SETTLEMENT_CONFIRMABLE[] = {app::SEISANMACHI};
 
-// Closes the screen: the dialog (unless the library closes it), VIEW_ONLY_FLAG 0, the handle
-// word.
-void SCREEN_CLOSE(const MoneyScreenDef& d) {
-  app::state().VIEW_ONLY_FLAG = 0;
-  maint::close_screen(app::state().*d.hwnd);
-}
-
-void FINISH(const MoneyScreenDef& d) {
-  app::state().LIST_REFRESH_FLAG = 1;
-  SCREEN_CLOSE(d);
-}
-
 // F12 確定: the register entry of the form shown moves on by the form's advance flag (the
 // check box, which shows the loaded record's flag and cannot be changed).
 void CONFIRM(const MoneyScreenDef& d) {
-  const ViewState& st = view_state(d);
+  const app::MoneyScreenState& st = view_state(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   const bool request = VMR_GETCHECK(VIEW_ADVANCE_BOX) == 1;
@@ -49,27 +37,26 @@ void CONFIRM(const MoneyScreenDef& d) {
                                 request ? std::span<const uint8_t>(REQUEST_CONFIRMABLE)
                                         : std::span<const uint8_t>(SETTLEMENT_CONFIRMABLE),
                                 d.title, entry);
-  if (now == Guard::GiveUp) return FINISH(d);
+  if (now == Guard::GiveUp) return MONEY_SCREEN_FINISH(d);
   if (now == Guard::Stay) return;
-  const bool written = request ? ENTRY_WRITE(entry, d.request_id, d.title, app::KARIBARAICHU)
-                               : ENTRY_WRITE(entry, d.settlement_id, d.settlement_title, app::KANRYOU);
-  if (!written) return TELL(tx.REGISTER_WRITE_FAILED, d.title);
-  FINISH(d);
+  if (!ENTRY_WRITE_AS(entry, d, request, request ? app::KARIBARAICHU : app::KANRYOU))
+    return TELL(tx.REGISTER_WRITE_FAILED, d.title);
+  MONEY_SCREEN_FINISH(d);
 }
 
 // The events of the five instances, acting on the instance being handled.
 const MoneyScreenDef& current() { return *maint::Instance<MoneyScreenDef>::current; }
 
 const maint::ButtonAction BUTTONS[] = {
-    {VMR_KEY_ESC, VIEW_BTN_ESC, [] { SCREEN_CLOSE(current()); }},
-    {VMR_KEY_F10, VIEW_BTN_F10, [] { SCREEN_CLOSE(current()); }},
+    {VMR_KEY_ESC, VIEW_BTN_ESC, [] { MONEY_SCREEN_CLOSE(current()); }},
+    {VMR_KEY_F10, VIEW_BTN_F10, [] { MONEY_SCREEN_CLOSE(current()); }},
     {VMR_KEY_F12, VIEW_BTN_F12, [] { CONFIRM(current()); }},
 };
 
 const maint::Screen SCREEN{
     .buttons = BUTTONS,
     .load = [] { VIEW_INIT(current()); },
-    .close = [] { SCREEN_CLOSE(current()); },
+    .close = [] { MONEY_SCREEN_CLOSE(current()); },
 };
 
 }  // namespace

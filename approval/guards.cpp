@@ -47,6 +47,13 @@ Guard FORM_GUARD(const app::KinShinseiTranRecord& loaded, std::string_view capti
   return Guard::GiveUp;
 }
 
+Guard ENTRY_AND_FORM_GUARD(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses,
+                           std::string_view caption, app::ShinseiTranRecord& entry) {
+  const Guard entry_now = ENTRY_GUARD(loaded.SHINSEINUMBER, statuses, caption, entry);
+  if (entry_now != Guard::Go) return entry_now;
+  return FORM_GUARD(loaded, caption);
+}
+
 bool ENTRY_WRITE(const app::ShinseiTranRecord& entry, const std::string& id, const std::string& title,
                  uint8_t status) {
   // The register procedure writes the whole buffer: the approver codes and acted flags go in

@@ -45,6 +45,11 @@ Guard ENTRY_GUARD(std::string_view number, std::span<const uint8_t> statuses, st
 // form table cannot be read.
 Guard FORM_GUARD(const app::KinShinseiTranRecord& loaded, std::string_view caption);
 
+// Both guards of a form rewrite: the entry's, then the form's; the first answer that is not Go,
+// else Go (`entry` as ENTRY_GUARD read it).
+Guard ENTRY_AND_FORM_GUARD(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses,
+                           std::string_view caption, app::ShinseiTranRecord& entry);
+
 // Rewrites the register entry `entry` (as ENTRY_GUARD read it, with the caller's changes to its
 // acted flags) with the id, title and status given; its number, applicant and approver codes
 // stay as stored. true when written.

@@ -7,8 +7,9 @@
 //   PX40E02 to PX40E06  settlement of a paid advance (F12 登録): the three amounts, then 完了
 //
 // Each is one template (moneyview.h for the approval and the confirmation, which share their
-// layout; advance.h for the settlement) built five times, once per money kind; each instance has
-// its own <id>_CREATE, <id>_MAIN and handle word.
+// layout; advance.cpp for the settlement) built once per money kind of the catalogue
+// (app/formkinds.h); each instance has its own handle word and registers its template's _CREATE
+// and _MAIN bound to itself under its id.
 //
 // What every template does alike:
 //   - the load event takes SELECTED_REQUEST_NUMBER and empties it at once, loads the form of that
@@ -33,6 +34,8 @@
 
 #include "app/appstate.h"
 #include "app/maint.h"
+#include "app/records.h"
+#include "forms/form_layout.h"
 
 namespace approval {
 
@@ -49,12 +52,37 @@ struct MoneyScreenDef {
   const char* settlement_id;     // "PX40T22": register id of a settlement, with its title
   std::string settlement_title;
   std::string purpose_label;
+  size_t position = 0;           // the kind's position among the money kinds
 };
 
-// The five instances of a role, in id order (kinds 1, 3, 4, 5, 6), and the instance of an id
-// (nullptr for any other id).
+// The five instances of a role, in the money kinds' order (kinds 1, 3, 4, 5, 6), and the
+// instance of an id (nullptr for any other id).
 std::span<const MoneyScreenDef> money_screens(Role role);
 const MoneyScreenDef* money_screen(std::string_view id);
+// Registers each instance's _CREATE and _MAIN (its role's template's, bound to the instance)
+// under its id in the screen table.
+void register_money_screens();
+
+// What the templates do alike (moneyscreens.cpp):
+// Closes an instance's screen: its dialog (unless the library closes it on VMR_EV_DESTROY) and
+// its handle word; the confirmation and the settlement also set VIEW_ONLY_FLAG 0, the approval
+// leaves it as the list set it.
+void MONEY_SCREEN_CLOSE(const MoneyScreenDef& d);
+// The end after a write or a form that moved on: LIST_REFRESH_FLAG 1, and the screen closes.
+void MONEY_SCREEN_FINISH(const MoneyScreenDef& d);
+// Rewrites the register entry (ENTRY_WRITE, guards.h) with `status` under the id and title of the
+// instance's request (`request`, the form's advance flag) or of its settlement.
+bool ENTRY_WRITE_AS(const app::ShinseiTranRecord& entry, const MoneyScreenDef& d, bool request, uint8_t status);
+
+// The load event's hand-over and load: SELECTED_REQUEST_NUMBER into number_field (and emptied
+// at once), then the form of that number and st.FORM_KIND_CODE read, kept as LOADED (and in
+// KINSHINSEITRAN_REC) and shown in `body` and `people`, its advance flag in advance_box (a byte
+// other than 0, which another program may store, counts as set). The record loaded; nullptr,
+// with nothing shown and LOADED empty, when none is stored or the table cannot be read: the
+// actions then refuse.
+const app::KinShinseiTranRecord* MONEY_FORM_LOAD(app::MoneyScreenState& st, int16_t number_field,
+                                                 const forms::MoneyFormIds& body, const forms::PeopleRows& people,
+                                                 int16_t advance_box);
 
 // The templates' _CREATE (a second copy refused with "Varnelは既に起動しています") and _MAIN.
 void APPROVAL_CREATE(const MoneyScreenDef& d);
@@ -63,37 +91,5 @@ void CONFIRMATION_CREATE(const MoneyScreenDef& d);
 void CONFIRMATION_MAIN(const MoneyScreenDef& d);
 void SETTLEMENT_CREATE(const MoneyScreenDef& d);
 void SETTLEMENT_MAIN(const MoneyScreenDef& d);
-
-// The instances' procedures, as the screen table and the lists call them.
-void PX40J02_CREATE();
-void PX40J02_MAIN();
-void PX40J03_CREATE();
-void PX40J03_MAIN();
-void PX40J04_CREATE();
-void PX40J04_MAIN();
-void PX40J05_CREATE();
-void PX40J05_MAIN();
-void PX40J06_CREATE();
-void PX40J06_MAIN();
-void PX40K02_CREATE();
-void PX40K02_MAIN();
-void PX40K03_CREATE();
-void PX40K03_MAIN();
-void PX40K04_CREATE();
-void PX40K04_MAIN();
-void PX40K05_CREATE();
-void PX40K05_MAIN();
-void PX40K06_CREATE();
-void PX40K06_MAIN();
-void PX40E02_CREATE();
-void PX40E02_MAIN();
-void PX40E03_CREATE();
-void PX40E03_MAIN();
-void PX40E04_CREATE();
-void PX40E04_MAIN();
-void PX40E05_CREATE();
-void PX40E05_MAIN();
-void PX40E06_CREATE();
-void PX40E06_MAIN();
 
 }  // namespace approval

@@ -4,8 +4,7 @@
 //
 // Dialog, 80 x 26 cells, centred, style 8, title = the instance's title; colours 12 / 15 for the
 // approval, 11 / 15 for the confirmation (A below). Every value is an extended label, which its
-// kind protects, so nothing on the screen can be edited. Controls (dialog cells), in creation
-// order:
+// kind protects, so nothing on the screen can be edited. Controls (dialog cells):
 //
 //   id          kind     col row   size      colours style  content
 //   1 2 3       group      2 1/4/16 76 x 3/12/7 12/0        frames number / date to total /
@@ -31,8 +30,9 @@
 //                                                           protected
 //   56          label      4   6   9         A/0            the instance's purpose label
 //
-// There is no control 8. The masks are set after every control: prices, quantities, line
-// amounts, total. Buttons: ESC always; F8 (approval), F10 and F12 only while VIEW_ONLY_FLAG is 0
+// There is no control 8. The body (5 to 54) and the approvers' and applicant's rows are the shared
+// ones of forms/form_layout.h. The masks (prices, quantities, line amounts, total) are set after
+// every control. Buttons: ESC always; F8 (approval), F10 and F12 only while VIEW_ONLY_FLAG is 0
 // at the load event. A value shows the stored text trimmed of half- and full-width blanks, a
 // number its decimal digits.
 #pragma once
@@ -41,6 +41,7 @@
 #include <optional>
 #include <string>
 
+#include "app/appstate.h"
 #include "app/records.h"
 #include "approval/moneyscreens.h"
 
@@ -51,16 +52,9 @@ inline constexpr int16_t VIEW_NUMBER = 4;
 inline constexpr int16_t VIEW_BTN_ESC = 35, VIEW_BTN_REJECT = 36, VIEW_BTN_F10 = 37, VIEW_BTN_F12 = 38;
 inline constexpr int16_t VIEW_ADVANCE_BOX = 55;
 
-// The module state of one instance.
-struct ViewState {
-  std::string FORM_KIND_CODE;  // set at each load event
-  // The form record as the load event read it, which every write starts from; empty while the
-  // screen shows no stored form.
-  std::optional<app::KinShinseiTranRecord> LOADED;
-};
-
-// The state of an approval or confirmation instance.
-ViewState& view_state(const MoneyScreenDef& d);
+// The state of an approval or confirmation instance: app::state().APPROVAL or CONFIRMATION at
+// its position.
+app::MoneyScreenState& view_state(const MoneyScreenDef& d);
 
 // _CREATE of both templates: refuses a second copy, else builds the dialog of the instance's
 // role, keeps its level in the handle word and leaves the dialog modeless.

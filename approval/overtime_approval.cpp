@@ -11,9 +11,12 @@
 #include "app/maint.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "approval/approval_texts.h"
 #include "approval/overtime_approval_texts.h"
 #include "approval/status.h"
+#include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
+#include "forms/overtime.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "vmrgui/controls.h"
@@ -28,25 +31,17 @@ namespace {
 constexpr const char* SCREEN_ID = "PX40T01";  // the SHINSEIID of the requests this screen decides
 
 // --- control ids
-constexpr int16_t NUMBER = 5, DATE = 6, HOURS = 8, APPLICANT_CODE = 21, APPLICANT_NAME = 22;
+constexpr int16_t NUMBER = 5, DATE = 6, HOURS = 8;
 constexpr int16_t reason_id(int k) { return static_cast<int16_t>(9 + k); }
-// Approver k (0-based): code, name and decision labels.
-constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(12 + 3 * k); }
-constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(13 + 3 * k); }
+// Approver k (0-based): code, name and decision labels at 12 + 3k to 14 + 3k; the applicant 21
+// and 22.
+constexpr forms::PeopleRows PEOPLE{12, 12, 21, 17};
 constexpr int16_t decision_id(int k) { return static_cast<int16_t>(14 + 3 * k); }
 constexpr int16_t BTN_ESC = 23, BTN_F10 = 24, BTN_APPROVE = 25, BTN_REJECT = 33;
 
 // The register statuses a decision may still act on: 未承認, 承認中, 却下 (an approver may change
 // his decision while the request is not completed).
 constexpr uint8_t DECIDABLE[] = {app::MISYONIN, app::SYONINCHU, app::KYAKKA};
-
-// The module state: the request as the screen read it at opening, in its stored bytes; empty
-// when it could not be read.
-struct ApprovalState {
-  std::string READ;
-};
-
-ApprovalState g_state;
 
 int16_t& hwnd() { return app::state().PX40J01_HWND; }
 
@@ -57,45 +52,23 @@ void tell(const std::string& text) { plat::msgbox(text, plat::Buttons::Ok, plat:
 // --- layout
 
 std::vector<maint::Control> layout() {
-  using vmrgui::KIND_BUTTON, vmrgui::KIND_EXTLABEL, vmrgui::KIND_GROUP, vmrgui::KIND_LABEL;
-  auto group = [](int16_t id, int16_t row, int16_t height) {
-    return maint::Control{id, KIND_GROUP, 2, row, 76, height, 12, 0, 0, 0, "", ""};
-  };
-  auto ext = [](int16_t id, int16_t col, int16_t row, int16_t width) {
-    return maint::Control{id, KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, "", ""};
-  };
-  auto button = [](int16_t id, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_BUTTON, col, 22, 10, 0, 13, 0, 128, 0, text, ""};
-  };
-  auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
-    return maint::Control{id, KIND_LABEL, col, row, 9, 0, 12, 0, 0, 0, text, ""};
-  };
+  const auto group = [](int16_t id, int16_t row, int16_t height) { return maint::group(id, 2, row, 76, height, 12); };
   const OvertimeApprovalTexts& t = tx();
-  std::vector<maint::Control> c = {group(1, 1, 3), group(2, 4, 7), group(3, 11, 5), group(4, 16, 3),
-                                   ext(NUMBER, 15, 2, 8), ext(DATE, 15, 5, 10)};
-  maint::Control hours = ext(HOURS, 50, 5, 5);
-  hours.mask = "##.##";
-  c.push_back(hours);
-  for (int k = 0; k < 3; ++k) c.push_back(ext(reason_id(k), 15, static_cast<int16_t>(7 + k), 60));
-  for (int k = 0; k < 3; ++k) {
-    const auto row = static_cast<int16_t>(12 + k);
-    c.push_back(ext(approver_code_id(k), 15, row, 8));
-    c.push_back(ext(approver_name_id(k), 24, row, 20));
-    c.push_back(ext(decision_id(k), 45, row, 8));
-  }
-  c.push_back(ext(APPLICANT_CODE, 15, 17, 8));
-  c.push_back(ext(APPLICANT_NAME, 24, 17, 20));
-  c.push_back(button(BTN_ESC, 2, t.BUTTON_ESC));
-  c.push_back(button(BTN_F10, 55, t.BUTTON_F10));
-  c.push_back(button(BTN_APPROVE, 67, t.BUTTON_APPROVE));
-  c.push_back(label(26, 4, 2, t.NUMBER_LABEL));
-  c.push_back(label(27, 39, 5, t.HOURS_LABEL));
-  c.push_back(label(28, 57, 5, t.HOURS_UNIT));
-  c.push_back(label(29, 4, 7, t.REASON_LABEL));
-  c.push_back(label(30, 4, 12, t.APPROVERS_LABEL));
-  c.push_back(label(31, 4, 17, t.APPLICANT_LABEL));
-  c.push_back(label(32, 4, 5, t.DATE_LABEL));
-  c.push_back(button(BTN_REJECT, 43, t.BUTTON_REJECT));
+  std::vector<maint::Control> c = {group(1, 1, 3),
+                                   group(2, 4, 7),
+                                   group(3, 11, 5),
+                                   group(4, 16, 3),
+                                   maint::value(NUMBER, 15, 2, 8),
+                                   maint::value(DATE, 15, 5, 10),
+                                   maint::value(HOURS, 50, 5, 5, "", "##.##")};
+  for (int k = 0; k < 3; ++k) c.push_back(maint::value(reason_id(k), 15, static_cast<int16_t>(7 + k), 60));
+  for (maint::Control& x : forms::PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
+  const maint::Captions& keys = maint::captions();
+  c.push_back(maint::key_button(BTN_ESC, 2, 22, 10, keys.ESC));
+  c.push_back(maint::key_button(BTN_F10, 55, 22, 10, keys.F10));
+  c.push_back(maint::key_button(BTN_APPROVE, 67, 22, 10, approval_texts().BUTTON_APPROVE));
+  for (maint::Control& x : forms::OVERTIME_LABELS(26, 12, t.DATE_LABEL)) c.push_back(std::move(x));
+  c.push_back(maint::key_button(BTN_REJECT, 43, 22, 10, approval_texts().BUTTON_REJECT));
   return c;
 }
 
@@ -111,19 +84,13 @@ bool REQUEST_READ() {
   const app::ReadResult r =
       app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(VMR_GETWINDOWTEXT(NUMBER), 8)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
-  g_state.READ = r.records.front();
+  app::state().OVERTIME_READ = r.records.front();
   app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
-  rec = app::ZangyouShinseiTranRecord::decode(g_state.READ);
+  rec = app::ZangyouShinseiTranRecord::decode(app::state().OVERTIME_READ);
   VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
   VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
   for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(approver_code_id(k), maint::shown(rec.SYONINCODE[i]));
-    VMR_SETWINDOWTEXT(approver_name_id(k), maint::shown(rec.SYONINNAME[i]));
-  }
-  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
+  forms::SHOW_PEOPLE(rec, PEOPLE);
   // Every slot shows its decision word, one without approver too; another byte shows nothing.
   for (int k = 0; k < 3; ++k)
     VMR_SETWINDOWTEXT(decision_id(k), forms::DECISION_TEXT(rec.SYONINSTATUS[static_cast<size_t>(k)]).value_or(""));
@@ -133,7 +100,7 @@ bool REQUEST_READ() {
 // The load event: empty labels, the buttons of the hand-over's mode, the number taken (and the
 // hand-over emptied), the request read and shown.
 void SCREEN_INIT() {
-  g_state.READ.clear();
+  app::state().OVERTIME_READ.clear();
   for (int16_t id : {NUMBER, DATE, HOURS}) VMR_SETWINDOWTEXT(id, "");
   for (int16_t id = 9; id <= 22; ++id) VMR_SETWINDOWTEXT(id, "");
   constexpr int16_t all[] = {BTN_ESC, BTN_F10, BTN_APPROVE, BTN_REJECT};
@@ -157,8 +124,8 @@ void GIVE_UP(const std::string& why) {
 // F12:承認 (1) and F8:却下 (9): the request as it is now, the record with the decision, then the
 // register entry with its acted flags and status; the screen closes once both are written.
 void DECIDE(uint8_t decision) {
-  if (g_state.READ.empty()) return tell(tx().NOT_READ);
-  const app::ZangyouShinseiTranRecord read = app::ZangyouShinseiTranRecord::decode(g_state.READ);
+  if (app::state().OVERTIME_READ.empty()) return tell(tx().NOT_READ);
+  const app::ZangyouShinseiTranRecord read = app::ZangyouShinseiTranRecord::decode(app::state().OVERTIME_READ);
   const std::string& user = app::state().LOGIN_SYAINCODE;
   if (APPROVER_SLOTS(read.SYONINCODE, user).empty()) return tell(tx().NO_SLOT);
 
@@ -172,7 +139,7 @@ void DECIDE(uint8_t decision) {
 
   const app::ReadResult request_now = app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", key}});
   if (request_now.outcome == app::ReadOutcome::Failed) return tell(tx().UNREADABLE);
-  if (request_now.outcome == app::ReadOutcome::None || request_now.records.front() != g_state.READ)
+  if (request_now.outcome == app::ReadOutcome::None || request_now.records.front() != app::state().OVERTIME_READ)
     return GIVE_UP(tx().CHANGED);
 
   const std::optional<OvertimeDecision> d = OVERTIME_DECISION(read, entry.SYONINFLAG, user, decision);
@@ -187,7 +154,7 @@ void DECIDE(uint8_t decision) {
   e.SYONINFLAG = d->flags;
   if (app::SHINSEITRN_UPDATE(entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, SCREEN_ID, tx().TITLE,
                              d->status) != -1) {
-    const bool undone = app::write_records(app::ZANGYOUSHINSEITRAN, app::WriteOp::Update, {g_state.READ});
+    const bool undone = app::write_records(app::ZANGYOUSHINSEITRAN, app::WriteOp::Update, {app::state().OVERTIME_READ});
     return tell(undone ? tx().REGISTER_FAILED_UNDONE : tx().REGISTER_FAILED_LEFT);
   }
   app::state().LIST_REFRESH_FLAG = 1;
@@ -223,13 +190,7 @@ std::optional<OvertimeDecision> OVERTIME_DECISION(const app::ZangyouShinseiTranR
   return d;
 }
 
-void PX40J01_CREATE() {
-  if (maint::refuse_second_copy(hwnd())) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 12, 15, 8, tx().TITLE);
-  maint::create_controls(layout());
-  hwnd() = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void PX40J01_CREATE() { maint::create_screen(hwnd(), 24, 12, tx().TITLE, layout()); }
 
 void PX40J01_MAIN() { maint::handle_event(SCREEN); }
 

@@ -1,5 +1,6 @@
 #include "approval/overtime_approval_texts.h"
 
+#include "app/formkinds.h"
 #include "platform/cp932.h"
 
 namespace approval {
@@ -8,17 +9,7 @@ const OvertimeApprovalTexts& overtime_approval_texts() {
   static const OvertimeApprovalTexts x = [] {
     auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
     OvertimeApprovalTexts o;
-    o.TITLE = t("残業申請書");
-    o.BUTTON_ESC = t("ESC:終了");
-    o.BUTTON_F10 = t("F10:ｷｬﾝｾﾙ");
-    o.BUTTON_APPROVE = t("F12:承認");
-    o.BUTTON_REJECT = t("F8:却下");
-    o.NUMBER_LABEL = t("申請番号");
-    o.HOURS_LABEL = t("残業時間");
-    o.HOURS_UNIT = t("時間");
-    o.REASON_LABEL = t("残業理由");
-    o.APPROVERS_LABEL = t("承認担当");
-    o.APPLICANT_LABEL = t("申請者名");
+    o.TITLE = t(app::OVERTIME_KIND().name);
     o.DATE_LABEL = t("申請日");
     o.NOT_READ = t("申請書を読み込めなかったため、承認も却下もできません。\r"
                    "画面を閉じて、もう一度開いてください。");

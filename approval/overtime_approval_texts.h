@@ -9,19 +9,10 @@ namespace approval {
 
 struct OvertimeApprovalTexts {
   // --- layout
-  std::string TITLE;            // "残業申請書": dialog title, SHINSEINAIYOU, caption of our messages
-  std::string BUTTON_ESC;       // "ESC:終了"
-  std::string BUTTON_F10;       // "F10:ｷｬﾝｾﾙ"
-  std::string BUTTON_APPROVE;   // "F12:承認"
-  std::string BUTTON_REJECT;    // "F8:却下"
-  std::string NUMBER_LABEL;     // "申請番号"
-  std::string HOURS_LABEL;      // "残業時間"
-  std::string HOURS_UNIT;       // "時間"
-  std::string REASON_LABEL;     // "残業理由"
-  std::string APPROVERS_LABEL;  // "承認担当"
-  std::string APPLICANT_LABEL;  // "申請者名"
-  std::string DATE_LABEL;       // "申請日"
-  // --- the decision words
+  // (the captions it shares are the entry's and the money forms': forms/overtime.h,
+  // approval_texts.h, app/maint.h)
+  std::string TITLE;            // the kind's name (app/formkinds.h): dialog title, SHINSEINAIYOU, caption of our messages
+  std::string DATE_LABEL;       // "申請日" (the entry says "申 請 日")
 
   // --- ours: a decision refused, nothing written
   std::string NOT_READ;         // the request could not be read when the screen opened

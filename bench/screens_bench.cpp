@@ -50,11 +50,11 @@
 #include "app/screens.h"
 #include "lists/export.h"
 #include "lists/listdefs.h"
-#include "lists/sheet.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/scripted.h"
+#include "printing/sheet.h"
 #include "vmrdb/qdb.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
@@ -657,7 +657,7 @@ std::vector<Work> works(const std::vector<int>& sizes) {
     x.goal_ms = 50;
     x.has_peer = false;
     x.run = [](Engine) {
-      must(lists::PRINTSEISANPATER("00000007", u8("仮払い精算書")) == 0, "sheet");
+      must(printing::PRINTSEISANPATER("00000007", u8("仮払い精算書")) == 0, "sheet");
     };
     w.push_back(x);
   }

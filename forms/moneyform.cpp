@@ -6,16 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "app/dates.h"
 #include "app/dbio.h"
 #include "app/fieldtext.h"
+#include "app/formkinds.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
 #include "forms/moneyform_texts.h"
-#include "lists/sheet.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/numbers.h"
+#include "printing/sheet.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
 
@@ -26,21 +29,20 @@ namespace maint = app::maint;
 namespace {
 
 // --- control ids
-constexpr int16_t NUMBER = 5, CONFIRM = 6, DATE = 11, PURPOSE1 = 12, PURPOSE2 = 13, CALENDAR = 64;
+constexpr int16_t NUMBER = 5, CONFIRM = 6, DATE = 11, CALENDAR = 64;
 constexpr maint::ModeRadios RADIOS{7, 8, 9, 10};
 constexpr int16_t RADIO_NEW = 7;
-constexpr int LINES = 5;
-// Detail line k (0-based): description, unit price and quantity fields, amount label.
-constexpr int16_t tekiyou_id(int k) { return static_cast<int16_t>(15 + 3 * k); }
-constexpr int16_t tanka_id(int k) { return static_cast<int16_t>(16 + 3 * k); }
-constexpr int16_t suryou_id(int k) { return static_cast<int16_t>(17 + 3 * k); }
-constexpr int16_t kingaku_id(int k) { return static_cast<int16_t>(57 + k); }
-// Approver k (0-based): code, name and decision labels.
-constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(30 + 3 * k); }
-constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(31 + 3 * k); }
-constexpr int16_t decision_id(int k) { return static_cast<int16_t>(32 + 3 * k); }
-constexpr int16_t APPLICANT_CODE = 39, APPLICANT_NAME = 40, TOTAL = 51;
+constexpr int16_t APPLICANT_CODE = 39, TOTAL = 51;
 constexpr int16_t BTN_ESC = 41, BTN_F8 = 42, BTN_F9 = 43, BTN_F10 = 44, BTN_F12 = 45;
+constexpr maint::KeyButtons KEY_BUTTONS{BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12};
+// The body's values (form_layout.h): date 11, purposes 12 and 13, line k (0-based) at 15 + 3k to
+// 17 + 3k, amounts 57 to 61, total 51.
+constexpr MoneyFormIds BODY{DATE, 15, 57, TOTAL};
+// Approver k (0-based): code, name and decision at 30 + 3k to 32 + 3k; the applicant 39 and 40.
+constexpr PeopleRows PEOPLE{30, 17, APPLICANT_CODE, 21};
+constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(PEOPLE.first_approver + 3 * k); }
+constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(PEOPLE.first_approver + 3 * k + 1); }
+constexpr int16_t APPLICANT_NAME = APPLICANT_CODE + 1;
 
 // Every control the states touch, in the order SCREEN_STATE protects them.
 constexpr int16_t STATE_CONTROLS[] = {5,  6,  7,  8,  9,  10, 11, 12, 13, 64, 15, 16, 17, 18, 19, 20, 21,
@@ -50,21 +52,10 @@ constexpr int16_t STATE2[] = {11, 64, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22,
                               23, 24, 25, 26, 27, 28, 29, BTN_F10, BTN_F12};
 constexpr int16_t STATE3[] = {BTN_F8};
 
-constexpr const char* PRICE_MASK = "#,###,###";
-constexpr const char* QUANTITY_MASK = "####";
-
-// The module state of one instance.
-struct MoneyFormState {
-  std::string FORM_KIND_CODE;  // set at each load event
-  // The form record as 確定 loaded it: what a change or a delete puts back when its register
-  // write fails. Empty while no stored form is shown.
-  std::optional<app::KinShinseiTranRecord> LOADED;
-};
-
-std::array<MoneyFormState, 10> g_states;
-
-MoneyFormState& state_of(const MoneyFormDef& d) {
-  return g_states[static_cast<size_t>(&d - money_forms().data())];
+// The state of the instance: app::state().REQUEST_ENTRY or SETTLEMENT_ENTRY at its position.
+app::MoneyScreenState& state_of(const MoneyFormDef& d) {
+  app::AppState& st = app::state();
+  return (d.settlement ? st.SETTLEMENT_ENTRY : st.REQUEST_ENTRY).at(d.position);
 }
 
 int16_t& hwnd_of(const MoneyFormDef& d) { return app::state().*d.hwnd; }
@@ -77,87 +68,34 @@ std::string text_of(int16_t id) { return VMR_GETWINDOWTEXT(id); }
 
 // --- layout
 
-std::vector<maint::Control> layout_of(const MoneyFormDef& d) {
-  using vmrgui::KIND_BUTTON, vmrgui::KIND_EXTLABEL, vmrgui::KIND_FIELD, vmrgui::KIND_GROUP,
-      vmrgui::KIND_LABEL, vmrgui::KIND_RADIO;
-  const FormTexts& tx = form_texts();
+// The body with its headings 53 to 56 and labels 47, 50, 63 and 52.
+MoneyFormBody body_of(const MoneyFormDef& d) {
   const FormWording& w = wording(d);
-  auto field = [](int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode) {
-    return maint::Control{id, KIND_FIELD, col, row, width, 0, 15, 0, 2, mode, "", ""};
-  };
-  auto ext = [](int16_t id, int16_t col, int16_t row, int16_t width) {
-    return maint::Control{id, KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, "", ""};
-  };
-  auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
-    return maint::Control{id, KIND_LABEL, col, row, 9, 0, 14, 0, 0, 0, text, ""};
-  };
-  auto heading = [](int16_t id, int16_t col, int16_t width, const std::string& text) {
-    return maint::Control{id, KIND_EXTLABEL, col, 8, width, 0, 8, 15, 2, 0, text, ""};
-  };
-  auto button = [](int16_t id, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_BUTTON, col, 24, 10, 0, 13, 0, 128, 0, text, ""};
-  };
-  auto radio = [](int16_t id, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_RADIO, col, 2, 8, 0, 15, 0, 0, 0, text, ""};
-  };
-
-  std::vector<maint::Control> c = {
-      {1, KIND_GROUP, 2, 1, 36, 3, 14, 0, 0, 0, "", ""},
-      {2, KIND_GROUP, 39, 1, 39, 3, 14, 0, 0, 0, "", ""},
-      {3, KIND_GROUP, 2, 4, 76, 12, 14, 0, 0, 0, "", ""},
-      {4, KIND_GROUP, 2, 16, 76, 7, 14, 0, 0, 0, "", ""},
-      field(NUMBER, 15, 2, 8, 2),
-      {CONFIRM, KIND_BUTTON, 28, 2, 8, 0, 13, 0, 118, 0, tx.CONFIRM, ""},
-      radio(7, 41, tx.MODE_NEW),
-      radio(8, 50, tx.MODE_UPDATE),
-      radio(9, 59, tx.MODE_INQUIRY),
-      radio(10, 68, tx.MODE_DELETE),
-      field(DATE, 15, 5, 10, 2),
-      field(PURPOSE1, 15, 6, 61, 4),
-      field(PURPOSE2, 15, 7, 61, 4),
-      {CALENDAR, KIND_BUTTON, 26, 5, 2, 0, 13, 0, 108, 0, tx.CALENDAR_BUTTON, ""},
-  };
-  for (int k = 0; k < LINES; ++k) {
-    const auto row = static_cast<int16_t>(9 + k);
-    c.push_back(field(tekiyou_id(k), 15, row, 36, 4));
-    c.push_back(field(tanka_id(k), 52, row, 9, 2));
-    c.push_back(field(suryou_id(k), 62, row, 4, 2));
-  }
-  for (int k = 0; k < 3; ++k) {
-    const auto row = static_cast<int16_t>(17 + k);
-    c.push_back(ext(approver_code_id(k), 15, row, 8));
-    c.push_back(ext(approver_name_id(k), 24, row, 20));
-    c.push_back(ext(decision_id(k), 45, row, 8));
-  }
-  c.push_back(ext(APPLICANT_CODE, 15, 21, 8));
-  c.push_back(ext(APPLICANT_NAME, 24, 21, 20));
-  c.push_back(button(BTN_ESC, 2, tx.BUTTON_ESC));
-  c.push_back(button(BTN_F8, 31, tx.BUTTON_F8));
-  c.push_back(button(BTN_F9, 43, tx.BUTTON_F9));
-  c.push_back(button(BTN_F10, 55, tx.BUTTON_F10));
-  c.push_back(button(BTN_F12, 67, tx.BUTTON_F12));
-  c.push_back(label(46, 4, 2, w.NUMBER_LABEL));
-  c.push_back(label(47, 4, 8, w.CONTENT_LABEL));
-  c.push_back(label(48, 4, 17, tx.APPROVERS_LABEL));
-  c.push_back(label(49, 4, 21, w.APPLICANT_LABEL));
-  c.push_back(label(50, 4, 5, tx.DATE_LABEL));
-  c.push_back(ext(TOTAL, 67, 14, 9));
-  c.push_back(label(52, 56, 14, w.TOTAL_LABEL));
-  c.push_back(heading(53, 15, 36, tx.HEADING_TEKIYOU));
-  c.push_back(heading(54, 52, 9, tx.HEADING_TANKA));
-  c.push_back(heading(55, 62, 4, tx.HEADING_SURYOU));
-  c.push_back(heading(56, 67, 9, tx.HEADING_KINGAKU));
-  for (int k = 0; k < LINES; ++k) c.push_back(ext(kingaku_id(k), 67, static_cast<int16_t>(9 + k), 9));
-  c.push_back(label(63, 4, 6, d.purpose_label));
-  return c;
+  return MoneyFormBody{.ids = BODY, .typed = true, .label_colour = 14, .first_heading = 53, .content_label = 47,
+                       .date_label = 50, .purpose_label = 63, .total_label = 52, .content_text = w.CONTENT_LABEL,
+                       .purpose_text = d.purpose_label, .total_text = w.TOTAL_LABEL};
 }
 
-// The masks, in their order: prices, quantities, line amounts, total.
-void set_masks() {
-  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(tanka_id(k), PRICE_MASK);
-  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(suryou_id(k), QUANTITY_MASK);
-  for (int k = 0; k < LINES; ++k) VMR_SETFIELDUSAGE(kingaku_id(k), PRICE_MASK);
-  VMR_SETFIELDUSAGE(TOTAL, PRICE_MASK);
+std::vector<maint::Control> layout_of(const MoneyFormDef& d) {
+  const FormTexts& tx = form_texts();
+  const FormWording& w = wording(d);
+  std::vector<maint::Control> c = {
+      maint::group(1, 2, 1, 36, 3, 14),
+      maint::group(2, 39, 1, 39, 3, 14),
+      maint::group(3, 2, 4, 76, 12, 14),
+      maint::group(4, 2, 16, 76, 7, 14),
+      maint::field(NUMBER, 15, 2, 8, 2),
+      maint::confirm_button(CONFIRM, 28, 2, maint::captions().CONFIRM),
+  };
+  for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) c.push_back(r);
+  c.push_back(maint::pick_button(CALENDAR, 26, 5, tx.CALENDAR_BUTTON));
+  for (maint::Control& x : MONEY_FORM_BODY(body_of(d))) c.push_back(std::move(x));
+  for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
+  for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 24)) c.push_back(b);
+  c.push_back(maint::label(46, 4, 2, 9, 14, w.NUMBER_LABEL));
+  c.push_back(maint::label(48, 4, 17, 9, 14, tx.APPROVERS_LABEL));
+  c.push_back(maint::label(49, 4, 21, 9, 14, w.APPLICANT_LABEL));
+  return c;
 }
 
 // --- the screen-private procedures
@@ -167,11 +105,8 @@ void set_masks() {
 void SCREEN_CLEAR() {
   VMR_SETWINDOWTEXT(NUMBER, "");
   for (int16_t id : RADIOS) VMR_SETCHECK(id, 0);
-  for (int16_t id : {DATE, PURPOSE1, PURPOSE2}) VMR_SETWINDOWTEXT(id, "");
-  for (int k = 0; k < LINES; ++k)
-    for (int16_t id : {tekiyou_id(k), tanka_id(k), suryou_id(k), kingaku_id(k)}) VMR_SETWINDOWTEXT(id, "");
+  CLEAR_MONEY_FORM(BODY);
   for (int16_t id = 30; id <= 40; ++id) VMR_SETWINDOWTEXT(id, "");
-  VMR_SETWINDOWTEXT(TOTAL, "");
 }
 
 // Applies the protect set of state 1, 2 or 3 (any other state releases nothing); the focus is
@@ -201,34 +136,18 @@ void SCREEN_CLOSE(const MoneyFormDef& d) { CLOSE_ENTRY(hwnd_of(d)); }
 // check's message (caption: the form name) with the focus on its field.
 int16_t INPUT_CHECK(const MoneyFormDef& d, int stage) {
   const FormWording& w = wording(d);
-  if (stage == 1) {
-    const bool is_new = VMR_GETCHECK(RADIO_NEW) == 1;
-    const bool no_number = maint::is_empty(NUMBER);
-    if (!is_new && no_number) return maint::tell_missing(w.NO_NUMBER, d.form_name, NUMBER);
-    if (is_new && !no_number) return maint::tell_missing(w.NUMBER_GIVEN, d.form_name, NUMBER);
-    return -1;
-  }
+  if (stage == 1) return CHECK_NUMBER(NUMBER, RADIO_NEW, w.NO_NUMBER, w.NUMBER_GIVEN, d.form_name);
+  const int16_t description = line_description(BODY, 0), price = line_price(BODY, 0);
   if (maint::is_empty(DATE)) return maint::tell_missing(w.NO_DATE, d.form_name, DATE);
-  if (maint::is_empty(tekiyou_id(0))) return maint::tell_missing(form_texts().NO_TEKIYOU, d.form_name, tekiyou_id(0));
-  if (maint::is_empty(tanka_id(0))) return maint::tell_missing(form_texts().NO_TANKA, d.form_name, tanka_id(0));
+  if (maint::is_empty(description)) return maint::tell_missing(form_texts().NO_TEKIYOU, d.form_name, description);
+  if (maint::is_empty(price)) return maint::tell_missing(form_texts().NO_TANKA, d.form_name, price);
   return -1;
-}
-
-// The approvers of the login department into their labels; nothing changes when none are
-// stored. The decision labels are left alone.
-void APPROVERS_LOOKUP() {
-  const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(app::state().LOGIN_BUSYOCODE);
-  if (!a) return;
-  for (size_t k = 0; k < 3; ++k) {
-    VMR_SETWINDOWTEXT(approver_code_id(static_cast<int>(k)), maint::shown(a->SYONINCODE[k]));
-    VMR_SETWINDOWTEXT(approver_name_id(static_cast<int>(k)), maint::shown(a->SYONINNAME[k]));
-  }
 }
 
 // Loads the form of the number in field 5 and the instance's kind into KINSHINSEITRAN_REC and
 // shows it; true when found. A table that cannot be read counts as not found.
 bool FORM_LOAD(const MoneyFormDef& d) {
-  MoneyFormState& st = state_of(d);
+  app::MoneyScreenState& st = state_of(d);
   st.LOADED.reset();
   const app::ReadResult r = app::read_records(
       app::KINSHINSEITRAN, 1,
@@ -238,8 +157,7 @@ bool FORM_LOAD(const MoneyFormDef& d) {
   rec = app::KinShinseiTranRecord::decode(r.records.front());
   st.LOADED = rec;
 
-  SHOW_MONEY_FORM(rec, {DATE, PURPOSE1, PURPOSE2, tekiyou_id(0), kingaku_id(0), approver_code_id(0), APPLICANT_CODE,
-                        APPLICANT_NAME, TOTAL});
+  SHOW_MONEY_FORM(rec, BODY, PEOPLE);
   return true;
 }
 
@@ -248,12 +166,7 @@ bool FORM_LOAD(const MoneyFormDef& d) {
 void KEY_CONFIRM(const MoneyFormDef& d) {
   if (INPUT_CHECK(d, 1) != -1) return;
   const int16_t mode = maint::read_mode(RADIOS);
-  if (mode == maint::MODE_NEW) {
-    APPROVERS_LOOKUP();
-    VMR_SETWINDOWTEXT(APPLICANT_CODE, app::state().LOGIN_SYAINCODE);
-    VMR_SETWINDOWTEXT(APPLICANT_NAME, app::state().LOGIN_SYAINNAME);
-    VMR_SETWINDOWTEXT(DATE, TODAY_TEXT());
-  }
+  if (mode == maint::MODE_NEW) FILL_NEW_ENTRY(PEOPLE, DATE);
   const bool found = FORM_LOAD(d);
   maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
 }
@@ -261,13 +174,13 @@ void KEY_CONFIRM(const MoneyFormDef& d) {
 // Shows the line amounts and the total of what is typed; false (after a message naming the line
 // or the total, caption the form name) when one does not fit what the form stores.
 bool AMOUNTS_COMPUTE(const MoneyFormDef& d, bool refuse_out_of_range) {
-  std::array<std::string, LINES> prices, quantities;
-  for (int k = 0; k < LINES; ++k) {
-    prices[static_cast<size_t>(k)] = text_of(tanka_id(k));
-    quantities[static_cast<size_t>(k)] = text_of(suryou_id(k));
+  std::array<std::string, MONEY_FORM_LINES> prices, quantities;
+  for (int k = 0; k < MONEY_FORM_LINES; ++k) {
+    prices[static_cast<size_t>(k)] = text_of(line_price(BODY, k));
+    quantities[static_cast<size_t>(k)] = text_of(line_quantity(BODY, k));
   }
   const MoneyAmounts a = money_amounts(prices, quantities);
-  for (int k = 0; k < LINES; ++k) VMR_SETWINDOWTEXT(kingaku_id(k), app::decimal_text(a.amount[k]));
+  for (int k = 0; k < MONEY_FORM_LINES; ++k) VMR_SETWINDOWTEXT(line_amount(BODY, k), app::decimal_text(a.amount[k]));
   VMR_SETWINDOWTEXT(TOTAL, app::decimal_text(a.total));
   if (a.out_of_range == 0 || !refuse_out_of_range) return true;
   const FormTexts& tx = form_texts();
@@ -276,7 +189,7 @@ bool AMOUNTS_COMPUTE(const MoneyFormDef& d, bool refuse_out_of_range) {
     return false;
   }
   const std::string text = tx.LINE_OUT_OF_RANGE_1 + std::to_string(a.out_of_range) + tx.LINE_OUT_OF_RANGE_2;
-  maint::tell_missing(text, d.form_name, tanka_id(a.out_of_range - 1));
+  maint::tell_missing(text, d.form_name, line_price(BODY, a.out_of_range - 1));
   return false;
 }
 
@@ -287,14 +200,14 @@ std::string FORM_RECORD(const MoneyFormDef& d) {
   rec.SHINSEINUMBER = text_of(NUMBER);
   rec.DENPYOTYPE = state_of(d).FORM_KIND_CODE;
   rec.SHINSEIDATE = text_of(DATE);
-  rec.MOKUTEKI = {text_of(PURPOSE1), text_of(PURPOSE2)};
-  for (int k = 0; k < LINES; ++k) {
+  rec.MOKUTEKI = {text_of(purpose(BODY, 0)), text_of(purpose(BODY, 1))};
+  for (int k = 0; k < MONEY_FORM_LINES; ++k) {
     const auto i = static_cast<size_t>(k);
-    rec.TEKIYOU[i] = text_of(tekiyou_id(k));
-    rec.TANKA[i] = app::whole_number(text_of(tanka_id(k)));
+    rec.TEKIYOU[i] = text_of(line_description(BODY, k));
+    rec.TANKA[i] = app::whole_number(text_of(line_price(BODY, k)));
     // A quantity field holds at most four characters, so its number always fits.
-    rec.SURYOU[i] = static_cast<int16_t>(app::whole_number(text_of(suryou_id(k))));
-    rec.KINGAKU[i] = app::whole_number(text_of(kingaku_id(k)));
+    rec.SURYOU[i] = static_cast<int16_t>(app::whole_number(text_of(line_quantity(BODY, k))));
+    rec.KINGAKU[i] = app::whole_number(text_of(line_amount(BODY, k)));
   }
   for (int k = 0; k < 3; ++k) {
     const auto i = static_cast<size_t>(k);
@@ -311,12 +224,7 @@ std::string FORM_RECORD(const MoneyFormDef& d) {
 // Writes the register entry of the form in field 5 (approvers from their labels, acted flags
 // 0); true when the register procedure reports it done.
 bool REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
-  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    e.SYONINCODE[i] = app::key_text(text_of(approver_code_id(k)), 8);
-    e.SYONINFLAG[i] = 0;
-  }
+  REGISTER_APPROVERS(PEOPLE);
   const app::AppState& st = app::state();
   const std::string number = text_of(NUMBER);
   switch (op) {
@@ -394,7 +302,7 @@ void RECORD_SAVE(const MoneyFormDef& d) {
       return;
   }
   // A new or changed settlement is printed; the sheet of a deleted one would describe nothing.
-  if (d.settlement) (void)lists::PRINTSEISANPATER(text_of(NUMBER), d.form_name);
+  if (d.settlement) (void)printing::PRINTSEISANPATER(text_of(NUMBER), d.form_name);
   FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
 }
 
@@ -440,7 +348,7 @@ const maint::ButtonAction BUTTONS[] = {
     {VMR_KEY_F10, BTN_F10, [] { DISCARD(current()); }},
     {VMR_KEY_F12, BTN_F12, [] { RECORD_SAVE(current()); }},
     {0, CONFIRM, [] { KEY_CONFIRM(current()); }},
-    {0, CALENDAR, [] { PICK_DATE(DATE, current().calendar_title); }},
+    {0, CALENDAR, [] { app::PICK_DATE(DATE, current().calendar_title); }},
 };
 
 const maint::Screen SCREEN{
@@ -478,14 +386,7 @@ MoneyAmounts money_amounts(std::span<const std::string, 5> prices, std::span<con
   return a;
 }
 
-void MONEYFORM_CREATE(const MoneyFormDef& d) {
-  if (maint::refuse_second_copy(hwnd_of(d))) return;
-  VMR_CREATEDIALOG(0, 0, 80, 26, 14, 15, 8, d.title);
-  maint::create_controls(layout_of(d));
-  set_masks();
-  hwnd_of(d) = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
-}
+void MONEYFORM_CREATE(const MoneyFormDef& d) { maint::create_screen(hwnd_of(d), 26, 14, d.title, layout_of(d)); }
 
 void MONEYFORM_MAIN(const MoneyFormDef& d) { maint::handle_instance_event(d, SCREEN); }
 

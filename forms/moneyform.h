@@ -1,7 +1,8 @@
 // The money-form entry template: one dialog on which an employee enters, changes, views and
 // deletes a money request (PX40T02 to PX40T06) or a settlement (PX40T22 to PX40T26). The ten
-// screens are instances of it and differ only in the values of their MoneyFormDef
-// (moneyform_defs.cpp); each has its own <id>_CREATE, <id>_MAIN and handle word.
+// screens are instances of it, two per money kind of the catalogue (app/formkinds.h), and differ
+// only in the values of their MoneyFormDef (moneyform_defs.cpp); each has its own handle word
+// and registers the template's _CREATE and _MAIN bound to itself under its id.
 //
 // A form is one KINSHINSEITRAN record (key: number + kind) and one register entry (SHINSEITRAN)
 // under the same number. Requests store KARIBARAIFLAG 1 and enter the register with status 0
@@ -9,7 +10,8 @@
 // status 5 (精算待) for accounting, and print their settlement sheet after each save.
 //
 // Dialog, 80 x 26 cells, centred, colours 14 / 15, style 8, title = the instance's title.
-// Controls (dialog cells; "ext" an extended label), in creation order:
+// Controls (dialog cells; "ext" an extended label; the body, 11 to 61, and the approvers' and
+// applicant's rows are the shared ones of forms/form_layout.h):
 //
 //   id          kind    col row  size     colours style  content
 //   1           group     2   1  36 x 3   14/0           frames number and 確定
@@ -37,8 +39,8 @@
 //   57-61       ext      67   9-13 9      15/0    2      line amounts ("#,###,###")
 //   63          label     4   6  9        14/0           purpose label
 //
-// There are no controls 14 and 62. The masks are set after all controls: prices, quantities,
-// line amounts, total. A mask only shapes what is drawn: a control's text stays unformatted.
+// There are no controls 14 and 62. The masks (prices, quantities, line amounts, total) are set
+// after all controls. A mask only shapes what is drawn: a control's text stays unformatted.
 //
 // States (SCREEN_STATE protects 5-13, 64, 15-29, 41-45, then releases, without moving the focus):
 //   1 key entry  6 確定, 7 新規, 41 ESC
@@ -67,6 +69,7 @@ struct MoneyFormDef {
   const char* kind;                // FORM_KIND_CODE, the DENPYOTYPE of its records
   std::string calendar_title;      // "申請日" / "精算日"
   bool settlement = false;         // PX40T22 to PX40T26
+  size_t position = 0;             // the kind's position among the money kinds
 };
 
 // KARIBARAIFLAG of the instance's records: 1 request, 0 settlement.
@@ -80,6 +83,9 @@ std::span<const uint8_t> changeable_statuses(const MoneyFormDef& d);
 // The ten instances in screen-table order, and the one of an id (nullptr for any other id).
 std::span<const MoneyFormDef> money_forms();
 const MoneyFormDef* money_form(std::string_view id);
+// Registers each instance's _CREATE and _MAIN (the template's, bound to the instance) under its
+// id in the screen table.
+void register_money_forms();
 
 // _CREATE of a money form: refuses a second copy ("Varnelは既に起動しています"), else builds the
 // dialog, keeps its level in the handle word and leaves the dialog modeless.
@@ -101,27 +107,5 @@ struct MoneyAmounts {
 inline constexpr int TOTAL_OUT_OF_RANGE = 6;
 MoneyAmounts money_amounts(std::span<const std::string, 5> prices,
                            std::span<const std::string, 5> quantities);
-
-// The instances' procedures, as the screen table and the lists call them.
-void PX40T02_CREATE();
-void PX40T02_MAIN();
-void PX40T03_CREATE();
-void PX40T03_MAIN();
-void PX40T04_CREATE();
-void PX40T04_MAIN();
-void PX40T05_CREATE();
-void PX40T05_MAIN();
-void PX40T06_CREATE();
-void PX40T06_MAIN();
-void PX40T22_CREATE();
-void PX40T22_MAIN();
-void PX40T23_CREATE();
-void PX40T23_MAIN();
-void PX40T24_CREATE();
-void PX40T24_MAIN();
-void PX40T25_CREATE();
-void PX40T25_MAIN();
-void PX40T26_CREATE();
-void PX40T26_MAIN();
 
 }  // namespace forms

@@ -2,15 +2,13 @@
 #include "forms/moneyform_entry.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/appstate.h"
-#include "app/fieldtext.h"
+#include "app/dates.h"
 #include "app/schema.h"
 #include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
-#include "vmrcal/vmrcal.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
 
@@ -52,19 +50,35 @@ void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry)
   back_to_key_entry();
 }
 
-std::string TODAY_TEXT() {
-  const plat::LocalTime now = plat::env().now();
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d/%02d/%02d", now.year, now.month, now.day);
-  return text;
-}
-
 std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo) {
   const app::ReadResult r =
       app::read_records(app::SYONINTANTOUMASTER, 1, {{"BUSYOCODE", app::key_text(busyo, 2)}});
   if (r.outcome != app::ReadOutcome::Records) return std::nullopt;
   app::state().SYONINTANTOUMASTER_REC = app::SyoninTantouMasterRecord::decode(r.records.front());
   return app::state().SYONINTANTOUMASTER_REC;
+}
+
+void FILL_NEW_ENTRY(const PeopleRows& people, int16_t date_field) {
+  const app::AppState& st = app::state();
+  if (const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(st.LOGIN_BUSYOCODE)) {
+    for (size_t k = 0; k < a->SYONINCODE.size(); ++k) {
+      const auto code = static_cast<int16_t>(people.first_approver + 3 * k);
+      VMR_SETWINDOWTEXT(code, app::maint::shown(a->SYONINCODE[k]));
+      VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 1), app::maint::shown(a->SYONINNAME[k]));
+    }
+  }
+  VMR_SETWINDOWTEXT(people.applicant, st.LOGIN_SYAINCODE);
+  VMR_SETWINDOWTEXT(static_cast<int16_t>(people.applicant + 1), st.LOGIN_SYAINNAME);
+  VMR_SETWINDOWTEXT(date_field, app::TODAY_TEXT());
+}
+
+int16_t CHECK_NUMBER(int16_t number_field, int16_t radio_new, const std::string& no_number,
+                     const std::string& number_given, std::string_view caption) {
+  const bool is_new = VMR_GETCHECK(radio_new) == 1;
+  const bool empty = app::maint::is_empty(number_field);
+  if (!is_new && empty) return app::maint::tell_missing(no_number, caption, number_field);
+  if (is_new && !empty) return app::maint::tell_missing(number_given, caption, number_field);
+  return -1;
 }
 
 std::optional<std::string> DECISION_TEXT(uint8_t decision) {
@@ -79,45 +93,6 @@ std::optional<std::string> DECISION_TEXT(uint8_t decision) {
     default:
       return std::nullopt;
   }
-}
-
-void SHOW_MONEY_FORM(const app::KinShinseiTranRecord& rec, const MoneyFormIds& ids) {
-  namespace maint = app::maint;
-  VMR_SETWINDOWTEXT(ids.date, maint::shown(rec.SHINSEIDATE));
-  VMR_SETWINDOWTEXT(ids.purpose1, maint::shown(rec.MOKUTEKI[0]));
-  VMR_SETWINDOWTEXT(ids.purpose2, maint::shown(rec.MOKUTEKI[1]));
-  for (size_t k = 0; k < rec.TEKIYOU.size(); ++k) {
-    const auto line = static_cast<int16_t>(ids.first_line + 3 * k);
-    VMR_SETWINDOWTEXT(line, maint::shown(rec.TEKIYOU[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(line + 1), app::decimal_text(rec.TANKA[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(line + 2), app::decimal_text(rec.SURYOU[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(ids.first_amount + k), app::decimal_text(rec.KINGAKU[k]));
-  }
-  for (size_t k = 0; ids.first_approver != 0 && k < rec.SYONINCODE.size(); ++k) {
-    const auto code = static_cast<int16_t>(ids.first_approver + 3 * k);
-    VMR_SETWINDOWTEXT(code, maint::shown(rec.SYONINCODE[k]));
-    VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 1), maint::shown(rec.SYONINNAME[k]));
-    if (maint::shown(rec.SYONINCODE[k]).empty()) continue;
-    // A decision byte of another value leaves the word as it is.
-    if (const std::optional<std::string> word = DECISION_TEXT(rec.SYONINSTATUS[k]))
-      VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 2), *word);
-  }
-  VMR_SETWINDOWTEXT(ids.applicant_code, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(ids.applicant_name, maint::shown(rec.SYAINNAME));
-  VMR_SETWINDOWTEXT(ids.total, app::decimal_text(rec.GOUKEIKINGAKU));
-}
-
-void PICK_DATE(int16_t date_field, std::string_view title) {
-  CALENDAR_REQUEST request;  // all zero bytes
-  // Where the display server keeps window positions to itself the rectangle stays zero.
-  CALENDAR_WINDOW window;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (plat::env().window_rect(x, y, w, h)) window = {x, y, w, h};
-  QCLND_SETCENTERPOSITION(request, window);
-  QCLND_SETTITLENAME(request, title);
-  (void)QCLND_SETDATE(request, VMR_GETWINDOWTEXT(date_field));  // an invalid text offers no date
-  if (calendar_succeeded(QCLND_DIALOG(request, window, CALENDAR_KIND_ERA)))
-    VMR_SETWINDOWTEXT(date_field, request.date.substr(0, CALENDAR_DATE_LEN));
 }
 
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,

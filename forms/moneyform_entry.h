@@ -1,7 +1,7 @@
 // The parts every entry form shares, built with the money forms and kept apart from them so
 // that any entry screen (the overtime request too) can stand on them: the hand-over from a
-// list, closing and finishing, today's date, the approvers of a department, the calendar
-// button, the decision words, and the two guards around a save:
+// list, closing and finishing, the approvers of a department, the decision words, and the two
+// guards around a save (today's date and the calendar button are every family's: app/dates.h):
 //
 //   - the register entry as it is now: a form opened from a list may be changed or deleted
 //     only while its register entry still belongs to the login user and still has a status
@@ -25,6 +25,7 @@
 #include "app/dbio.h"
 #include "app/maint.h"
 #include "app/records.h"
+#include "forms/form_layout.h"
 
 namespace forms {
 
@@ -50,37 +51,24 @@ void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry)
 
 // --- values
 
-// Today's local date as YYYY/MM/DD.
-std::string TODAY_TEXT();
-
 // The approvers of department `busyo` (cut to 2 bytes at a character), read into
 // SYONINTANTOUMASTER_REC; nullopt when none are stored or the master cannot be read.
 std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo);
 
+// What 確定 fills in for a new form: the approvers of the login user's department into their
+// code and name labels (left as they are when none are stored; the decision words too), the
+// login user as the applicant, and today's date into date_field.
+void FILL_NEW_ENTRY(const PeopleRows& people, int16_t date_field);
+
+// Check 1 of an entry, at 確定: 新規 takes no number, every other mode needs one. -1 when it
+// holds; else 0 after `no_number` or `number_given` (caption `caption`, OK, stop icon) with the
+// focus on the number field.
+int16_t CHECK_NUMBER(int16_t number_field, int16_t radio_new, const std::string& no_number,
+                     const std::string& number_given, std::string_view caption);
+
 // The word shown beside approver k for a decision byte: "未承認" (0), "承認済" (1), "却下" (9);
 // nullopt for any other value (the label then keeps what it shows).
 std::optional<std::string> DECISION_TEXT(uint8_t decision);
-
-// Where a screen shows a money form: the control of each value. The detail lines and the
-// approvers stand in runs of ids: line k's description is first_line + 3k, its price and
-// quantity the two ids after it, its amount first_amount + k; approver k's code is
-// first_approver + 3k, its name and its decision word the two ids after it (first_approver 0:
-// the screen shows no approvers).
-struct MoneyFormIds {
-  int16_t date, purpose1, purpose2;
-  int16_t first_line, first_amount;
-  int16_t first_approver;
-  int16_t applicant_code, applicant_name, total;
-};
-
-// Shows `rec` in the controls of `ids`: each text trimmed, each number as its decimal text, and
-// the decision word of each approver whose code is not blank (DECISION_TEXT).
-void SHOW_MONEY_FORM(const app::KinShinseiTranRecord& rec, const MoneyFormIds& ids);
-
-// The calendar button: the Japanese-era calendar centred on the main window, titled `title`,
-// opening at the date of date_field when it holds a valid one; a chosen date replaces the
-// field's text, a cancel (or no calendar program, which the calendar library tells) leaves it.
-void PICK_DATE(int16_t date_field, std::string_view title);
 
 // --- the register entry as it is now
 

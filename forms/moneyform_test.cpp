@@ -19,9 +19,9 @@
 #include "app/register.h"
 #include "app/schema.h"
 #include "app/screens.h"
-#include "lists/sheet.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "printing/sheet.h"
 #include "tests/scenario.h"
 #include "vmrcal/vmrcal.h"
 #include "vmrdb/qdb.h"
@@ -163,7 +163,7 @@ TEST(MoneyFormScenario, ARequestFromTheMenuThenASettlementWithItsSheet) {
     // The save waits for the print utility: the screen still shows the settlement saved.
     number_while_printing = text(NUMBER);
     std::string sheet;
-    EXPECT_TRUE(plat::read_whole_file(lists::SHEET_FILE, sheet));
+    EXPECT_TRUE(plat::read_whole_file(printing::SHEET_FILE, sheet));
     return 0;
   });
 
@@ -274,7 +274,7 @@ TEST(MoneyFormScenario, ARequestFromTheMenuThenASettlementWithItsSheet) {
         EXPECT_EQ(e[1].SHINSEINAIYOU, app::key_text(cp("物品購入精算書"), 30));
         EXPECT_EQ(e[1].SHINSEISTATUS, app::SEISANMACHI);
         std::string sheet;
-        EXPECT_TRUE(plat::read_whole_file(lists::SHEET_FILE, sheet));
+        EXPECT_TRUE(plat::read_whole_file(printing::SHEET_FILE, sheet));
         EXPECT_NE(sheet.find(cp("物品購入精算書")), std::string::npos);
       })
       .keys("\x1b")  // ESC closes the settlement form; the request form is current again
@@ -451,7 +451,7 @@ TEST(MoneyFormScenario, FormsOpenedFromTheListsAreChangedDeletedAndViewed) {
       // date back, F12 asks to delete and deletes. Nothing is printed for it.
       .then([&] {
         ASSERT_NE(app::state().PX40T23_HWND, 0);
-        EXPECT_TRUE(plat::read_whole_file(lists::SHEET_FILE, sheet));
+        EXPECT_TRUE(plat::read_whole_file(printing::SHEET_FILE, sheet));
         run.env.boxes.clear();
       })
       .click(DATE)
@@ -473,7 +473,7 @@ TEST(MoneyFormScenario, FormsOpenedFromTheListsAreChangedDeletedAndViewed) {
         expect_box(run, 1, "削除します。よろしいですか", VARNEL, plat::Buttons::YesNo, plat::Icon::Question);
         EXPECT_EQ(printed, 1);
         std::string now;
-        EXPECT_TRUE(plat::read_whole_file(lists::SHEET_FILE, now));
+        EXPECT_TRUE(plat::read_whole_file(printing::SHEET_FILE, now));
         EXPECT_EQ(now, sheet);  // the last sheet is still the changed settlement's
         EXPECT_EQ(app::state().PX40T23_HWND, 0);
         EXPECT_FALSE(form_of("00000005").has_value());
@@ -954,7 +954,7 @@ TEST(MoneyFormTables, TheTenInstances) {
   std::vector<std::string> sheets;  // the sheet's bytes at each print
   run.fake_vmrpr([&](const std::vector<std::string>&) {
     std::string bytes;
-    EXPECT_TRUE(plat::read_whole_file(lists::SHEET_FILE, bytes));
+    EXPECT_TRUE(plat::read_whole_file(printing::SHEET_FILE, bytes));
     sheets.push_back(bytes);
     return 0;
   });

@@ -9,11 +9,6 @@ namespace {
 FormTexts make_texts() {
   auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
   FormTexts x;
-  x.CONFIRM = t("確定");
-  x.MODE_NEW = t("新規");
-  x.MODE_UPDATE = t("更新");
-  x.MODE_INQUIRY = t("照会");
-  x.MODE_DELETE = t("削除");
   x.DATE_LABEL = t("申 請 日");
   x.APPROVERS_LABEL = t("承認担当");
   x.CALENDAR_BUTTON = t("…");
@@ -21,11 +16,6 @@ FormTexts make_texts() {
   x.HEADING_TANKA = t(" 単  価");
   x.HEADING_SURYOU = t("数量");
   x.HEADING_KINGAKU = t(" 金  額");
-  x.BUTTON_ESC = t("ESC:終了");
-  x.BUTTON_F8 = t("F8:確認");
-  x.BUTTON_F9 = t("F9:削除");
-  x.BUTTON_F10 = t("F10:ｷｬﾝｾﾙ");
-  x.BUTTON_F12 = t("F12:登録");
   x.REQUEST = FormWording{t("申請番号"), t("申請内容"), t("申請者名"), t("申請額計"),
                           t("申請番号が未入力です。"),
                           t("新規の場合、申請書番号は入力を行わないでください。"), t("申請日が未入力です。")};

@@ -20,13 +20,10 @@ struct FormWording {
 
 struct FormTexts {
   // --- layout captions
-  std::string CONFIRM;  // "確定"
-  std::string MODE_NEW, MODE_UPDATE, MODE_INQUIRY, MODE_DELETE;
   std::string DATE_LABEL;       // "申 請 日" (half-width blanks), on every money form
   std::string APPROVERS_LABEL;  // "承認担当"
   std::string CALENDAR_BUTTON;  // "…"
   std::string HEADING_TEKIYOU, HEADING_TANKA, HEADING_SURYOU, HEADING_KINGAKU;
-  std::string BUTTON_ESC, BUTTON_F8, BUTTON_F9, BUTTON_F10, BUTTON_F12;
   FormWording REQUEST, SETTLEMENT;
 
   // --- input checks 3 and 4, the same on every money form

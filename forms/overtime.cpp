@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/dates.h"
 #include "app/dbio.h"
 #include "app/fieldtext.h"
 #include "app/maint.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
 #include "forms/moneyform_texts.h"
 #include "forms/overtime_texts.h"
@@ -30,12 +32,14 @@ constexpr int16_t NUMBER = 6, CONFIRM = 7, DATE = 12, CALENDAR = 42, HOURS = 14;
 constexpr maint::ModeRadios RADIOS{8, 9, 10, 11};
 constexpr int16_t RADIO_NEW = 8;
 constexpr int16_t reason_id(int k) { return static_cast<int16_t>(15 + k); }
-// Approver k (0-based): code, name and decision labels.
+// Approver k (0-based): code, name and decision labels at 18 + 3k to 20 + 3k; the applicant 27
+// and 28.
+constexpr PeopleRows PEOPLE{18, 12, 27, 17};
 constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(18 + 3 * k); }
 constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(19 + 3 * k); }
 constexpr int16_t decision_id(int k) { return static_cast<int16_t>(20 + 3 * k); }
-constexpr int16_t APPLICANT_CODE = 27, APPLICANT_NAME = 28;
 constexpr int16_t BTN_ESC = 29, BTN_F8 = 30, BTN_F9 = 31, BTN_F10 = 32, BTN_F12 = 33;
+constexpr maint::KeyButtons KEY_BUTTONS{BTN_ESC, BTN_F8, BTN_F9, BTN_F10, BTN_F12};
 
 // Every control the states touch, in the order SCREEN_STATE protects them.
 constexpr int16_t STATE_CONTROLS[] = {6, 7, 8, 9, 10, 11, 12, 42, 14, 15, 16, 17, 29, 30, 31, 32, 33};
@@ -48,14 +52,6 @@ constexpr int16_t STATE4[] = {BTN_F9};
 // 却下 (a rejected request is sent again by a change).
 constexpr uint8_t CHANGEABLE[] = {app::MISYONIN, app::KYAKKA};
 
-// The module state: the request as 確定 found it, in its stored bytes; what a change or a delete
-// puts back when its register write fails. Empty while no stored request is shown.
-struct OvertimeState {
-  std::string LOADED;
-};
-
-OvertimeState g_state;
-
 int16_t& hwnd() { return app::state().PX40T01_HWND; }
 
 std::string text_of(int16_t id) { return VMR_GETWINDOWTEXT(id); }
@@ -63,68 +59,25 @@ std::string text_of(int16_t id) { return VMR_GETWINDOWTEXT(id); }
 // --- layout
 
 std::vector<maint::Control> layout() {
-  using vmrgui::KIND_BUTTON, vmrgui::KIND_EXTLABEL, vmrgui::KIND_FIELD, vmrgui::KIND_GROUP,
-      vmrgui::KIND_LABEL, vmrgui::KIND_RADIO;
   const FormTexts& tx = form_texts();
   const OvertimeTexts& ot = overtime_texts();
-  auto group = [](int16_t id, int16_t row, int16_t width, int16_t height, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_GROUP, col, row, width, height, 14, 0, 0, 0, text, ""};
-  };
-  auto field = [](int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode) {
-    return maint::Control{id, KIND_FIELD, col, row, width, 0, 15, 0, 2, mode, "", ""};
-  };
-  auto ext = [](int16_t id, int16_t col, int16_t row, int16_t width) {
-    return maint::Control{id, KIND_EXTLABEL, col, row, width, 0, 15, 0, 2, 0, "", ""};
-  };
-  auto button = [](int16_t id, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_BUTTON, col, 22, 10, 0, 13, 0, 128, 0, text, ""};
-  };
-  auto radio = [](int16_t id, int16_t col, const std::string& text) {
-    return maint::Control{id, KIND_RADIO, col, 2, 8, 0, 15, 0, 0, 0, text, ""};
-  };
-  auto label = [](int16_t id, int16_t col, int16_t row, const std::string& text) {
-    return maint::Control{id, KIND_LABEL, col, row, 9, 0, 14, 0, 0, 0, text, ""};
-  };
-
   std::vector<maint::Control> c = {
-      group(1, 1, 36, 3, 2, ""),
-      group(2, 1, 39, 3, 39, ""),
-      group(3, 4, 76, 7, 2, ot.GROUP_CONTENT),
-      group(4, 11, 76, 5, 2, ot.GROUP_APPROVAL),
-      group(5, 16, 76, 3, 2, ot.GROUP_APPLICANT),
-      field(NUMBER, 15, 2, 8, 2),
-      {CONFIRM, KIND_BUTTON, 28, 2, 8, 0, 13, 0, 118, 0, tx.CONFIRM, ""},
-      radio(8, 41, tx.MODE_NEW),
-      radio(9, 50, tx.MODE_UPDATE),
-      radio(10, 59, tx.MODE_INQUIRY),
-      radio(11, 68, tx.MODE_DELETE),
-      field(DATE, 15, 5, 10, 2),
-      {CALENDAR, KIND_BUTTON, 26, 5, 2, 0, 13, 0, 108, 0, tx.CALENDAR_BUTTON, ""},
+      maint::group(1, 2, 1, 36, 3, 14),
+      maint::group(2, 39, 1, 39, 3, 14),
+      maint::group(3, 2, 4, 76, 7, 14, ot.GROUP_CONTENT),
+      maint::group(4, 2, 11, 76, 5, 14, ot.GROUP_APPROVAL),
+      maint::group(5, 2, 16, 76, 3, 14, ot.GROUP_APPLICANT),
+      maint::field(NUMBER, 15, 2, 8, 2),
+      maint::confirm_button(CONFIRM, 28, 2, maint::captions().CONFIRM),
   };
-  maint::Control hours = field(HOURS, 50, 5, 5, 2);
-  hours.mask = "##.##";
-  c.push_back(hours);
-  for (int k = 0; k < 3; ++k) c.push_back(field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
-  for (int k = 0; k < 3; ++k) {
-    const auto row = static_cast<int16_t>(12 + k);
-    c.push_back(ext(approver_code_id(k), 15, row, 8));
-    c.push_back(ext(approver_name_id(k), 24, row, 20));
-    c.push_back(ext(decision_id(k), 45, row, 8));
-  }
-  c.push_back(ext(APPLICANT_CODE, 15, 17, 8));
-  c.push_back(ext(APPLICANT_NAME, 24, 17, 20));
-  c.push_back(button(BTN_ESC, 2, tx.BUTTON_ESC));
-  c.push_back(button(BTN_F8, 31, tx.BUTTON_F8));
-  c.push_back(button(BTN_F9, 43, tx.BUTTON_F9));
-  c.push_back(button(BTN_F10, 55, tx.BUTTON_F10));
-  c.push_back(button(BTN_F12, 67, tx.BUTTON_F12));
-  c.push_back(label(34, 4, 2, tx.REQUEST.NUMBER_LABEL));
-  c.push_back(label(35, 39, 5, ot.HOURS_LABEL));
-  c.push_back(label(36, 57, 5, ot.HOURS_UNIT));
-  c.push_back(label(37, 4, 7, ot.REASON_LABEL));
-  c.push_back(label(38, 4, 12, tx.APPROVERS_LABEL));
-  c.push_back(label(39, 4, 17, tx.REQUEST.APPLICANT_LABEL));
-  c.push_back(label(40, 4, 5, tx.DATE_LABEL));
+  for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) c.push_back(r);
+  c.push_back(maint::field(DATE, 15, 5, 10, 2));
+  c.push_back(maint::pick_button(CALENDAR, 26, 5, tx.CALENDAR_BUTTON));
+  c.push_back(maint::field(HOURS, 50, 5, 5, 2, "##.##"));
+  for (int k = 0; k < 3; ++k) c.push_back(maint::field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
+  for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
+  for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) c.push_back(b);
+  for (maint::Control& x : OVERTIME_LABELS(34, 14, tx.DATE_LABEL)) c.push_back(std::move(x));
   return c;
 }
 
@@ -181,50 +134,29 @@ int16_t INPUT_CHECK(int first, int last) {
   const FormTexts& tx = form_texts();
   const OvertimeTexts& ot = overtime_texts();
   auto in_range = [&](int item) { return first <= item && item <= last; };
-  if (in_range(1)) {
-    const bool is_new = VMR_GETCHECK(RADIO_NEW) == 1;
-    const bool no_number = maint::is_empty(NUMBER);
-    if (!is_new && no_number) return maint::tell_missing(tx.REQUEST.NO_NUMBER, ot.TITLE, NUMBER);
-    if (is_new && !no_number) return maint::tell_missing(tx.REQUEST.NUMBER_GIVEN, ot.TITLE, NUMBER);
-  }
+  if (in_range(1) && CHECK_NUMBER(NUMBER, RADIO_NEW, tx.REQUEST.NO_NUMBER, tx.REQUEST.NUMBER_GIVEN, ot.TITLE) != -1)
+    return 0;
   if (in_range(7) && maint::is_empty(HOURS)) return maint::tell_missing(ot.NO_HOURS, ot.TITLE, HOURS);
   if (in_range(8) && maint::is_empty(reason_id(0))) return maint::tell_missing(ot.NO_REASON, ot.TITLE, reason_id(0));
   return -1;
-}
-
-// The approvers of the login department into their labels; nothing changes when none are
-// stored (the request is then saved without approvers).
-void APPROVERS_LOOKUP() {
-  const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(app::state().LOGIN_BUSYOCODE);
-  if (!a) return;
-  for (size_t k = 0; k < 3; ++k) {
-    VMR_SETWINDOWTEXT(approver_code_id(static_cast<int>(k)), maint::shown(a->SYONINCODE[k]));
-    VMR_SETWINDOWTEXT(approver_name_id(static_cast<int>(k)), maint::shown(a->SYONINNAME[k]));
-  }
 }
 
 // Reads the request of the number in field 6 into ZANGYOUSHINSEITRAN_REC and shows it; true
 // when found. Another employee's request counts as missing, and so does a table that cannot be
 // read.
 bool REQUEST_LOOKUP() {
-  g_state.LOADED.clear();
+  app::state().OVERTIME_LOADED.clear();
   const app::ReadResult r =
       app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), 8)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
   app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
   rec = app::ZangyouShinseiTranRecord::decode(r.records.front());
   if (plat::trim(rec.SYAINNUMBER) != plat::trim(app::state().LOGIN_SYAINCODE)) return false;
-  g_state.LOADED = r.records.front();
+  app::state().OVERTIME_LOADED = r.records.front();
 
   VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
   for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    VMR_SETWINDOWTEXT(approver_code_id(k), maint::shown(rec.SYONINCODE[i]));
-    VMR_SETWINDOWTEXT(approver_name_id(k), maint::shown(rec.SYONINNAME[i]));
-  }
-  VMR_SETWINDOWTEXT(APPLICANT_CODE, maint::shown(rec.SYAINNUMBER));
-  VMR_SETWINDOWTEXT(APPLICANT_NAME, maint::shown(rec.SYAINNAME));
+  SHOW_PEOPLE(rec, PEOPLE);
   VMR_SETWINDOWTEXT(DATE, maint::shown(rec.SHINSEIDATE));
   for (int k = 0; k < 3; ++k) {
     const auto i = static_cast<size_t>(k);
@@ -240,12 +172,8 @@ bool REQUEST_LOOKUP() {
 void KEY_CONFIRM() {
   if (INPUT_CHECK(1, 1) != -1) return;
   const int16_t mode = maint::read_mode(RADIOS);
-  if (mode == maint::MODE_NEW) {
-    APPROVERS_LOOKUP();
-    VMR_SETWINDOWTEXT(APPLICANT_CODE, app::state().LOGIN_SYAINCODE);
-    VMR_SETWINDOWTEXT(APPLICANT_NAME, app::state().LOGIN_SYAINNAME);
-    VMR_SETWINDOWTEXT(DATE, TODAY_TEXT());
-  }
+  // A request saved without approvers is allowed: none stored leaves their labels empty.
+  if (mode == maint::MODE_NEW) FILL_NEW_ENTRY(PEOPLE, DATE);
   const bool found = REQUEST_LOOKUP();
   maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
 }
@@ -273,12 +201,7 @@ std::string REQUEST_RECORD() {
 // Writes the register entry of the request in field 6 (approvers from their labels, acted flags
 // 0, status 未承認); true when the register procedure reports it done.
 bool REGISTER_WRITE(app::WriteOp op) {
-  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
-  for (int k = 0; k < 3; ++k) {
-    const auto i = static_cast<size_t>(k);
-    e.SYONINCODE[i] = app::key_text(text_of(approver_code_id(k)), 8);
-    e.SYONINFLAG[i] = 0;
-  }
+  REGISTER_APPROVERS(PEOPLE);
   const app::AppState& st = app::state();
   const std::string number = text_of(NUMBER);
   const std::string& title = overtime_texts().TITLE;
@@ -307,7 +230,7 @@ bool REQUEST_AND_REGISTER_WRITE(app::WriteOp op) {
     return false;
   }
   if (REGISTER_WRITE(op)) return true;
-  const bool undone = UNDO_FORM_WRITE(app::ZANGYOUSHINSEITRAN, op, written, g_state.LOADED);
+  const bool undone = UNDO_FORM_WRITE(app::ZANGYOUSHINSEITRAN, op, written, app::state().OVERTIME_LOADED);
   TELL_REGISTER_FAILED(undone, overtime_texts().TITLE);
   return false;
 }
@@ -378,11 +301,11 @@ void LEAVE_VIEW() {
   KEY_ENTRY_AGAIN();
 }
 
-void CALENDAR_PICK() { PICK_DATE(DATE, overtime_texts().CALENDAR_TITLE); }
+void CALENDAR_PICK() { app::PICK_DATE(DATE, overtime_texts().CALENDAR_TITLE); }
 
 // The load event.
 void SCREEN_INIT() {
-  g_state.LOADED.clear();
+  app::state().OVERTIME_LOADED.clear();
   SCREEN_CLEAR();
   SCREEN_STATE(1);
   VMR_SETCHECK(RADIO_NEW, 1);
@@ -399,13 +322,25 @@ const maint::Screen SCREEN{.buttons = BUTTONS, .load = SCREEN_INIT, .close = SCR
 
 }  // namespace
 
-void PX40T01_CREATE() {
-  if (maint::refuse_second_copy(hwnd())) return;
-  VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, overtime_texts().TITLE);
-  maint::create_controls(layout());
-  hwnd() = VMR_GETHWND();
-  VMR_SETDIALOGMODAL(0);
+std::vector<maint::Control> OVERTIME_LABELS(int16_t first, int16_t colour, const std::string& date_text) {
+  const FormTexts& tx = form_texts();
+  const OvertimeTexts& ot = overtime_texts();
+  struct Place {
+    int16_t col, row;
+    const std::string& text;
+  };
+  const Place places[] = {
+      {4, 2, tx.REQUEST.NUMBER_LABEL}, {39, 5, ot.HOURS_LABEL},      {57, 5, ot.HOURS_UNIT},
+      {4, 7, ot.REASON_LABEL},         {4, 12, tx.APPROVERS_LABEL},  {4, 17, tx.REQUEST.APPLICANT_LABEL},
+      {4, 5, date_text},
+  };
+  std::vector<maint::Control> c;
+  for (const Place& p : places)
+    c.push_back(maint::label(static_cast<int16_t>(first + c.size()), p.col, p.row, 9, colour, p.text));
+  return c;
 }
+
+void PX40T01_CREATE() { maint::create_screen(hwnd(), 24, 14, overtime_texts().TITLE, layout()); }
 
 void PX40T01_MAIN() { maint::handle_event(SCREEN); }
 

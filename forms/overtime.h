@@ -47,7 +47,18 @@
 // from F12, 更新 and 照会 only from the list's hand-over, 削除 only from F9.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/maint.h"
+
 namespace forms {
+
+// The captions of an overtime request as its entry and its approval show them, 9 wide in
+// `colour`, at ids first to first + 6 in this order: 申請番号 (4, 2), 残業時間 (39, 5), 時間
+// (57, 5), 残業理由 (4, 7), 承認担当 (4, 12), 申請者名 (4, 17) and the date's `date_text` (4, 5).
+std::vector<app::maint::Control> OVERTIME_LABELS(int16_t first, int16_t colour, const std::string& date_text);
 
 // Refuses a second copy ("Varnelは既に起動しています"), else builds the dialog, keeps its level
 // in PX40T01_HWND and leaves the dialog modeless.

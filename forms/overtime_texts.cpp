@@ -1,5 +1,6 @@
 #include "forms/overtime_texts.h"
 
+#include "app/formkinds.h"
 #include "platform/cp932.h"
 
 namespace forms {
@@ -8,7 +9,7 @@ const OvertimeTexts& overtime_texts() {
   static const OvertimeTexts x = [] {
     auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
     OvertimeTexts o;
-    o.TITLE = t("残業申請書");
+    o.TITLE = t(app::OVERTIME_KIND().request_title);
     o.GROUP_CONTENT = t("【申請内容】");
     o.GROUP_APPROVAL = t("【承認情報】");
     o.GROUP_APPLICANT = t("【申請者】");

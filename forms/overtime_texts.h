@@ -9,7 +9,7 @@
 namespace forms {
 
 struct OvertimeTexts {
-  std::string TITLE;            // "残業申請書": dialog title, caption of the checks, SHINSEINAIYOU
+  std::string TITLE;            // the kind's request title (app/formkinds.h): dialog title, caption of the checks, SHINSEINAIYOU
   std::string GROUP_CONTENT;    // "【申請内容】"
   std::string GROUP_APPROVAL;   // "【承認情報】"
   std::string GROUP_APPLICANT;  // "【申請者】"

@@ -13,8 +13,9 @@
 //                   TEKIYOUk (40) quoted, TANKAk, SURYOUk, KINGAKUk
 //     advance lines only when KARIBARAIFLAG is not 0: ",,,,,,,", "仮払い額", 0, 0,
 //                   KARIBARAIKINGAKU; then ",,,,,,,", "仮払い精算額", 0, 0, SEISANKINGAKU
-// Kind names: "1" 物品購入申請書, "3" 出張旅費申請書, "4" 交通費申請書, "5" 消耗品購入申請書,
-// "6" 仮払い申請書 (a settlement shows the name of its request's kind); any other kind "".
+// Kind names: the money kind's name in the catalogue (app/formkinds.h): "1" 物品購入申請書,
+// "3" 出張旅費申請書, "4" 交通費申請書, "5" 消耗品購入申請書, "6" 仮払い申請書 (a settlement shows
+// the name of its request's kind); any other kind "".
 // A register entry is exported when its status is selected, it is no overtime request
 // (SHINSEIID "PX40T01"), it has a form record (the first of kinds "0" to "Z" under its number)
 // and that record's date lies in the range.
@@ -35,14 +36,16 @@
 #include "lists/export.h"
 
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/dates.h"
 #include "app/dbio.h"
+#include "app/formkinds.h"
+#include "app/maint.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "lists/export_texts.h"
@@ -50,7 +53,6 @@
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/files.h"
-#include "vmrcal/vmrcal.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
 
@@ -64,8 +66,6 @@ constexpr int STATUS_OF_BOX[7] = {app::MISYONIN, app::SYONINCHU,   app::SYONINZU
                                   app::SEISANMACHI};
 constexpr int16_t FIRST_BOX = 5;
 constexpr int16_t FROM_FIELD = 13, TO_FIELD = 16;
-
-ExportState g_state;
 
 void tell(const std::string& text, plat::Icon icon = plat::Icon::Stop) {
   plat::msgbox(text, plat::Buttons::Ok, icon, app::texts().VARNEL);
@@ -100,10 +100,8 @@ void put_number(std::string& line, int64_t v) {
 
 const std::string& kind_name(std::string_view denpyotype) {
   static const std::string none;
-  static constexpr std::string_view codes[5] = {"1", "3", "4", "5", "6"};
-  for (size_t i = 0; i < 5; ++i)
-    if (denpyotype == codes[i]) return export_texts().KIND_NAMES[i];
-  return none;
+  const app::FormKind* k = app::money_kind_of_code(denpyotype);
+  return k ? export_texts().KIND_NAMES[static_cast<size_t>(k - app::MONEY_KINDS().data())] : none;
 }
 
 // Writes the lines of one form from its stored record; an error number of the file, 0 when all
@@ -152,62 +150,47 @@ int write_form(int fn, std::string_view k, std::string& line) {
 bool SELECTED_ENTRY(std::string_view entry, const ExportSelection& selection) {
   const auto status = static_cast<uint8_t>(entry[ENTRY_STATUS_AT]);
   if (status >= selection.status.size() || !selection.status[status]) return false;
-  return plat::trim(entry.substr(ENTRY_ID_AT, ENTRY_ID_LENGTH)) != "PX40T01";  // overtime: no money form
+  return !app::is_overtime_request(plat::trim(entry.substr(ENTRY_ID_AT, ENTRY_ID_LENGTH)));  // no money form
 }
 
 // --- the event procedures
 
 void PX40X01_LOAD() {
-  const plat::LocalTime now = plat::env().now();
-  char today[16];
-  std::snprintf(today, sizeof today, "%04d/%02d/%02d", now.year, now.month, now.day);
+  const std::string today = app::TODAY_TEXT();
   VMR_SETWINDOWTEXT(FROM_FIELD, today);
   VMR_SETWINDOWTEXT(TO_FIELD, today);
   // The export goes to the remembered file: the user sees which one.
-  if (!g_state.EXPORT_PATH.empty()) VMR_SETWINDOWTEXT(2, FILE_NAME_OF(g_state.EXPORT_PATH));
+  const std::string& path = app::state().EXPORT_PATH;
+  if (!path.empty()) VMR_SETWINDOWTEXT(2, FILE_NAME_OF(path));
 }
 
 // The file chooser (id 3).
 void BUTTON4_CLICK() {
   const ExportTexts& tx = export_texts();
+  std::string& path = app::state().EXPORT_PATH;
   plat::FileDialogRequest request;
   request.save = true;
   request.title = tx.TITLE;
   request.filter = tx.FILE_FILTER;
   request.overwrite_prompt = true;
-  if (!g_state.EXPORT_PATH.empty()) {
-    request.initial_name = FILE_NAME_OF(g_state.EXPORT_PATH);
-    request.initial_dir =
-        g_state.EXPORT_PATH.substr(0, g_state.EXPORT_PATH.size() - request.initial_name.size());
+  if (!path.empty()) {
+    request.initial_name = FILE_NAME_OF(path);
+    request.initial_dir = path.substr(0, path.size() - request.initial_name.size());
   }
   const std::optional<std::string> chosen = plat::env().file_dialog(request);
   if (!chosen) return;
-  g_state.EXPORT_PATH = CSV_PATH(*chosen);
-  VMR_SETWINDOWTEXT(2, FILE_NAME_OF(g_state.EXPORT_PATH));
+  path = CSV_PATH(*chosen);
+  VMR_SETWINDOWTEXT(2, FILE_NAME_OF(path));
 }
 
-// A calendar button: the Japanese-era calendar centred on the main window, starting from the
-// field's date when it holds a valid one; a chosen date replaces the field's text.
-void pick_date(int16_t field) {
-  CALENDAR_REQUEST request;  // all zero bytes
-  // Where the display server keeps window positions to itself the rectangle stays zero.
-  CALENDAR_WINDOW window;
-  int x = 0, y = 0, w = 0, h = 0;
-  if (plat::env().window_rect(x, y, w, h)) window = {x, y, w, h};
-  QCLND_SETCENTERPOSITION(request, window);
-  QCLND_SETTITLENAME(request, export_texts().CALENDAR_TITLE);
-  (void)QCLND_SETDATE(request, VMR_GETWINDOWTEXT(field));  // an invalid text offers no date
-  if (QCLND_DIALOG(request, window, CALENDAR_KIND_ERA) == -1)
-    VMR_SETWINDOWTEXT(field, request.date.substr(0, CALENDAR_DATE_LEN));
-}
-
-void BUTTON14_CLICK() { pick_date(FROM_FIELD); }
-void BUTTON17_CLICK() { pick_date(TO_FIELD); }
+// The calendar buttons.
+void BUTTON14_CLICK() { app::PICK_DATE(FROM_FIELD, export_texts().CALENDAR_TITLE); }
+void BUTTON17_CLICK() { app::PICK_DATE(TO_FIELD, export_texts().CALENDAR_TITLE); }
 
 // The export (id 18).
 void BUTTON18_CLICK() {
   const ExportTexts& tx = export_texts();
-  const std::string path = g_state.EXPORT_PATH;
+  const std::string path = app::state().EXPORT_PATH;
   if (path.empty()) {
     tell(tx.NO_FILE);
     return;
@@ -345,10 +328,6 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
   return plat::close_file(file.release()) == 0 ? ExportResult::Written : ExportResult::CannotWrite;
 }
 
-ExportState& export_state() { return g_state; }
-
-void reset_export_state() { g_state = ExportState{}; }
-
 void PX40X01_CREATE() {
   app::AppState& st = app::state();
   if (st.PX40X01_HWND != 0) {
@@ -357,45 +336,27 @@ void PX40X01_CREATE() {
   }
   const ExportTexts& tx = export_texts();
   VMR_CREATEDIALOG(0, 0, 60, 18, 11, 15, 8, tx.TITLE);
-  enum Kind { LABEL, EXTLABEL, BUTTON, CHECKBOX, FIELD };
-  struct Control {
-    int16_t id;
-    Kind kind;
-    int16_t col, row, width, fore, style;  // style: frame style; input mode 2 for the fields
-    const std::string* text;
+  namespace maint = app::maint;
+  std::vector<maint::Control> controls = {
+      maint::label(1, 2, 2, 11, 11, tx.FILE_LABEL),
+      maint::value(2, 15, 2, 38),
+      maint::pick_button(3, 54, 2, tx.CHOOSER),
+      maint::label(4, 2, 4, 11, 11, tx.TARGET_LABEL),
   };
-  static const std::string empty;
-  const Control controls[] = {
-      {1, LABEL, 2, 2, 11, 11, 0, &tx.FILE_LABEL},
-      {2, EXTLABEL, 15, 2, 38, 15, 2, &empty},
-      {3, BUTTON, 54, 2, 2, 13, 108, &tx.CHOOSER},
-      {4, LABEL, 2, 4, 11, 11, 0, &tx.TARGET_LABEL},
-      {5, CHECKBOX, 15, 4, 20, 15, 0, &tx.STATUS_BOXES[0]},
-      {6, CHECKBOX, 15, 5, 20, 15, 0, &tx.STATUS_BOXES[1]},
-      {7, CHECKBOX, 15, 6, 20, 15, 0, &tx.STATUS_BOXES[2]},
-      {8, CHECKBOX, 15, 7, 20, 15, 0, &tx.STATUS_BOXES[3]},
-      {9, CHECKBOX, 15, 8, 20, 15, 0, &tx.STATUS_BOXES[4]},
-      {10, CHECKBOX, 15, 9, 20, 15, 0, &tx.STATUS_BOXES[5]},
-      {11, CHECKBOX, 15, 10, 20, 15, 0, &tx.STATUS_BOXES[6]},
-      {12, LABEL, 2, 12, 11, 11, 0, &tx.DATE_LABEL},
-      {FROM_FIELD, FIELD, 15, 12, 10, 15, 2, &empty},
-      {14, BUTTON, 26, 12, 2, 13, 108, &tx.CHOOSER},
-      {15, LABEL, 30, 12, 2, 11, 0, &tx.DATE_TO},
-      {TO_FIELD, FIELD, 34, 12, 10, 15, 2, &empty},
-      {17, BUTTON, 45, 12, 2, 13, 108, &tx.CHOOSER},
-      {18, BUTTON, 41, 15, 14, 13, 128, &tx.EXPORT_BUTTON},
-  };
-  for (const Control& c : controls) {
-    // The creators turn the dialog cell into a screen cell in place: pass copies.
-    int16_t col = c.col, row = c.row, width = c.width;
-    switch (c.kind) {
-      case LABEL: VMR_CREATE_LABEL(c.id, col, row, width, c.fore, 0, *c.text); break;
-      case EXTLABEL: VMR_CREATE_EXTLABEL(c.id, col, row, width, c.fore, 0, c.style, *c.text); break;
-      case BUTTON: VMR_CREATE_BUTTON(c.id, col, row, width, c.fore, 0, c.style, *c.text); break;
-      case CHECKBOX: VMR_CREATE_CHECKBOX(c.id, col, row, width, c.fore, 0, *c.text); break;
-      case FIELD: VMR_CREATE_FIELD(c.id, col, row, width, c.fore, 0, c.style, 2); break;
-    }
+  for (int16_t i = 0; i < 7; ++i) {
+    const auto box = static_cast<int16_t>(FIRST_BOX + i);
+    controls.push_back(maint::check_box(box, 15, static_cast<int16_t>(4 + i), 20, tx.STATUS_BOXES[i]));
   }
+  controls.insert(controls.end(), {
+      maint::label(12, 2, 12, 11, 11, tx.DATE_LABEL),
+      maint::field(FROM_FIELD, 15, 12, 10, 2),
+      maint::pick_button(14, 26, 12, tx.CHOOSER),
+      maint::label(15, 30, 12, 2, 11, tx.DATE_TO),
+      maint::field(TO_FIELD, 34, 12, 10, 2),
+      maint::pick_button(17, 45, 12, tx.CHOOSER),
+      maint::key_button(18, 41, 15, 14, tx.EXPORT_BUTTON),
+  });
+  maint::create_controls(controls);
   st.PX40X01_HWND = VMR_GETHWND();
   VMR_SETDIALOGMODAL(0);
 }

@@ -35,13 +35,8 @@ std::string CSV_PATH(std::string_view chosen);
 // is none.
 std::string FILE_NAME_OF(std::string_view path);
 
-// State of the screen module, for the life of the program.
-struct ExportState {
-  std::string EXPORT_PATH;  // CP932; empty until a file is chosen
-};
-ExportState& export_state();
-// Back to the state at program start (tests run the program more than once in a process).
-void reset_export_state();
+// The export path, chosen by the file chooser, is app::state().EXPORT_PATH: it lives as long as
+// the program.
 
 // Opens the dialog unless it is open already (then the message, nothing else).
 void PX40X01_CREATE();

@@ -170,9 +170,10 @@ void type(Program& run, const std::string& keys) {
   for (size_t i = 0; i < keys.size() / 3 + 1; ++i) run.then([] {});
 }
 
-// A fresh run: the export path is empty again, as at program start.
+// A fresh run: the export path is empty again, as at program start (the run resets the
+// application's state, the export's included).
 struct ExportRun : Program {
-  ExportRun() { lists::reset_export_state(); }
+  ExportRun() { EXPECT_TRUE(app::state().EXPORT_PATH.empty()); }
 };
 
 // The dialog is in the accounting menu: the script's first step is the login of an employee
@@ -455,7 +456,7 @@ TEST(ExportDialog, AccountantExportsChoosesDatesAndFindsTheFileRemembered) {
         EXPECT_EQ(d.filter, u8("CSVﾌｧｲﾙ(*.CSV)|*.CSV"));
         EXPECT_EQ(d.initial_dir, "");
         EXPECT_EQ(d.initial_name, "");
-        EXPECT_EQ(lists::export_state().EXPORT_PATH, path);
+        EXPECT_EQ(app::state().EXPORT_PATH, path);
         EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), "report.CSV");
       })
       .click(9)   // 申請書完了分: state 3
@@ -572,7 +573,7 @@ TEST(ExportDialog, FileNaming) {
   run.menu("ExportShin");
   for (const Case& c : cases) {
     run.click(CHOOSER).then([&, c] {
-      EXPECT_EQ(lists::export_state().EXPORT_PATH, c.path) << plat::to_utf8(c.chosen);
+      EXPECT_EQ(app::state().EXPORT_PATH, c.path) << plat::to_utf8(c.chosen);
       EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), c.shown) << plat::to_utf8(c.chosen);
     });
   }
@@ -617,7 +618,7 @@ TEST(ExportDialog, BadInputAndFailures) {
       .click(CHOOSER)
       .click(CHOOSER)  // cancelled: path and name stay
       .then([&] {
-        EXPECT_EQ(lists::export_state().EXPORT_PATH, path);
+        EXPECT_EQ(app::state().EXPORT_PATH, path);
         EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), "report.CSV");
         EXPECT_EQ(run.env.file_dialogs.back().initial_dir, run.folder);
         EXPECT_EQ(run.env.file_dialogs.back().initial_name, "report.CSV");

@@ -1,5 +1,6 @@
 #include "lists/export_texts.h"
 
+#include "app/formkinds.h"
 #include "platform/cp932.h"
 
 namespace lists {
@@ -32,34 +33,9 @@ ExportTexts make_export_texts() {
   const char* const heading[] = {"申請番号", "社員番号", "社員名", "申請日", "伝票種別", "備考１",
                                  "備考２",   "適用",     "単価",   "数量",   "合計"};
   for (const char* h : heading) x.HEADING += "\"" + t(h) + "\",";
-  x.KIND_NAMES = {t("物品購入申請書"), t("出張旅費申請書"), t("交通費申請書"),
-                  t("消耗品購入申請書"), t("仮払い申請書")};
+  for (size_t p = 0; p < app::MONEY_KIND_COUNT; ++p) x.KIND_NAMES[p] = t(app::MONEY_KINDS()[p].name);
   x.ADVANCE = t("仮払い額");
   x.ADVANCE_SETTLED = t("仮払い精算額");
-  return x;
-}
-
-SheetTexts make_sheet_texts() {
-  SheetTexts x;
-  x.PAPER_KEY = t("精算書印刷");
-  x.PAPER_VALUES = {t("Ａ４横"), t("Ａ５横"), t("Ａ６横"), t("Ｂ５横"),
-                    t("Ｂ６横"), t("Ａ４縦"), t("Ｂ５縦")};
-  x.FONT = t("ＭＳ 明朝");
-  x.NUMBER_LABEL = t("精算番号");
-  x.DATE_LABEL = t("申請日");
-  x.NAME_LABEL = t("申請者名");
-  x.PURPOSE_LABEL = t("申請目的");
-  x.CONTENT_LABEL = t("申請内容");
-  x.TEKIYOU_HEADING = t("　　　　　　適　　　　　　用　　　　　　");
-  x.TANKA_HEADING = t(" 単　価");
-  x.SURYOU_HEADING = t("数量");
-  x.KINGAKU_HEADING = t(" 金　額");
-  x.NOT_READ = t("精算書を読み込めなかったため、精算書印刷を行いません。\r申請番号: ");
-  x.NOT_WRITTEN = t("精算書の印刷ファイルを書き込めなかったため、精算書印刷を行いません。\r"
-                    "作業フォルダの書き込みの権限と空き容量を確かめてください。");
-  x.NO_PRINTER = t("印刷プログラム VMRPR が見つかりません。");
-  x.PRINTER_FAILED = t("印刷プログラム VMRPR を起動できませんでした。");
-  x.SHEET_KEPT = t("精算書は作業フォルダの PX40P01.qpr に書き出してあります。");
   return x;
 }
 
@@ -67,11 +43,6 @@ SheetTexts make_sheet_texts() {
 
 const ExportTexts& export_texts() {
   static const ExportTexts x = make_export_texts();
-  return x;
-}
-
-const SheetTexts& sheet_texts() {
-  static const SheetTexts x = make_sheet_texts();
   return x;
 }
 

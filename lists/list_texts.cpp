@@ -10,13 +10,9 @@ namespace {
 ListTexts make_texts() {
   auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
   ListTexts x;
-  x.CLOSE_QUESTION = t("ダイアログを終了します。よろしいですか");
   x.REGISTER_UNREADABLE = t("申請データを読み込めませんでした。一覧には何も表示されません。\r"
                             "しばらくしてから一覧を開き直してください。");
   x.HEADING = t("申請番号 申請ＩＤ 申請内容");
-  x.ESC_BUTTON = t("ESC:終了");
-  x.F10_BUTTON = t("F10:ｷｬﾝｾﾙ");
-  x.F12_BUTTON = t("F12:決定");
   x.STATUS_TEXT[app::MISYONIN] = t(" 未承認");
   x.STATUS_TEXT[app::SYONINZUMI] = t(" 承認済");
   x.STATUS_TEXT[app::SYONINCHU] = t(" 承認中");

@@ -4,52 +4,43 @@
 
 #include <array>
 
+#include "app/formkinds.h"
 #include "platform/cp932.h"
 
 namespace lists {
 
 namespace {
 
+// The routes of every form kind of the catalogue (app/formkinds.h), in its order.
+
 // The request forms open in themselves, in change mode or view mode.
-const std::vector<Route> OWN_REQUESTS = {
-    {"PX40T01", "PX40T01"}, {"PX40T02", "PX40T02"}, {"PX40T03", "PX40T03"},
-    {"PX40T04", "PX40T04"}, {"PX40T05", "PX40T05"}, {"PX40T06", "PX40T06"},
-};
+std::vector<Route> own_request_routes() {
+  std::vector<Route> routes;
+  for (const app::FormKind& k : app::FORM_KINDS()) routes.push_back({k.request.id, k.request.id});
+  return routes;
+}
 
 // Settlement forms; a request id opens the settlement form of its kind.
-const std::vector<Route> OWN_SETTLEMENTS = {
-    {"PX40T02", "PX40T22"}, {"PX40T22", "PX40T22"}, {"PX40T03", "PX40T23"}, {"PX40T23", "PX40T23"},
-    {"PX40T04", "PX40T24"}, {"PX40T24", "PX40T24"}, {"PX40T05", "PX40T25"}, {"PX40T25", "PX40T25"},
-    {"PX40T06", "PX40T26"}, {"PX40T26", "PX40T26"},
-};
-
-// The money kinds 2 to 6, request or settlement, open the screen of their kind in `screens`.
-std::vector<Route> money_routes(const char* const (&screens)[5]) {
-  static const char* const requests[5] = {"PX40T02", "PX40T03", "PX40T04", "PX40T05", "PX40T06"};
-  static const char* const settlements[5] = {"PX40T22", "PX40T23", "PX40T24", "PX40T25", "PX40T26"};
+std::vector<Route> own_settlement_routes() {
   std::vector<Route> routes;
-  for (int k = 0; k < 5; ++k) {
-    routes.push_back({requests[k], screens[k]});
-    routes.push_back({settlements[k], screens[k]});
+  for (const app::FormKind& k : app::MONEY_KINDS()) {
+    routes.push_back({k.request.id, k.settlement.id});
+    routes.push_back({k.settlement.id, k.settlement.id});
   }
   return routes;
 }
 
-std::vector<Route> approval_routes() {
-  static const char* const screens[5] = {"PX40J02", "PX40J03", "PX40J04", "PX40J05", "PX40J06"};
-  std::vector<Route> routes = {{"PX40T01", "PX40J01"}};
-  for (const Route& r : money_routes(screens)) routes.push_back(r);
+// A kind's requests and settlements open its screen of the role (kinds without one are not
+// routed).
+std::vector<Route> role_routes(app::FormScreen app::FormKind::*role) {
+  std::vector<Route> routes;
+  for (const app::FormKind& k : app::FORM_KINDS()) {
+    const char* screen = (k.*role).id;
+    if (screen == nullptr) continue;
+    routes.push_back({k.request.id, screen});
+    if (k.settlement.id != nullptr) routes.push_back({k.settlement.id, screen});
+  }
   return routes;
-}
-
-std::vector<Route> confirmation_routes() {
-  static const char* const screens[5] = {"PX40K02", "PX40K03", "PX40K04", "PX40K05", "PX40K06"};
-  return money_routes(screens);
-}
-
-std::vector<Route> settlement_routes() {
-  static const char* const screens[5] = {"PX40E02", "PX40E03", "PX40E04", "PX40E05", "PX40E06"};
-  return money_routes(screens);
 }
 
 std::vector<std::string> words(std::initializer_list<const char*> utf8) {
@@ -68,30 +59,30 @@ std::array<ListDef, COUNT> make_defs() {
   const std::vector<std::string> approver_view = words({"仮払中", "完了"});
   const std::vector<std::string> accounting_view = words({"完了"});
   const std::vector<uint8_t> own_statuses = {0, 1, 2, 4, 5, 9};
+  const std::vector<Route> approval = role_routes(&app::FormKind::approval);
+  const std::vector<Route> confirmation = role_routes(&app::FormKind::confirmation);
+  const std::vector<Route> settlement = role_routes(&app::FormKind::advance_settlement);
 
   std::array<ListDef, COUNT> d;
   d[L01] = ListDef{"PX40L01", t("申請一覧表"), 14, own_code, own_name, false, Shape::Own, own_statuses,
-                   SlotTest::Any, "PX40T2", Reading::Backward, own_view, OWN_REQUESTS, true, false};
+                   SlotTest::Any, "PX40T2", Reading::Backward, own_view, own_request_routes(), true, false};
   d[L21] = ListDef{"PX40L21", t("精算書一覧表"), 14, own_code, own_name, false, Shape::Own, own_statuses,
-                   SlotTest::Any, "PX40T0", Reading::Backward, own_view, OWN_SETTLEMENTS, true, false};
+                   SlotTest::Any, "PX40T0", Reading::Backward, own_view, own_settlement_routes(), true, false};
   d[L02] = ListDef{"PX40L02", t("未承認申請一覧表"), 12, approver_code, approver_name, true, Shape::Approver,
-                   {0, 2}, SlotTest::Unacted, "PX40T2", Reading::Forward, approver_view, approval_routes(),
-                   false, false};
+                   {0, 2}, SlotTest::Unacted, "PX40T2", Reading::Forward, approver_view, approval, false, false};
   d[L03] = ListDef{"PX40L03", t("承認済申請一覧表"), 12, approver_code, approver_name, true, Shape::Approver,
-                   {1}, SlotTest::Acted, "PX40T2", Reading::Backward, approver_view, approval_routes(),
-                   false, false};
+                   {1}, SlotTest::Acted, "PX40T2", Reading::Backward, approver_view, approval, false, false};
   d[L04] = ListDef{"PX40L04", t("却下済申請一覧表"), 12, approver_code, approver_name, true, Shape::Approver,
-                   {9}, SlotTest::Any, "PX40T2", Reading::Backward, approver_view, approval_routes(),
-                   false, true};
+                   {9}, SlotTest::Any, "PX40T2", Reading::Backward, approver_view, approval, false, true};
   d[L11] = ListDef{"PX40L11", t("承認済申請一覧表"), 11, approver_code, approver_name, true, Shape::Accounting,
-                   {1, 5}, SlotTest::Any, "", Reading::Forward, accounting_view, confirmation_routes(),
-                   false, false};
+                   {1, 5}, SlotTest::Any, "", Reading::Forward, accounting_view, confirmation, false,
+                   false};
   d[L12] = ListDef{"PX40L12", t("仮払い未精算一覧表"), 11, approver_code, approver_name, true,
                    Shape::Accounting, {4}, SlotTest::Any, "", Reading::Forward, accounting_view,
-                   settlement_routes(), false, false};
+                   settlement, false, false};
   d[L13] = ListDef{"PX40L13", t("完了済み申請書一覧表"), 11, approver_code, approver_name, true,
                    Shape::Accounting, {3}, SlotTest::Any, "", Reading::Backward, accounting_view,
-                   settlement_routes(), false, false};
+                   settlement, false, false};
   return d;
 }
 

@@ -5,6 +5,8 @@
 
 #include "app/appstate.h"
 #include "app/dbio.h"
+#include "app/formkinds.h"
+#include "app/maint.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "app/texts.h"
@@ -58,10 +60,10 @@ void label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t fore, in
 }
 void framed_label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t fore, int16_t back,
                   const std::string& text) {
-  VMR_CREATE_EXTLABEL(id, col, row, width, fore, back, 2, text);
+  VMR_CREATE_EXTLABEL(id, col, row, width, fore, back, BOX_SUNKEN, text);
 }
 void button(int16_t id, int16_t col, int16_t row, int16_t width, const std::string& caption) {
-  VMR_CREATE_BUTTON(id, col, row, width, 13, 0, 128, caption);
+  VMR_CREATE_BUTTON(id, col, row, width, 13, 0, BOX_BUTTON + BUTTON_TALLER_QUARTER, caption);
 }
 
 }  // namespace
@@ -83,9 +85,10 @@ void LIST_CREATE(const ListDef& d) {
   framed_label(6, 2, 4, 75, 8, 15, t.HEADING);
   col = 2, row = 5;
   VMR_CREATE_LISTBOX(LIST_BOX, col, row, 73, 16, 15, 0);
-  button(ESC_BUTTON, 2, 22, 10, t.ESC_BUTTON);
-  button(F10_BUTTON, 53, 22, 11, t.F10_BUTTON);
-  button(F12_BUTTON, 66, 22, 11, t.F12_BUTTON);
+  const app::maint::Captions& keys = app::maint::captions();
+  button(ESC_BUTTON, 2, 22, 10, keys.ESC);
+  button(F10_BUTTON, 53, 22, 11, keys.F10);
+  button(F12_BUTTON, 66, 22, 11, keys.F12_DECIDE);
   hwnd = VMR_GETHWND();
   VMR_SETDIALOGMODAL(0);
 }
@@ -125,7 +128,7 @@ void LIST_MAIN(const ListDef& d) {
       if (field == F12_BUTTON) LIST_OPEN_ROW(d);
       return;
     case VMR_EV_QUERYCLOSE:
-      if (plat::msgbox(texts().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question,
+      if (plat::msgbox(app::maint::captions().CLOSE_QUESTION, plat::Buttons::YesNo, plat::Icon::Question,
                        app::texts().VARNEL) != plat::ANSWER_YES)
         VMR_CANCEL_DESTROY();
       return;
@@ -158,7 +161,7 @@ bool LIST_PERSON_TEST(const ListDef& d, std::string_view record, std::string_vie
 
 bool LIST_ID_TEST(const ListDef& d, std::string_view record) {
   const std::string_view id = record.substr(SCREEN_ID_AT, ID_LENGTH);
-  if (d.shape == Shape::Accounting) return trimmed(id) != "PX40T01";
+  if (d.shape == Shape::Accounting) return !app::is_overtime_request(trimmed(id));
   return id.compare(0, 6, d.excluded_prefix) != 0;
 }
 

@@ -77,7 +77,7 @@ struct ListDef {
   std::vector<uint8_t> statuses;  // the SHINSEISTATUS codes the list shows
   SlotTest slots = SlotTest::Any;  // Approver lists
   // Own and Approver lists: an entry whose SHINSEIID begins with these 6 bytes is dropped.
-  // Accounting lists drop the overtime request "PX40T01" (trimmed id) instead.
+  // Accounting lists drop the overtime request (trimmed id "PX40T01") instead.
   const char* excluded_prefix = "";
   Reading reading = Reading::Forward;
   std::vector<std::string> view_only_words;  // CP932 status words that open a row view-only

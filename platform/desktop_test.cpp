@@ -418,11 +418,16 @@ TEST(DesktopServices, FileDialogFiltersMatchAnyLetterCase) {
   EXPECT_TRUE(std::filesystem::exists(testsupport::fresh_dir() + "/home/.config/QtProject.conf"));
 }
 
+// The helper ends only once the window has painted five new frames while it ran: the test's
+// timer, which only a live event loop runs, lets it go. A window that stopped painting would
+// leave it to give up after 30 s with exit code 4.
 TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
   DesktopEnv e;
   e.show();
   const std::string out = (std::filesystem::current_path() / "helper_args.txt").string();
+  const std::string go = (std::filesystem::current_path() / "painted").string();
   std::filesystem::remove(out);
+  std::filesystem::remove(go);
   int paints = 0;
   struct Counter : QObject {
     int* n;
@@ -438,10 +443,13 @@ TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
   QObject::connect(&redraw, &QTimer::timeout, [&] {
     e.surface().fill_box(0, 0, 20, 20, (++frame) % 16);
     e.flush();
+    if (frame >= 5 && paints >= 5 && !std::filesystem::exists(go)) std::ofstream(go) << "x";
   });
   redraw.start(20);
+  const std::string wait_for_go =
+      "i=0; while [ ! -e '" + go + "' ]; do [ $i -ge 1500 ] && exit 4; sleep 0.02; i=$((i+1)); done; ";
   const std::vector<std::string> args = {
-      "-c", "sleep 0.4; printf '%s\\n' \"$@\" > '" + out + "'; exit 3", "sh",
+      "-c", wait_for_go + "printf '%s\\n' \"$@\" > '" + out + "'; exit 3", "sh",
       "two words", from_utf8("日本語 ﾃｽﾄ"), "", "$HOME;*"};
   EXPECT_EQ(e.run_and_wait("/bin/sh", args), 3);
   redraw.stop();
@@ -505,35 +513,44 @@ TEST(DesktopServices, RunAndWaitDropsKeysAndQueuesCloseRequestsWithoutRunningThe
   EXPECT_EQ(drain(e), "ok");
 }
 
-// xdg-open is looked up on PATH; a stand-in there records the document it was given.
+// xdg-open is looked up on PATH; a stand-in there records the document it was given, but only
+// once the test lets it go (and gives up after 30 s): a launcher waited for has finished when
+// open_document returns, one not waited for has not.
 TEST(DesktopServices, OpenDocumentWithAndWithoutWaitingForTheLauncher) {
   namespace fs = std::filesystem;
   const fs::path bin = fs::current_path() / "fake_bin";
   fs::create_directories(bin);
   const fs::path opened = fs::current_path() / "opened.txt";
+  const fs::path go = fs::current_path() / "go";
   {
     std::ofstream script(bin / "xdg-open");
-    script << "#!/bin/sh\nsleep 0.4\nprintf '%s' \"$1\" > '" << opened.string() << "'\n";
+    script << "#!/bin/sh\ni=0\nwhile [ ! -e '" << go.string() << "' ]; do [ $i -ge 1500 ] && exit 4; sleep 0.02; "
+           << "i=$((i+1)); done\nprintf '%s' \"$1\" > '" << opened.string() << ".part'\nmv '" << opened.string()
+           << ".part' '" << opened.string() << "'\n";
   }
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+  const std::string old_path = testsupport::variable("PATH").value_or("");
+  testsupport::ScopedVariable path("PATH", bin.string() + ":" + old_path);
   DesktopEnv e;
   const std::string doc = from_utf8("精算書 1.pdf");
-
-  EXPECT_TRUE(e.open_document(doc, true));
   std::string got;
-  EXPECT_TRUE(read_whole_file("opened.txt", got));  // the launcher has finished
-  EXPECT_EQ(got, "精算書 1.pdf");
 
-  fs::remove(opened);
-  EXPECT_TRUE(e.open_document(doc, false));
-  EXPECT_FALSE(fs::exists(opened));  // not waited for
-  for (int i = 0; i < 500 && !fs::exists(opened); ++i) e.sleep10(1);
-  e.sleep10(5);
+  // Waited for: the go comes from a timer, which runs only while open_document waits.
+  fs::remove(go);
+  QTimer::singleShot(0, [&go] { std::ofstream(go) << "x"; });
+  EXPECT_TRUE(e.open_document(doc, true));
   EXPECT_TRUE(read_whole_file("opened.txt", got));
   EXPECT_EQ(got, "精算書 1.pdf");
-  setenv("PATH", old_path.c_str(), 1);
+
+  // Not waited for: nothing can be opened before the go, which comes after the return.
+  fs::remove(opened);
+  fs::remove(go);
+  EXPECT_TRUE(e.open_document(doc, false));
+  EXPECT_FALSE(fs::exists(opened));
+  std::ofstream(go) << "x";
+  for (int i = 0; i < 2000 && !fs::exists(opened); ++i) e.sleep10(1);
+  EXPECT_TRUE(read_whole_file("opened.txt", got));
+  EXPECT_EQ(got, "精算書 1.pdf");
 }
 
 // Every button set with its Japanese texts, every icon, and the answer of each button.

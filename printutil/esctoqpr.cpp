@@ -3,7 +3,7 @@
 // line, upper-cased, "QPR EXTENDSEQUENCECOMMAND"), or a command line: a keyword and its
 // operands separated by runs of half-width blanks and commas, with double-quoted stretches
 // protecting blanks and commas. A command line becomes one command of the sequence format
-// (see lists/vmrprseq/vmrprseq.cpp); the target gets the header and no EndDocument.
+// (see printing/vmrprseq/vmrprseq.cpp); the target gets the header and no EndDocument.
 #include "printutil/esctoqpr.h"
 #include "printutil/seqreader.h"
 

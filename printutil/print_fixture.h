@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "lists/vmrprseq/vmrprseq.h"
+#include "printing/vmrprseq/vmrprseq.h"
 #include "printutil/printout.h"
 #include "printutil/seqreader.h"
 #include "printutil/test_fixture.h"

@@ -1,4 +1,4 @@
-// Reading a print sequence (the format is described in lists/vmrprseq/vmrprseq.cpp). The whole
+// Reading a print sequence (the format is described in printing/vmrprseq/vmrprseq.cpp). The whole
 // file is taken into memory and read from there, so every operand is checked against what the
 // file holds before it is used; the page records go to "QPRSTBUF.TMP" (layout in
 // vmrpr_state.cpp) and, when the trace is on, one line per applied command to "QPRTRCBUF.TXT".

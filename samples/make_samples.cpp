@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "lists/vmrprseq/vmrprseq.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
+#include "printing/vmrprseq/vmrprseq.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace {
 
 struct Built {
   std::string screen;
-  void (*create)();
+  std::function<void()> create;
 };
 
 // The screens of the screen table and the three pickers.

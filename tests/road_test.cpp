@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "lists/sheet.h"
 #include "platform/files.h"
+#include "printing/sheet.h"
 #include "tests/overtime_fixture.h"
 
 namespace {
@@ -347,7 +347,7 @@ TEST(MoneyRoad, ARequestIsApprovedPaidSettledExportedAndItsSettlementConfirmed) 
     std::string sheet;
     run.fake_vmrpr([&](const std::vector<std::string>& args) {
       printed.push_back(args);
-      EXPECT_TRUE(plat::read_whole_file(lists::SHEET_FILE, sheet));
+      EXPECT_TRUE(plat::read_whole_file(printing::SHEET_FILE, sheet));
       return 0;
     });
     run.login("yamada", "pw");
@@ -366,7 +366,7 @@ TEST(MoneyRoad, ARequestIsApprovedPaidSettledExportedAndItsSettlementConfirmed) 
           EXPECT_EQ(entry_of("00000002").value().encode(),
                     money_entry(settlement, "PX40T22", BUPPIN_SEISAN, app::SEISANMACHI, {0, 0, 0}).encode());
           ASSERT_EQ(printed.size(), 1u);
-          EXPECT_EQ(printed[0], (std::vector<std::string>{"PREVIEW", lists::SHEET_FILE}));
+          EXPECT_EQ(printed[0], (std::vector<std::string>{"PREVIEW", printing::SHEET_FILE}));
           EXPECT_EQ(run.env.started.back().at(0), run.program_folder() + "VMRPR");
           EXPECT_NE(sheet.find(cp(BUPPIN_SEISAN)), std::string::npos);
           EXPECT_NE(sheet.find("00000002"), std::string::npos);

@@ -1,6 +1,7 @@
 // Push buttons, scroll bars and user boxes. None of them reads REDRAW_FLAG: a repaint runs
 // every step of a first creation.
 #include <string>
+#include <utility>
 
 #include "vmrgui/control_util.h"
 #include "vmrgui/controls.h"
@@ -16,23 +17,23 @@ void VMR_CREATE_BUTTON(int16_t id, int16_t& col, int16_t& row, int16_t width, in
   const int cw = st.CELL_WIDTH, ch = st.CELL_HEIGHT;
   VMR_OFSET_DIALOG(col, row);
   int x1 = col * cw, y1 = row * ch, x2 = (col + width + 1) * cw - 1, y2 = (row + 1) * ch - 1;
-  if (style == 102 || style == 112 || style == 122 || style == 132) {
+  // The frame style under a taller look: 111 to 120 an eighth, 121 to 130 a quarter, 131 to 140
+  // half a cell taller.
+  int base = style;
+  double grow = 0;
+  const std::pair<int, double> taller[] = {
+      {BUTTON_TALLER_EIGHTH, 0.125}, {BUTTON_TALLER_QUARTER, 0.25}, {BUTTON_TALLER_HALF, 0.5}};
+  for (const auto& [look, cells] : taller) {
+    if (style < BOX_ROUNDED + look || style >= BOX_ROUNDED + look + BUTTON_TALLER_EIGHTH) continue;
+    grow = ch * cells;
+    base = style - look;
+  }
+  // The rounded double outline reaches three pixels beyond the cells on every side.
+  if (base == BOX_ROUNDED_DOUBLE) {
     x1 -= 3;
     y1 -= 3;
     x2 += 3;
     y2 += 3;
-  }
-  int base = style;
-  double grow = 0;
-  if (style >= 111 && style <= 120) {
-    grow = ch * 0.125;
-    base = style - 10;
-  } else if (style >= 121 && style <= 130) {
-    grow = ch * 0.25;
-    base = style - 20;
-  } else if (style >= 131 && style <= 140) {
-    grow = ch * 0.5;
-    base = style - 30;
   }
   // The edges are whole pixels; a half goes to the even one.
   y1 = vmrgui::round_even(y1 - grow);

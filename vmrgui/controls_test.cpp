@@ -28,36 +28,42 @@ void expect_record(int id, const RecordWant& w) {
   EXPECT_EQ(o.MODE, w.mode);
 }
 
+constexpr int BLACK = COLOUR_BLACK, GREY = COLOUR_GREY, SILVER = COLOUR_SILVER, WHITE = COLOUR_WHITE;
+
 struct CreatorCase {
   const char* name;
   int id;
   std::function<void()> create;
   RecordWant record;
-  std::function<void()> picture;  // the same picture through the drawing primitives
+  Picture picture;
 };
 
 // Cells of 8 x 20 pixels; no dialog is open, so cells are screen cells. Object 0 fills with 0,
-// WINDOW_FORE is 14 as start-up leaves it.
+// WINDOW_FORE is 14 as start-up leaves it. A text is drawn from half a cell right of its
+// column, on a band two pixels inside its row. The frames: a sunken one is 1 (top and left) and
+// 15 (bottom and right) outside, 0 and 14 inside; a raised button 15 and 15 top and left, 1
+// then 0 bottom and right; an etched one 1 then 15 top and left, 15 then 1 bottom and right.
 std::vector<CreatorCase> creator_cases() {
   return {
       {"field", 1,
        [] { int16_t c = 2, r = 3; VMR_CREATE_FIELD(1, c, r, 10, 15, 0, 2, 4); },
        {KIND_FIELD, 0, 2, 3, 10, 16, 60, 104, 79, 2, 4},
-       [] { VMR_MAKE_BOX(16, 60, 103, 79, COLOUR_WHITE, COLOUR_BLACK, BOX_SUNKEN); }},
+       {{16, 60, 103, 79},
+        {{16, 60, GREY}, {16, 78, GREY}, {17, 61, BLACK}, {101, 61, BLACK}, {102, 61, SILVER}, {17, 78, SILVER},
+         {103, 60, WHITE}, {103, 79, WHITE}, {16, 79, WHITE}, {18, 62, WHITE}, {101, 77, WHITE}},
+        {}}},
       {"label, text longer than its width shown whole", 2,
        [] { int16_t c = 2, r = 5; VMR_CREATE_LABEL(2, c, r, 4, 14, 0, "ABCDEFG"); },
        {KIND_LABEL, 1, 2, 5, 4, 16, 100, 48, 119, 61, 0},
-       [] {
-         VMR_MAKE_BOX(16, 100, 55, 119, COLOUR_SILVER, COLOUR_BLACK, BOX_FILL_PLAIN);
-         VMR_PRINT2(2, 5, "ABCDEFG", 14, 0);
-       }},
+       {{16, 100, 75, 119},
+        {{16, 100, SILVER}, {55, 119, SILVER}, {56, 101, BG}, {56, 118, BG}, {75, 102, SILVER}},
+        {{{16, 102, 75, 117}, 14, 0, 20, 75}}}},
       {"extended label", 3,
        [] { int16_t c = 2, r = 7; VMR_CREATE_EXTLABEL(3, c, r, 6, 8, 15, 2, sj("総務")); },
        {KIND_EXTLABEL, 1, 2, 7, 6, 16, 140, 64, 159, 2, 0},
-       [] {
-         VMR_MAKE_BOX(16, 140, 71, 159, COLOUR_GREEN, COLOUR_WHITE, BOX_SUNKEN);
-         VMR_PRINT2(2, 7, sj("総務"), 8, 15);
-       }},
+       {{16, 140, 71, 159},
+        {{16, 140, GREY}, {17, 141, BLACK}, {70, 158, SILVER}, {71, 159, WHITE}, {60, 150, COLOUR_GREEN}},
+        {{{18, 142, 69, 157}, COLOUR_GREEN, WHITE, 20, 51}}}},
       {"check box: width becomes the caption's bytes", 4,
        [] {
          int16_t c = 2, r = 9, w = 16;
@@ -65,10 +71,11 @@ std::vector<CreatorCase> creator_cases() {
          EXPECT_EQ(w, 12);
        },
        {KIND_CHECKBOX, 0, 2, 9, 12, 16, 180, 144, 199, 6, 0},
-       [] {
-         VMR_MAKE_BOX(16, 180, 33, 199, COLOUR_WHITE, COLOUR_BLACK, BOX_CHECK);
-         VMR_PRINT2(5, 9, sj("ログイン許可"), 14, 0);
-       }},
+       // The square two pixels in from the left and three from the top of its two cells.
+       {{18, 182, 139, 197},
+        {{18, 183, GREY}, {19, 184, BLACK}, {30, 196, SILVER}, {31, 197, WHITE}, {25, 190, WHITE},
+         {17, 190, BG}, {32, 190, BG}, {43, 190, BG}},
+        {{{44, 182, 139, 197}, 14, 0, 44, 139}}}},
       {"radio button", 5,
        [] {
          int16_t c = 2, r = 11, w = 0;
@@ -76,32 +83,35 @@ std::vector<CreatorCase> creator_cases() {
          EXPECT_EQ(state().OBJECT_TABLE[5].GROUP, 2);
        },
        {KIND_RADIO, 0, 2, 11, 3, 16, 220, 72, 239, 11, 0},
-       [] {
-         VMR_MAKE_BOX(16, 220, 31, 239, COLOUR_WHITE, COLOUR_BLACK, BOX_RADIO);
-         VMR_PRINT2(5, 11, sj("A型"), 14, 0);
-       }},
+       // The circle about (26, 230): dark rings upper left, light lower right.
+       {{19, 222, 67, 237},
+        {{26, 230, WHITE}, {19, 230, GREY}, {20, 230, BLACK}, {26, 223, GREY}, {33, 230, WHITE},
+         {32, 230, SILVER}, {26, 237, WHITE}, {19, 223, BG}, {33, 223, BG}, {43, 230, BG}},
+        {{{44, 222, 67, 237}, 14, 0, 44, 67}}}},
       {"group: lines through the middle of its first and last rows", 6,
        [] { int16_t c = 1, r = 13; VMR_CREATE_GROUP(6, c, r, 20, 7, 12, 0, sj("区分")); },
        {KIND_GROUP, 1, 1, 13, 20, 8, 270, 167, 389, 62, 7},
-       [] {
-         VMR_MAKE_BOX(8, 270, 167, 389, COLOUR_OLIVE, COLOUR_BLACK, BOX_ETCHED);
-         VMR_PRINT2(2, 13, sj("区分"), 12, 0);
-       }},
+       {{8, 262, 167, 389},
+        {{8, 270, GREY}, {9, 271, WHITE}, {100, 270, GREY}, {100, 271, WHITE}, {166, 300, GREY},
+         {167, 300, WHITE}, {100, 388, GREY}, {100, 389, WHITE}, {100, 300, BG}, {8, 262, BG}, {19, 265, BG}},
+        {{{20, 262, 51, 277}, COLOUR_OLIVE, 0, 20, 51}}}},
       {"group without a caption paints its frame only", 7,
        [] { int16_t c = 1, r = 13; VMR_CREATE_GROUP(7, c, r, 20, 3, 12, 0, ""); },
        {KIND_GROUP, 1, 1, 13, 20, 8, 270, 167, 309, 62, 3},
-       [] { VMR_MAKE_BOX(8, 270, 167, 309, COLOUR_OLIVE, COLOUR_BLACK, BOX_ETCHED); }},
+       {{8, 270, 167, 309}, {{8, 270, GREY}, {30, 270, GREY}, {30, 271, WHITE}, {167, 309, WHITE}, {30, 290, BG}}, {}}},
       {"button: caption centred, half a cell in where the free cells are odd", 8,
        [] { int16_t c = 30, r = 3; VMR_CREATE_BUTTON(8, c, r, 9, 13, 0, 128, sj("登録")); },
        {KIND_BUTTON, 0, 30, 3, 9, 240, 55, 319, 84, 128, 0},
-       [] {
-         VMR_MAKE_BOX(240, 55, 319, 84, COLOUR_YELLOW, COLOUR_BLACK, BOX_BUTTON);
-         VMR_PRINT2(32.5f, 3, sj("登録"), 13, 0);
-       }},
+       // 登録 at column 32.5: its band from 264, a whole half cell right of 256.
+       {{240, 55, 319, 84},
+        {{240, 55, WHITE}, {241, 82, WHITE}, {318, 56, BLACK}, {241, 83, BLACK}, {319, 55, GREY}, {240, 84, GREY},
+         {245, 70, COLOUR_YELLOW}, {260, 70, COLOUR_YELLOW}, {300, 70, COLOUR_YELLOW}},
+        {{{242, 62, 317, 77}, COLOUR_YELLOW, 0, 264, 295}}}},
       {"button: a caption too wide is cut at a character", 9,
        [] { int16_t c = 30, r = 6; VMR_CREATE_BUTTON(9, c, r, 3, 15, 0, 190, sj("あい")); },
        {KIND_BUTTON, 0, 30, 6, 3, 240, 120, 271, 139, 190, 0},
-       [] { VMR_PRINT2(30, 6, sj("あ") + " ", 15, 0); }},
+       // Style 190 paints no frame: only あ and a blank, in three cells.
+       {{244, 122, 267, 137}, {{263, 130, WHITE}}, {{{244, 122, 267, 137}, WHITE, 0, 244, 259}}}},
       {"scroll bar: upright, two cells wide, no thumb", 10,
        [] {
          state().CONTROL_TEXT[10] = "old";
@@ -110,27 +120,34 @@ std::vector<CreatorCase> creator_cases() {
          EXPECT_EQ(state().CONTROL_TEXT[10], "");
        },
        {KIND_HSCROLL, 0, 50, 3, 10, 400, 60, 415, 259, 31, 0},
-       [] { VMR_MAKE_BOX(400, 60, 415, 259, COLOUR_WHITE, COLOUR_BLACK, BOX_SCROLL_BAR); }},
+       // Arrow boxes of 16 pixels at both ends, black triangles in them, the track between.
+       {{400, 60, 415, 259},
+        {{400, 60, WHITE}, {415, 60, BLACK}, {408, 75, BLACK}, {400, 150, GREY}, {415, 150, GREY},
+         {408, 150, WHITE}, {400, 244, WHITE}, {408, 250, BLACK}, {408, 256, BLACK}, {401, 250, WHITE},
+         {408, 259, BLACK}},
+        {}}},
       {"user box: exactly its cells", 11,
        [] { int16_t c = 50, r = 15; VMR_CREATE_USERBOX(11, c, r, 6, 3, 11, 0); },
        {KIND_USERBOX, 0, 50, 15, 6, 400, 300, 447, 359, 2, 3},
-       [] { VMR_MAKE_BOX(400, 300, 447, 359, COLOUR_CYAN, COLOUR_BLACK, BOX_SUNKEN); }},
+       {{400, 300, 447, 359},
+        {{400, 300, GREY}, {401, 301, BLACK}, {446, 358, SILVER}, {447, 359, WHITE}, {420, 330, COLOUR_CYAN}},
+        {}}},
       {"list box with its scroll bar at the top", 12,
        [] { int16_t c = 60, r = 3; VMR_CREATE_LISTBOX(12, c, r, 20, 5, 15, 0); },
        {KIND_LISTBOX, 0, 60, 3, 20, 480, 60, 647, 159, 2, 5},
-       [] {
-         VMR_MAKE_BOX(480, 60, 647, 159, COLOUR_WHITE, COLOUR_BLACK, BOX_SUNKEN);
-         VMR_MAKE_BOX(648, 60, 663, 159, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_BAR);
-         VMR_MAKE_BOX(648, 60, 663, 159, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_TRACK);
-         VMR_MAKE_BOX(648, 76, 663, 91, COLOUR_BLACK, COLOUR_BLACK, BOX_SCROLL_THUMB);
-       }},
+       // The bar over the list's right edge, from 647: black, its thumb right under the arrow box.
+       {{480, 60, 663, 159},
+        {{480, 60, GREY}, {481, 61, BLACK}, {600, 100, WHITE}, {646, 158, SILVER}, {663, 60, BLACK},
+         {655, 120, BLACK}, {660, 76, WHITE}, {663, 91, BLACK}, {648, 92, GREY}, {663, 92, GREY}},
+        {}}},
       {"combo: hit box one pixel right of its frame", 13,
        [] { int16_t c = 60, r = 10; VMR_CREATE_COMBO(13, c, r, 10, 15, 0, 2, 4); },
        {KIND_COMBO, 0, 60, 10, 10, 480, 200, 584, 219, 2, 4},
-       [] {
-         VMR_MAKE_BOX(480, 200, 583, 219, COLOUR_WHITE, COLOUR_BLACK, BOX_SUNKEN);
-         VMR_MAKE_BOX(566, 202, 581, 217, COLOUR_SILVER, COLOUR_BLACK, BOX_DROP_BUTTON);
-       }},
+       // The drop button from (566, 202) to (581, 217): outlined, a black triangle pointing down.
+       {{480, 200, 583, 219},
+        {{480, 200, GREY}, {583, 219, WHITE}, {500, 210, WHITE}, {568, 210, SILVER}, {581, 210, BLACK},
+         {566, 217, BLACK}, {574, 214, BLACK}, {565, 210, WHITE}},
+        {}}},
   };
 }
 
@@ -166,7 +183,8 @@ TEST_F(Creators, ListAndComboStartEmptyWithLinkedScrollBar) {
 }
 
 // The buttons' frames by style code, at cell (2, 10), width 10: the base frame the style
-// names, and how far the frame reaches beyond the row (halves to even).
+// names, and how far the frame reaches beyond the row (halves to even). The caption "OK" is
+// drawn from pixel 52 (half a cell right of column 6) in every style.
 TEST_F(Creators, ButtonFrames) {
   struct Case {
     int style, base, x1, y1, x2, y2;
@@ -179,16 +197,39 @@ TEST_F(Creators, ButtonFrames) {
       {132, 102, 13, 187, 106, 232}, {138, 108, 16, 190, 103, 229},
       {190, 190, 16, 200, 103, 219}, {5, 5, 16, 200, 103, 219},
   };
+  // On a framed button the caption's row is the face's fill or the caption's ink from 40 to 79.
+  const Text caption{{52, 202, 67, 217}, COLOUR_YELLOW, BLACK, 52, 67};
+  const Text on_face{{40, 202, 79, 217}, COLOUR_YELLOW, BLACK, 52, 67};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.style);
     clear();
     int16_t c = 2, r = 10;
     VMR_CREATE_BUTTON(1, c, r, 10, 13, 0, static_cast<int16_t>(k.style), "OK");
     expect_record(1, {KIND_BUTTON, 0, 2, 10, 10, k.x1, k.y1, k.x2, k.y2, k.style, 0});
-    expect_picture([&] {
-      VMR_MAKE_BOX(k.x1, k.y1, k.x2, k.y2, COLOUR_YELLOW, COLOUR_BLACK, k.base);
-      VMR_PRINT2(6, 10, "OK", 13, 0);
-    });
+    // A pixel of the top edge, of each side and of the face, clear of the caption.
+    const int mx = 30, my = (k.y1 + k.y2) / 2, face = COLOUR_YELLOW;
+    std::vector<Px> pixels;
+    switch (k.base) {
+      case BOX_BUTTON:  // 15 and 15 top and left, 1 then 0 bottom and right
+        pixels = {{k.x1, k.y1, WHITE}, {k.x1 + 1, k.y1 + 1, WHITE}, {k.x1 + 2, my, face},
+                  {k.x2, k.y2, GREY},  {k.x2 - 1, k.y2 - 1, BLACK}, {k.x2, my, GREY}};
+        break;
+      case BOX_RAISED_THIN:  // 15 top and left, 0 bottom and right, one pixel
+        pixels = {{k.x1, k.y1, WHITE}, {k.x1 + 1, k.y1 + 1, face}, {k.x2, k.y2, BLACK}, {k.x2 - 1, k.y2 - 1, face}};
+        break;
+      case BOX_ROUNDED:  // a black outline, the corners rounded
+        pixels = {{k.x1, k.y1, BG},   {mx, k.y1, BLACK},   {mx, k.y1 + 1, face}, {k.x1, my, BLACK},
+                  {k.x2, my, BLACK}, {mx, k.y2, BLACK},   {k.x2, k.y2, BG}};
+        break;
+      case BOX_ROUNDED_DOUBLE:  // a black outline, then three pixels in the rounded face
+        pixels = {{k.x1, k.y1, BG},       {mx, k.y1, BLACK}, {mx, k.y1 + 1, BG}, {mx, k.y1 + 3, BLACK},
+                  {k.x1 + 6, my, face}, {k.x2, my, BLACK}, {k.x2, k.y2, BG}};
+        break;
+      default:  // no frame: the caption alone
+        break;
+    }
+    if (pixels.empty()) expect_picture(Picture{caption.band, {}, {caption}});
+    else expect_picture(Picture{{k.x1, k.y1, k.x2, k.y2}, pixels, {on_face}});
   }
 }
 
@@ -273,18 +314,18 @@ TEST_F(Creators, RedrawKeepsStateAndCutsLabels) {
   clear();
   c = 2; r = 6;
   VMR_CREATE_LABEL(5, c, r, 3, 14, 0, sj("あいう"));
-  expect_picture([] {
-    VMR_MAKE_BOX(16, 120, 47, 139, COLOUR_SILVER, COLOUR_BLACK, BOX_FILL_PLAIN);
-    VMR_PRINT2(2, 6, sj("あ") + " ", 14, 0);
-  });
+  // あ and a blank on the label's face.
+  expect_picture(Picture{{16, 120, 47, 139},
+                         {{16, 120, SILVER}, {47, 139, SILVER}, {40, 130, SILVER}},
+                         {{{16, 122, 47, 137}, SILVER, BLACK, 20, 35}}});
   clear();
   state().CONTROL_MASK[6] = "#,###,###";
   c = 2; r = 8;
   VMR_CREATE_EXTLABEL(6, c, r, 9, 15, 0, 2, "1234567");
-  expect_picture([] {
-    VMR_MAKE_BOX(16, 160, 95, 179, COLOUR_WHITE, COLOUR_BLACK, BOX_SUNKEN);
-    VMR_PRINT2(2, 8, "1,234,567", 15, 0);
-  });
+  // 1,234,567 over all nine cells of the sunken frame.
+  expect_picture(Picture{{16, 160, 95, 179},
+                         {{16, 160, GREY}, {17, 161, BLACK}, {94, 178, SILVER}, {95, 179, WHITE}},
+                         {{{18, 162, 93, 177}, WHITE, BLACK, 20, 91}}});
 }
 
 TEST_F(Creators, IdsOutsideTheTableAreError9) {

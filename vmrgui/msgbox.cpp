@@ -88,13 +88,13 @@ float VMR_MESSAGEBOX(std::string_view title, std::string_view text, int16_t kind
   int16_t r = static_cast<int16_t>(n + 3);
   if (kind == 0) {
     int16_t c = static_cast<int16_t>(vmrgui::round_even(w / 2.0 - 4));
-    VMR_CREATE_BUTTON(1, c, r, 8, COLOUR_WHITE, COLOUR_BLACK, 112, ok);
+    VMR_CREATE_BUTTON(1, c, r, 8, COLOUR_WHITE, COLOUR_BLACK, BOX_ROUNDED_DOUBLE + BUTTON_TALLER_EIGHTH, ok);
   } else {
     int16_t c1 = static_cast<int16_t>(vmrgui::round_even(w / 2.0 - 10));
     int16_t c2 = static_cast<int16_t>(vmrgui::round_even(w / 2.0 + 2));
-    VMR_CREATE_BUTTON(1, c1, r, 8, COLOUR_WHITE, COLOUR_BLACK, 112, yes);
+    VMR_CREATE_BUTTON(1, c1, r, 8, COLOUR_WHITE, COLOUR_BLACK, BOX_ROUNDED_DOUBLE + BUTTON_TALLER_EIGHTH, yes);
     r = static_cast<int16_t>(n + 3);
-    VMR_CREATE_BUTTON(2, c2, r, 8, COLOUR_WHITE, COLOUR_BLACK, 111, no);
+    VMR_CREATE_BUTTON(2, c2, r, 8, COLOUR_WHITE, COLOUR_BLACK, BOX_ROUNDED + BUTTON_TALLER_EIGHTH, no);
   }
   for (int16_t i = 0; i < n; ++i) {
     const auto len = static_cast<int16_t>(lines[i].size());

@@ -169,7 +169,7 @@ class Dialogs : public GuiTest {
   using Events = std::vector<std::pair<int, int>>;
 };
 
-TEST_F(Dialogs, CentredDialogOfTheWorkedExample) {
+TEST_F(Dialogs, ACentredDialogRecordsItsPlaceLevelAndCloseBoxAndPaintsItsFrame) {
   const std::string title = "0123456789";
   VMR_CREATEDIALOG(0, 0, 80, 24, 14, 15, 8, title);
   const State& st = state();

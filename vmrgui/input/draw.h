@@ -78,6 +78,11 @@ enum BoxStyle : int {
 // A button style from BOX_ROUNDED to BOX_BUTTON plus these is its pressed and released look.
 constexpr int BOX_PRESSED_LOOK = 100;
 constexpr int BOX_RELEASED_LOOK = 200;
+// A push button's style is its frame style (BOX_ROUNDED to BOX_BUTTON) plus one of these: the
+// button is drawn, and hit, an eighth, a quarter or a half of a cell taller above and below.
+constexpr int BUTTON_TALLER_EIGHTH = 10;
+constexpr int BUTTON_TALLER_QUARTER = 20;
+constexpr int BUTTON_TALLER_HALF = 30;
 
 // Paints the box with corners (x1, y1) and (x2, y2), both included, in the frame style; fore
 // fills, back draws marks, arrows, outlines and stripes. A style not in the table paints nothing.

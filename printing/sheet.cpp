@@ -1,5 +1,5 @@
 // The settlement sheet (contract in sheet.h). The file is a print-sequence file (its format is
-// described at the top of lists/vmrprseq/vmrprseq.cpp); the sheet puts on its one page:
+// described at the top of printing/vmrprseq/vmrprseq.cpp); the sheet puts on its one page:
 //
 // Character grid 81 x 27 cells and 648 x 432 virtual pixels (8 x 16 virtual pixels a cell;
 // the portrait papers 81 x 60 and 648 x 960, the same sheet filling the upper part), margins
@@ -22,7 +22,7 @@
 // made full-width: Ａ４横 or empty A4 landscape, Ａ５横 A5, Ａ６横 A6, Ｂ５横 B5, Ｂ６横 B6 (all
 // landscape), Ａ４縦 A4 and Ｂ５縦 B5 portrait; any other value writes no paper, grid or
 // virtual-pixel command, and VMRPR keeps its own.
-#include "lists/sheet.h"
+#include "printing/sheet.h"
 
 #include <array>
 #include <string>
@@ -32,16 +32,16 @@
 #include "app/dbio.h"
 #include "app/schema.h"
 #include "app/texts.h"
-#include "lists/export_texts.h"
-#include "lists/vmrprseq/vmrprseq.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "printing/sheet_texts.h"
+#include "printing/vmrprseq/vmrprseq.h"
 #include "vmrgui/vmrgui.h"
 
-namespace lists {
+namespace printing {
 
 namespace {
 
@@ -236,4 +236,4 @@ int16_t PRINTSEISANPATER(std::string_view number, std::string_view title) {
   return 0;
 }
 
-}  // namespace lists
+}  // namespace printing

@@ -1,4 +1,4 @@
-#include "lists/vmrprseq/vmrprseq.h"
+#include "printing/vmrprseq/vmrprseq.h"
 
 #include <gtest/gtest.h>
 

@@ -32,7 +32,7 @@
 //
 // Hexadecimal-text layout (read by VMRPR, written by nothing here): the raw bytes 00 1C and
 // "QPRV10", then every byte as 2 hex digits, every integer as 4 (0000-7FFF), string bytes raw.
-#include "lists/vmrprseq/vmrprseq.h"
+#include "printing/vmrprseq/vmrprseq.h"
 
 #include "platform/errors.h"
 #include "platform/files.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace lists {
+namespace printing {
 
 // The sheet file, in the working folder; each sheet replaces the last one and stays after it.
 inline constexpr const char* SHEET_FILE = "PX40P01.qpr";
@@ -18,4 +18,4 @@ inline constexpr const char* SHEET_FILE = "PX40P01.qpr";
 // further happens; the database is never touched. The result is always 0.
 int16_t PRINTSEISANPATER(std::string_view number, std::string_view title);
 
-}  // namespace lists
+}  // namespace printing

@@ -1,7 +1,7 @@
 // The settlement sheet: the file of a known settlement byte for byte, the paper settings, the
 // heading's place, wide numbers, and every way it can fail without harm: a settlement that
 // cannot be read, no print utility, one that will not start, a sheet that cannot be written.
-#include "lists/sheet.h"
+#include "printing/sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ app::KinShinseiTranRecord settlement(const std::string& number) {
 
 std::string sheet_file() {
   std::string bytes;
-  EXPECT_TRUE(plat::read_whole_file(lists::SHEET_FILE, bytes));
+  EXPECT_TRUE(plat::read_whole_file(printing::SHEET_FILE, bytes));
   return bytes;
 }
 
@@ -95,7 +95,7 @@ TEST(SettlementSheet, KnownSettlementByteForByte) {
     seen.push_back(args);
     // Started from the working folder, the utility finds the finished sheet there.
     std::string bytes;
-    EXPECT_TRUE(plat::read_whole_file(lists::SHEET_FILE, bytes));
+    EXPECT_TRUE(plat::read_whole_file(printing::SHEET_FILE, bytes));
     EXPECT_EQ(bytes.substr(bytes.size() - 2), I(0xFE));
     return 0;
   });
@@ -104,7 +104,7 @@ TEST(SettlementSheet, KnownSettlementByteForByte) {
   // As a settlement screen calls it at the end of a save, while the program runs.
   run.then([&] {
        EXPECT_TRUE(run.env.menu_enabled("SeisanMenu"));
-       EXPECT_EQ(lists::PRINTSEISANPATER("00000012", title), 0);
+       EXPECT_EQ(printing::PRINTSEISANPATER("00000012", title), 0);
      })
       .end();
   EXPECT_EQ(run.start(), 0);
@@ -198,7 +198,7 @@ TEST(SettlementSheet, PaperSettingChoosesThePaperCommands) {
     if (c.ini) run.settings(*c.ini);
     scenario::seed(app::KINSHINSEITRAN, {settlement("00000001").encode()});
     run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
-    lists::PRINTSEISANPATER("00000001", u8("交通費精算書"));
+    printing::PRINTSEISANPATER("00000001", u8("交通費精算書"));
     EXPECT_EQ(paper_commands(sheet_file()), c.commands) << c.name;
   }
 }
@@ -221,12 +221,12 @@ TEST(SettlementSheet, HeadingsAndWideNumbers) {
     int column;
   };
   for (const Heading& h : {Heading{"物品購入精算書", 26}, Heading{"消耗品購入精算書", 24}}) {
-    lists::PRINTSEISANPATER("00000001", u8(h.title));
+    printing::PRINTSEISANPATER("00000001", u8(h.title));
     EXPECT_NE(sheet_file().find(byte_op(0x29, 7) + text_at(h.column, 0, u8(h.title))),
               std::string::npos) << h.title;
   }
 
-  lists::PRINTSEISANPATER("00000002", u8("仮払い精算書"));
+  printing::PRINTSEISANPATER("00000002", u8("仮払い精算書"));
   const std::string file = sheet_file();
   struct Number {
     int col, row;
@@ -259,7 +259,7 @@ TEST(SettlementSheet, ReadsTheFirstKindOfItsNumber) {
   scenario::seed(app::KINSHINSEITRAN,
                  {blank_kind.encode(), second.encode(), first.encode(), other.encode()});
   run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
-  lists::PRINTSEISANPATER("00000005", u8("物品購入精算書"));
+  printing::PRINTSEISANPATER("00000005", u8("物品購入精算書"));
   EXPECT_NE(sheet_file().find(text_at(52, 4, plat::pad_bytes("kind one", 20))), std::string::npos);
   EXPECT_EQ(app::state().KINSHINSEITRAN_REC.DENPYOTYPE, "1");
 }
@@ -270,11 +270,11 @@ TEST(SettlementSheet, UnreadableSettlementPrintsNothing) {
   Program run;
   scenario::seed(app::KINSHINSEITRAN, {settlement("00000001").encode()});
   run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
-  ASSERT_EQ(plat::write_whole_file(lists::SHEET_FILE, "last sheet"), 0);
+  ASSERT_EQ(plat::write_whole_file(printing::SHEET_FILE, "last sheet"), 0);
   app::KinShinseiTranRecord callers = settlement("00000099");
   app::state().KINSHINSEITRAN_REC = callers;
 
-  EXPECT_EQ(lists::PRINTSEISANPATER("00000099", u8("物品購入精算書")), 0);
+  EXPECT_EQ(printing::PRINTSEISANPATER("00000099", u8("物品購入精算書")), 0);
 
   ASSERT_EQ(run.env.boxes.size(), 1u);
   EXPECT_EQ(run.env.boxes[0].text, u8("精算書を読み込めなかったため、精算書印刷を行いません。\r申請番号: 00000099"));
@@ -316,7 +316,7 @@ TEST(SettlementSheet, FindsThePrintUtilityBesideTheProgramOnly) {
     if (c.beside) place(folder + "VMRPR");
     if (c.in_working_folder) place(run.folder + "VMRPR");
 
-    lists::PRINTSEISANPATER("00000001", u8("物品購入精算書"));
+    printing::PRINTSEISANPATER("00000001", u8("物品購入精算書"));
 
     if (*c.started) {
       ASSERT_EQ(run.env.started.size(), 1u) << c.name;
@@ -348,9 +348,9 @@ TEST(SettlementSheet, UnwritableSheetIsToldAndTheProgramGoesOn) {
   run.then([&] {
        // Something that is no file stands where the sheet goes (the working folder as such
        // cannot be made read-only for a test that may run as root).
-       ASSERT_EQ(plat::make_dir(run.folder + lists::SHEET_FILE), 0);
+       ASSERT_EQ(plat::make_dir(run.folder + printing::SHEET_FILE), 0);
        const int free_before = plat::free_file();
-       EXPECT_EQ(lists::PRINTSEISANPATER("00000001", u8("物品購入精算書")), 0);
+       EXPECT_EQ(printing::PRINTSEISANPATER("00000001", u8("物品購入精算書")), 0);
        EXPECT_TRUE(run.box_shown("精算書の印刷ファイルを書き込めなかったため、精算書印刷を行いません。\r"
                                  "作業フォルダの書き込みの権限と空き容量を確かめてください。"));
        EXPECT_EQ(plat::free_file(), free_before);

@@ -1,0 +1,156 @@
+// The desktop platform: message boxes with the system's Japanese button texts, the file dialog
+// and the native forms (a painted picture and one button), all modal over the main window.
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTranslator>
+
+#include "platform/desktop_impl.h"
+#include "platform/files.h"
+#include "platform/formcanvas_qt.h"
+
+namespace plat {
+
+void DesktopEnv::show_modal_form(const FormDef& form, const FormPainter& paint) {
+  impl_->show_changes();
+  FormImage image(form.width, form.height);
+  paint(image);
+  QDialog dlg(impl_->window.get());
+  dlg.setWindowTitle(from_cp932(form.caption));
+  dlg.setFixedSize(form.width, form.height);
+  auto* picture = new QLabel(&dlg);  // owned by the dialog
+  picture->setGeometry(0, 0, form.width, form.height);
+  picture->setPixmap(QPixmap::fromImage(form_qimage(image)));
+  const FormButtonDef& b = form.button;
+  auto* button = new QPushButton(from_cp932(b.caption), &dlg);
+  button->setGeometry(b.x, b.y, b.w, b.h);
+  QFont f(QString::fromStdString(font_family_for(to_utf8(b.font))));
+  f.setPixelSize(points_to_pixels(b.points));
+  button->setFont(f);
+  button->setDefault(true);
+  QObject::connect(button, &QPushButton::clicked, &dlg, [&dlg, &b] {
+    if (!b.on_press || b.on_press()) dlg.accept();
+  });
+  // Application-modal: the main window and its menu take nothing until the form closes.
+  dlg.setWindowModality(Qt::ApplicationModal);
+  dlg.exec();
+  if (impl_->view) impl_->view->setFocus();
+}
+
+QString window_caption(const QString& caption) {
+  return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
+
+int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, std::string_view caption) {
+  impl_->show_changes();
+  QString body = from_cp932(text);
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  QMessageBox box(impl_->window.get());
+  box.setWindowTitle(window_caption(from_cp932(caption)));
+  box.setText(body);
+  box.setTextFormat(Qt::PlainText);
+  switch (icon) {
+    case Icon::Stop: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  struct Choice { QMessageBox::StandardButton button; const char* label; int answer; };
+  std::vector<Choice> choices;
+  switch (buttons) {
+    case Buttons::Ok: choices = {{QMessageBox::Ok, "OK", ANSWER_OK}}; break;
+    case Buttons::OkCancel:
+      choices = {{QMessageBox::Ok, "OK", ANSWER_OK}, {QMessageBox::Cancel, "キャンセル", ANSWER_CANCEL}};
+      break;
+    case Buttons::YesNo:
+      choices = {{QMessageBox::Yes, "はい", ANSWER_YES}, {QMessageBox::No, "いいえ", ANSWER_NO}};
+      break;
+    case Buttons::YesNoCancel:
+      choices = {{QMessageBox::Yes, "はい", ANSWER_YES},
+                 {QMessageBox::No, "いいえ", ANSWER_NO},
+                 {QMessageBox::Cancel, "キャンセル", ANSWER_CANCEL}};
+      break;
+  }
+  QMessageBox::StandardButtons set;
+  for (const Choice& c : choices) set |= c.button;
+  box.setStandardButtons(set);
+  for (const Choice& c : choices) box.button(c.button)->setText(QString::fromUtf8(c.label));
+  box.setDefaultButton(choices.front().button);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  for (const Choice& c : choices)
+    if (clicked == box.button(c.button)) return c.answer;
+  // Closed without a button: the way out that the box offers.
+  for (int answer : {ANSWER_CANCEL, ANSWER_NO, ANSWER_OK})
+    for (const Choice& c : choices)
+      if (c.answer == answer) return answer;
+  return ANSWER_OK;
+}
+
+namespace {
+
+// "desc|pattern|desc|pattern" (";" between patterns) as Qt name filters. "*.*"
+// means every file there; Qt's own "*.*" would want a dot in the name.
+QStringList name_filters(const QString& filter) {
+  QStringList out;
+  const QStringList parts = filter.split(QChar('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i].trimmed();
+    QStringList pats = parts[i + 1].split(QChar(';'), Qt::SkipEmptyParts);
+    for (QString& p : pats) {
+      p = p.trimmed();
+      if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    }
+    static const QRegularExpression tail(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    desc.remove(tail);
+    if (desc.isEmpty()) desc = parts[i + 1];
+    out << desc + QStringLiteral(" (") + pats.join(QChar(' ')) + QStringLiteral(")");
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& request) {
+  impl_->show_changes();
+  QFileDialog dlg(impl_->window.get(), from_cp932(request.title));
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.overwrite_prompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  // Name filters match any letter case ("*.csv" shows A.CSV): the model's filters are not
+  // marked case-sensitive.
+  dlg.setFilter(dlg.filter() & ~QDir::CaseSensitive);
+  const QStringList filters = name_filters(from_cp932(request.filter));
+  if (!filters.isEmpty()) dlg.setNameFilters(filters);
+  if (!request.initial_dir.empty()) dlg.setDirectory(QString::fromStdString(os_path(request.initial_dir)));
+  if (!request.initial_name.empty()) dlg.selectFile(from_cp932(request.initial_name));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  bool lossless = true;
+  std::string path = from_utf8(dlg.selectedFiles().first().toStdString(), &lossless);
+  if (!lossless) {
+    // A name that CP932 cannot hold would name another file once converted back.
+    QApplication::beep();
+    return std::nullopt;
+  }
+  return path;
+}
+
+void install_japanese_translations() {
+  static bool done = false;
+  if (done || QCoreApplication::instance() == nullptr) return;
+  done = true;
+  // Owned by the application object, which outlives every box.
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (t->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(t);
+}
+
+}  // namespace plat

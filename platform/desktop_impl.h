@@ -1,0 +1,70 @@
+// The inside of the desktop platform (desktop.h), shared by its files, one a service: the window
+// and its painting (desktop.cpp), the menu bar (desktop_menus.cpp), boxes, dialogs and forms
+// (desktop_dialogs.cpp), keys, the input method, the mouse, waits and the clock
+// (desktop_input.cpp), and helper programs (desktop_programs.cpp). Only those include it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/desktop.h"
+
+class QInputMethodEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QPaintEvent;
+
+namespace plat {
+
+// A CP932 text as Qt's.
+inline QString from_cp932(std::string_view s) { return QString::fromStdString(to_utf8(s)); }
+
+struct DesktopEnv::Impl {
+  DesktopEnv* env;
+  std::unique_ptr<QMainWindow> window;
+  QWidget* view = nullptr;
+  QImage image;  // what the view shows: the surface through the palette
+  uint32_t palette_gen = 0;
+  QString preedit;
+  QRect overlay;  // where the composing text was last painted
+  bool escape = false;
+  QElapsedTimer clock;
+  QEventLoop* waiting = nullptr;  // the loop of a wait for input, ended by the next input
+  std::vector<std::pair<std::string, QMenu*>> menus;  // by menu name
+
+  explicit Impl(DesktopEnv* e) : env(e) { clock.start(); }
+  void ensure_window();
+  QRect sync();
+  void show_changes();
+  bool ime_enabled() const {
+    return !env->password_input_ && env->ime_mode_ != IME_OFF && env->ime_mode_ != IME_DISABLE;
+  }
+  void apply_ime();
+  QFont overlay_font() const;
+  void update_overlay();
+  // Handlers of the view's events.
+  void key_press(QKeyEvent* e);
+  void input_method(QInputMethodEvent* e);
+  QVariant input_method_query(Qt::InputMethodQuery q) const;
+  void mouse(QMouseEvent* e);
+  void paint(QWidget* w, QPaintEvent* e);
+  void resized(QSize s);
+  int wait_for(QProcess& p);
+  void wait_until_exposed();
+};
+
+}  // namespace plat

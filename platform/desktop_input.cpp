@@ -1,0 +1,217 @@
+// The desktop platform: keys, the input method and the mouse into the input stream of Env, the
+// composing text drawn over the view, the waits that block until input arrives, and the clock.
+#include <QApplication>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "platform/desktop_impl.h"
+#include "platform/qtkeys.h"
+
+namespace plat {
+
+// --- key mapping
+
+KeyBytes committed_text_bytes(const QString& text) {
+  KeyBytes k;
+  QString kept;
+  for (QChar c : text)
+    if (c.unicode() >= 0x20 && c.unicode() != 0x7F) kept.append(c);
+  bool lossless = true;
+  k.bytes = from_utf8(kept.toStdString(), &lossless);
+  k.dropped = !lossless;
+  return k;
+}
+
+KeyBytes key_press_bytes(int qt_key, Qt::KeyboardModifiers modifiers, const QString& text) {
+  KeyBytes k;
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F12) {
+    k.function_key = qt_key - Qt::Key_F1 + 1;
+    return k;
+  }
+  int code = -1;
+  switch (qt_key) {
+    case Qt::Key_Backspace: code = KEY_BS; break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: code = KEY_TAB; break;
+    case Qt::Key_Home: code = (modifiers & Qt::ShiftModifier) ? KEY_CLEAR : KEY_HOME; break;
+    case Qt::Key_Clear: code = KEY_CLEAR; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: code = KEY_ENTER; break;
+    case Qt::Key_Insert: code = KEY_INSERT; break;
+    case Qt::Key_PageUp: code = KEY_PAGEUP; break;
+    case Qt::Key_PageDown: code = KEY_PAGEDOWN; break;
+    case Qt::Key_End: code = KEY_END; break;
+    case Qt::Key_Escape: code = KEY_ESC; break;
+    case Qt::Key_Right: code = KEY_RIGHT; break;
+    case Qt::Key_Left: code = KEY_LEFT; break;
+    case Qt::Key_Up: code = KEY_UP; break;
+    case Qt::Key_Down: code = KEY_DOWN; break;
+    case Qt::Key_Delete: code = KEY_DELETE; break;
+    default: break;
+  }
+  if (code >= 0) {
+    k.bytes.push_back(static_cast<char>(code));
+    return k;
+  }
+  // Ctrl and Alt chords are commands of the desktop, never control bytes for a field.
+  if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return k;
+  return committed_text_bytes(text);
+}
+
+// --- the input method, keys and the mouse of the view
+
+QFont DesktopEnv::Impl::overlay_font() const {
+  QFont f(QString::fromStdString(font_family_for(to_utf8(env->surface_.font_name()))));
+  f.setPixelSize(std::max(8, env->ime_h_));
+  return f;
+}
+
+void DesktopEnv::Impl::update_overlay() {
+  if (!view) return;
+  view->update(overlay);
+  if (preedit.isEmpty()) return;
+  QFontMetrics fm(overlay_font());
+  QRect r(env->ime_x_, env->ime_y_, fm.horizontalAdvance(preedit) + 1, std::max(env->ime_h_, fm.height()));
+  view->update(r);
+}
+
+void DesktopEnv::Impl::apply_ime() {
+  if (!view) return;
+  const bool on = ime_enabled();
+  if (!on && !preedit.isEmpty()) {
+    preedit.clear();
+    update_overlay();
+  }
+  if (view->testAttribute(Qt::WA_InputMethodEnabled) != on) {
+    if (!on && view->hasFocus()) QGuiApplication::inputMethod()->reset();
+    view->setAttribute(Qt::WA_InputMethodEnabled, on);
+  }
+  Qt::InputMethodHints hints = Qt::ImhNone;
+  if (env->password_input_) hints = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText;
+  view->setInputMethodHints(hints);
+  if (view->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
+}
+
+void DesktopEnv::Impl::key_press(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) escape = true;
+  KeyBytes k = key_press_bytes(e->key(), e->modifiers(), e->text());
+  if (k.function_key) env->push_function_key(k.function_key);
+  env->push_key_bytes(k.bytes);
+  if (k.dropped) QApplication::beep();
+  e->accept();
+}
+
+void DesktopEnv::Impl::input_method(QInputMethodEvent* e) {
+  KeyBytes k = committed_text_bytes(e->commitString());
+  env->push_key_bytes(k.bytes);
+  if (k.dropped) QApplication::beep();
+  const QString next = env->password_input_ ? QString() : e->preeditString();
+  if (next != preedit) {
+    update_overlay();
+    preedit = next;
+    update_overlay();
+  }
+  e->accept();
+}
+
+QVariant DesktopEnv::Impl::input_method_query(Qt::InputMethodQuery q) const {
+  switch (q) {
+    case Qt::ImEnabled: return ime_enabled();
+    case Qt::ImCursorRectangle: return QRect(env->ime_x_, env->ime_y_, 1, env->ime_h_);
+    case Qt::ImFont: return overlay_font();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition: return 0;
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection: return QString();
+    case Qt::ImHints: return static_cast<int>(view ? view->inputMethodHints() : Qt::ImhNone);
+    default: return QVariant();
+  }
+}
+
+void DesktopEnv::Impl::mouse(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  int button = 0;
+  if (e->button() == Qt::LeftButton) button = MOUSE_LEFT;
+  if (e->button() == Qt::RightButton) button = MOUSE_RIGHT;
+  if (e->button() == Qt::MiddleButton) button = MOUSE_MIDDLE;
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (button != 0) env->push_press(button, p.x(), p.y(), e->type() == QEvent::MouseButtonDblClick);
+      break;
+    case QEvent::MouseButtonRelease:
+      if (button != 0) env->push_release(button, p.x(), p.y());
+      break;
+    default:
+      env->push_move(p.x(), p.y());
+      break;
+  }
+  e->accept();
+}
+
+void DesktopEnv::set_ime_mode(int mode) {
+  Env::set_ime_mode(mode);
+  impl_->apply_ime();
+}
+
+void DesktopEnv::set_ime_cursor(int x, int y, int height) {
+  if (x == ime_x_ && y == ime_y_ && height == ime_h_) return;
+  impl_->update_overlay();
+  Env::set_ime_cursor(x, y, height);
+  impl_->update_overlay();
+  if (impl_->view && impl_->view->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void DesktopEnv::set_password_input(bool on) {
+  Env::set_password_input(on);
+  impl_->apply_ime();
+}
+
+bool DesktopEnv::escape_down() { return impl_->escape; }
+
+// --- waits and the clock
+
+LocalTime DesktopEnv::now() {
+  const QDateTime t = QDateTime::currentDateTime();
+  const QDate d = t.date();
+  const QTime c = t.time();
+  return LocalTime{d.year(), d.month(), d.day(), c.hour(), c.minute(), c.second(), d.dayOfWeek() % 7};
+}
+
+void DesktopEnv::block_for_input(uint64_t since, int timeout_ms) {
+  impl_->show_changes();
+  if (arrivals_ != since || area_changed_) return;
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  if (timeout_ms >= 0) limit.start(timeout_ms);
+  QEventLoop* outer = impl_->waiting;
+  impl_->waiting = &loop;
+  loop.exec();
+  impl_->waiting = outer;
+  impl_->show_changes();
+}
+
+void DesktopEnv::input_arrived() {
+  if (impl_->waiting != nullptr) impl_->waiting->quit();
+}
+
+void DesktopEnv::sleep10(int n) {
+  impl_->show_changes();
+  QEventLoop loop;
+  QTimer::singleShot(std::max(0, n) * 10, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+  impl_->show_changes();
+}
+
+int64_t DesktopEnv::ticks() { return impl_->clock.elapsed() / 10; }
+
+void DesktopEnv::beep() { QApplication::beep(); }
+
+}  // namespace plat

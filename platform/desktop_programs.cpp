@@ -1,0 +1,57 @@
+// The desktop platform: helper programs started by their full path and waited for while the
+// windows stay live, and documents handed to the desktop's launcher.
+#include "platform/desktop_impl.h"
+#include "platform/files.h"
+
+namespace plat {
+
+// Waits for a started process while the windows stay live; its exit code, -1 when it crashed.
+int DesktopEnv::Impl::wait_for(QProcess& p) {
+  // Keys and presses meant for the helper's window must not act on ours after it ends.
+  struct Block {
+    DesktopEnv* e;
+    explicit Block(DesktopEnv* env) : e(env) { e->set_input_blocked(true); }
+    ~Block() { e->set_input_blocked(false); }
+  } block(env);
+  show_changes();
+  QEventLoop loop;
+  QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  if (p.state() != QProcess::NotRunning) loop.exec();
+  if (p.state() != QProcess::NotRunning) p.waitForFinished(-1);
+  if (p.exitStatus() == QProcess::CrashExit) return -1;
+  return p.exitCode();
+}
+
+int DesktopEnv::run_and_wait(const std::string& program, const std::vector<std::string>& args) {
+  impl_->show_changes();
+  // Only a full path: a bare name would be looked up on PATH, a relative one in the working
+  // folder, and either could start a program that someone else left there.
+  const std::string path = os_path(program);
+  if (path.empty() || path.front() != '/') return -1;
+  QProcess p;
+  p.setProgram(QString::fromStdString(path));
+  QStringList a;
+  for (const std::string& s : args) a << from_cp932(s);
+  p.setArguments(a);
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(QIODevice::ReadWrite);
+  if (!p.waitForStarted(-1)) return -1;
+  p.closeWriteChannel();
+  return impl_->wait_for(p);
+}
+
+bool DesktopEnv::open_document(const std::string& path, bool wait) {
+  const QString opener = QStringLiteral("xdg-open");
+  const QStringList a{QString::fromStdString(os_path(path))};
+  if (!wait) return QProcess::startDetached(opener, a);
+  QProcess p;
+  p.setProgram(opener);
+  p.setArguments(a);
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start();
+  if (!p.waitForStarted(-1)) return false;
+  return impl_->wait_for(p) == 0;
+}
+
+}  // namespace plat
