@@ -476,14 +476,17 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
       if (nd.empty_slot(i)) {
         if (i == 0) break;
         if (nd.child(i - 1) != 0 || nd.data(i - 1) != 0) break;
-        if (L == 0) break;
+        // Dead entries end the node: the walk goes on after the child entry it came down
+        // through, in the nearest ancestor that has a slot after it. Where none has (the dead
+        // entries end the whole tree), the walk is at the end of the tree and stops here, as
+        // it does at such an empty slot of the root: nothing lies at or above K.
+        int up = L - 1;
+        while (up >= 0 && S.PATH_POS[up] + 1 == NODE_SLOTS) --up;
+        if (up < 0) break;
         climbed = true;
-        do {
-          --L;
-          if (L < 0) throw TreeError{ERR_BOUNDS, __LINE__};
-          N = S.PATH_NODE[L];
-          i = S.PATH_POS[L] + 1;
-        } while (i == NODE_SLOTS);
+        L = up;
+        N = S.PATH_NODE[L];
+        i = S.PATH_POS[L] + 1;
         nd = node_at(S, N, __LINE__);
         continue;
       }
