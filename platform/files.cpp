@@ -584,6 +584,15 @@ int flush_folder_of(std::string_view path) {
   return e;
 }
 
+bool file_removed(int fn) {
+  OpenFile* f = get(fn);
+  struct statx sx;
+  if (!f) return false;
+  // A server that no longer knows the file at all (ESTALE) tells the same.
+  if (::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) != 0) return errno == ESTALE;
+  return sx.stx_nlink == 0;
+}
+
 int replace_file(std::string_view from, std::string_view to) {
   if (const FileFault fault = fault_of(0); fault.error != 0) return fault.error;
   if (::rename(os_path(from).c_str(), os_path(to).c_str()) != 0) return errno_to_error(errno);

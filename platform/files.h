@@ -175,6 +175,10 @@ std::string os_path(std::string_view path);  // CP932 + "\" -> UTF-8 + "/"
 // not open or the name is missing or names another file (one put in its place since the open,
 // by this client or another: the name is looked up anew).
 bool same_file(int fn, std::string_view path);
+// Has the file open as fn lost its name (removed, or another file put in its place), as the
+// file server tells it now? A client may still show the old file under the name for a moment
+// after another client replaced it, and so does same_file then.
+bool file_removed(int fn);
 // Renames `from` over `to`, in one folder, and flushes that folder to the disk: after a power
 // cut the name `to` names one of the two files whole.
 [[nodiscard]] int replace_file(std::string_view from, std::string_view to);

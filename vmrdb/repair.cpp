@@ -31,6 +31,7 @@
 #include <limits>
 
 #include "platform/cp932.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "vmrdb/internal.h"
@@ -202,7 +203,15 @@ bool repair(const std::string& data_path, int data_fn) {
   const std::string fresh = data_path + ".IDX.NEW";
 
   const int ifn = plat::free_file();
-  const int opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
+  int opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
+  // A file server's client may give the index an earlier repair replaced for a moment after
+  // (see open_table): opened again until the name gives a file that has it.
+  for (int look = 0; opened == 0 && plat::file_removed(ifn); ++look) {
+    plat::close_file(ifn);
+    if (look == 300) must(plat::ERR_FILE_ACCESS, idx);
+    plat::env().sleep10(1);
+    opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
+  }
   if (opened == plat::ERR_FILE_NOT_FOUND) return false;
   must(opened, idx);
   plat::FileGuard index_guard(ifn);

@@ -102,6 +102,8 @@ KeyDefinition KeyDefinition::decode(std::string_view r) {
 namespace {
 
 constexpr int WAIT_LIMIT = 5;
+// Looks, 10 ms apart, for the index a name gives on a file server after a repair replaced it.
+constexpr int STALE_NAME_LOOKS = 300;
 constexpr int64_t FLAG_OFFSET = 508;
 
 // One wait of the open: 1 second on the platform clock, looking again every 10 ms until
@@ -144,12 +146,13 @@ int16_t refuse(const std::string& words, const std::string& file) {
 }
 
 // Reads the index header and the index file's length: in place on a local disk (the view
-// gives the length), with plain reads on a file server once this client's copy was made
-// current.
-void load_head() {
+// gives the length), with plain reads on a file server, there once this client's copy was made
+// current when the table is `held` (before, the header serves only to open the data file, and
+// all of it is read again once the table is held).
+void load_head(bool held) {
   QdbState& S = qdb_state();
   if (S.TABLE_ON_SERVER) {
-    check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
+    if (held) check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
     const int64_t length = plat::file_length(S.INDEX_FILENO);
     if (length < 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
     S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
@@ -230,7 +233,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     if (err == plat::ERR_FILE_NOT_FOUND) return 1;
     if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
     S.INDEX_FILENO = static_cast<int16_t>(fn);
-    load_head();
+    load_head(false);
     if (S.index_records <= 0) {
       close_table_files();
       return 1;
@@ -273,7 +276,16 @@ int16_t open_table(const std::string& data_path, bool lock) {
     // client's last batch.
     clear_cache();
     if (S.TABLE_ON_SERVER) check_file(plat::refresh_file(S.DATA_FILENO), S.DATA_FILENO, "QDB_OPEN");
-    if (plat::file_exists(idx) && !plat::same_file(S.INDEX_FILENO, idx)) {
+    //
+    // A file server's client may show the old index under the name for a moment after
+    // another desktop's repair put the new one in place (and same_file then agrees), but the
+    // server tells that the old one has lost its name: it is opened again until the name gives
+    // a file that has it, three seconds at most (a client looks the name up again after one).
+    for (int look = 0; plat::file_exists(idx) &&
+                       (!plat::same_file(S.INDEX_FILENO, idx) || plat::file_removed(S.INDEX_FILENO));
+         ++look) {
+      if (look == STALE_NAME_LOOKS) check_file(plat::ERR_FILE_ACCESS, S.INDEX_FILENO, "QDB_OPEN");
+      if (look > 0) plat::env().sleep10(1);
       plat::close_file(S.INDEX_FILENO);
       S.INDEX_FILENO = 0;
       retry([&] {
@@ -288,7 +300,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
       if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
       S.INDEX_FILENO = static_cast<int16_t>(fn);
     }
-    load_head();
+    load_head(true);
     // The flag read again now that the table is held: a writer that ended after the look
     // above left it set, and its batch is repaired before anything is read or written here.
     reread_entry();
