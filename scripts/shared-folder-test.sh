@@ -2,13 +2,18 @@
 # The shared-folder test: one DataBase folder on a GlusterFS volume that this machine mounts
 # twice, as two clients of the server, with copies of the program working through each.
 #
-#   bash scripts/shared-folder-test.sh [BUILD_DIR]     (default: build)
+#   bash scripts/shared-folder-test.sh [BUILD_DIR [TEST_ARGUMENTS...]]   (default: build)
+#   bash scripts/shared-folder-test.sh --run COMMAND [ARGUMENTS...]
 #
-# Runs BUILD_DIR/tests/shared_folder_tests twice: on the volume set up as the README asks
+# Runs BUILD_DIR/tests/shared_folder_tests (with the arguments given, for instance
+# --gtest_filter=... or --gtest_repeat=...) twice: on the volume set up as the README asks
 # (group db-workload), then once more for the start-up check only, on the volume with the
-# client caches GlusterFS turns on by default. Needs root, /dev/fuse and the Debian packages
-# glusterfs-server and glusterfs-client; where it cannot start it says why in one line and
-# ends with 0 (skipped).
+# client caches GlusterFS turns on by default. With --run it runs COMMAND instead, once, on
+# the volume set up as the README asks (the benchmark: --run build-release/bench/vmrdb_bench
+# --shared=CLIENT_A, where the word CLIENT_A stands for the first client's mount point). Both
+# mount points are in VARNEL_SHARED_CLIENT_A and VARNEL_SHARED_CLIENT_B. Needs root, /dev/fuse
+# and the Debian packages glusterfs-server and glusterfs-client; where it cannot start it says
+# why in one line and ends with 0 (skipped).
 #
 # Everything runs in a mount namespace of its own: the GlusterFS state and logs (its working
 # and run folders, /var/log/glusterfs, /run/gluster) lie in a fresh folder or on memory file
@@ -17,9 +22,20 @@
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="${1:-build}"
-case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
-TESTS="$BUILD/tests/shared_folder_tests"
+ARGS=("$@")
+RUN=()
+if [ "${1:-}" = "--run" ]; then
+  shift
+  RUN=("$@")
+  [ ${#RUN[@]} -gt 0 ] || { echo "usage: $0 --run COMMAND [ARGUMENTS...]" >&2; exit 2; }
+  set --
+  TESTS="${RUN[0]}"
+else
+  BUILD="${1:-build}"
+  [ $# -gt 0 ] && shift
+  case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+  TESTS="$BUILD/tests/shared_folder_tests"
+fi
 
 skip() {
   echo "shared-folder test skipped: $*"
@@ -32,12 +48,14 @@ if [ "${VARNEL_SHARED_NAMESPACE:-}" != "1" ]; then
   for c in glusterd gluster glusterfs unshare mountpoint; do
     command -v "$c" >/dev/null 2>&1 || skip "$c is not installed (packages glusterfs-server, glusterfs-client)"
   done
-  [ -x "$TESTS" ] || skip "$TESTS is not built (a build with -DVARNEL_TESTS=ON)"
+  if [ ${#RUN[@]} -eq 0 ]; then
+    [ -x "$TESTS" ] || skip "$TESTS is not built (a build with -DVARNEL_TESTS=ON)"
+  fi
   if (exec 3<>/dev/tcp/127.0.0.1/24007) 2>/dev/null; then
     skip "port 24007 is taken (a GlusterFS daemon runs on this machine already)"
   fi
   unshare --mount --propagation private true 2>/dev/null || skip "no mount namespace can be made here"
-  VARNEL_SHARED_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$BUILD"
+  VARNEL_SHARED_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "${ARGS[@]}"
 fi
 
 # --- inside the namespace
@@ -123,7 +141,12 @@ is_mounted() { [ "$(stat -f -c %T "$1" 2>/dev/null)" = fuseblk ] && [ -d "$1/." 
 wait_for is_mounted "$D/a" && wait_for is_mounted "$D/b" || skip "the volume did not appear at its mount points"
 
 echo "shared-folder test: volume $VOL on $HOST, clients at $D/a and $D/b"
-VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b" "$TESTS"
+export VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b"
+if [ ${#RUN[@]} -gt 0 ]; then
+  "${RUN[@]//CLIENT_A/$D/a}"
+  exit $?
+fi
+"$TESTS" "$@"
 first=$?
 
 # The volume as GlusterFS makes it: the clients keep copies of contents and attributes, which
@@ -131,7 +154,6 @@ first=$?
 gl volume reset "$VOL" all || exit 1
 has_caches() { [ -d "$D/a/.meta/graphs/active/$VOL-quick-read" ]; }
 wait_for has_caches || { echo "shared-folder test: the clients did not take the volume's caches over"; exit 1; }
-VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b" VARNEL_SHARED_CLIENT_CACHES=1 \
-  "$TESTS" --gtest_filter='*StartUpCheck*'
+VARNEL_SHARED_CLIENT_CACHES=1 "$TESTS" --gtest_filter='*StartUpCheck*'
 second=$?
 [ "$first" -eq 0 ] && [ "$second" -eq 0 ]

@@ -132,6 +132,12 @@ class SharedFolder : public ::testing::Test {
     return b.empty() ? "no box" : "boxes: " + b;
   }
 
+  // What the selections of writer `who` found that it had not written.
+  std::string mismatch_of(const std::string& who) const {
+    std::string b;
+    return plat::read_whole_file(local + "/" + who + ".table.mismatch", b) ? "\n" + b : std::string();
+  }
+
   // Runs the bodies at once, each as a copy of its own.
   static std::vector<ChildEnd> run(const std::vector<std::function<int()>>& bodies) {
     return testsupport::run_in_children(bodies);
@@ -232,7 +238,8 @@ std::optional<std::vector<std::string>> select_all(int k, int low = 0, int high 
 // new records, updates of 1-3 changing keys 2 and 3, deletes of 1-2, and now and then a
 // selection of its own codes that must show exactly what it wrote. `before_batch(n, model, batch)`
 // runs before batch n (a selection has an empty batch). Returns 0, or the number of the kind of batch that failed (10 + kind, 20 for
-// a selection that did not match). Writes its table to `report` at the end.
+// a selection that did not match, which writes what differs to `report`.mismatch). Writes its
+// table to `report` at the end.
 int write_batches(int writer, uint32_t seed, const std::string& report,
                   const std::function<void(int, const Table&, const std::vector<std::string>&)>& before_batch = {}) {
   std::mt19937 random(seed);
@@ -257,13 +264,19 @@ int write_batches(int writer, uint32_t seed, const std::string& report,
     if (before_batch) before_batch(op, model, batch);
     if (kind == 3) {
       const auto got = select_all(1, first, first + 9999);
-      if (!got || *got != [&] {
-            std::vector<std::string> want;
-            for (const auto& [code, r] : model) want.push_back(r);
-            return want;
-          }())
-        return 20;
-      continue;
+      std::vector<std::string> want;
+      for (const auto& [code, r] : model) want.push_back(r);
+      if (got && *got == want) continue;
+      // What differs goes beside the report, for the message of the failure.
+      std::string diff = "batch " + std::to_string(op) + (got ? "" : ": the selection failed") + "\n";
+      const std::vector<std::string> none;
+      const std::vector<std::string>& have = got ? *got : none;
+      for (const std::string& r : want)
+        if (std::find(have.begin(), have.end(), r) == have.end()) diff += "missing " + r + "\n";
+      for (const std::string& r : have)
+        if (std::find(want.begin(), want.end(), r) == want.end()) diff += "not written " + r + "\n";
+      (void)plat::write_whole_file(report + ".mismatch", diff);
+      return 20;
     }
     float (*apply_op)(const std::string&) =
         kind == 0 ? vmrdb::QDB_INSERT_RECORDS : kind == 1 ? vmrdb::QDB_UPDATE_RECORDS : vmrdb::QDB_DELETE_RECORDS;
@@ -384,7 +397,8 @@ TEST_F(SharedFolder, TwoWritersOfAThousandMixedBatchesLoseAndDoubleNothing) {
                          })});
   for (int k = 0; k < 2; ++k) {
     ASSERT_TRUE(ends[k].exited) << "writer " << k + 1 << " ended by signal " << ends[k].signal;
-    ASSERT_EQ(ends[k].code, 0) << "writer " << k + 1 << ", " << boxes_of("writer" + std::to_string(k + 1));
+    ASSERT_EQ(ends[k].code, 0) << "writer " << k + 1 << ", " << boxes_of("writer" + std::to_string(k + 1))
+                               << mismatch_of("writer" + std::to_string(k + 1));
   }
   Table want = table_of(read_report(local + "/writer1.table"));
   want.merge(table_of(read_report(local + "/writer2.table")));
@@ -437,7 +451,8 @@ TEST_F(SharedFolder, AWriterKilledInABatchLeavesItWholeOrAbsentAndTheOtherGoesOn
        })});
   ASSERT_FALSE(ends[0].exited) << "writer 1 was not killed: " << ends[0].code;
   EXPECT_EQ(ends[0].signal, SIGKILL);
-  ASSERT_TRUE(ends[1].exited && ends[1].code == 0) << "writer 2: " << ends[1].code << ", " << boxes_of("writer2");
+  ASSERT_TRUE(ends[1].exited && ends[1].code == 0) << "writer 2: " << ends[1].code << ", " << boxes_of("writer2")
+                                                   << mismatch_of("writer2");
   ASSERT_TRUE(ends[2].exited && ends[2].code == 0) << "reader: " << ends[2].code << ", " << boxes_of("reader");
 
   // Writer 1's table before its last batch, and each record of that batch before or after it.
@@ -475,6 +490,54 @@ TEST_F(SharedFolder, AWriterKilledInABatchLeavesItWholeOrAbsentAndTheOtherGoesOn
     vmrdb::testing::reset();
   }
   EXPECT_GT(want.size(), of_writer2);
+  expect_table(*this, want);
+}
+
+// A desktop on client b has opened the index and waits for the data file while a desktop on
+// client a repairs the table a killed writer left, putting a new index in place: client b may
+// still show the old index under the name for a moment, and the waiting desktop must not write
+// into it.
+TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWrites) {
+  ASSERT_NO_FATAL_FAILURE(make_table());
+  std::vector<std::string> first;
+  for (int i = 0; i < 60; ++i) first.push_back(rec(10000 + i, i % 4, i % 20, "first"));
+  const std::vector<std::string> killed = {rec(10100, 1, 1, "killed"), rec(10101, 2, 2, "killed")};
+  const std::vector<std::string> mine = {rec(20000, 3, 3, "mine")};
+  const auto ends = run({desktop(0, "killed", [&](RealTimeEnv&) {
+    if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+    if (!vmrdb::qdb_ok(apply_batch(vmrdb::QDB_INSERT_RECORDS, first))) return 10;
+    vmrdb::testing::set_write_hook([writes = 0]() mutable {
+      if (++writes == 3) raise(SIGKILL);
+    });
+    (void)apply_batch(vmrdb::QDB_INSERT_RECORDS, killed);
+    return 11;
+  })});
+  ASSERT_FALSE(ends[0].exited) << ends[0].code;
+  const auto waited = run({desktop(1, "waiting", [&](RealTimeEnv&) {
+    if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+    // The entry as read just before the writer was killed: the flag clear. The open takes the
+    // index by its name, and while it goes for the data file the other client repairs.
+    vmrdb::testing::set_open_hook([this] {
+      vmrdb::testing::set_open_hook(nullptr);
+      const auto repaired = run({desktop(0, "repairing", [](RealTimeEnv&) {
+        if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+        return select_all(1) ? 0 : 20;
+      })});
+      if (!repaired[0].exited || repaired[0].code != 0) _exit(30);
+    });
+    if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD(TABLE))) return 11;
+    vmrdb::qdb_state().ENTRY_BUFFER.in_use = 0;
+    if (!vmrdb::qdb_opened(vmrdb::QDB_LOCK_OPEN(DATA_PATH))) return 12;
+    if (plat::put_record(vmrdb::qdb_state().TRAN_FILENO, 1, mine[0]) != 0) return 13;
+    const float inserted = vmrdb::QDB_INSERT(1);
+    vmrdb::QDB_CLOSE();
+    return vmrdb::qdb_ok(inserted) ? 0 : 14;
+  })});
+  ASSERT_TRUE(waited[0].exited && waited[0].code == 0) << waited[0].code << ", " << boxes_of("waiting")
+                                                        << boxes_of("repairing");
+  Table want;
+  for (const std::string& r : first) want[code_of(r)] = r;
+  want[code_of(mine[0])] = mine[0];
   expect_table(*this, want);
 }
 
