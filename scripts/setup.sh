@@ -15,6 +15,9 @@ PACKAGES=(
   # What only a window manager shows (the main window maximised after it appeared) is tested
   # on a virtual X server with a small window manager.
   xvfb openbox
+  # The shared-folder test (scripts/shared-folder-test.sh): a GlusterFS volume mounted twice,
+  # set up in a network namespace of its own.
+  glusterfs-server glusterfs-client iproute2
 )
 
 missing=()

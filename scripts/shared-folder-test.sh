@@ -15,10 +15,12 @@
 # and the Debian packages glusterfs-server and glusterfs-client; where it cannot start it says
 # why in one line and ends with 0 (skipped).
 #
-# Everything runs in a mount namespace of its own: the GlusterFS state and logs (its working
-# and run folders, /var/log/glusterfs, /run/gluster) lie in a fresh folder or on memory file
-# systems that end with the namespace, so nothing stays on the machine. The daemons, the brick
-# and the two clients are ended by process id at the end, also when a step or a test fails.
+# Everything runs in a mount and network namespace of its own: the GlusterFS state and logs
+# (its working and run folders, /var/log/glusterfs, /run/gluster) lie in a fresh folder or on
+# memory file systems that end with the namespace, so nothing stays on the machine, and the
+# daemons listen on a network of their own, beside any GlusterFS daemon the machine runs. The
+# daemons, the brick and the two clients are ended by process id at the end, also when a step
+# or a test fails.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -45,23 +47,26 @@ skip() {
 if [ "${VARNEL_SHARED_NAMESPACE:-}" != "1" ]; then
   [ "$(id -u)" -eq 0 ] || skip "it needs root (GlusterFS daemons and FUSE mounts)"
   [ -c /dev/fuse ] || skip "there is no /dev/fuse"
-  for c in glusterd gluster glusterfs unshare mountpoint; do
-    command -v "$c" >/dev/null 2>&1 || skip "$c is not installed (packages glusterfs-server, glusterfs-client)"
+  for c in glusterd gluster glusterfs unshare mountpoint ip; do
+    command -v "$c" >/dev/null 2>&1 || skip "$c is not installed (packages glusterfs-server, glusterfs-client, iproute2)"
   done
   if [ ${#RUN[@]} -eq 0 ]; then
     [ -x "$TESTS" ] || skip "$TESTS is not built (a build with -DVARNEL_TESTS=ON)"
   fi
-  if (exec 3<>/dev/tcp/127.0.0.1/24007) 2>/dev/null; then
-    skip "port 24007 is taken (a GlusterFS daemon runs on this machine already)"
-  fi
-  unshare --mount --propagation private true 2>/dev/null || skip "no mount namespace can be made here"
-  VARNEL_SHARED_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "${ARGS[@]}"
+  unshare --mount --net --propagation private true 2>/dev/null || skip "no mount and network namespace can be made here"
+  VARNEL_SHARED_NAMESPACE=1 exec unshare --mount --net --propagation private bash "$0" "${ARGS[@]}"
 fi
 
 # --- inside the namespace
+# The machine's name must name an address of this network: its loopback, and the address the
+# name stands for when that is another.
+HOST="$(hostname)"
+ip link set lo up || skip "the network of the namespace cannot be brought up"
+ADDR="$( (getent ahostsv4 "$HOST"; getent hosts "$HOST") | awk '$1 ~ /^[0-9.]+$/ { print $1; exit }')"
+[ -n "$ADDR" ] || skip "the machine's name $HOST stands for no IPv4 address"
+case "$ADDR" in 127.*) ;; *) ip addr add "$ADDR/32" dev lo || skip "$ADDR cannot be given to the namespace" ;; esac
 D="$(mktemp -d /tmp/varnel-gluster.XXXXXX)"
 VOL="varnel$$"
-HOST="$(hostname)"
 LOGS="$D/logs"
 mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$LOGS"
 covered=()  # folders under a memory file system of the namespace

@@ -10,6 +10,8 @@ bash scripts/check-platform-use.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
+# One DataBase folder on a GlusterFS volume mounted twice (one line saying why where it cannot be set up).
+bash scripts/shared-folder-test.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON
 cmake --build build-asan -j "$JOBS"
