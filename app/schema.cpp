@@ -163,6 +163,27 @@ void check_working_folder() {
     if (plat::file_exists(f) && !plat::may_write(f)) stop_unwritable(t.DATABASE_FILE_NOT_WRITABLE, f);
 }
 
+void check_shared_folder() {
+  const FrameTexts& t = texts();
+  const std::string work = plat::working_folder();
+  const std::string folder = plat::dir_exists(work + "DataBase") ? work + "DataBase" : work;
+  const plat::ShareCheck check = plat::check_sharing(folder);
+  std::string why;
+  switch (check.fault) {
+    case plat::ShareFault::None: return;
+    case plat::ShareFault::ProbeFile: why = t.SHARE_PROBE_FILE + check.detail + t.SHARE_END; break;
+    case plat::ShareFault::LockFailed: why = t.SHARE_LOCK_FAILED + check.detail + t.SHARE_END; break;
+    case plat::ShareFault::LockNotSeen: why = t.SHARE_LOCK_NOT_SEEN; break;
+    case plat::ShareFault::LocalLocks: why = t.SHARE_LOCAL_LOCKS + check.detail + t.SHARE_END; break;
+    case plat::ShareFault::ClientCache:
+      why = t.SHARE_CLIENT_CACHE + check.detail + t.SHARE_END + t.SHARE_CACHE_FIX;
+      break;
+  }
+  plat::msgbox(t.FOLDER_NOT_SHARED + folder + "\r" + why + "\r" + t.SHARE_FIX, plat::Buttons::Ok, plat::Icon::Stop,
+               t.VARNEL);
+  plat::end_program(1);
+}
+
 void check_settings_file() {
   const plat::SettingsFileState file = plat::inspect_settings_file(VMRGUI_INI, SECRETS_SECTION);
   if (file.exists && file.fault != plat::SettingsFault::None) stop_on_settings(file);

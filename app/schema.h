@@ -60,6 +60,10 @@ std::string ADMIN_LOGIN_PASSWORD();
 // that names the path.
 // The working folder, and the database folder and its files where they exist, can be written.
 void check_working_folder();
+// The desktops that share the database folder (or the working folder, where it is still to be
+// made) can lock its files against each other: a lock taken there is seen from a second open,
+// the mount keeps no locks to this machine and no copies of the files on it.
+void check_shared_folder();
 // A settings file that exists can be read whole, every key under a section and section VARNEL
 // written as the reader finds it: otherwise the office's secrets would silently give way to
 // the built-in ones.

@@ -28,6 +28,15 @@ FrameTexts make_texts() {
   x.DATABASE_FOLDER_NOT_WRITABLE = t("データベースのフォルダに書き込めません: ");
   x.DATABASE_FILE_NOT_WRITABLE = t("データベースのファイルに書き込めません: ");
   x.CHECK_PERMISSIONS = t("書き込みの権限を確かめてから、もう一度起動してください。");
+  x.FOLDER_NOT_SHARED = t("このフォルダではデータベースを複数のパソコンで共有できません: ");
+  x.SHARE_PROBE_FILE = t("ロックを確かめるためのファイルを作れません (");
+  x.SHARE_LOCK_FAILED = t("ファイルにロックを掛けられません (");
+  x.SHARE_LOCK_NOT_SEEN = t("掛けたロックが、同じファイルを別に開いた側から見えません。");
+  x.SHARE_LOCAL_LOCKS = t("ロックがこのパソコンの中だけで働くようにマウントされています (");
+  x.SHARE_CLIENT_CACHE = t("GlusterFS のボリュームが、ファイルの内容や属性の写しを各パソコンに置く設定です (");
+  x.SHARE_END = t(")。");
+  x.SHARE_CACHE_FIX = t("ボリュームに group db-workload を設定してください。");
+  x.SHARE_FIX = t("ファイルサーバーの設定を管理者に直してもらってから、もう一度起動してください。");
   x.SETTINGS_UNREADABLE = t("設定ファイルを読み込めません: ");
   x.SETTINGS_NO_PERMISSION = t("このユーザーには読み取りの権限がありません。");
   x.SETTINGS_TOO_LARGE = t("設定ファイルとしては大きすぎます (1,048,576 バイトまで)。");

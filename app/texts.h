@@ -28,6 +28,16 @@ struct FrameTexts {
   std::string DATABASE_FOLDER_NOT_WRITABLE;
   std::string DATABASE_FILE_NOT_WRITABLE;
   std::string CHECK_PERMISSIONS;
+  // Start-up in a folder where the desktops' locks do not work: the folder, why, what to do.
+  std::string FOLDER_NOT_SHARED;
+  std::string SHARE_PROBE_FILE;    // then the system's error and SHARE_END
+  std::string SHARE_LOCK_FAILED;   // likewise
+  std::string SHARE_LOCK_NOT_SEEN;
+  std::string SHARE_LOCAL_LOCKS;   // then the mount option and SHARE_END
+  std::string SHARE_CLIENT_CACHE;  // then the caches, SHARE_END and SHARE_CACHE_FIX
+  std::string SHARE_END;           // ")。"
+  std::string SHARE_CACHE_FIX;
+  std::string SHARE_FIX;
   // A settings file that exists but cannot be read whole: its path, the reason, what to do.
   std::string SETTINGS_UNREADABLE;
   std::string SETTINGS_NO_PERMISSION;

@@ -5,7 +5,8 @@
 //      with 0 having touched nothing;
 //   2. the terminal's Ctrl+C no longer ends the program;
 //   3. the checks that stop the start-up (code 1) before anything is touched: a working folder
-//      or database the program cannot write, a settings file it cannot read whole;
+//      or database the program cannot write, a database folder where the desktops' locks do
+//      not work, a settings file it cannot read whole;
 //   4. what a killed run left in the private temporary folder (transaction files) is removed;
 //   5. VMR_SYSTEMINITIALIZE (settings, cell metrics, function keys, stale level files);
 //   6. CREATEDATABASE (folder, catalogue, seven tables; the catalogue stays open);
@@ -117,6 +118,7 @@ void VARNELAPP_MAIN(const std::string& program_name) {
   }
   plat::ignore_break_key();
   check_working_folder();
+  check_shared_folder();
   check_settings_file();
   PrivateFilesAtEnd at_end;
   remove_private_files(false);

@@ -11,8 +11,15 @@
 // within each pair.
 //
 //   vmrdb_bench [--reps=N] [--scale=N] [--only=text]
+//   vmrdb_bench --shared[=DIR]
 // --scale=N divides every record count by N (keeping 2,000 records per key-2 value: the depth
 // of those trees is what costs); --only runs the works whose name contains the text.
+// --shared measures instead what one batch costs in a file server's folder: on a table of
+// 10,000 records, 200 batches of one record each (insert, update, delete, and a selection of 20
+// by key 1), each timed, with the flush to the disk on, in three places: the machine's disk as
+// the library reads it there (in place), the same disk read as a file server's folder is (plain
+// reads once the table is held, every open asking the server afresh), and DIR when given (a
+// folder on a file server: scripts/shared-folder-test.sh --run sets a GlusterFS volume up).
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -428,18 +435,88 @@ void print_depths() {
   std::printf("level of the last key-1 entry (increasing keys): %d\n", last_key1);
 }
 
+// ---- one batch in a file server's folder (--shared)
+constexpr int SHARED_TABLE = 10000;
+constexpr int SHARED_BATCHES = 200;
+const char* const SHARED_OPS[] = {"insert 1", "update 1", "delete 1", "select 20 by key 1"};
+
+// The milliseconds of each of SHARED_BATCHES batches of each operation, in the folder `dir`
+// (made and removed here), read as a file server's when `server`.
+std::vector<std::vector<double>> shared_batches(const std::string& dir, bool server) {
+  const std::string home = std::filesystem::current_path().string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  must(chdir(dir.c_str()) == 0, "folder");
+  if (server) plat::testing::client_folders("");
+  lib_flush(false);
+  fresh_library();
+  lib_insert(0, SHARED_TABLE, 1000);
+  lib_flush(true);
+  std::vector<std::vector<double>> ms(std::size(SHARED_OPS));
+  for (int b = 0; b < SHARED_BATCHES; ++b) {
+    const int code = b * (SHARED_TABLE / SHARED_BATCHES);
+    ms[0].push_back(timed([&] { lib_apply(vmrdb::QDB_INSERT_RECORDS, {record(SHARED_TABLE + b, group_of(b), "new")}); }));
+    ms[1].push_back(timed([&] { lib_apply(vmrdb::QDB_UPDATE_RECORDS, {record(code, group_of(code), "changed")}); }));
+    ms[2].push_back(timed([&] { lib_apply(vmrdb::QDB_DELETE_RECORDS, {record(code + 1, 0, "")}); }));
+    size_t n = 0;
+    ms[3].push_back(timed([&] { n = lib_select(1, code8(code + 10), code8(code + 29)); }));
+    must(n == 20, "20 records");
+  }
+  lib_reset();
+  plat::testing::client_folders(std::nullopt);
+  must(chdir(home.c_str()) == 0, "folder");
+  std::filesystem::remove_all(dir);
+  return ms;
+}
+
+int run_shared(const std::string& server_dir) {
+  struct Place {
+    std::string name, dir;
+    bool server;
+  };
+  std::vector<Place> places = {{"local disk, in place", "shared-local", false},
+                               {"local disk, read as a server's", "shared-as-server", true}};
+  if (!server_dir.empty()) places.push_back({"file server: " + server_dir, server_dir + "/vmrdb-bench-shared", false});
+  const std::string load_before = load();
+  std::vector<std::vector<std::vector<double>>> got;
+  for (const Place& p : places) {
+    std::fprintf(stderr, "%s...\n", p.name.c_str());
+    got.push_back(shared_batches(p.dir, p.server));
+  }
+  std::printf("\nms per batch of one record on a table of %d, median of %d (lowest-highest); load before %s, after %s\n",
+              SHARED_TABLE, SHARED_BATCHES, load_before.c_str(), load().c_str());
+  std::printf("%-22s", "batch");
+  for (const Place& p : places) std::printf(" %32s", p.name.substr(0, 32).c_str());
+  std::printf("\n");
+  for (size_t op = 0; op < std::size(SHARED_OPS); ++op) {
+    std::printf("%-22s", SHARED_OPS[op]);
+    for (size_t p = 0; p < places.size(); ++p) {
+      const Stat st = stat_of(got[p][op]);
+      char cell[64];
+      snprintf(cell, sizeof cell, "%.2f (%.2f-%.2f)", st.median, st.low, st.high);
+      std::printf(" %32s", cell);
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int reps = 5;
   std::string only;
+  bool shared = false;
+  std::string server_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--reps=", 0) == 0) reps = std::max(1, atoi(a.c_str() + 7));
+    if (a == "--shared") shared = true;
+    else if (a.rfind("--shared=", 0) == 0) shared = true, server_dir = a.substr(9);
+    else if (a.rfind("--reps=", 0) == 0) reps = std::max(1, atoi(a.c_str() + 7));
     else if (a.rfind("--scale=", 0) == 0) g_scale = std::max(1, atoi(a.c_str() + 8));
     else if (a.rfind("--only=", 0) == 0) only = a.substr(7);
     else {
-      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text]\n");
+      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text] | --shared[=DIR]\n");
       return 2;
     }
   }
@@ -451,6 +528,12 @@ int main(int argc, char** argv) {
   plat::ScriptedEnv env;
   env.set_idle_limit(INT64_C(1) << 40);
   plat::set_env(&env);
+
+  if (shared) {
+    const int code = run_shared(server_dir);
+    std::filesystem::remove_all(dir);
+    return code;
+  }
 
   const std::string load_before = load();
   std::map<std::string, std::vector<double>> figures;  // "<row>|<engine>" -> ms per repetition

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -452,6 +454,73 @@ void drop_file_views() {
   for (Mapping& m : g_mappings) unmap(m);
 }
 
+namespace {
+
+// Whose copy of the files the system reads, by the file system type statfs reports. Machine:
+// file systems of a disk of this machine (and their stacks), where every program reads and
+// writes one page cache, so a shared mapping shows every write at once. Everything else is
+// Client: file servers (NFS 6969h, SMB 517Bh, CIFS FF534D42h, SMB2 FE534D42h, FUSE 65735546h
+// (GlusterFS, sshfs...), 9p 01021997h, Ceph 00C36400h, AFS, Coda, Lustre...) and cluster file
+// systems keep a copy per client that other clients' writes do not reach; a type this table
+// does not know is taken for one of them too, which costs reads, never data.
+struct CacheRow {
+  uint32_t type;
+  const char* name;
+};
+constexpr CacheRow MACHINE_CACHE[] = {
+    {0xEF53, "ext2/ext3/ext4"}, {0x58465342, "xfs"},       {0x9123683E, "btrfs"},  {0x01021994, "tmpfs"},
+    {0x858458F6, "ramfs"},      {0x794C7630, "overlayfs"}, {0x2FC12FC1, "zfs"},    {0xF2F52010, "f2fs"},
+    {0x52654973, "reiserfs"},   {0x3153464A, "jfs"},       {0x3434, "nilfs2"},     {0xCA451A4E, "bcachefs"},
+    {0x4D44, "vfat"},           {0x2011BAB0, "exfat"},     {0x7366746E, "ntfs3"},  {0x482B, "hfsplus"},
+    {0xF15F, "ecryptfs"},       {0x15013346, "udf"},
+};
+
+std::optional<std::string> g_client_prefix;
+
+}  // namespace
+
+FolderCache folder_cache(std::string_view path) {
+  const std::string p = os_path(path);
+  if (g_client_prefix && p.compare(0, g_client_prefix->size(), *g_client_prefix) == 0) return FolderCache::Client;
+  struct statfs fs;
+  if (::statfs(p.empty() ? "." : p.c_str(), &fs) != 0) {
+    // A file not made yet: its folder decides.
+    const size_t cut = p.find_last_of('/');
+    const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
+    if (::statfs(dir.c_str(), &fs) != 0) return FolderCache::Client;
+  }
+  const uint32_t type = static_cast<uint32_t>(fs.f_type);
+  for (const CacheRow& row : MACHINE_CACHE)
+    if (row.type == type) return FolderCache::Machine;
+  return FolderCache::Client;
+}
+
+int refresh_file(int fn, int64_t offset, int64_t length) {
+  OpenFile* f = get(fn);
+  if (!f) return ERR_BAD_FILE_NUMBER;
+  if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
+  if (int e = flush_out(*f)) return e;
+  f->rblock_at = -1;
+  // The length first: asked of the server (a client answers from its own copy for a while
+  // otherwise), it also drops the pages of a file that the server shows shorter. Then the
+  // pages themselves, which a client keeps across locks and opens.
+  struct statx sx;
+  if (::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx) != 0)
+    return errno_to_error(errno);
+  // The system drops only the pages that lie wholly in the range: the range grows to whole
+  // pages, or the page holding a few bytes asked for would stay as it was.
+  const int64_t page = ::sysconf(_SC_PAGESIZE);
+  const int64_t from = offset / page * page;
+  const int64_t to = length > 0 ? (offset + length + page - 1) / page * page : 0;
+  if (const int e = ::posix_fadvise(f->fd, from, to > 0 ? to - from : 0, POSIX_FADV_DONTNEED); e != 0)
+    return errno_to_error(e);
+  return 0;
+}
+
+namespace testing {
+void client_folders(std::optional<std::string> prefix) { g_client_prefix = std::move(prefix); }
+}  // namespace testing
+
 int get_record(int fn, int64_t recno, std::string& out) {
   OpenFile* f = get(fn);
   out.clear();
@@ -515,6 +584,15 @@ int flush_folder_of(std::string_view path) {
   return e;
 }
 
+bool file_removed(int fn) {
+  OpenFile* f = get(fn);
+  struct statx sx;
+  if (!f) return false;
+  // A server that no longer knows the file at all (ESTALE) tells the same.
+  if (::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) != 0) return errno == ESTALE;
+  return sx.stx_nlink == 0;
+}
+
 int replace_file(std::string_view from, std::string_view to) {
   if (const FileFault fault = fault_of(0); fault.error != 0) return fault.error;
   if (::rename(os_path(from).c_str(), os_path(to).c_str()) != 0) return errno_to_error(errno);
@@ -523,10 +601,14 @@ int replace_file(std::string_view from, std::string_view to) {
 
 bool same_file(int fn, std::string_view path) {
   OpenFile* f = get(fn);
-  struct stat open_st, path_st;
+  struct stat open_st;
   if (!f || path.empty() || fstat(f->fd, &open_st) != 0) return false;
-  if (::lstat(os_path(path).c_str(), &path_st) != 0) return false;
-  return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+  // Asked of the file server: a client keeps what a name named for a while, and another
+  // client may have put a new file in its place meanwhile (a local disk ignores the flag).
+  struct statx path_st;
+  if (::statx(AT_FDCWD, os_path(path).c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO, &path_st) != 0)
+    return false;
+  return open_st.st_dev == makedev(path_st.stx_dev_major, path_st.stx_dev_minor) && open_st.st_ino == path_st.stx_ino;
 }
 
 int line_input(int fn, std::string& line) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,21 @@ const char* file_view(int fn, int64_t& length);
 // Gives up every mapping file_view keeps, as a program starting afresh has none (tests and
 // benchmarks between runs); views taken before must not be read any more.
 void drop_file_views();
+
+// Whose copy of a folder's files the system reads, decided by the folder's file system type
+// (the table in files.cpp): Machine, one copy for every program of the machine, which is the
+// only one that writes the disk (local disks: a file read in place shows every write at once);
+// Client, a copy of each client of a file server (NFS, SMB, FUSE such as GlusterFS, 9p...),
+// which other clients' writes do not reach: bytes and lengths read before a lock was taken may
+// be stale after it, and a file another client cuts can vanish under a mapping.
+enum class FolderCache { Machine, Client };
+// The kind of the folder at `path`, or of the folder that holds the file at `path`.
+FolderCache folder_cache(std::string_view path);
+// Makes this client's copy of the file open as fn current: its length asked of the file
+// server again, and the cached bytes from `offset` (`length` bytes, 0: to the end) dropped,
+// so that the reads that follow come from the file as it is now. For a file of a Client
+// folder, once a lock keeps the other writers out; elsewhere it only costs reads.
+[[nodiscard]] int refresh_file(int fn, int64_t offset = 0, int64_t length = 0);
 [[nodiscard]] int truncate_file(int fn, int64_t length);
 // Pushes buffered writes to the system (and, with durable, to the disk).
 [[nodiscard]] int flush_file(int fn, bool durable = false);
@@ -156,8 +172,13 @@ class FileGuard {
 // Whole-file helpers.
 std::string os_path(std::string_view path);  // CP932 + "\" -> UTF-8 + "/"
 // Does path (its last component not followed) name the very file open as fn? False when fn is
-// not open or the name is missing or names another file (one put in its place since the open).
+// not open or the name is missing or names another file (one put in its place since the open,
+// by this client or another: the name is looked up anew).
 bool same_file(int fn, std::string_view path);
+// Has the file open as fn lost its name (removed, or another file put in its place), as the
+// file server tells it now? A client may still show the old file under the name for a moment
+// after another client replaced it, and so does same_file then.
+bool file_removed(int fn);
 // Renames `from` over `to`, in one folder, and flushes that folder to the disk: after a power
 // cut the name `to` names one of the two files whole.
 [[nodiscard]] int replace_file(std::string_view from, std::string_view to);
@@ -176,5 +197,11 @@ bool dir_exists(std::string_view path);
 // no particular order; empty when the folder cannot be read. A name that CP932 cannot hold is left out: no
 // file of this system has one, and converted back it would name another file.
 std::vector<std::string> list_files(std::string_view folder);
+
+namespace testing {
+// Makes folder_cache answer Client for every path (system form) that starts with `prefix`, so
+// that tests on a local disk take the way of a file server's folder. std::nullopt ends it.
+void client_folders(std::optional<std::string> prefix);
+}  // namespace testing
 
 }  // namespace plat

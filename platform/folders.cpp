@@ -1,13 +1,19 @@
 #include "folders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cp932.h"
 #include "errors.h"
@@ -20,6 +26,8 @@ namespace {
 std::optional<uid_t> g_fake_owner;
 std::optional<std::string> g_program_folder;
 std::optional<std::string> g_denied_prefix;
+std::optional<std::string> g_mount_table;
+bool g_hide_locks = false;
 
 std::string env_value(const char* name) {
   const char* v = std::getenv(name);
@@ -131,7 +139,160 @@ std::string program_folder() {
   return from_utf8(p.substr(0, slash + 1));
 }
 
+namespace {
+
+// The system's name of an error ("ENOLCK"): the words of the boxes are the program's, the
+// error is for whoever sets up the file server.
+std::string error_name(int e) {
+  const char* name = ::strerrorname_np(e);
+  return name ? name : std::to_string(e);
+}
+
+// A field of the mount table: a blank, tab, newline or backslash is written as \ooo.
+std::string unescaped(const std::string& field) {
+  const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) && octal(field[i + 3])) {
+      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+      continue;
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+// The mount a folder (system form, links resolved) lies on: the longest mount point that holds
+// it, the later line where two are the same (a mount over another).
+struct Mount {
+  std::string point, type, options;  // options: the mount's and its file system's, joined by ","
+};
+std::optional<Mount> mount_of(const std::string& path) {
+  std::string table = g_mount_table ? *g_mount_table : std::string();
+  if (!g_mount_table) {
+    std::string bytes;
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) table.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+  }
+  std::optional<Mount> best;
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    // id parent major:minor root point options [optional fields] - type source super-options
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    size_t dash = 6;
+    while (dash < f.size() && f[dash] != "-") ++dash;
+    if (f.size() < 6 || dash + 2 >= f.size()) continue;
+    const std::string point = unescaped(f[4]);
+    const bool holds = point == "/" || path == point || path.compare(0, point.size() + 1, point + "/") == 0;
+    if (!holds || (best && point.size() < best->point.size())) continue;
+    best = Mount{point, f[dash + 1], f[5] + (dash + 3 < f.size() ? "," + f[dash + 3] : std::string())};
+  }
+  return best;
+}
+
+bool has_option(const std::string& options, const std::string& option) {
+  return ("," + options + ",").find("," + option + ",") != std::string::npos;
+}
+
+// The option of an NFS or SMB mount that keeps locks to this machine, empty when none does.
+std::string local_lock_option(const Mount& m) {
+  if (m.type.rfind("nfs", 0) == 0) {
+    for (const char* o : {"nolock", "local_lock=posix", "local_lock=all"})
+      if (has_option(m.options, o)) return o;
+  }
+  if ((m.type == "cifs" || m.type == "smb3") && has_option(m.options, "nobrl")) return "nobrl";
+  return {};
+}
+
+// The caches of a GlusterFS client that keep file contents or attributes (the volume's
+// quick-read, stat-prefetch and io-cache options), by their names in the client's graph, which
+// the volume shows under .meta at the mount point.
+std::string glusterfs_caches(const Mount& m) {
+  if (m.type != "fuse.glusterfs") return {};
+  const std::string graph = m.point + "/.meta/graphs/active";
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(graph.c_str()), &::closedir);
+  if (!d) return {};
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string type;
+    const int fd = ::open((graph + "/" + name + "/type").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[128];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n > 0) type.assign(buf, static_cast<size_t>(n));
+    while (!type.empty() && (type.back() == '\n' || type.back() == ' ')) type.pop_back();
+    if (type == "performance/quick-read" || type == "performance/md-cache" || type == "performance/io-cache")
+      found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  std::string out;
+  for (const std::string& n : found) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+bool take_lock(int fd, bool wait = false) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = SHARE_LOCK_OFFSET;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Takes a lock on a file made in the folder and tries it through a second open.
+ShareCheck probe_locks(const std::string& dir) {
+  const std::string probe = dir + "/.varnel-share-check-" + std::to_string(::getpid());
+  (void)::unlink(probe.c_str());  // what a killed check of a process of the same number left
+  const int first = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (first < 0) return {ShareFault::ProbeFile, error_name(errno)};
+  ShareCheck out;
+  const int second = ::open(probe.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (second < 0) {
+    out = {ShareFault::ProbeFile, error_name(errno)};
+  } else if (!take_lock(first)) {
+    out = {ShareFault::LockFailed, error_name(errno)};
+  } else if (!g_hide_locks && !take_lock(second)) {
+    if (errno != EAGAIN && errno != EACCES) out = {ShareFault::LockFailed, error_name(errno)};
+  } else {
+    out = {ShareFault::LockNotSeen, {}};
+  }
+  if (second >= 0) ::close(second);
+  ::close(first);
+  (void)::unlink(probe.c_str());
+  return out;
+}
+
+}  // namespace
+
+ShareCheck check_sharing(std::string_view folder) {
+  std::string dir = os_path(folder);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty()) dir = ".";
+  char real[PATH_MAX];
+  const std::string resolved = ::realpath(dir.c_str(), real) ? std::string(real) : dir;
+  if (const std::optional<Mount> m = mount_of(resolved)) {
+    if (std::string o = local_lock_option(*m); !o.empty()) return {ShareFault::LocalLocks, o};
+    if (std::string c = glusterfs_caches(*m); !c.empty()) return {ShareFault::ClientCache, from_utf8(c)};
+  }
+  return probe_locks(dir);
+}
+
 namespace testing {
+void mount_table(std::optional<std::string> mountinfo) { g_mount_table = std::move(mountinfo); }
+void hide_locks(bool hide) { g_hide_locks = hide; }
 void fake_temp_owner(std::optional<unsigned> uid) {
   g_fake_owner = uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
 }

@@ -38,6 +38,28 @@ bool in_temp_folder(const std::string& os_path_utf8);
 // at `path` (CP932); false for a path that is missing.
 bool may_write(std::string_view path);
 
+// Why the desktops of an office cannot share the files of a folder (check_sharing).
+enum class ShareFault {
+  None,
+  ProbeFile,    // no file to try a lock on could be made there (detail: the system's error)
+  LockFailed,   // no lock could be taken on it (detail: the system's error)
+  LockNotSeen,  // a lock taken through one open was not seen through a second one
+  LocalLocks,   // the folder is mounted so that locks stay on this machine (detail: the option)
+  ClientCache,  // a GlusterFS volume keeps copies of files on each client (detail: the caches)
+};
+struct ShareCheck {
+  ShareFault fault = ShareFault::None;
+  std::string detail;  // CP932
+};
+// Can several desktops share files in `folder` (CP932) through locks? A lock is taken on a
+// file made there for the purpose, as the database takes its share locks, and must be refused
+// through a second open of it (the file is removed again). What one machine cannot see that
+// way is read from the mount: an NFS mount with nolock or local_lock=posix|all and an SMB mount
+// with nobrl keep their locks to this machine, and a GlusterFS volume with client caches of
+// file contents or attributes (quick-read, md-cache, io-cache) lets a desktop read stale bytes
+// after it took a lock.
+ShareCheck check_sharing(std::string_view folder);
+
 namespace testing {
 // Makes the temporary folder check believe its folder belongs to this user id (tests of the
 // refusal run as root too). std::nullopt gives the real owner back.
@@ -51,6 +73,12 @@ void set_program_folder(std::optional<std::string> folder);
 void deny_access(std::optional<std::string> prefix);
 // True while a path is refused so (asked by the platform's own readers).
 bool access_denied(std::string_view os_path_utf8);
+// Makes check_sharing read this text as the system's table of mounts (the form of
+// /proc/self/mountinfo) instead of the real one; std::nullopt ends it.
+void mount_table(std::optional<std::string> mountinfo);
+// Makes check_sharing's second open pass over the lock of the first, as a file system whose
+// locks do not work would.
+void hide_locks(bool hide);
 }  // namespace testing
 
 }  // namespace plat

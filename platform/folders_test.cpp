@@ -260,5 +260,74 @@ TEST(Folders, SettingsAndProgramFolders) {
   EXPECT_TRUE(std::filesystem::exists(pf + "platform_tests"));
 }
 
+// Whether the desktops can share a folder: a lock tried there through two opens, and what the
+// mount shows of where its locks and copies live. The folder is the test's own; the table of
+// mounts says what it is mounted as.
+TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
+  const std::string root = testsupport::new_folder("share");
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(root.c_str(), real), nullptr);
+  const std::string base = real;
+  std::filesystem::create_directories(base + "/office/DataBase");
+  std::filesystem::create_directories(base + "/with blank/DataBase");
+  std::filesystem::create_directories(base + "/gluster/DataBase");
+  for (const char* name : {"vol-io-cache", "vol-md-cache", "vol-write-behind", "vol-client-0"}) {
+    std::filesystem::create_directories(base + "/gluster/.meta/graphs/active/" + name);
+    const std::string type = std::string(name) == "vol-client-0" ? "protocol/client" : std::string("performance/") + (name + 4);
+    ASSERT_EQ(write_whole_file(base + "/gluster/.meta/graphs/active/" + name + "/type", type + "\n"), 0);
+  }
+  // Lines of the table: the machine's disk at "/", then mounts of the test.
+  auto line = [](const std::string& point, const std::string& type, const std::string& options) {
+    return "40 22 0:60 / " + point + " rw,relatime shared:9 - " + type + " server:/share " + options + "\n";
+  };
+  const std::string disk = "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n";
+  struct Case {
+    const char* name;
+    std::string mounts;   // after the disk's line
+    std::string folder;   // under base
+    bool hide_locks;
+    ShareFault fault;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"the machine's own disk", "", "/office/DataBase", false, ShareFault::None, ""},
+      {"NFS with locks kept on the machine", line(base + "/office", "nfs", "rw,vers=3,nolock,addr=10.0.0.1"),
+       "/office/DataBase", false, ShareFault::LocalLocks, "nolock"},
+      {"NFS 4 with local locks of every kind", line(base + "/office", "nfs4", "rw,vers=4.2,local_lock=all"),
+       "/office/DataBase", false, ShareFault::LocalLocks, "local_lock=all"},
+      {"NFS 4 keeping only flock locks", line(base + "/office", "nfs4", "rw,vers=4.2,local_lock=flock"),
+       "/office/DataBase", false, ShareFault::None, ""},
+      {"a disk mounted deeper than the NFS mount", line(base, "nfs", "rw,nolock") + line(base + "/office", "ext4", "rw"),
+       "/office/DataBase", false, ShareFault::None, ""},
+      {"a mount over another at the same point", line(base + "/office", "ext4", "rw") + line(base + "/office", "nfs", "rw,nolock"),
+       "/office/DataBase", false, ShareFault::LocalLocks, "nolock"},
+      {"a mount point with a blank in its name", line(base + "/with\\040blank", "nfs", "rw,nolock"),
+       "/with blank/DataBase", false, ShareFault::LocalLocks, "nolock"},
+      {"a mount point that only begins like the folder", line(base + "/offic", "nfs", "rw,nolock"),
+       "/office/DataBase", false, ShareFault::None, ""},
+      {"SMB without byte-range locks on the server", line(base + "/office", "cifs", "rw,vers=3.0,nobrl"),
+       "/office/DataBase", false, ShareFault::LocalLocks, "nobrl"},
+      {"SMB with them", line(base + "/office", "smb3", "rw,vers=3.1.1,cache=strict"), "/office/DataBase", false,
+       ShareFault::None, ""},
+      {"GlusterFS with client caches", line(base + "/gluster", "fuse.glusterfs", "rw,user_id=0"), "/gluster/DataBase",
+       false, ShareFault::ClientCache, "vol-io-cache, vol-md-cache"},
+      {"another FUSE file system", line(base + "/gluster", "fuse.sshfs", "rw,user_id=0"), "/gluster/DataBase", false,
+       ShareFault::None, ""},
+      {"locks a second open does not see", "", "/office/DataBase", true, ShareFault::LockNotSeen, ""},
+      {"a folder that is not there", "", "/missing", false, ShareFault::ProbeFile, "ENOENT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::mount_table(disk + c.mounts);
+    testing::hide_locks(c.hide_locks);
+    const ShareCheck check = check_sharing(base + c.folder);
+    testing::mount_table(std::nullopt);
+    testing::hide_locks(false);
+    EXPECT_EQ(check.fault, c.fault);
+    EXPECT_EQ(check.detail, c.detail);
+    EXPECT_EQ(testsupport::folder_entries(base + c.folder), std::vector<std::string>{}) << "the check left its file";
+  }
+}
+
 }  // namespace
 }  // namespace plat

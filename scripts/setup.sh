@@ -31,6 +31,9 @@ TEST_PACKAGES=(
   libbenchmark-dev libsqlite3-dev
   # The real-desktop test types and clicks on that server with xdotool, as a user would.
   xdotool
+  # The shared-folder test (scripts/shared-folder-test.sh): a GlusterFS volume mounted twice,
+  # set up in a network namespace of its own.
+  glusterfs-server glusterfs-client iproute2
 )
 
 packages=("${RUN_PACKAGES[@]}")

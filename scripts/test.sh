@@ -52,6 +52,25 @@ step "configuring the normal build in build/" \
 step "building it (some minutes the first time)" cmake --build build -j "$JOBS"
 run_tests build normal
 
+# One DataBase folder on a GlusterFS volume mounted twice, two copies of the program working
+# through it; where it cannot be set up (no root, no FUSE, no namespaces) it says why in one line.
+shared_folder_test() {
+  local report="$LOGS/shared-folder.log" started=$SECONDS
+  echo "test: the shared-folder test on a GlusterFS volume (some minutes; report in build/logs/shared-folder.log) ..."
+  if bash scripts/shared-folder-test.sh build >"$report" 2>&1; then
+    if grep -q '^shared-folder test skipped: ' "$report"; then
+      grep '^shared-folder test skipped: ' "$report"
+    else
+      echo "test: the shared-folder test passed ($((SECONDS - started)) s)"
+    fi
+    return 0
+  fi
+  cat "$report" >&2
+  echo "test: the shared-folder test failed ($((SECONDS - started)) s)" >&2
+  exit 1
+}
+shared_folder_test
+
 step "configuring the sanitizer build in build-asan/" \
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON -DVARNEL_TESTS=ON
 step "building it (some minutes the first time)" cmake --build build-asan -j "$JOBS"

@@ -196,6 +196,84 @@ TEST(Startup, AFolderOrDatabaseFileThatCannotBeWrittenStopsTheStartNamingIt) {
   }
 }
 
+// The table of mounts the check reads: the machine's disk at "/", and `point` mounted as
+// `type` with the file system's options.
+std::string mounts(const std::string& point, const std::string& type, const std::string& options) {
+  return "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+         "97 22 0:52 / " + point + " rw,relatime shared:50 - " + type + " server:/office " + options + "\n";
+}
+
+// A folder whose locks the other desktops would not see, or whose files they would read from
+// copies of their own, stops the start before anything is written, saying which folder and why.
+TEST(Startup, AFolderTheDesktopsCannotShareThroughLocksStopsTheStartSayingWhy) {
+  struct Case {
+    const char* name;
+    bool database;         // a database was made by an earlier start
+    const char* type;      // of the mount of the working folder; nullptr: the machine's disk
+    const char* options;
+    bool hide_locks;       // the second open does not see the first one's lock
+    const char* why;       // the second line of the box; nullptr: the program starts
+  };
+  const Case cases[] = {
+      {"NFS with its locks kept here", false, "nfs", "rw,vers=3,nolock,proto=tcp", false,
+       "ロックがこのパソコンの中だけで働くようにマウントされています (nolock)。"},
+      {"NFS 4 with local POSIX locks", true, "nfs4", "rw,vers=4.2,local_lock=posix", false,
+       "ロックがこのパソコンの中だけで働くようにマウントされています (local_lock=posix)。"},
+      {"SMB without byte-range locks", false, "cifs", "rw,vers=3.1.1,nobrl,cache=strict", false,
+       "ロックがこのパソコンの中だけで働くようにマウントされています (nobrl)。"},
+      {"GlusterFS with its client caches", true, "fuse.glusterfs", "rw,user_id=0,group_id=0", false,
+       "GlusterFS のボリュームが、ファイルの内容や属性の写しを各パソコンに置く設定です (office-md-cache, "
+       "office-quick-read)。ボリュームに group db-workload を設定してください。"},
+      {"locks not seen from a second open", true, nullptr, nullptr, true,
+       "掛けたロックが、同じファイルを別に開いた側から見えません。"},
+      // What the check lets through: NFS as the README asks for it (local_lock=flock keeps only
+      // the locks the program does not use), and GlusterFS without client caches.
+      {"NFS with locks and close-to-open", false, "nfs4", "rw,vers=4.2,local_lock=flock", false, nullptr},
+      {"GlusterFS set up for databases", true, "fuse.glusterfs", "rw", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    if (c.database) scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
+    const std::string work = plat::working_folder();
+    const std::string point = plat::os_path(work.substr(0, work.size() - 1));
+    // What a GlusterFS client shows of its own graph at the mount point.
+    for (const char* name : {"office-md-cache", "office-quick-read", "office-write-behind"}) {
+      const bool cache = std::string(name) != "office-write-behind" && c.why != nullptr;
+      testsupport::make_folders(point + "/.meta/graphs/active/" + name);
+      ASSERT_TRUE(plat::write_whole_file(work + ".meta/graphs/active/" + name + "/type",
+                                         cache ? std::string("performance/") + (name + 7) + "\n" : "performance/write-behind\n") == 0);
+    }
+    const auto before = run.database_files();
+    if (c.type) plat::testing::mount_table(mounts(point, c.type, c.options));
+    plat::testing::hide_locks(c.hide_locks);
+    if (c.why)
+      run.then([&] { ADD_FAILURE() << "the program started"; });
+    else
+      run.end();
+    const int code = run.start();
+    plat::testing::mount_table(std::nullopt);
+    plat::testing::hide_locks(false);
+    if (!c.why) {
+      EXPECT_EQ(code, 0);
+      EXPECT_TRUE(run.env.boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    const std::string folder = plat::to_utf8(work) + (c.database ? "DataBase" : "");
+    const std::string text = "このフォルダではデータベースを複数のパソコンで共有できません: " + folder + "\r" + c.why +
+                             "\rファイルサーバーの設定を管理者に直してもらってから、もう一度起動してください。";
+    scenario::expect_box(run, 0, text.c_str(), "Varnel");
+    EXPECT_FALSE(run.env.window_shown);
+    EXPECT_EQ(run.database_files(), before);
+    EXPECT_EQ(plat::dir_exists(run.folder + "DataBase"), c.database);
+    // The file the check tried its locks on is gone again.
+    for (const std::string& name : testsupport::folder_entries(plat::os_path(work + (c.database ? "DataBase" : ""))))
+      EXPECT_EQ(name.find(".varnel-share-check"), std::string::npos) << name;
+  }
+}
+
 TEST(Startup, TheCloseQuestionAnsweredNoChangesNothingAndYesEnds) {
   Program run;
   run.answers({plat::ANSWER_NO, plat::ANSWER_YES})

@@ -129,6 +129,9 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
     int fn;
     ~Unlock() { unlock_catalogue(fn); }
   } unlock{fn};
+  // On a file server, what this client kept of the file may be of before another desktop's
+  // registration: read under the lock afresh.
+  if (on_server(path)) check_path(plat::refresh_file(fn), path, "QDB_INSERT_DATABASE");
   std::string all;
   check(plat::get_bytes(fn, 0, static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, all),
         "QDB_INSERT_DATABASE");
@@ -172,6 +175,7 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
   }
   S.CATALOGUE_FILENO = static_cast<int16_t>(fn);
   S.CATALOGUE_PATH = path;
+  S.CATALOGUE_ON_SERVER = on_server(path);
   S.CATALOGUE_HEADER_BUFFER = head;
   std::string work = S.CATALOGUE_HEADER_BUFFER.stored_password;
   QDB_CONV_SEQ(work, S.CATALOGUE_HEADER_BUFFER.second_index);

@@ -186,6 +186,30 @@ void put_rec(int fn, int64_t recno, std::string_view rec) {
   }
   write_hook();
   check_file(plat::put_record(fn, recno, rec), fn, "QDB");
+  // What this open reads of a table on a file server is what it read or wrote itself.
+  if (S.TABLE_ON_SERVER && fn == S.INDEX_FILENO) keep_index_record(recno, rec);
+}
+
+bool on_server(std::string_view path) {
+  QdbState& S = qdb_state();
+  const size_t cut = path.find_last_of("\\/");
+  const std::string folder(cut == std::string_view::npos ? std::string_view(".") : path.substr(0, cut + 1));
+  for (const auto& [known, server] : S.server_folders)
+    if (known == folder) return server;
+  const bool server = plat::folder_cache(folder) == plat::FolderCache::Client;
+  S.server_folders.emplace_back(folder, server);
+  return server;
+}
+
+int fetch_entry(CatalogueEntry& out) {
+  QdbState& S = qdb_state();
+  const int64_t at = static_cast<int64_t>(S.CATALOGUE_BLOCK - 1) * CATALOGUE_BLOCK_LENGTH;
+  if (S.CATALOGUE_ON_SERVER)
+    if (const int e = plat::refresh_file(S.CATALOGUE_FILENO, at, CATALOGUE_BLOCK_LENGTH)) return e;
+  std::string block;
+  if (const int e = plat::get_record(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK, block)) return e;
+  out = CatalogueEntry::decode(block);
+  return 0;
 }
 
 std::string get_rec(int fn, int64_t recno) {

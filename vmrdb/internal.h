@@ -110,6 +110,14 @@ const unsigned char* index_record(int64_t n);
 // Data record n of the open table in place (in `scratch` when the file ends inside it);
 // empty when n lies outside the data file.
 std::string_view data_record(int32_t n, std::string& scratch);
+// Keeps index record n as read or written by this open of a table on a file server.
+const unsigned char* keep_index_record(int64_t n, std::string_view bytes);
+// Is the folder that holds `path` (a file's path, CP932) a file server's? Decided once per
+// folder (plat::folder_cache).
+bool on_server(std::string_view path);
+// Reads the catalogue entry of the current table into `out` as the catalogue file holds it now
+// (afresh from the server for a catalogue on one); the platform's error, 0 when read.
+int fetch_entry(CatalogueEntry& out);
 // Reads node n into out; false (and the error code and line) when n lies outside the file.
 bool read_node(int32_t n, IndexNode& out);
 void write_node(int32_t n, const IndexNode& node);

@@ -117,7 +117,8 @@ TEST_F(Lock, NoAnswerEndsTheProgram) {
   EXPECT_EQ(flag_in_file(), 1);
 }
 
-// The flag clears after two waits: the open goes on without the question.
+// The flag clears in the second of two waits: the open goes on without the question, as soon
+// as it clears (a wait looks again every 10 ms), not a second later.
 TEST_F(Lock, FlagClearedDuringTheWaitsNeedsNoQuestion) {
   start_holder(true);
   open_database();
@@ -125,8 +126,8 @@ TEST_F(Lock, FlagClearedDuringTheWaitsNeedsNoQuestion) {
   env.at(start + 150, [this] { release_holder(); });
   ASSERT_EQ(insert("T", {"BBBB0002"}), -1);
   EXPECT_TRUE(env.boxes.empty());
-  EXPECT_GE(env.ticks() - start, 200);
-  EXPECT_LT(env.ticks() - start, 500);
+  EXPECT_GE(env.ticks() - start, 150);
+  EXPECT_LT(env.ticks() - start, 160);
   EXPECT_EQ(flag_in_file(), 0);
 }
 

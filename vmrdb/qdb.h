@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -170,10 +171,21 @@ struct QdbState {
   std::string failed_file;
   // Boxes that came up while a table was held, in order.
   std::vector<PendingBox> pending_boxes;
-  // The open table's index and data files read in place (plat::file_view): the system's own
-  // cache of the files, never stale, so nothing read from them is kept decoded across opens.
-  // `index_records` counts the records of the index file as this open wrote it; a view is
-  // taken again when a record lies past what it showed.
+  // The open table's folder is a file server's (plat::FolderCache::Client: each desktop reads a
+  // copy of its own), and so is the catalogue's. Decided once per folder (`server_folders`).
+  // Such a table is read with plain reads once it is held, nothing of it is mapped, and what
+  // was read is kept for this open only (`read_nodes`, by index record: `read_node_slot` holds
+  // 1 + the place in read_nodes, 0 for none); the catalogue's in-use flag is read afresh from
+  // the server whenever it decides something.
+  bool TABLE_ON_SERVER = false;
+  bool CATALOGUE_ON_SERVER = false;
+  std::vector<std::pair<std::string, bool>> server_folders;
+  std::deque<std::array<unsigned char, INDEX_RECORD_LENGTH>> read_nodes;
+  std::vector<uint32_t> read_node_slot;
+  // On a local disk the open table's index and data files are read in place (plat::file_view):
+  // the machine's one cache of the files, never stale, so nothing read from them is kept
+  // decoded across opens. `index_records` counts the records of the index file as this open
+  // wrote it; a view is taken again when a record lies past what it showed.
   const char* index_view = nullptr;
   int64_t index_view_records = 0;
   int64_t index_records = 0;

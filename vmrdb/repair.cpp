@@ -31,6 +31,7 @@
 #include <limits>
 
 #include "platform/cp932.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "vmrdb/internal.h"
@@ -172,6 +173,20 @@ std::string build_tree(const std::vector<Entry>& e, int32_t root, int64_t first,
   return root_record;
 }
 
+// The bytes of the file open as fn (`length` of them): in place on a local disk, read whole
+// with plain reads on a file server once this client's copy was made current (nothing of a
+// file there is mapped). nullptr for an empty file or one that cannot be mapped.
+const char* file_bytes(int fn, const std::string& path, bool server, int64_t& length, std::string& buffer) {
+  if (!server) return plat::file_view(fn, length);
+  must(plat::refresh_file(fn), path);
+  length = plat::file_length(fn);
+  if (length < 0) must(plat::ERR_DEVICE_IO, path);
+  must(plat::get_bytes(fn, 0, static_cast<size_t>(length), buffer), path);
+  // The table is held: a file read shorter than it is was cut by someone outside its locks.
+  if (static_cast<int64_t>(buffer.size()) < length) must(plat::ERR_INPUT_PAST_END, path);
+  return buffer.empty() ? nullptr : buffer.data();
+}
+
 // Non-root nodes of a tree over `count` entries.
 int64_t nodes_below_root(int64_t count) {
   int64_t total = 0;
@@ -188,12 +203,22 @@ bool repair(const std::string& data_path, int data_fn) {
   const std::string fresh = data_path + ".IDX.NEW";
 
   const int ifn = plat::free_file();
-  const int opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
+  int opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
+  // A file server's client may give the index an earlier repair replaced for a moment after
+  // (see open_table): opened again until the name gives a file that has it.
+  for (int look = 0; opened == 0 && plat::file_removed(ifn); ++look) {
+    plat::close_file(ifn);
+    if (look == 300) must(plat::ERR_FILE_ACCESS, idx);
+    plat::env().sleep10(1);
+    opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
+  }
   if (opened == plat::ERR_FILE_NOT_FOUND) return false;
   must(opened, idx);
   plat::FileGuard index_guard(ifn);
+  const bool server = on_server(data_path);
+  std::string index_bytes, data_bytes;
   int64_t ilen = 0;
-  const char* iv = plat::file_view(ifn, ilen);
+  const char* iv = file_bytes(ifn, idx, server, ilen, index_bytes);
   // The header and the sixteen key definitions are kept byte for byte: without them there is
   // nothing to build from.
   if (!iv || ilen < static_cast<int64_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH) throw Failure{texts().index_damaged, idx};
@@ -236,7 +261,7 @@ bool repair(const std::string& data_path, int data_fn) {
   }
 
   int64_t dlen = 0;
-  const char* dv = plat::file_view(data_fn, dlen);
+  const char* dv = file_bytes(data_fn, dat, server, dlen, data_bytes);
   if (!dv && dlen > 0) throw Failure{cause_of(plat::ERR_DEVICE_IO), dat};
   const int64_t whole = dlen / reclen;
   const bool scrambled = header.scramble_flag == 1;

@@ -102,10 +102,20 @@ KeyDefinition KeyDefinition::decode(std::string_view r) {
 namespace {
 
 constexpr int WAIT_LIMIT = 5;
+// Looks, 10 ms apart, for the index a name gives on a file server after a repair replaced it.
+constexpr int STALE_NAME_LOOKS = 300;
 constexpr int64_t FLAG_OFFSET = 508;
 
-// One wait of the open: 1 second on the platform clock.
-void wait_one_second() { plat::env().sleep10(100); }
+// One wait of the open: 1 second on the platform clock, looking again every 10 ms until
+// `over` says the wait is over. Another desktop that keeps the table busy frees it only for
+// moments between its batches (on a file server a batch takes some tenths of a second), and a
+// look once a second would find it held every time.
+void wait_one_second(const std::function<bool()>& over) {
+  for (int step = 0; step < 100; ++step) {
+    plat::env().sleep10(1);
+    if (over()) return;
+  }
+}
 
 bool fits_path_field(const std::string& path) {
   if (path.size() <= PATH_FIELD_LENGTH) return true;
@@ -135,9 +145,26 @@ int16_t refuse(const std::string& words, const std::string& file) {
   return QDB_REFUSED;
 }
 
-// The index file is read in place; its view also gives its length.
-void load_head() {
+// Reads the index header and the index file's length: in place on a local disk (the view
+// gives the length), with plain reads on a file server, there once this client's copy was made
+// current when the table is `held` (before, the header serves only to open the data file, and
+// all of it is read again once the table is held).
+void load_head(bool held) {
   QdbState& S = qdb_state();
+  if (S.TABLE_ON_SERVER) {
+    if (held) check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
+    const int64_t length = plat::file_length(S.INDEX_FILENO);
+    if (length < 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
+    S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
+    std::string head;
+    check_file(plat::get_bytes(S.INDEX_FILENO, 0, INDEX_RECORD_LENGTH, head), S.INDEX_FILENO, "QDB_OPEN");
+    // A header cut short reads as zero bytes past the end, as in place: the checks refuse it.
+    if (!head.empty()) {
+      const unsigned char* kept = keep_index_record(1, head);
+      S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(kept), INDEX_RECORD_LENGTH});
+    }
+    return;
+  }
   int64_t length = 0;
   S.index_view = plat::file_view(S.INDEX_FILENO, length);
   if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
@@ -150,20 +177,21 @@ void load_head() {
 int16_t open_table(const std::string& data_path, bool lock) {
   QdbState& S = qdb_state();
   int counter = 0;
-  // A file-access conflict is retried after a second while fewer than five waits were spent.
+  // A file-access conflict is tried again through a wait while fewer than five waits were
+  // spent.
   auto retry = [&](const std::function<int()>& step, const char* place) {
-    for (;;) {
-      int err = step();
-      if (err == 0) return;
-      if (err != plat::ERR_FILE_ACCESS || counter >= WAIT_LIMIT) plat::raise_error(err, place);
-      wait_one_second();
+    int err = step();
+    while (err == plat::ERR_FILE_ACCESS && counter < WAIT_LIMIT) {
+      wait_one_second([&] { return (err = step()) != plat::ERR_FILE_ACCESS; });
       ++counter;
     }
+    if (err != 0) plat::raise_error(err, place);
   };
   S.LOCK_HELD = false;
   S.FLAG_SET = false;
   S.TABLE_WRITTEN = false;
   clear_cache();
+  S.TABLE_ON_SERVER = on_server(data_path);
   const std::string idx = data_path + ".IDX";
   const std::string dat = data_path + ".DAT";
   const std::string trn = transaction_path(data_path);
@@ -188,13 +216,10 @@ int16_t open_table(const std::string& data_path, bool lock) {
         asked = true;  // Yes: repaired as soon as the table is free, which is tried again now
         continue;
       }
-      wait_one_second();
-      retry([&] {
-        std::string out;
-        int err = plat::get_record(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK, out);
-        if (err == 0) S.ENTRY_BUFFER = CatalogueEntry::decode(out);
-        return err;
-      }, "QDB_OPEN");
+      wait_one_second([&] {
+        retry([&] { return fetch_entry(S.ENTRY_BUFFER); }, "QDB_OPEN");
+        return S.ENTRY_BUFFER.in_use != 1;
+      });
       ++counter;
     }
 
@@ -208,7 +233,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     if (err == plat::ERR_FILE_NOT_FOUND) return 1;
     if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
     S.INDEX_FILENO = static_cast<int16_t>(fn);
-    load_head();
+    load_head(false);
     if (S.index_records <= 0) {
       close_table_files();
       return 1;
@@ -246,9 +271,21 @@ int16_t open_table(const std::string& data_path, bool lock) {
     // of the one opened: what was read of the index before is stale, and a stale next free
     // node would hand out that writer's nodes again. Read now, it stays true until the close,
     // as no other writer can hold the table meanwhile. (An index taken away meanwhile is no
-    // replacement: the open goes on with the file it has, as it did before.)
+    // replacement: the open goes on with the file it has, as it did before.) On a file server
+    // the data file too is read afresh now: this client's copy of it may be of before another
+    // client's last batch.
     clear_cache();
-    if (plat::file_exists(idx) && !plat::same_file(S.INDEX_FILENO, idx)) {
+    if (S.TABLE_ON_SERVER) check_file(plat::refresh_file(S.DATA_FILENO), S.DATA_FILENO, "QDB_OPEN");
+    //
+    // A file server's client may show the old index under the name for a moment after
+    // another desktop's repair put the new one in place (and same_file then agrees), but the
+    // server tells that the old one has lost its name: it is opened again until the name gives
+    // a file that has it, three seconds at most (a client looks the name up again after one).
+    for (int look = 0; plat::file_exists(idx) &&
+                       (!plat::same_file(S.INDEX_FILENO, idx) || plat::file_removed(S.INDEX_FILENO));
+         ++look) {
+      if (look == STALE_NAME_LOOKS) check_file(plat::ERR_FILE_ACCESS, S.INDEX_FILENO, "QDB_OPEN");
+      if (look > 0) plat::env().sleep10(1);
       plat::close_file(S.INDEX_FILENO);
       S.INDEX_FILENO = 0;
       retry([&] {
@@ -263,7 +300,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
       if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
       S.INDEX_FILENO = static_cast<int16_t>(fn);
     }
-    load_head();
+    load_head(true);
     // The flag read again now that the table is held: a writer that ended after the look
     // above left it set, and its batch is repaired before anything is read or written here.
     reread_entry();
@@ -321,7 +358,7 @@ void write_flag(uint8_t flag) {
 
 void reread_entry() {
   QdbState& S = qdb_state();
-  S.ENTRY_BUFFER = CatalogueEntry::decode(get_rec(S.CATALOGUE_FILENO, S.CATALOGUE_BLOCK));
+  check_file(fetch_entry(S.ENTRY_BUFFER), S.CATALOGUE_FILENO, "QDB");
 }
 
 void set_flag_before_writing() {
@@ -340,6 +377,7 @@ void abandon_table(int error) {
   if (S.LOCK_HELD && S.FLAG_SET && !S.TABLE_WRITTEN) {
     try {
       write_flag(0);
+      if (S.CATALOGUE_ON_SERVER) (void)plat::flush_file(S.CATALOGUE_FILENO, true);  // as in release_table
     } catch (const plat::RuntimeError&) {
       // Left set: the next open finds the table free and repairs it, which changes nothing.
     }
@@ -468,7 +506,14 @@ void release_table() {
     check_file(plat::flush_file(S.DATA_FILENO, true), S.DATA_FILENO, "QDB_CLOSE");
     check_file(plat::flush_file(S.INDEX_FILENO, true), S.INDEX_FILENO, "QDB_CLOSE");
   }
-  if (S.LOCK_HELD && S.FLAG_SET && S.CATALOGUE_FILENO > 0) write_flag(0);
+  if (S.LOCK_HELD && S.FLAG_SET && S.CATALOGUE_FILENO > 0) {
+    write_flag(0);
+    // A file server's client may keep the write for a while, and until the server has it the
+    // other desktops take the table for one a writer left and repair it: it goes before the
+    // table is free (a fourth flush, on a file server only). The batch is whole by now: a
+    // flush that fails costs the others a repair that changes nothing, never the batch.
+    if (S.CATALOGUE_ON_SERVER) (void)plat::flush_file(S.CATALOGUE_FILENO, true);
+  }
   close_table_files();
   show_pending_boxes();
 }

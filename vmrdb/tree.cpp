@@ -124,6 +124,24 @@ void clear_cache() {
   ++S.generation;
   S.trial = false;
   S.trial_nodes.clear();
+  S.read_nodes.clear();
+  S.read_node_slot.clear();
+}
+
+const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
+  QdbState& S = qdb_state();
+  const size_t at = static_cast<size_t>(n);
+  if (at >= S.read_node_slot.size()) S.read_node_slot.resize(at + 1 + S.read_node_slot.size() / 2, 0);
+  uint32_t& slot = S.read_node_slot[at];
+  if (slot == 0) {
+    S.read_nodes.emplace_back();  // a deque: the records kept before stay where they are
+    slot = static_cast<uint32_t>(S.read_nodes.size());
+  }
+  auto& record = S.read_nodes[slot - 1];
+  const size_t n_bytes = std::min(bytes.size(), record.size());
+  std::memcpy(record.data(), bytes.data(), n_bytes);
+  std::memset(record.data() + n_bytes, 0, record.size() - n_bytes);
+  return record.data();
 }
 
 bool NodeView::empty_slot(int i) const {
@@ -134,6 +152,20 @@ bool NodeView::empty_slot(int i) const {
 const unsigned char* index_record(int64_t n) {
   QdbState& S = qdb_state();
   if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) return nullptr;
+  if (S.TABLE_ON_SERVER) {
+    // Read once the table is held, kept for this open (which alone writes the table meanwhile
+    // and keeps its writes here too), and never read in place: a mapping of a file that
+    // another client cuts would end the program.
+    if (static_cast<size_t>(n) < S.read_node_slot.size() && S.read_node_slot[static_cast<size_t>(n)] != 0)
+      return S.read_nodes[S.read_node_slot[static_cast<size_t>(n)] - 1].data();
+    std::string bytes;
+    check_file(plat::get_bytes(S.INDEX_FILENO, (n - 1) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH, bytes),
+               S.INDEX_FILENO, "QDB");
+    // The open found the file whole and this long: a record read short was cut away since, by
+    // someone who does not take the table's locks.
+    if (bytes.size() < INDEX_RECORD_LENGTH) check_file(plat::ERR_INPUT_PAST_END, S.INDEX_FILENO, "QDB");
+    return keep_index_record(n, bytes);
+  }
   if (n > S.index_view_records) {
     // Written since the view was taken: the file has grown.
     int64_t length = 0;
@@ -156,6 +188,13 @@ std::string_view data_record(int32_t n, std::string& scratch) {
   QdbState& S = qdb_state();
   const int64_t reclen = S.HEADER_BUFFER.record_length;
   if (n < 1 || reclen < 1 || S.DATA_FILENO == 0) return {};
+  if (S.TABLE_ON_SERVER) {
+    check_file(plat::get_bytes(S.DATA_FILENO, (n - 1) * reclen, static_cast<size_t>(reclen), scratch), S.DATA_FILENO,
+               "QDB");
+    if (scratch.empty()) return {};
+    scratch.resize(static_cast<size_t>(reclen), '\0');
+    return scratch;
+  }
   if (n > S.data_view_records) {
     int64_t length = 0;
     S.data_view = plat::file_view(S.DATA_FILENO, length);
@@ -308,7 +347,8 @@ void internal_error(const TreeError& e, int level) {
 // the one it came from: those subtrees, some levels ahead, are asked for before they are read.
 constexpr int WALK_AHEAD = 16;
 void prefetch_next_subtree(QdbState& S, int l) {
-  if (l < 0 || l >= PATH_LEVELS) return;
+  // A table on a file server is not in memory to be asked for: a look ahead would be a read.
+  if (S.TABLE_ON_SERVER || l < 0 || l >= PATH_LEVELS) return;
   const int i = S.PATH_POS[l] + 1;
   const unsigned char* p = i < NODE_SLOTS ? index_record(S.PATH_NODE[l]) : nullptr;
   if (!p) return;
@@ -333,6 +373,7 @@ QdbState::Descent* kept_descent(QdbState& S, int k, const IndexKey& K) {
 // Asks the memory for the nodes a descent will read, from level `from` on, all at once: a deep
 // descent otherwise waits for each node in turn.
 void prefetch_descent(const QdbState::Descent& d, size_t from) {
+  if (qdb_state().TABLE_ON_SERVER) return;  // as prefetch_next_subtree
   for (size_t l = from; l < d.node.size(); ++l) {
     if (const unsigned char* p = index_record(d.node[l])) {
       __builtin_prefetch(p);
@@ -435,14 +476,17 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
       if (nd.empty_slot(i)) {
         if (i == 0) break;
         if (nd.child(i - 1) != 0 || nd.data(i - 1) != 0) break;
-        if (L == 0) break;
+        // Dead entries end the node: the walk goes on after the child entry it came down
+        // through, in the nearest ancestor that has a slot after it. Where none has (the dead
+        // entries end the whole tree), the walk is at the end of the tree and stops here, as
+        // it does at such an empty slot of the root: nothing lies at or above K.
+        int up = L - 1;
+        while (up >= 0 && S.PATH_POS[up] + 1 == NODE_SLOTS) --up;
+        if (up < 0) break;
         climbed = true;
-        do {
-          --L;
-          if (L < 0) throw TreeError{ERR_BOUNDS, __LINE__};
-          N = S.PATH_NODE[L];
-          i = S.PATH_POS[L] + 1;
-        } while (i == NODE_SLOTS);
+        L = up;
+        N = S.PATH_NODE[L];
+        i = S.PATH_POS[L] + 1;
         nd = node_at(S, N, __LINE__);
         continue;
       }

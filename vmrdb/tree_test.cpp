@@ -201,6 +201,49 @@ TEST_F(Tree, ChildBeyondTheFileIsAnInternalError) {
   EXPECT_TRUE(env.boxes[0].text.substr(head.size()).ends_with(" 1"));  // the level reached
 }
 
+// A full root whose last child leads to a node that ends with a dead entry of the key sought:
+// nothing lies at or above the key, which is the end of the tree, not an internal error (the
+// walk used to climb above the root looking for an entry after the dead one).
+TEST_F(Tree, DeadEntriesAtTheVeryEndOfTheTreeAreItsEnd) {
+  make_table("T", 8, false, {{{"K", 1, 8, 1}}});
+  IndexNode root, last;
+  std::string data = plat::pad_bytes("M", 8);  // record 1, in the last node
+  for (int i = 0; i < 13; ++i) {
+    const std::string k = "A" + std::to_string(10 + i);
+    root.set_key(i, key64(plat::pad_bytes(k, 8)));
+    root.DATA_RECORD[i] = i + 2;
+    data += plat::pad_bytes(k, 8);
+  }
+  root.set_key(13, key64(plat::pad_bytes("Z", 8)));
+  root.CHILD_NODE[13] = 19;
+  last.PARENT_NODE = 18;
+  last.set_key(0, key64(plat::pad_bytes("M", 8)));
+  last.DATA_RECORD[0] = 1;
+  last.set_key(1, key64(plat::pad_bytes("Z", 8)));  // dead: its record was deleted
+  IndexHeader h = header();
+  h.next_free_node = 20;
+  int fn = plat::free_file();
+  ASSERT_EQ(plat::open_random(fn, idx_path, 1026), 0);
+  ASSERT_EQ(plat::put_record(fn, 1, h.encode()), 0);
+  ASSERT_EQ(plat::put_record(fn, 18, root.encode()), 0);
+  ASSERT_EQ(plat::put_record(fn, 19, last.encode()), 0);
+  plat::close_file(fn);
+  ASSERT_EQ(plat::write_whole_file(".\\DataBase\\T.DAT", data), 0);
+
+  open_t();
+  EXPECT_EQ(QDB_FINDFIRST(1, key64(plat::pad_bytes("Z", 8))), 0);
+  EXPECT_EQ(qdb_state().CURSOR_NODE, 19);
+  EXPECT_EQ(qdb_state().CURSOR_POS, 2);
+  EXPECT_EQ(QDB_FINDNEXT(), -1);
+  QDB_CLOSE();
+  EXPECT_TRUE(env.boxes.empty());
+  float result = 0;
+  EXPECT_EQ(select("T", 1, "K", "Z", &result), std::vector<std::string>{});
+  EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Empty);
+  EXPECT_EQ(select("T", 1, "K", "M"), std::vector<std::string>{plat::pad_bytes("M", 8)});
+  EXPECT_TRUE(env.boxes.empty());
+}
+
 // Many keys in random order, with duplicates, on a scrambled and a plain table: every tree
 // keeps its invariants and holds exactly the inserted keys in order.
 TEST_F(Tree, RandomKeysKeepEveryTreeSound) {

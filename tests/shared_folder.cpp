@@ -1,0 +1,556 @@
+// One DataBase folder on a file server, used by several desktops at once: a GlusterFS volume that
+// this machine mounts twice, as two clients of the server, each copy of the program working
+// through one of them. scripts/shared-folder-test.sh sets the volume up, names the two mount
+// points in VARNEL_SHARED_CLIENT_A and VARNEL_SHARED_CLIENT_B and runs this program; without
+// them every test is skipped.
+//
+// - Two copies draw 200 request numbers each through the application's own procedure and
+//   register each under its number: no number twice, every one in the register once.
+// - Two writers of 1,000 mixed batches each (inserts, updates, deletes, and selections of their
+//   own records checked against what they wrote) on one table: afterwards every key lists
+//   exactly what the two wrote, nothing lost or doubled, and the files pass the structural check
+//   of the crash tests.
+// - The same with one writer killed in the middle of a batch, while the other and a reader go
+//   on: the other finishes, the next open repairs, the killed batch is whole or absent.
+// - The start-up check: the volume as the script sets it up can be shared; with the client
+//   caches of a volume left as GlusterFS makes them (VARNEL_SHARED_CLIENT_CACHES=1, the
+//   script's second run) it cannot.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/records.h"
+#include "app/register.h"
+#include "app/schema.h"
+#include "platform/cp932.h"
+#include "platform/env.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/scripted.h"
+#include "tests/testsupport.h"
+#include "vmrdb/file_check.h"
+#include "vmrdb/qdb.h"
+
+namespace {
+
+using testsupport::ChildEnd;
+
+// The two clients' mount points of the one volume, as the set-up script named them.
+struct Clients {
+  std::string a, b;
+};
+std::optional<Clients> clients() {
+  const auto a = testsupport::variable("VARNEL_SHARED_CLIENT_A");
+  const auto b = testsupport::variable("VARNEL_SHARED_CLIENT_B");
+  if (!a || !b || a->empty() || b->empty()) return std::nullopt;
+  return Clients{*a, *b};
+}
+
+// A platform whose waits take real time: copies on one database wait for each other's flags.
+struct RealTimeEnv : plat::ScriptedEnv {
+  void sleep10(int n) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * std::max(n, 0)));
+    ScriptedEnv::sleep10(n);
+  }
+};
+
+const std::string CATALOGUE = ".\\DataBase\\TEST.QDB";
+const std::string PASSWORD = "secret";
+const std::string TABLE = "W";
+const std::string DATA_PATH = ".\\DataBase\\W";
+
+class SharedFolder : public ::testing::Test {
+ public:
+  // The test's folder seen through client 0 (a) or 1 (b).
+  std::string folder(int client) const { return (client == 0 ? on.a : on.b) + "/" + name; }
+
+ protected:
+  Clients on;
+  std::string name;   // the test's folder on the volume
+  std::string local;  // a folder of this machine for what the copies report
+
+  void SetUp() override {
+    const std::optional<Clients> c = clients();
+    if (!c) GTEST_SKIP() << "no GlusterFS volume: run scripts/shared-folder-test.sh";
+    on = *c;
+    static int tests = 0;
+    name = "test" + std::to_string(++tests) + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    testsupport::remove_tree(on.a + "/" + name);
+    testsupport::make_folders(on.a + "/" + name + "/DataBase");
+    local = testsupport::new_folder("reports");
+  }
+  void TearDown() override {
+    if (!name.empty()) testsupport::remove_tree(on.a + "/" + name);
+  }
+
+  // Runs body as a copy of the program on a desktop of its own, reaching the volume through
+  // client `client`: its own working folder there, its own temporary and settings folders, a
+  // platform whose waits take real time and that ends the copy at the lock question (No).
+  // The body's result, or 90 for a copy that ended otherwise; either way the file
+  // `<who>.ended` appears among the reports at its end, with the boxes it showed.
+  std::function<int()> desktop(int client, const std::string& who, std::function<int(RealTimeEnv&)> body) const {
+    return [this, client, who, body] {
+      const std::string own = local + "/" + who;
+      testsupport::make_folders(own + "/tmp");
+      testsupport::make_folders(own + "/etc");
+      testsupport::set_variable("TEMP", own + "/tmp");
+      testsupport::set_variable("VARNEL_SYSCONFDIR", own + "/etc");
+      if (!testsupport::set_working_folder(folder(client))) return 91;
+      RealTimeEnv env;
+      env.set_idle_limit(INT64_C(1) << 40);
+      env.answer_boxes(std::vector<int>(16, plat::ANSWER_NO));
+      plat::set_env(&env);
+      vmrdb::testing::reset();
+      plat::close_all_files();
+      int result = 90;
+      const int code = plat::run_program([&] {
+        result = body(env);
+        return 0;
+      });
+      // However the copy ended, the others may stop waiting for it; the boxes it showed are
+      // what a failure is told with.
+      std::string boxes;
+      for (const auto& b : env.boxes) boxes += plat::to_utf8(b.text) + "\n";
+      (void)plat::write_whole_file(local + "/" + who + ".ended", boxes);
+      return code == 0 ? result : 90;
+    };
+  }
+
+  // The boxes the copy `who` showed, for the message of a failure.
+  std::string boxes_of(const std::string& who) const {
+    std::string b;
+    (void)plat::read_whole_file(local + "/" + who + ".ended", b);
+    return b.empty() ? "no box" : "boxes: " + b;
+  }
+
+  // What the selections of writer `who` found that it had not written.
+  std::string mismatch_of(const std::string& who) const {
+    std::string b;
+    return plat::read_whole_file(local + "/" + who + ".table.mismatch", b) ? "\n" + b : std::string();
+  }
+
+  // Runs the bodies at once, each as a copy of its own.
+  static std::vector<ChildEnd> run(const std::vector<std::function<int()>>& bodies) {
+    return testsupport::run_in_children(bodies);
+  }
+
+  // Makes the test table through client a: 24-byte records, key 1 CODE, key 2 GROUP and
+  // CODE, key 3 NAME (many records share a key-3 value), stored scrambled.
+  void make_table() {
+    const auto ends = run({desktop(0, "maker", [](RealTimeEnv&) {
+      using namespace vmrdb;
+      if (!qdb_ok(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD))) return 1;
+      if (!qdb_ok(QDB_INSERT_DATABASE(CATALOGUE, TABLE, DATA_PATH))) return 2;
+      if (!qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 3;
+      IndexHeader h;
+      h.table_name = plat::pad_bytes(TABLE, 256);
+      h.key_count = 3;
+      h.record_length = 24;
+      h.scramble_flag = 1;
+      if (!qdb_ok(QDB_CREATE_HEAD(TABLE, h))) return 4;
+      const std::vector<std::vector<std::tuple<const char*, int, int, int>>> keys = {
+          {{"CODE", 1, 6, 1}}, {{"GROUP", 1, 2, 7}, {"CODE", 3, 6, 1}}, {{"NAME", 1, 4, 9}}};
+      for (size_t k = 0; k < keys.size(); ++k) {
+        KeyDefinition kd;
+        for (size_t s = 0; s < keys[k].size(); ++s) {
+          const auto& [field, key_pos, length, record_pos] = keys[k][s];
+          kd.set_name(static_cast<int>(s), field);
+          kd.key_positions[s] = static_cast<int16_t>(key_pos);
+          kd.lengths[s] = static_cast<int16_t>(length);
+          kd.record_positions[s] = static_cast<int16_t>(record_pos);
+        }
+        if (!qdb_ok(QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd))) return 5;
+      }
+      return 0;
+    })});
+    ASSERT_TRUE(ends[0].exited && ends[0].code == 0) << "table not made: " << ends[0].code;
+  }
+};
+
+// --- the records of the test table and the writers' work
+
+std::string rec(int code, int group, int name, const std::string& payload) {
+  char b[16];
+  std::snprintf(b, sizeof b, "C%05dG%1dN%03d", code, group, name);
+  return std::string(b) + plat::pad_bytes(payload, 12);
+}
+int code_of(const std::string& r) { return std::stoi(r.substr(1, 5)); }
+using Table = std::map<int, std::string>;  // records by code
+
+std::string lines_of(const Table& t) {
+  std::string out;
+  for (const auto& [code, r] : t) out += r + "\n";
+  return out;
+}
+Table table_of(const std::string& lines) {
+  Table t;
+  for (size_t at = 0; at + 25 <= lines.size(); at += 25) t[code_of(lines.substr(at, 24))] = lines.substr(at, 24);
+  return t;
+}
+
+// Applies the records as one batch of the operation; the operation's result.
+float apply_batch(float (*op)(const std::string&), const std::vector<std::string>& records) {
+  const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN(TABLE));
+  if (fn <= 0) return 0;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (plat::put_record(fn, static_cast<int64_t>(i + 1), records[i]) != 0) return 0;
+  plat::close_file(fn);
+  return op(TABLE);
+}
+
+// Every record of the table between two codes, in the order of key k (key 1 when the codes
+// bound it); nullopt when the selection failed.
+std::optional<std::vector<std::string>> select_all(int k, int low = 0, int high = 99999) {
+  char lo[16], hi[16];
+  std::snprintf(lo, sizeof lo, "C%05d", low);
+  std::snprintf(hi, sizeof hi, "C%05d", high);
+  std::string lower(64, '\0'), upper(64, '\xFF');
+  if (k == 1) {
+    lower.replace(0, 6, lo);
+    upper.replace(0, 6, hi);
+  }
+  if (!vmrdb::qdb_ok(vmrdb::QDB_SELECT_RECORDS(TABLE, static_cast<int16_t>(k), lower, upper))) {
+    if (vmrdb::QDB_LAST_SELECT_OUTCOME() == vmrdb::SelectOutcome::Empty) return std::vector<std::string>{};
+    return std::nullopt;
+  }
+  std::vector<std::string> out;
+  const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(TABLE));
+  if (fn <= 0) return std::nullopt;
+  for (int64_t i = 1; i <= plat::record_count(fn); ++i) {
+    std::string r;
+    if (plat::get_record(fn, i, r) != 0) return std::nullopt;
+    out.push_back(r);
+  }
+  plat::close_file(fn);
+  return out;
+}
+
+// One writer's 1,000 batches on its own codes (10,000 x writer on), from a seed: inserts of 1-4
+// new records, updates of 1-3 changing keys 2 and 3, deletes of 1-2, and now and then a
+// selection of its own codes that must show exactly what it wrote. `before_batch(n, model, batch)`
+// runs before batch n (a selection has an empty batch). Returns 0, or the number of the kind of batch that failed (10 + kind, 20 for
+// a selection that did not match, which writes what differs to `report`.mismatch). Writes its
+// table to `report` at the end.
+int write_batches(int writer, uint32_t seed, const std::string& report,
+                  const std::function<void(int, const Table&, const std::vector<std::string>&)>& before_batch = {}) {
+  std::mt19937 random(seed);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  Table model;
+  int next = 0;
+  const int first = writer * 10000;
+  if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+  for (int op = 0; op < 1000; ++op) {
+    const int roll = pick(10);
+    const int kind = model.size() < 5 || roll < 4 ? 0 : roll < 7 ? 1 : roll < 9 ? 2 : 3;
+    std::vector<std::string> batch;
+    std::vector<int> codes;
+    for (const auto& [code, r] : model) codes.push_back(code);
+    if (kind == 0) {
+      for (int i = 1 + pick(4); i > 0; --i, ++next) batch.push_back(rec(first + next, pick(4), pick(20), "w" + std::to_string(op)));
+    } else if (kind == 1 || kind == 2) {
+      std::set<int> chosen;
+      for (int i = kind == 1 ? 1 + pick(3) : 1 + pick(2); i > 0; --i) chosen.insert(codes[static_cast<size_t>(pick(static_cast<int>(codes.size())))]);
+      for (int code : chosen) batch.push_back(kind == 1 ? rec(code, 4 + pick(4), pick(20), "u" + std::to_string(op)) : model[code]);
+    }
+    if (before_batch) before_batch(op, model, batch);
+    if (kind == 3) {
+      const auto got = select_all(1, first, first + 9999);
+      std::vector<std::string> want;
+      for (const auto& [code, r] : model) want.push_back(r);
+      if (got && *got == want) continue;
+      // What differs goes beside the report, for the message of the failure.
+      std::string diff = "batch " + std::to_string(op) + (got ? "" : ": the selection failed") + "\n";
+      const std::vector<std::string> none;
+      const std::vector<std::string>& have = got ? *got : none;
+      for (const std::string& r : want)
+        if (std::find(have.begin(), have.end(), r) == have.end()) diff += "missing " + r + "\n";
+      for (const std::string& r : have)
+        if (std::find(want.begin(), want.end(), r) == want.end()) diff += "not written " + r + "\n";
+      (void)plat::write_whole_file(report + ".mismatch", diff);
+      return 20;
+    }
+    float (*apply_op)(const std::string&) =
+        kind == 0 ? vmrdb::QDB_INSERT_RECORDS : kind == 1 ? vmrdb::QDB_UPDATE_RECORDS : vmrdb::QDB_DELETE_RECORDS;
+    if (!vmrdb::qdb_ok(apply_batch(apply_op, batch))) return 10 + kind;
+    for (const std::string& r : batch) {
+      if (kind == 2)
+        model.erase(code_of(r));
+      else
+        model[code_of(r)] = r;
+    }
+  }
+  return plat::write_whole_file(report, lines_of(model)) == 0 ? 0 : 8;
+}
+
+// Checks the table as one more desktop finds it through client b: every key lists exactly
+// `want` (key 1 in code order, the others as sets in their own order), and the files pass the
+// structural check.
+void expect_table(const SharedFolder& t, const Table& want) {
+  testsupport::ScopedWorkingFolder in(t.folder(1));
+  plat::ScriptedEnv env;
+  env.set_idle_limit(INT64_C(1) << 40);
+  plat::set_env(&env);
+  vmrdb::testing::reset();
+  plat::close_all_files();
+  ASSERT_TRUE(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)));
+  std::vector<std::string> all;
+  for (const auto& [code, r] : want) all.push_back(r);
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE("key " + std::to_string(k));
+    const auto got = select_all(k);
+    ASSERT_TRUE(got.has_value());
+    std::vector<std::string> sorted = *got;
+    if (k > 1) std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.size(), all.size());
+    EXPECT_EQ(sorted, all);
+  }
+  EXPECT_TRUE(env.boxes.empty());
+  vmrdb::testing::reset();
+  const vmrdb::test::FileCheck check = vmrdb::test::check_table_files(DATA_PATH);
+  EXPECT_EQ(check.problems, std::vector<std::string>{});
+  EXPECT_EQ(check.live_records, static_cast<int64_t>(want.size()));
+  std::string catalogue;
+  ASSERT_TRUE(plat::read_whole_file(CATALOGUE, catalogue));
+  EXPECT_EQ(catalogue.at(512 + 508), '\0') << "the in-use flag is still set";
+}
+
+std::string read_report(const std::string& path) {
+  std::string s;
+  EXPECT_TRUE(plat::read_whole_file(path, s)) << path;
+  return s;
+}
+
+// --- the tests
+
+TEST_F(SharedFolder, TwoDesktopsDrawRequestNumbersNoneTwiceEachRegisteredOnce) {
+  constexpr int DRAWS = 200;
+  // The first start makes the database; the two desktops then start on it.
+  const auto made = run({desktop(0, "first", [](RealTimeEnv&) {
+    app::CREATEDATABASE();
+    return 0;
+  })});
+  ASSERT_TRUE(made[0].exited && made[0].code == 0);
+  std::vector<std::function<int()>> copies;
+  for (int k = 0; k < 2; ++k)
+    copies.push_back(desktop(k, "desktop" + std::to_string(k), [this, k](RealTimeEnv& env) {
+      app::CREATEDATABASE();
+      std::string drawn;
+      for (int i = 0; i < DRAWS; ++i) {
+        const std::optional<std::string> n = app::DRAW_REQUEST_NUMBER();
+        if (!n) return 3;
+        drawn += *n + "\n";
+        // As a save does after the form record: the register entry under the number.
+        if (app::SHINSEITRN_INSERT(*n, "E000000" + std::to_string(k), "N", "PX40T01", "T", 0) != -1) return 4;
+      }
+      if (!env.boxes.empty()) return 5;
+      return plat::write_whole_file(local + "/drawn" + std::to_string(k), drawn) == 0 ? 0 : 6;
+    }));
+  const auto ends = run(copies);
+  std::multiset<std::string> numbers;
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(ends[k].exited) << "desktop " << k << " ended by signal " << ends[k].signal;
+    ASSERT_EQ(ends[k].code, 0) << "desktop " << k << ", " << boxes_of("desktop" + std::to_string(k));
+    const std::string drawn = read_report(local + "/drawn" + std::to_string(k));
+    for (size_t at = 0; at + 9 <= drawn.size(); at += 9) numbers.insert(drawn.substr(at, 8));
+  }
+  EXPECT_EQ(numbers.size(), 2u * DRAWS);
+  EXPECT_EQ(std::set<std::string>(numbers.begin(), numbers.end()).size(), 2u * DRAWS) << "a number was drawn twice";
+
+  // The register as a third desktop reads it through client b.
+  const auto checked = run({desktop(1, "reader", [&](RealTimeEnv&) {
+    app::CREATEDATABASE();
+    const app::ReadResult reg = app::read_records(app::SHINSEITRAN, 1, {});
+    if (reg.outcome != app::ReadOutcome::Records) return 7;
+    std::string out;
+    for (const std::string& r : reg.records) out += app::ShinseiTranRecord::decode(r).SHINSEINUMBER + "\n";
+    return plat::write_whole_file(local + "/register", out) == 0 &&
+                   plat::write_whole_file(local + "/counter", app::CONTROLMASTER_READ("SHINSEINO").value) == 0
+               ? 0
+               : 6;
+  })});
+  ASSERT_TRUE(checked[0].exited && checked[0].code == 0) << checked[0].code;
+  const std::string reg = read_report(local + "/register");
+  std::multiset<std::string> registered;
+  for (size_t at = 0; at + 9 <= reg.size(); at += 9) registered.insert(reg.substr(at, 8));
+  EXPECT_EQ(registered, numbers) << "every number drawn is in the register once, and nothing else";
+  EXPECT_EQ(read_report(local + "/counter"), "00000400");
+}
+
+TEST_F(SharedFolder, TwoWritersOfAThousandMixedBatchesLoseAndDoubleNothing) {
+  ASSERT_NO_FATAL_FAILURE(make_table());
+  const auto ends = run({desktop(0, "writer1", [this](RealTimeEnv& env) {
+                           const int r = write_batches(1, 11, local + "/writer1.table");
+                           return r == 0 && !env.boxes.empty() ? 5 : r;
+                         }),
+                         desktop(1, "writer2", [this](RealTimeEnv& env) {
+                           const int r = write_batches(2, 22, local + "/writer2.table");
+                           return r == 0 && !env.boxes.empty() ? 5 : r;
+                         })});
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(ends[k].exited) << "writer " << k + 1 << " ended by signal " << ends[k].signal;
+    ASSERT_EQ(ends[k].code, 0) << "writer " << k + 1 << ", " << boxes_of("writer" + std::to_string(k + 1))
+                               << mismatch_of("writer" + std::to_string(k + 1));
+  }
+  Table want = table_of(read_report(local + "/writer1.table"));
+  want.merge(table_of(read_report(local + "/writer2.table")));
+  ASSERT_GT(want.size(), 500u);
+  expect_table(*this, want);
+}
+
+TEST_F(SharedFolder, AWriterKilledInABatchLeavesItWholeOrAbsentAndTheOtherGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(make_table());
+  constexpr int KILLED_IN = 300;
+  // Writer 1 ends by a kill at the third write of its batch 300 (the first is the table's
+  // in-use flag), having reported its table and the batch; writer 2 goes on with its 1,000
+  // batches meanwhile, and a reader on writer 1's client selects the table over and over.
+  const std::string done = local + "/writer2.ended";
+  const auto ends = run(
+      {desktop(0, "writer1",
+               [this](RealTimeEnv&) {
+                 return write_batches(1, 33, local + "/writer1.table", [this](int op, const Table& model, const std::vector<std::string>& batch) {
+                   static bool armed = false;  // at the first batch that writes from KILLED_IN on
+                   if (op < KILLED_IN || batch.empty() || armed) return;
+                   armed = true;
+                   std::string b;
+                   for (const std::string& r : batch) b += r + "\n";
+                   if (plat::write_whole_file(local + "/writer1.before", lines_of(model)) != 0 ||
+                       plat::write_whole_file(local + "/writer1.batch", b) != 0)
+                     _exit(7);
+                   vmrdb::testing::set_write_hook([writes = 0]() mutable {
+                     if (++writes == 3) raise(SIGKILL);
+                   });
+                 });
+               }),
+       desktop(1, "writer2",
+               [this](RealTimeEnv& env) {
+                 const int r = write_batches(2, 44, local + "/writer2.table");
+                 return r == 0 && !env.boxes.empty() ? 5 : r;
+               }),
+       desktop(0, "reader", [done](RealTimeEnv& env) {
+         if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+         int reads = 0;
+         while (!plat::file_exists(done)) {
+           const auto got = select_all(1);
+           if (!got) return 20;
+           // Each read sees one state of the table: codes in order, each once.
+           for (size_t i = 1; i < got->size(); ++i)
+             if (code_of((*got)[i - 1]) >= code_of((*got)[i])) return 21;
+           ++reads;
+           env.sleep10(5);  // a user who looks at a list now and then, not without a pause
+         }
+         return reads > 0 && env.boxes.empty() ? 0 : 22;
+       })});
+  ASSERT_FALSE(ends[0].exited) << "writer 1 was not killed: " << ends[0].code;
+  EXPECT_EQ(ends[0].signal, SIGKILL);
+  ASSERT_TRUE(ends[1].exited && ends[1].code == 0) << "writer 2: " << ends[1].code << ", " << boxes_of("writer2")
+                                                   << mismatch_of("writer2");
+  ASSERT_TRUE(ends[2].exited && ends[2].code == 0) << "reader: " << ends[2].code << ", " << boxes_of("reader");
+
+  // Writer 1's table before its last batch, and each record of that batch before or after it.
+  const Table before = table_of(read_report(local + "/writer1.before"));
+  const std::string batch_lines = read_report(local + "/writer1.batch");
+  Table want = table_of(read_report(local + "/writer2.table"));
+  const size_t of_writer2 = want.size();
+  {
+    testsupport::ScopedWorkingFolder in(folder(1));
+    plat::ScriptedEnv env;
+    env.set_idle_limit(INT64_C(1) << 40);
+    plat::set_env(&env);
+    vmrdb::testing::reset();
+    plat::close_all_files();
+    ASSERT_TRUE(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)));
+    const auto got = select_all(1, 10000, 19999);
+    ASSERT_TRUE(got.has_value());
+    Table found;
+    for (const std::string& r : *got) found[code_of(r)] = r;
+    Table writer1 = before;
+    for (size_t at = 0; at + 25 <= batch_lines.size(); at += 25) {
+      const std::string r = batch_lines.substr(at, 24);
+      const int code = code_of(r);
+      const std::optional<std::string> old = before.count(code) ? std::optional(before.at(code)) : std::nullopt;
+      const std::optional<std::string> now = found.count(code) ? std::optional(found.at(code)) : std::nullopt;
+      // An insert or an update leaves r or the old record, a delete the old record or nothing.
+      EXPECT_TRUE(now == old || now == r || (!now && old)) << "record " << code << " neither before nor after the batch";
+      if (now)
+        writer1[code] = *now;
+      else
+        writer1.erase(code);
+    }
+    EXPECT_EQ(found, writer1) << "writer 1's finished batches";
+    want.merge(writer1);
+    vmrdb::testing::reset();
+  }
+  EXPECT_GT(want.size(), of_writer2);
+  expect_table(*this, want);
+}
+
+// A desktop on client b has opened the index and waits for the data file while a desktop on
+// client a repairs the table a killed writer left, putting a new index in place: client b may
+// still show the old index under the name for a moment, and the waiting desktop must not write
+// into it.
+TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWrites) {
+  ASSERT_NO_FATAL_FAILURE(make_table());
+  std::vector<std::string> first;
+  for (int i = 0; i < 60; ++i) first.push_back(rec(10000 + i, i % 4, i % 20, "first"));
+  const std::vector<std::string> killed = {rec(10100, 1, 1, "killed"), rec(10101, 2, 2, "killed")};
+  const std::vector<std::string> mine = {rec(20000, 3, 3, "mine")};
+  const auto ends = run({desktop(0, "killed", [&](RealTimeEnv&) {
+    if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+    if (!vmrdb::qdb_ok(apply_batch(vmrdb::QDB_INSERT_RECORDS, first))) return 10;
+    vmrdb::testing::set_write_hook([writes = 0]() mutable {
+      if (++writes == 3) raise(SIGKILL);
+    });
+    (void)apply_batch(vmrdb::QDB_INSERT_RECORDS, killed);
+    return 11;
+  })});
+  ASSERT_FALSE(ends[0].exited) << ends[0].code;
+  const auto waited = run({desktop(1, "waiting", [&](RealTimeEnv&) {
+    if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+    // The entry as read just before the writer was killed: the flag clear. The open takes the
+    // index by its name, and while it goes for the data file the other client repairs.
+    vmrdb::testing::set_open_hook([this] {
+      vmrdb::testing::set_open_hook(nullptr);
+      const auto repaired = run({desktop(0, "repairing", [](RealTimeEnv&) {
+        if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+        return select_all(1) ? 0 : 20;
+      })});
+      if (!repaired[0].exited || repaired[0].code != 0) _exit(30);
+    });
+    if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD(TABLE))) return 11;
+    vmrdb::qdb_state().ENTRY_BUFFER.in_use = 0;
+    if (!vmrdb::qdb_opened(vmrdb::QDB_LOCK_OPEN(DATA_PATH))) return 12;
+    if (plat::put_record(vmrdb::qdb_state().TRAN_FILENO, 1, mine[0]) != 0) return 13;
+    const float inserted = vmrdb::QDB_INSERT(1);
+    vmrdb::QDB_CLOSE();
+    return vmrdb::qdb_ok(inserted) ? 0 : 14;
+  })});
+  ASSERT_TRUE(waited[0].exited && waited[0].code == 0) << waited[0].code << ", " << boxes_of("waiting")
+                                                        << boxes_of("repairing");
+  Table want;
+  for (const std::string& r : first) want[code_of(r)] = r;
+  want[code_of(mine[0])] = mine[0];
+  expect_table(*this, want);
+}
+
+TEST_F(SharedFolder, TheStartUpCheckTellsWhetherTheVolumeCanBeShared) {
+  const plat::ShareCheck check = plat::check_sharing(folder(0) + "/DataBase");
+  if (testsupport::variable("VARNEL_SHARED_CLIENT_CACHES") == std::optional<std::string>("1")) {
+    EXPECT_EQ(check.fault, plat::ShareFault::ClientCache);
+    EXPECT_NE(check.detail.find("quick-read"), std::string::npos) << check.detail;
+    EXPECT_NE(check.detail.find("md-cache"), std::string::npos) << check.detail;
+  } else {
+    EXPECT_EQ(check.fault, plat::ShareFault::None) << check.detail;
+  }
+  EXPECT_EQ(testsupport::folder_entries(folder(1) + "/DataBase"), std::vector<std::string>{}) << "the check left its file";
+}
+
+}  // namespace
