@@ -179,7 +179,9 @@ CursorEntry cursor_entry();
 bool step_to_next_entry();
 
 // Positions on the live entry of key k that holds data record n under key K: node and slot,
-// or false when there is none.
-bool find_entry_of_record(int k, const IndexKey& key, int32_t n, int32_t& node, int& slot);
+// or false when there is none. `earlier`: where an earlier open met that entry may be looked
+// at first, which the caller allows only when no other tree of the table can hold a live entry
+// of record n under K (the entry found there is then the one of key k's tree).
+bool find_entry_of_record(int k, const IndexKey& key, int32_t n, int32_t& node, int& slot, bool earlier = false);
 
 }  // namespace vmrdb::detail

@@ -887,14 +887,42 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
   return -1;
 }
 
-bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, int& slot) {
+// The places where walks met the entries of the open table's records under key k.
+static std::vector<QdbState::SeenEntry>& seen_of(QdbState& S, int k) {
+  QdbState::SeenTable* t = nullptr;
+  for (QdbState::SeenTable& c : S.seen_tables)
+    if (c.table == S.table_id) t = &c;
+  if (!t) {
+    // A few tables at a time: a program that works on many forgets the one used longest ago.
+    constexpr size_t SEEN_TABLES = 4;
+    if (S.seen_tables.size() < SEEN_TABLES) {
+      t = &S.seen_tables.emplace_back();
+    } else {
+      t = &*std::min_element(S.seen_tables.begin(), S.seen_tables.end(),
+                             [](const auto& a, const auto& b) { return a.used < b.used; });
+      *t = QdbState::SeenTable();
+    }
+    t->table = S.table_id;
+  }
+  t->used = ++S.seen_clock;
+  return t->entries[static_cast<size_t>(k)];
+}
+
+bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, int& slot, bool earlier) {
   QdbState& S = qdb_state();
-  std::vector<QdbState::SeenEntry>* seen =
-      k >= 1 && k <= MAX_KEYS && n > 0 ? &S.seen_entries[static_cast<size_t>(k)] : nullptr;
-  // An entry an earlier walk of this open met is taken when it still holds the record under K.
-  if (seen && static_cast<size_t>(n) < seen->size() && (*seen)[n].generation == S.generation) {
+  std::vector<QdbState::SeenEntry>* seen = k >= 1 && k <= MAX_KEYS && n > 0 ? &seen_of(S, k) : nullptr;
+  // An entry met before is taken when its node holds the record under K now: read after the
+  // table was taken (on a file server too), so what decides is current. The place itself may
+  // be of an earlier open (another desktop may have written the table since, or a repair put
+  // a new index in place): a live entry of record n under K is then still the one of key k,
+  // as the caller made sure that no other tree can hold one, and a sound index holds one such
+  // entry per tree, reachable from its root (a writer that ended before it could finish left
+  // the flag set, and the repair builds every tree anew).
+  if (seen && static_cast<size_t>(n) < seen->size() && (*seen)[n].generation != 0 &&
+      ((*seen)[n].generation == S.generation || earlier)) {
     const QdbState::SeenEntry e = (*seen)[n];
-    if (const unsigned char* p = index_record(e.node)) {
+    if (const unsigned char* p =
+            e.node >= FIRST_NODE && e.slot >= 0 && e.slot < NODE_SLOTS ? index_record(e.node) : nullptr) {
       const NodeView held{p};
       if (held.child(e.slot) == 0 && held.data(e.slot) == n && key_cmp(held, e.slot, K) == 0) {
         node = e.node;
