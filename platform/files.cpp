@@ -32,6 +32,9 @@ enum class Mode { Random, Binary, Input, Output, Append };
 
 struct OpenFile {
   int fd = -1;
+  // The file's identity, taken when it was opened (it stays the file's while it is open).
+  dev_t dev = 0;
+  ino_t ino = 0;
   Mode mode = Mode::Binary;
   int reclen = 0;
   // Text input: the whole file, read at open, and the read position.
@@ -87,7 +90,7 @@ bool set_ofd_lock(int fd, short type, int64_t offset, int64_t length, bool wait)
 // Opens the system file behind a CP932 path. Files in the private temporary folder are made
 // 0600 and never opened through a link; with Links::Refuse no file is, and only a regular file
 // is kept (a link, folder, device or pipe is ERR_NOT_REGULAR_FILE).
-int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Follow) {
+int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Follow, struct stat* identity = nullptr) {
   if (path.empty()) return ERR_FILE_NOT_FOUND;
   std::string p = os_path(path);
   mode_t perms = 0666;
@@ -120,6 +123,7 @@ int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Foll
     fd = -1;
     return ERR_FILE_ACCESS;
   }
+  if (identity) *identity = st;
   return 0;
 }
 
@@ -132,7 +136,8 @@ int take_number(int fn) {
 int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share share, int flags, Links links) {
   if (int e = take_number(fn)) return e;
   int fd;
-  if (int e = open_fd(path, O_RDWR | flags, fd, links)) return e;
+  struct stat st;
+  if (int e = open_fd(path, O_RDWR | flags, fd, links, &st)) return e;
   short type = share == Share::Exclusive ? F_WRLCK : F_RDLCK;
   if (!set_ofd_lock(fd, type, SHARE_LOCK_OFFSET, 1, false)) {
     ::close(fd);
@@ -140,6 +145,8 @@ int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share shar
   }
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
+  f->dev = st.st_dev;
+  f->ino = st.st_ino;
   f->mode = mode;
   f->reclen = reclen;
   g_files[fn] = std::move(f);
@@ -599,16 +606,22 @@ int replace_file(std::string_view from, std::string_view to) {
   return flush_folder_of(to);
 }
 
-bool same_file(int fn, std::string_view path) {
+bool same_file(int fn, std::string_view path) { return name_of(fn, path) == NameOf::ThisFile; }
+
+NameOf name_of(int fn, std::string_view path) {
   OpenFile* f = get(fn);
-  struct stat open_st;
-  if (!f || path.empty() || fstat(f->fd, &open_st) != 0) return false;
+  if (path.empty()) return NameOf::Missing;
   // Asked of the file server: a client keeps what a name named for a while, and another
   // client may have put a new file in its place meanwhile (a local disk ignores the flag).
-  struct statx path_st;
-  if (::statx(AT_FDCWD, os_path(path).c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO, &path_st) != 0)
-    return false;
-  return open_st.st_dev == makedev(path_st.stx_dev_major, path_st.stx_dev_minor) && open_st.st_ino == path_st.stx_ino;
+  // The open file's own identity was taken at its open.
+  const std::string p = os_path(path);
+  struct statx st;
+  if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO | STATX_TYPE, &st) != 0)
+    return NameOf::Missing;
+  if (S_ISLNK(st.stx_mode)) return file_exists(path) ? NameOf::Another : NameOf::Missing;  // as file_exists
+  if (!S_ISREG(st.stx_mode)) return NameOf::Missing;
+  if (f && f->dev == makedev(st.stx_dev_major, st.stx_dev_minor) && f->ino == st.stx_ino) return NameOf::ThisFile;
+  return NameOf::Another;
 }
 
 int line_input(int fn, std::string& line) {

@@ -175,6 +175,11 @@ std::string os_path(std::string_view path);  // CP932 + "\" -> UTF-8 + "/"
 // not open or the name is missing or names another file (one put in its place since the open,
 // by this client or another: the name is looked up anew).
 bool same_file(int fn, std::string_view path);
+// What `path` (its last component not followed, as same_file looks) names beside the file open
+// as fn, in one look: no regular file (Missing, as file_exists tells it: a link is followed
+// there), the very file open as fn, or another one.
+enum class NameOf { Missing, ThisFile, Another };
+NameOf name_of(int fn, std::string_view path);
 // Has the file open as fn lost its name (removed, or another file put in its place), as the
 // file server tells it now? A client may still show the old file under the name for a moment
 // after another client replaced it, and so does same_file then.

@@ -63,13 +63,9 @@ float apply(const std::string& table_name, float (*operation)(int16_t)) {
 std::vector<std::string> read_batch() {
   QdbState& S = qdb_state();
   const int reclen = S.HEADER_BUFFER.record_length;
-  const int64_t count = plat::record_count(S.TRAN_FILENO);
+  const std::string all = transaction_records();
   std::vector<std::string> batch;
-  if (count <= 0) return batch;
-  std::string all;
-  check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, all), S.TRAN_FILENO, "QDB");
-  all.resize(static_cast<size_t>(count) * reclen, '\0');
-  for (int64_t t = 0; t < count; ++t) batch.push_back(all.substr(static_cast<size_t>(t) * reclen, reclen));
+  for (size_t at = 0; at < all.size(); at += static_cast<size_t>(reclen)) batch.push_back(all.substr(at, reclen));
   return batch;
 }
 

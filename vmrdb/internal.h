@@ -155,6 +155,9 @@ bool deleted_record(std::string_view stored);
 bool builds_key(const KeyDefinition& kd, std::string_view record, const uint8_t* key);
 
 // --- the transaction file
+// The records of the open table's transaction file, read in whole (a last record the file
+// ends inside padded with zero bytes).
+std::string transaction_records();
 // Closes, deletes and opens the transaction file again, empty and shared.
 void empty_transaction_file();
 // Transaction file path of a data path in the private temporary folder.

@@ -189,6 +189,9 @@ struct QdbState {
   const char* index_view = nullptr;
   int64_t index_view_records = 0;
   int64_t index_records = 0;
+  // Bytes of the open table's data file: its length once the table was held, and as this
+  // open's writes made it since (no other writer holds the table meanwhile).
+  int64_t data_length = 0;
   const char* data_view = nullptr;
   int64_t data_view_records = 0;
   // Key definitions decoded since the open.

@@ -44,7 +44,7 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   } else if (!qdb_opened(opened)) {
     return fail();
   }
-  if (!ext && plat::file_length(S.DATA_FILENO) <= 0) {  // no record in the data file
+  if (!ext && S.data_length <= 0) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();
   }
@@ -202,8 +202,8 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   }
   copy_out();
   flush();
-  if (plat::file_length(S.TRAN_FILENO) > written * reclen)
-    check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
+  // Cut to what was written: one call, where asking the length first is one more.
+  check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
   if (ext && copied == 0) return -1;
   return 0;
 }

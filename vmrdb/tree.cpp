@@ -978,13 +978,9 @@ float QDB_INSERT(int16_t) {
   QdbState& S = qdb_state();
   const int reclen = S.HEADER_BUFFER.record_length;
   const int key_count = std::clamp<int>(S.HEADER_BUFFER.key_count, 0, MAX_KEYS);
-  int32_t next = static_cast<int32_t>(plat::record_count(S.DATA_FILENO)) + 1;
-  const int64_t count = plat::record_count(S.TRAN_FILENO);
-  std::string batch;
-  if (count > 0) {
-    check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, batch), S.TRAN_FILENO, "QDB_INSERT");
-    batch.resize(static_cast<size_t>(count) * reclen, '\0');
-  }
+  int32_t next = static_cast<int32_t>((S.data_length + reclen - 1) / reclen) + 1;
+  const std::string batch = transaction_records();
+  const int64_t count = static_cast<int64_t>(batch.size()) / reclen;
   std::vector<std::pair<int, IndexKey>> keys;
   {
     for (int64_t t = 0; t < count; ++t) {
