@@ -45,7 +45,10 @@ struct OpenFile {
   // Buffered random and binary files (buffer_file): a block read ahead (at rblock_at, -1 for
   // none) and a run of writes not yet made (at wrun_at).
   bool buffered = false;
-  std::string rblock;
+  // The block is memory of its own, not a string: a string would be zero-filled before each
+  // read of a new file's first block.
+  std::unique_ptr<char[]> rblock;
+  size_t rblock_size = 0;
   int64_t rblock_at = -1;
   std::string wrun;
   int64_t wrun_at = 0;
@@ -192,19 +195,29 @@ int flush_out(OpenFile& f) {
   return ok ? 0 : errno_to_error(errno);
 }
 
-// Reads up to n bytes at offset (fewer at the end of the file).
+// Reads up to n bytes at offset into buf (fewer at the end of the file): the bytes read in
+// `got`.
+int read_into(int fd, int64_t offset, size_t n, char* buf, size_t& got) {
+  got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, buf + got, n - got, offset + static_cast<int64_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno_to_error(errno);
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+// Reads up to n bytes at offset (fewer at the end of the file). A string that held as many
+// bytes before is read into as it stands (growing one zero-fills only what it grows by): a
+// caller that reads into the same string again and again fills nothing.
 int read_at(int fd, int64_t offset, size_t n, std::string& out) {
   out.resize(n);
   size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, out.data() + got, n - got, offset + static_cast<int64_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      out.clear();
-      return errno_to_error(errno);
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
+  if (int e = read_into(fd, offset, n, out.data(), got)) {
+    out.clear();
+    return e;
   }
   out.resize(got);
   return 0;
@@ -329,9 +342,9 @@ int64_t record_count(int fn) {
   return (len + f->reclen - 1) / f->reclen;
 }
 
-int get_bytes(int fn, int64_t offset, size_t n, std::string& out) {
-  OpenFile* f = get(fn);
-  out.clear();
+namespace {
+
+int get_bytes_of(OpenFile* f, int64_t offset, size_t n, std::string& out) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
@@ -341,18 +354,28 @@ int get_bytes(int fn, int64_t offset, size_t n, std::string& out) {
   }
   const auto in_block = [f](int64_t at, size_t len) {
     return f->rblock_at >= 0 && at >= f->rblock_at &&
-           at + static_cast<int64_t>(len) <= f->rblock_at + static_cast<int64_t>(f->rblock.size());
+           at + static_cast<int64_t>(len) <= f->rblock_at + static_cast<int64_t>(f->rblock_size);
   };
   if (!in_block(offset, n)) {
     if (int e = flush_out(*f)) return e;
     f->rblock_at = -1;
-    if (int e = read_at(f->fd, offset, READ_BLOCK, f->rblock)) return e;
+    if (!f->rblock) f->rblock = std::make_unique_for_overwrite<char[]>(READ_BLOCK);
+    if (int e = read_into(f->fd, offset, READ_BLOCK, f->rblock.get(), f->rblock_size)) return e;
     f->rblock_at = offset;
   }
   const int64_t from = offset - f->rblock_at;
-  const size_t got = std::min(n, f->rblock.size() - static_cast<size_t>(from));  // short at the end
-  out.assign(f->rblock, static_cast<size_t>(from), got);
+  const size_t got = std::min(n, f->rblock_size - static_cast<size_t>(from));  // short at the end
+  out.assign(f->rblock.get() + from, got);
   return 0;
+}
+
+}  // namespace
+
+int get_bytes(int fn, int64_t offset, size_t n, std::string& out) {
+  // `out` is not emptied first: read_at reads into what it holds (see there).
+  const int e = get_bytes_of(get(fn), offset, n, out);
+  if (e != 0) out.clear();
+  return e;
 }
 
 int put_bytes(int fn, int64_t offset, std::string_view bytes) {

@@ -261,6 +261,11 @@ struct QdbState {
   std::vector<uint64_t> node_written;
   uint32_t node_writes = 0;
   std::vector<int32_t>* visit_log = nullptr;
+  // The buffers of a selection's scan, kept from one selection to the next so that a
+  // selection fills no new memory (records as read, a run of the data file, and by data
+  // record whether it was copied: all false between selections).
+  std::string scan_records, scan_run;
+  std::vector<bool> scan_copied_records;
   // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
   int64_t scan_copied = 0;
