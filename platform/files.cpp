@@ -35,6 +35,7 @@ struct OpenFile {
   // The file's identity, taken when it was opened (it stays the file's while it is open).
   dev_t dev = 0;
   ino_t ino = 0;
+  int64_t size_at_open = 0;
   Mode mode = Mode::Binary;
   int reclen = 0;
   // Text input: the whole file, read at open, and the read position.
@@ -150,6 +151,7 @@ int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share shar
   f->fd = fd;
   f->dev = st.st_dev;
   f->ino = st.st_ino;
+  f->size_at_open = st.st_size;
   f->mode = mode;
   f->reclen = reclen;
   g_files[fn] = std::move(f);
@@ -421,6 +423,7 @@ namespace {
 struct Mapping {
   dev_t dev = 0;
   ino_t ino = 0;
+  int64_t size_at_open = 0;
   const char* addr = nullptr;
   size_t size = 0;
   std::vector<std::pair<const char*, size_t>> retired;
@@ -437,25 +440,23 @@ void unmap(Mapping& m) {
 
 }  // namespace
 
-const char* file_view(int fn, int64_t& length) {
-  length = 0;
-  OpenFile* f = get(fn);
-  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
-  if (flush_out(*f) != 0) return nullptr;
-  struct stat st;
-  if (fstat(f->fd, &st) != 0 || st.st_size <= 0) return nullptr;
+namespace {
+
+// The view of the file open as f, whose identity is (dev, ino) and whose length is `size`.
+const char* view_of(OpenFile* f, dev_t dev, ino_t ino, int64_t size_now, int64_t& length) {
+  if (size_now <= 0) return nullptr;
   Mapping* m = nullptr;
   for (Mapping& c : g_mappings)
-    if (c.addr && c.dev == st.st_dev && c.ino == st.st_ino) m = &c;
+    if (c.addr && c.dev == dev && c.ino == ino) m = &c;
   if (!m) {
     m = &g_mappings[0];
     for (Mapping& c : g_mappings)
       if (c.used < m->used) m = &c;
     unmap(*m);
-    m->dev = st.st_dev;
-    m->ino = st.st_ino;
+    m->dev = dev;
+    m->ino = ino;
   }
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = static_cast<size_t>(size_now);
   if (m->size < size) {
     // Room to grow: a file that grows within the mapping needs no new one. Pages past the
     // end of the file are never touched.
@@ -466,7 +467,7 @@ const char* file_view(int fn, int64_t& length) {
     const int fd = ::open(("/proc/self/fd/" + std::to_string(f->fd)).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat again;
-    void* addr = fstat(fd, &again) == 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino
+    void* addr = fstat(fd, &again) == 0 && again.st_dev == dev && again.st_ino == ino
                      ? ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0)
                      : MAP_FAILED;
     ::close(fd);
@@ -476,8 +477,28 @@ const char* file_view(int fn, int64_t& length) {
     m->size = want;
   }
   m->used = ++g_mapping_clock;
-  length = st.st_size;
+  length = size_now;
   return m->addr;
+}
+
+}  // namespace
+
+const char* file_view(int fn, int64_t& length) {
+  length = 0;
+  OpenFile* f = get(fn);
+  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
+  if (flush_out(*f) != 0) return nullptr;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return nullptr;
+  return view_of(f, st.st_dev, st.st_ino, st.st_size, length);
+}
+
+const char* file_view_as_opened(int fn, int64_t& length) {
+  length = 0;
+  OpenFile* f = get(fn);
+  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
+  if (flush_out(*f) != 0) return nullptr;
+  return view_of(f, f->dev, f->ino, f->size_at_open, length);
 }
 
 void drop_file_views() {

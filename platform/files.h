@@ -105,6 +105,9 @@ int64_t file_length(int fn);
 // (length 0) for an empty file or one that cannot be mapped. Only for files that never
 // shrink while mapped.
 const char* file_view(int fn, int64_t& length);
+// As file_view, with `length` the file's length when it was opened, not asked again: for a look
+// at bytes the file held then (a file that never shrinks holds them still).
+const char* file_view_as_opened(int fn, int64_t& length);
 // Gives up every mapping file_view keeps, as a program starting afresh has none (tests and
 // benchmarks between runs); views taken before must not be read any more.
 void drop_file_views();

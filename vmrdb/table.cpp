@@ -165,8 +165,10 @@ int64_t load_head(bool held) {
     }
     return length;
   }
+  // Before the table is held the header serves only to open the data file: the length the
+  // open found does (the file never shrinks), and is not asked again.
   int64_t length = 0;
-  S.index_view = plat::file_view(S.INDEX_FILENO, length);
+  S.index_view = held ? plat::file_view(S.INDEX_FILENO, length) : plat::file_view_as_opened(S.INDEX_FILENO, length);
   if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
   S.index_view_records = length / INDEX_RECORD_LENGTH;
   S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
