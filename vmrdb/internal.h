@@ -118,6 +118,20 @@ bool on_server(std::string_view path);
 // Reads the catalogue entry of the current table into `out` as the catalogue file holds it now
 // (afresh from the server for a catalogue on one); the platform's error, 0 when read.
 int fetch_entry(CatalogueEntry& out);
+// What stops a tree procedure: the code of the internal-error box (a record outside the file,
+// or a bound passed) and the line.
+constexpr int ERR_RECORD = 63;
+constexpr int ERR_BOUNDS = 9;
+struct TreeError {
+  int code;
+  int line;
+};
+// Node n as the open table holds it now, read in place: the trial copy, or the index file.
+// Valid until the next write of a trial node or the next open; TreeError (ERR_RECORD, line)
+// when n lies outside the file.
+NodeView node_at(QdbState& S, int32_t n, int line);
+// Node n decoded into out, as node_at reads it.
+void read_node_or_throw(int32_t n, IndexNode& out, int line);
 // Reads node n into out; false (and the error code and line) when n lies outside the file.
 bool read_node(int32_t n, IndexNode& out);
 void write_node(int32_t n, const IndexNode& node);
