@@ -1,14 +1,18 @@
 // The record database library against SQLite doing the same work, like with like: the library
 // with its flush to the disk at the end of every batch against SQLite in WAL mode with
-// synchronous=FULL, and the library with that flush switched off (through the file layer's
-// seam) against SQLite in WAL mode with synchronous=OFF. Register-shaped tables: 102-byte
-// records, an 8-byte key 1 and an 8-byte key 2, stored scrambled; SQLite: one table with two
-// indexes, one transaction per batch.
+// synchronous=FULL (the same durability: a finished batch survives a power cut) and, beside
+// it, synchronous=NORMAL (a commit may be lost to a power cut, the file stays sound); the
+// library with that flush switched off (through the file layer's seam) against SQLite in WAL
+// mode with synchronous=OFF. Register-shaped tables: 102-byte records, an 8-byte key 1 and an
+// 8-byte key 2, stored scrambled; SQLite: one table with two indexes, one transaction per batch.
+// A copied table is flushed to the disk before it is worked on, by every engine alike: its
+// first flush would otherwise write the whole copy.
 //
-// Every work runs --reps times (default 5) for each of the four engines, the engines in a
+// Every work runs --reps times (default 5) for each of the five engines, the engines in a
 // rotating order, so that a change of the machine's load falls on all of them alike; the table
-// gives the median of each with its spread (lowest to highest) and the ratio of the medians
-// within each pair.
+// gives the median of each with its spread (lowest to highest), the ratios of the medians
+// (ours with the flush against FULL and NORMAL, ours without it against OFF), the goal where
+// the work has one, and the load average (as uptime shows it) before and after.
 //
 //   vmrdb_bench [--reps=N] [--scale=N] [--only=text]
 //   vmrdb_bench --shared[=DIR]
@@ -22,6 +26,7 @@
 // folder on a file server: scripts/shared-folder-test.sh --run sets a GlusterFS volume up).
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,8 +81,10 @@ double now_ms() {
 }
 
 // ---- the engines
-enum Engine { LIB_SYNC, SQL_FULL, LIB_NOSYNC, SQL_OFF, ENGINES };
-const char* const ENGINE_NAME[ENGINES] = {"vmrdb", "sqlite FULL", "vmrdb no flush", "sqlite OFF"};
+enum Engine { LIB_SYNC, SQL_FULL, SQL_NORMAL, LIB_NOSYNC, SQL_OFF, ENGINES };
+const char* const ENGINE_NAME[ENGINES] = {"vmrdb", "sqlite FULL", "sqlite NORMAL", "vmrdb no flush", "sqlite OFF"};
+const char* const SYNC_PRAGMA[ENGINES] = {"", "PRAGMA synchronous=FULL", "PRAGMA synchronous=NORMAL", "",
+                                          "PRAGMA synchronous=OFF"};
 bool is_lib(Engine e) { return e == LIB_SYNC || e == LIB_NOSYNC; }
 
 // ---- the library
@@ -163,11 +170,11 @@ size_t lib_select(int key, const std::string& lo_value, const std::string& hi_va
 // ---- SQLite
 sqlite3* g_db = nullptr;
 void sql_exec(const char* sql) { must(sqlite3_exec(g_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql); }
-void sql_open(const char* file, bool full) {
+void sql_open(const char* file, Engine e) {
   if (g_db) sqlite3_close(g_db);
   must(sqlite3_open(file, &g_db) == SQLITE_OK, "sqlite open");
   sql_exec("PRAGMA journal_mode=WAL");
-  sql_exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+  sql_exec(SYNC_PRAGMA[e]);
 }
 void sql_close() {
   if (g_db) sqlite3_close(g_db);
@@ -176,10 +183,10 @@ void sql_close() {
 void sql_remove(const std::string& file) {
   for (const char* tail : {"", "-wal", "-shm"}) std::filesystem::remove(file + tail);
 }
-void fresh_sqlite(bool full) {
+void fresh_sqlite(Engine e) {
   sql_close();
   sql_remove("bench.sqlite");
-  sql_open("bench.sqlite", full);
+  sql_open("bench.sqlite", e);
   sql_exec("CREATE TABLE reg(code TEXT, grp TEXT, rec BLOB);"
            "CREATE INDEX reg_code ON reg(code); CREATE INDEX reg_grp ON reg(grp);");
 }
@@ -229,6 +236,22 @@ size_t sql_select(const char* sql, const std::string& a, const std::string& b) {
 }
 
 // ---- the big tables, built once per kind of engine and copied for every measurement
+// Flushes the files of a folder (or one file) to the disk, as a table a program opens has
+// long been: the copy's pages would otherwise wait for the first flush of a batch.
+void settle(const std::string& path) {
+  std::vector<std::string> files;
+  if (std::filesystem::is_directory(path)) {
+    for (const auto& e : std::filesystem::directory_iterator(path)) files.push_back(e.path().string());
+  } else {
+    files.push_back(path);
+  }
+  for (const std::string& f : files) {
+    const int fd = open(f.c_str(), O_RDONLY);
+    must(fd >= 0 && fsync(fd) == 0, "flush a copy");
+    close(fd);
+  }
+}
+
 bool lib_built = false, sql_built = false;
 void build_big(Engine e) {
   if (is_lib(e)) {
@@ -244,11 +267,12 @@ void build_big(Engine e) {
     lib_reset();
     std::filesystem::remove_all("DataBase");
     std::filesystem::copy("BigDataBase", "DataBase");
+    settle("DataBase");
     must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
     lib_flush(e == LIB_SYNC);
   } else {
     if (!sql_built) {
-      fresh_sqlite(false);
+      fresh_sqlite(SQL_OFF);
       sql_insert(0, big(), 1000);
       sql_exec("PRAGMA wal_checkpoint(TRUNCATE)");
       sql_close();
@@ -258,7 +282,8 @@ void build_big(Engine e) {
     sql_close();
     sql_remove("bench.sqlite");
     std::filesystem::copy_file("big.sqlite", "bench.sqlite");
-    sql_open("bench.sqlite", e == SQL_FULL);
+    settle("bench.sqlite");
+    sql_open("bench.sqlite", e);
   }
 }
 void fresh(Engine e) {
@@ -266,7 +291,7 @@ void fresh(Engine e) {
     fresh_library();
     lib_flush(e == LIB_SYNC);
   } else {
-    fresh_sqlite(e == SQL_FULL);
+    fresh_sqlite(e);
   }
 }
 
@@ -277,6 +302,8 @@ struct Work {
   // Runs the work; returns one figure per row it fills (rows named by `rows`).
   std::function<std::vector<double>(Engine)> run;
   std::vector<std::string> rows;
+  // The goal of each row for the ratio ours / SQLite FULL (0: none).
+  std::vector<double> goals = {};
 };
 
 double timed(const std::function<void()>& f) {
@@ -321,6 +348,15 @@ std::vector<double> chain(Engine e) {
   return {first, last, together};
 }
 
+// Selects 500 records by key 1, the i-th range of them.
+void select_500(Engine e, int i) {
+  const int from = big() * 2 / 5 + i * 1000;
+  const std::string lo = code8(from), hi = code8(from + 499);
+  const size_t n = is_lib(e) ? lib_select(1, lo, hi)
+                             : sql_select("SELECT rec FROM reg WHERE code BETWEEN ?1 AND ?2 ORDER BY code", lo, hi);
+  must(n == 500, "500 records");
+}
+
 std::vector<Work> works() {
   std::vector<Work> w;
   auto one = [](std::function<void(Engine)> f) {
@@ -328,7 +364,7 @@ std::vector<Work> works() {
   };
   w.push_back({"insert 10,000 in batches of 1", fresh, one([](Engine e) {
                  if (is_lib(e)) lib_insert(0, 10000 / g_scale, 1); else sql_insert(0, 10000 / g_scale, 1);
-               }), {"insert 10,000 in batches of 1"}});
+               }), {"insert 10,000 in batches of 1"}, {2}});
   w.push_back({"insert 100,000 in batches of 100", fresh, one([](Engine e) {
                  if (is_lib(e)) lib_insert(0, big(), 100); else sql_insert(0, big(), 100);
                }), {"insert 100,000 in batches of 100"}});
@@ -338,6 +374,17 @@ std::vector<Work> works() {
                                             : sql_select("SELECT rec FROM reg WHERE code BETWEEN ?1 AND ?2 ORDER BY code", lo, hi);
                  must(n == 500, "500 records");
                }), {"select 500 by key 1"}});
+  // Warm: the second and later selections of one process (the table opened and read before);
+  // the median of ten.
+  w.push_back({"select 500 by key 1, warm", [](Engine e) {
+                 build_big(e);
+                 select_500(e, 0);
+               }, [](Engine e) {
+                 std::vector<double> each;
+                 for (int i = 1; i <= 10; ++i) each.push_back(timed([&] { select_500(e, i); }));
+                 std::sort(each.begin(), each.end());
+                 return std::vector<double>{each[each.size() / 2]};
+               }, {"select 500 by key 1, warm (median of 10)"}, {3}});
   w.push_back({"select 2,000 of one key-2 value", build_big, one([](Engine e) {
                  const std::string g = code8(17 % groups());
                  const size_t n = is_lib(e) ? lib_select(2, g, g) : sql_select("SELECT rec FROM reg WHERE grp = ?1", g, "");
@@ -373,7 +420,7 @@ std::vector<Work> works() {
                    for (int i = from + b * 100; i < from + b * 100 + 100; ++i) recs.push_back(record(i, 0, ""));
                    lib_apply(vmrdb::QDB_DELETE_RECORDS, recs);
                  }
-               }), {"delete 1,000 in batches of 100"}});
+               }), {"delete 1,000 in batches of 100"}, {3}});
   // The repair the next open makes of a table whose writer ended in the middle of a batch: the
   // big table's trees (grown deep by increasing keys) built anew; SQLite rebuilding the
   // indexes of the same table is the nearest peer.
@@ -538,9 +585,11 @@ int main(int argc, char** argv) {
   const std::string load_before = load();
   std::map<std::string, std::vector<double>> figures;  // "<row>|<engine>" -> ms per repetition
   std::vector<std::string> rows;
+  std::map<std::string, double> goal_of;
   for (const Work& w : works()) {
     if (!only.empty() && w.name.find(only) == std::string::npos) continue;
     rows.insert(rows.end(), w.rows.begin(), w.rows.end());
+    for (size_t i = 0; i < w.goals.size() && i < w.rows.size(); ++i) goal_of[w.rows[i]] = w.goals[i];
     for (int r = 0; r < reps; ++r) {
       for (int k = 0; k < ENGINES; ++k) {
         const Engine e = static_cast<Engine>((k + r) % ENGINES);
@@ -554,11 +603,11 @@ int main(int argc, char** argv) {
   lib_reset();
   sql_close();
 
-  std::printf("\nmedians of %d repetitions in ms, spread lowest-highest; load before %s, after %s\n", reps,
+  std::printf("\nmedians of %d repetitions in ms, spread lowest-highest; load average (as uptime shows it) before %s, after %s\n", reps,
               load_before.c_str(), load().c_str());
   std::printf("%-52s", "work");
   for (int e = 0; e < ENGINES; ++e) std::printf(" %21s", ENGINE_NAME[e]);
-  std::printf(" %8s %8s\n", "ratio", "ratio");
+  std::printf(" %7s %7s %7s %6s\n", "/FULL", "/NORMAL", "/OFF", "goal");
   for (const std::string& row : rows) {
     Stat s[ENGINES];
     for (int e = 0; e < ENGINES; ++e) s[e] = stat_of(figures[row + "|" + ENGINE_NAME[e]]);
@@ -569,9 +618,13 @@ int main(int argc, char** argv) {
       std::printf(" %21s", cell);
     }
     auto ratio = [](const Stat& a, const Stat& b) { return b.median > 0 ? a.median / b.median : 0.0; };
-    std::printf(" %8.2f %8.2f\n", ratio(s[LIB_SYNC], s[SQL_FULL]), ratio(s[LIB_NOSYNC], s[SQL_OFF]));
+    const double full = ratio(s[LIB_SYNC], s[SQL_FULL]);
+    std::printf(" %7.2f %7.2f %7.2f", full, ratio(s[LIB_SYNC], s[SQL_NORMAL]), ratio(s[LIB_NOSYNC], s[SQL_OFF]));
+    if (const double goal = goal_of.count(row) ? goal_of[row] : 0; goal > 0)
+      std::printf("  <= %.0fx %s", goal, full <= goal ? "met" : "not met");
+    std::printf("\n");
   }
-  std::printf("(ratios: vmrdb / sqlite FULL, vmrdb no flush / sqlite OFF)\n");
+  std::printf("(ratios: vmrdb / sqlite FULL, vmrdb / sqlite NORMAL, vmrdb no flush / sqlite OFF; the goal is for /FULL)\n");
   const std::string first = "chain: insert of the 1st (median of 1-10)", last = "chain: insert of the 2,000th (median of 1,991-2,000)";
   if (figures.count(first + "|" + ENGINE_NAME[0])) {
     std::printf("chain, 2,000th insert against the 1st:");

@@ -32,6 +32,10 @@ enum class Mode { Random, Binary, Input, Output, Append };
 
 struct OpenFile {
   int fd = -1;
+  // The file's identity, taken when it was opened (it stays the file's while it is open).
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int64_t size_at_open = 0;
   Mode mode = Mode::Binary;
   int reclen = 0;
   // Text input: the whole file, read at open, and the read position.
@@ -42,7 +46,10 @@ struct OpenFile {
   // Buffered random and binary files (buffer_file): a block read ahead (at rblock_at, -1 for
   // none) and a run of writes not yet made (at wrun_at).
   bool buffered = false;
-  std::string rblock;
+  // The block is memory of its own, not a string: a string would be zero-filled before each
+  // read of a new file's first block.
+  std::unique_ptr<char[]> rblock;
+  size_t rblock_size = 0;
   int64_t rblock_at = -1;
   std::string wrun;
   int64_t wrun_at = 0;
@@ -87,7 +94,7 @@ bool set_ofd_lock(int fd, short type, int64_t offset, int64_t length, bool wait)
 // Opens the system file behind a CP932 path. Files in the private temporary folder are made
 // 0600 and never opened through a link; with Links::Refuse no file is, and only a regular file
 // is kept (a link, folder, device or pipe is ERR_NOT_REGULAR_FILE).
-int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Follow) {
+int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Follow, struct stat* identity = nullptr) {
   if (path.empty()) return ERR_FILE_NOT_FOUND;
   std::string p = os_path(path);
   mode_t perms = 0666;
@@ -120,6 +127,7 @@ int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Foll
     fd = -1;
     return ERR_FILE_ACCESS;
   }
+  if (identity) *identity = st;
   return 0;
 }
 
@@ -132,7 +140,8 @@ int take_number(int fn) {
 int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share share, int flags, Links links) {
   if (int e = take_number(fn)) return e;
   int fd;
-  if (int e = open_fd(path, O_RDWR | flags, fd, links)) return e;
+  struct stat st;
+  if (int e = open_fd(path, O_RDWR | flags, fd, links, &st)) return e;
   short type = share == Share::Exclusive ? F_WRLCK : F_RDLCK;
   if (!set_ofd_lock(fd, type, SHARE_LOCK_OFFSET, 1, false)) {
     ::close(fd);
@@ -140,6 +149,9 @@ int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share shar
   }
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
+  f->dev = st.st_dev;
+  f->ino = st.st_ino;
+  f->size_at_open = st.st_size;
   f->mode = mode;
   f->reclen = reclen;
   g_files[fn] = std::move(f);
@@ -185,19 +197,29 @@ int flush_out(OpenFile& f) {
   return ok ? 0 : errno_to_error(errno);
 }
 
-// Reads up to n bytes at offset (fewer at the end of the file).
+// Reads up to n bytes at offset into buf (fewer at the end of the file): the bytes read in
+// `got`.
+int read_into(int fd, int64_t offset, size_t n, char* buf, size_t& got) {
+  got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, buf + got, n - got, offset + static_cast<int64_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno_to_error(errno);
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+// Reads up to n bytes at offset (fewer at the end of the file). A string that held as many
+// bytes before is read into as it stands (growing one zero-fills only what it grows by): a
+// caller that reads into the same string again and again fills nothing.
 int read_at(int fd, int64_t offset, size_t n, std::string& out) {
   out.resize(n);
   size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, out.data() + got, n - got, offset + static_cast<int64_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      out.clear();
-      return errno_to_error(errno);
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
+  if (int e = read_into(fd, offset, n, out.data(), got)) {
+    out.clear();
+    return e;
   }
   out.resize(got);
   return 0;
@@ -322,9 +344,9 @@ int64_t record_count(int fn) {
   return (len + f->reclen - 1) / f->reclen;
 }
 
-int get_bytes(int fn, int64_t offset, size_t n, std::string& out) {
-  OpenFile* f = get(fn);
-  out.clear();
+namespace {
+
+int get_bytes_of(OpenFile* f, int64_t offset, size_t n, std::string& out) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
@@ -334,18 +356,28 @@ int get_bytes(int fn, int64_t offset, size_t n, std::string& out) {
   }
   const auto in_block = [f](int64_t at, size_t len) {
     return f->rblock_at >= 0 && at >= f->rblock_at &&
-           at + static_cast<int64_t>(len) <= f->rblock_at + static_cast<int64_t>(f->rblock.size());
+           at + static_cast<int64_t>(len) <= f->rblock_at + static_cast<int64_t>(f->rblock_size);
   };
   if (!in_block(offset, n)) {
     if (int e = flush_out(*f)) return e;
     f->rblock_at = -1;
-    if (int e = read_at(f->fd, offset, READ_BLOCK, f->rblock)) return e;
+    if (!f->rblock) f->rblock = std::make_unique_for_overwrite<char[]>(READ_BLOCK);
+    if (int e = read_into(f->fd, offset, READ_BLOCK, f->rblock.get(), f->rblock_size)) return e;
     f->rblock_at = offset;
   }
   const int64_t from = offset - f->rblock_at;
-  const size_t got = std::min(n, f->rblock.size() - static_cast<size_t>(from));  // short at the end
-  out.assign(f->rblock, static_cast<size_t>(from), got);
+  const size_t got = std::min(n, f->rblock_size - static_cast<size_t>(from));  // short at the end
+  out.assign(f->rblock.get() + from, got);
   return 0;
+}
+
+}  // namespace
+
+int get_bytes(int fn, int64_t offset, size_t n, std::string& out) {
+  // `out` is not emptied first: read_at reads into what it holds (see there).
+  const int e = get_bytes_of(get(fn), offset, n, out);
+  if (e != 0) out.clear();
+  return e;
 }
 
 int put_bytes(int fn, int64_t offset, std::string_view bytes) {
@@ -391,6 +423,7 @@ namespace {
 struct Mapping {
   dev_t dev = 0;
   ino_t ino = 0;
+  int64_t size_at_open = 0;
   const char* addr = nullptr;
   size_t size = 0;
   std::vector<std::pair<const char*, size_t>> retired;
@@ -407,25 +440,23 @@ void unmap(Mapping& m) {
 
 }  // namespace
 
-const char* file_view(int fn, int64_t& length) {
-  length = 0;
-  OpenFile* f = get(fn);
-  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
-  if (flush_out(*f) != 0) return nullptr;
-  struct stat st;
-  if (fstat(f->fd, &st) != 0 || st.st_size <= 0) return nullptr;
+namespace {
+
+// The view of the file open as f, whose identity is (dev, ino) and whose length is `size`.
+const char* view_of(OpenFile* f, dev_t dev, ino_t ino, int64_t size_now, int64_t& length) {
+  if (size_now <= 0) return nullptr;
   Mapping* m = nullptr;
   for (Mapping& c : g_mappings)
-    if (c.addr && c.dev == st.st_dev && c.ino == st.st_ino) m = &c;
+    if (c.addr && c.dev == dev && c.ino == ino) m = &c;
   if (!m) {
     m = &g_mappings[0];
     for (Mapping& c : g_mappings)
       if (c.used < m->used) m = &c;
     unmap(*m);
-    m->dev = st.st_dev;
-    m->ino = st.st_ino;
+    m->dev = dev;
+    m->ino = ino;
   }
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = static_cast<size_t>(size_now);
   if (m->size < size) {
     // Room to grow: a file that grows within the mapping needs no new one. Pages past the
     // end of the file are never touched.
@@ -436,7 +467,7 @@ const char* file_view(int fn, int64_t& length) {
     const int fd = ::open(("/proc/self/fd/" + std::to_string(f->fd)).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat again;
-    void* addr = fstat(fd, &again) == 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino
+    void* addr = fstat(fd, &again) == 0 && again.st_dev == dev && again.st_ino == ino
                      ? ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0)
                      : MAP_FAILED;
     ::close(fd);
@@ -446,8 +477,28 @@ const char* file_view(int fn, int64_t& length) {
     m->size = want;
   }
   m->used = ++g_mapping_clock;
-  length = st.st_size;
+  length = size_now;
   return m->addr;
+}
+
+}  // namespace
+
+const char* file_view(int fn, int64_t& length) {
+  length = 0;
+  OpenFile* f = get(fn);
+  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
+  if (flush_out(*f) != 0) return nullptr;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return nullptr;
+  return view_of(f, st.st_dev, st.st_ino, st.st_size, length);
+}
+
+const char* file_view_as_opened(int fn, int64_t& length) {
+  length = 0;
+  OpenFile* f = get(fn);
+  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
+  if (flush_out(*f) != 0) return nullptr;
+  return view_of(f, f->dev, f->ino, f->size_at_open, length);
 }
 
 void drop_file_views() {
@@ -599,16 +650,22 @@ int replace_file(std::string_view from, std::string_view to) {
   return flush_folder_of(to);
 }
 
-bool same_file(int fn, std::string_view path) {
+bool same_file(int fn, std::string_view path) { return name_of(fn, path) == NameOf::ThisFile; }
+
+NameOf name_of(int fn, std::string_view path) {
   OpenFile* f = get(fn);
-  struct stat open_st;
-  if (!f || path.empty() || fstat(f->fd, &open_st) != 0) return false;
+  if (path.empty()) return NameOf::Missing;
   // Asked of the file server: a client keeps what a name named for a while, and another
   // client may have put a new file in its place meanwhile (a local disk ignores the flag).
-  struct statx path_st;
-  if (::statx(AT_FDCWD, os_path(path).c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO, &path_st) != 0)
-    return false;
-  return open_st.st_dev == makedev(path_st.stx_dev_major, path_st.stx_dev_minor) && open_st.st_ino == path_st.stx_ino;
+  // The open file's own identity was taken at its open.
+  const std::string p = os_path(path);
+  struct statx st;
+  if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO | STATX_TYPE, &st) != 0)
+    return NameOf::Missing;
+  if (S_ISLNK(st.stx_mode)) return file_exists(path) ? NameOf::Another : NameOf::Missing;  // as file_exists
+  if (!S_ISREG(st.stx_mode)) return NameOf::Missing;
+  if (f && f->dev == makedev(st.stx_dev_major, st.stx_dev_minor) && f->ino == st.stx_ino) return NameOf::ThisFile;
+  return NameOf::Another;
 }
 
 int line_input(int fn, std::string& line) {

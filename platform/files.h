@@ -105,6 +105,9 @@ int64_t file_length(int fn);
 // (length 0) for an empty file or one that cannot be mapped. Only for files that never
 // shrink while mapped.
 const char* file_view(int fn, int64_t& length);
+// As file_view, with `length` the file's length when it was opened, not asked again: for a look
+// at bytes the file held then (a file that never shrinks holds them still).
+const char* file_view_as_opened(int fn, int64_t& length);
 // Gives up every mapping file_view keeps, as a program starting afresh has none (tests and
 // benchmarks between runs); views taken before must not be read any more.
 void drop_file_views();
@@ -175,6 +178,11 @@ std::string os_path(std::string_view path);  // CP932 + "\" -> UTF-8 + "/"
 // not open or the name is missing or names another file (one put in its place since the open,
 // by this client or another: the name is looked up anew).
 bool same_file(int fn, std::string_view path);
+// What `path` (its last component not followed, as same_file looks) names beside the file open
+// as fn, in one look: no regular file (Missing, as file_exists tells it: a link is followed
+// there), the very file open as fn, or another one.
+enum class NameOf { Missing, ThisFile, Another };
+NameOf name_of(int fn, std::string_view path);
 // Has the file open as fn lost its name (removed, or another file put in its place), as the
 // file server tells it now? A client may still show the old file under the name for a moment
 // after another client replaced it, and so does same_file then.

@@ -366,6 +366,30 @@ TEST_F(FilesTest, AReplacedFileIsToldFromTheOpenOne) {
   EXPECT_EQ(replace_file("table.new", "table.idx"), ERR_FILE_NOT_FOUND);
 }
 
+// What a name gives beside an open file, in one look: as file_exists and same_file tell it.
+TEST_F(FilesTest, NameOfTellsMissingThisFileAndAnother) {
+  ASSERT_EQ(write_whole_file("table.idx", "idx"), 0);
+  ASSERT_EQ(write_whole_file("other.idx", "other"), 0);
+  ASSERT_EQ(open_binary(1, "table.idx"), 0);
+  ASSERT_EQ(symlink("table.idx", "link.idx"), 0);
+  ASSERT_EQ(symlink("never-made.idx", "dangling.idx"), 0);
+  ASSERT_EQ(mkdir("folder.idx", 0700), 0);
+  const struct {
+    const char* name;
+    NameOf expected;
+  } cases[] = {
+      {"table.idx", NameOf::ThisFile}, {"other.idx", NameOf::Another},    {"missing.idx", NameOf::Missing},
+      {"link.idx", NameOf::Another},   {"dangling.idx", NameOf::Missing}, {"folder.idx", NameOf::Missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(name_of(1, c.name), c.expected);
+    EXPECT_EQ(same_file(1, c.name), c.expected == NameOf::ThisFile);
+    EXPECT_EQ(file_exists(c.name), c.expected != NameOf::Missing);
+  }
+  EXPECT_EQ(name_of(2, "table.idx"), NameOf::Another);  // no file open as 2
+}
+
 // The test seam fails writes (after part of their bytes), truncations and flushes of one file.
 TEST_F(FilesTest, InjectedFaultsFailTheirOperationAfterPartOfAWrite) {
   ASSERT_EQ(open_random(1, "f.dat", 4), 0);

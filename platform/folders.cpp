@@ -29,6 +29,12 @@ std::optional<std::string> g_denied_prefix;
 std::optional<std::string> g_mount_table;
 bool g_hide_locks = false;
 
+// The user never changes while the program runs: asked of the system once.
+uid_t user_id() {
+  static const uid_t uid = getuid();
+  return uid;
+}
+
 std::string env_value(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
@@ -41,7 +47,7 @@ std::string temp_folder_os() {
   if (base.empty()) base = env_value("TMPDIR");
   if (base.empty()) base = "/tmp";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/varnel-" + std::to_string(getuid());
+  return base + "/varnel-" + std::to_string(user_id());
 }
 
 [[noreturn]] void refuse(const std::string& dir, const char* why) {
@@ -52,13 +58,17 @@ std::string temp_folder_os() {
 
 std::string temp_folder() {
   std::string dir = temp_folder_os();
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) refuse(dir, "cannot be created");
+  // Looked at first and made only when missing: once made, each use costs one look.
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) refuse(dir, "cannot be read");
+  if (lstat(dir.c_str(), &st) != 0) {
+    if (errno != ENOENT) refuse(dir, "cannot be read");
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) refuse(dir, "cannot be created");
+    if (lstat(dir.c_str(), &st) != 0) refuse(dir, "cannot be read");
+  }
   if (S_ISLNK(st.st_mode)) refuse(dir, "is a link");
   if (!S_ISDIR(st.st_mode)) refuse(dir, "is not a folder");
   uid_t owner = g_fake_owner ? *g_fake_owner : st.st_uid;
-  if (owner != getuid()) refuse(dir, "belongs to another user");
+  if (owner != user_id()) refuse(dir, "belongs to another user");
   if ((st.st_mode & 07777) != 0700) {
     // Through a descriptor of the folder itself, so a link swapped in meanwhile is not followed.
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -63,13 +63,9 @@ float apply(const std::string& table_name, float (*operation)(int16_t)) {
 std::vector<std::string> read_batch() {
   QdbState& S = qdb_state();
   const int reclen = S.HEADER_BUFFER.record_length;
-  const int64_t count = plat::record_count(S.TRAN_FILENO);
+  const std::string all = transaction_records();
   std::vector<std::string> batch;
-  if (count <= 0) return batch;
-  std::string all;
-  check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, all), S.TRAN_FILENO, "QDB");
-  all.resize(static_cast<size_t>(count) * reclen, '\0');
-  for (int64_t t = 0; t < count; ++t) batch.push_back(all.substr(static_cast<size_t>(t) * reclen, reclen));
+  for (size_t at = 0; at < all.size(); at += static_cast<size_t>(reclen)) batch.push_back(all.substr(at, reclen));
   return batch;
 }
 
@@ -113,6 +109,25 @@ bool locate(const IndexKey& K, Located& at) {
 
 
 int key_count() { return std::clamp<int>(qdb_state().HEADER_BUFFER.key_count, 0, MAX_KEYS); }
+
+// May a lookup of record n's entry under key k and K start where an earlier open met it? Only
+// when no other tree of the table can hold a live entry of the record under K: no other key
+// builds K from what the record holds (`contents`: as stored, and as an update is writing
+// it), and no tree lies beyond the key count (nothing keeps such a tree up to date).
+bool only_tree_of(int k, const IndexKey& K, std::initializer_list<std::string_view> contents) {
+  const int keys = key_count();
+  for (int j = keys + 1; j <= MAX_KEYS; ++j)
+    if (key_definition(j).root_node != 0) return false;
+  char built[KEY_LENGTH];
+  for (int j = 1; j <= keys; ++j) {
+    if (j == k) continue;
+    for (std::string_view content : contents) {
+      build_key(key_definition(j), content, built);
+      if (std::memcmp(built, K.data(), KEY_LENGTH) == 0) return false;
+    }
+  }
+  return K.size() == KEY_LENGTH;
+}
 
 }  // namespace
 
@@ -158,7 +173,7 @@ float QDB_UPDATE(int16_t) {
       // that entry behind: running the update again must not enter it twice.
       int32_t node = 0;
       int slot = 0;
-      const bool entered = find_entry_of_record(k, after, n, node, slot);
+      const bool entered = find_entry_of_record(k, after, n, node, slot, only_tree_of(k, after, {at.plain, rec}));
       if (!entered) placing.emplace_back(k, after);
       changes.push_back({k, std::move(before), std::move(after), entered});
     }
@@ -171,7 +186,8 @@ float QDB_UPDATE(int16_t) {
     for (const Change& c : changes) {
       int32_t node = 0;
       int slot = 0;
-      if (find_entry_of_record(c.k, c.old_key, n, node, slot)) make_dead(node, slot);
+      if (find_entry_of_record(c.k, c.old_key, n, node, slot, only_tree_of(c.k, c.old_key, {at.plain, rec})))
+        make_dead(node, slot);
     }
     std::string copy = rec;
     if (scrambled) QDB_MAKE_SEQ2(copy, at.s);
@@ -200,8 +216,8 @@ float QDB_DELETE(int16_t) {
     for (int k = 2; k <= keys; ++k) {
       int32_t node = 0;
       int slot = 0;
-      if (find_entry_of_record(k, build_key(key_definition(k), at.plain), at.n, node, slot))
-        entries.emplace_back(node, slot);
+      const IndexKey K = build_key(key_definition(k), at.plain);
+      if (find_entry_of_record(k, K, at.n, node, slot, only_tree_of(k, K, {at.plain}))) entries.emplace_back(node, slot);
     }
     for (const auto& [node, slot] : entries) make_dead(node, slot);
     make_dead(at.node, at.slot);

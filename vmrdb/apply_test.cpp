@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/cp932.h"
+#include "vmrdb/file_check.h"
 #include "vmrdb/test_fixture.h"
 
 namespace vmrdb::test {
@@ -377,6 +378,70 @@ TEST_P(Apply, ManyEqualKeysUpdatedAndDeletedInOneBatch) {
   EXPECT_EQ(set_of(select("T", 3, "NAME", "SAME")), same);
   EXPECT_EQ(set_of(select("T", 3, "NAME", "")).size(), 52u);
   EXPECT_EQ(remove("T", {rec(code(3), "", "")}), 0);  // deleted already
+}
+
+// A delete starts where an earlier batch's walk met an entry only when the entry is still
+// there: whatever the table went through between the batches, it writes the bytes that a
+// program that kept nothing writes.
+class KeptLookups : public QdbTest {};
+
+TEST_F(KeptLookups, ALaterBatchWritesWhatAFreshProgramWrites) {
+  auto code = [](int i) { return "C" + std::to_string(100 + i); };
+  // Between the batches: nothing, more records of the value (splits move the entries),
+  // records moved out of the value and back (their entries change places), a repair (a new
+  // index, its nodes numbered anew).
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}},
+      {"more of the value",
+       [&] {
+         std::vector<std::string> more;
+         for (int i = 60; i < 100; ++i) more.push_back(rec(code(i), "G1", "SAME"));
+         ASSERT_EQ(insert("T", more), -1);
+       }},
+      {"moved out and back",
+       [&] {
+         ASSERT_EQ(update("T", {rec(code(40), "G1", "OTHR"), rec(code(41), "G1", "OTHR")}), -1);
+         ASSERT_EQ(update("T", {rec(code(40), "G1", "SAME"), rec(code(41), "G1", "SAME")}), -1);
+       }},
+      {"repaired",
+       [&] {
+         leave_flag_set("T");
+         (void)select("T", 1, "CODE", "");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string files[2];
+    for (int keep = 0; keep < 2; ++keep) {
+      SetUp();
+      open_database();
+      make_table("T", 20, true, {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 4, 7}}, {{"NAME", 1, 4, 11}}});
+      std::vector<std::string> recs;
+      for (int i = 0; i < 60; ++i) recs.push_back(rec(code(i), "G1", "SAME"));
+      ASSERT_EQ(insert("T", recs), -1);
+      // The oldest record: the walks of its value pass every other record's entries.
+      ASSERT_EQ(remove("T", {rec(code(0), "", "")}), -1);
+      c.between();
+      if (!keep) {  // a program that starts afresh
+        vmrdb::testing::reset();
+        open_database();
+      }
+      ASSERT_EQ(remove("T", {rec(code(1), "", ""), rec(code(40), "", ""), rec(code(41), "", ""), rec(code(59), "", "")}),
+                -1);
+      std::string idx, dat;
+      ASSERT_TRUE(plat::read_whole_file(".\\DataBase\\T.IDX", idx));
+      ASSERT_TRUE(plat::read_whole_file(".\\DataBase\\T.DAT", dat));
+      files[keep] = idx + dat;
+      const FileCheck check = check_table_files(".\\DataBase\\T");
+      EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+      EXPECT_EQ(select("T", 3, "NAME", "SAME").size(), c.name == std::string("more of the value") ? 95u : 55u);
+    }
+    EXPECT_TRUE(files[0] == files[1]) << "the batch wrote other bytes than a fresh program";
+  }
 }
 
 }  // namespace

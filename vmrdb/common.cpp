@@ -1,6 +1,7 @@
 // State, messages and file access shared by the modules of the record database library.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/cp932.h"
@@ -186,6 +187,7 @@ void put_rec(int fn, int64_t recno, std::string_view rec) {
   }
   write_hook();
   check_file(plat::put_record(fn, recno, rec), fn, "QDB");
+  if (fn == S.DATA_FILENO) S.data_length = std::max<int64_t>(S.data_length, recno * plat::record_length(fn));
   // What this open reads of a table on a file server is what it read or wrote itself.
   if (S.TABLE_ON_SERVER && fn == S.INDEX_FILENO) keep_index_record(recno, rec);
 }
@@ -232,19 +234,17 @@ void build_key(const KeyDefinition& kd, std::string_view record, char* key) {
     int kpos = kd.key_positions[s];
     int len = kd.lengths[s];
     if (rpos < 0 || kpos < 1 || len <= 0) continue;
-    size_t from = static_cast<size_t>(rpos - 1);
-    if (from >= record.size()) continue;
-    size_t taken = std::min(static_cast<size_t>(len), record.size() - from);
-    for (size_t i = 0; i < taken; ++i) {
-      size_t at = static_cast<size_t>(kpos - 1) + i;
-      if (at >= KEY_LENGTH) break;
-      key[at] = record[from + i];
-    }
+    const size_t from = static_cast<size_t>(rpos - 1);
+    const size_t at = static_cast<size_t>(kpos - 1);
+    if (from >= record.size() || at >= static_cast<size_t>(KEY_LENGTH)) continue;
+    const size_t taken = std::min({static_cast<size_t>(len), record.size() - from, static_cast<size_t>(KEY_LENGTH) - at});
+    std::memcpy(key + at, record.data() + from, taken);
   }
 }
 
 bool deleted_record(std::string_view stored) {
-  return stored.find_first_not_of('\0') == std::string_view::npos;
+  // All zero bytes: the first is zero and every byte equals the one before it.
+  return stored.empty() || (stored[0] == '\0' && std::memcmp(stored.data(), stored.data() + 1, stored.size() - 1) == 0);
 }
 
 bool builds_key(const KeyDefinition& kd, std::string_view record, const uint8_t* key) {

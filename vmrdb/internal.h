@@ -118,6 +118,20 @@ bool on_server(std::string_view path);
 // Reads the catalogue entry of the current table into `out` as the catalogue file holds it now
 // (afresh from the server for a catalogue on one); the platform's error, 0 when read.
 int fetch_entry(CatalogueEntry& out);
+// What stops a tree procedure: the code of the internal-error box (a record outside the file,
+// or a bound passed) and the line.
+constexpr int ERR_RECORD = 63;
+constexpr int ERR_BOUNDS = 9;
+struct TreeError {
+  int code;
+  int line;
+};
+// Node n as the open table holds it now, read in place: the trial copy, or the index file.
+// Valid until the next write of a trial node or the next open; TreeError (ERR_RECORD, line)
+// when n lies outside the file.
+NodeView node_at(QdbState& S, int32_t n, int line);
+// Node n decoded into out, as node_at reads it.
+void read_node_or_throw(int32_t n, IndexNode& out, int line);
 // Reads node n into out; false (and the error code and line) when n lies outside the file.
 bool read_node(int32_t n, IndexNode& out);
 void write_node(int32_t n, const IndexNode& node);
@@ -155,6 +169,9 @@ bool deleted_record(std::string_view stored);
 bool builds_key(const KeyDefinition& kd, std::string_view record, const uint8_t* key);
 
 // --- the transaction file
+// The records of the open table's transaction file, read in whole (a last record the file
+// ends inside padded with zero bytes).
+std::string transaction_records();
 // Closes, deletes and opens the transaction file again, empty and shared.
 void empty_transaction_file();
 // Transaction file path of a data path in the private temporary folder.
@@ -179,7 +196,9 @@ CursorEntry cursor_entry();
 bool step_to_next_entry();
 
 // Positions on the live entry of key k that holds data record n under key K: node and slot,
-// or false when there is none.
-bool find_entry_of_record(int k, const IndexKey& key, int32_t n, int32_t& node, int& slot);
+// or false when there is none. `earlier`: where an earlier open met that entry may be looked
+// at first, which the caller allows only when no other tree of the table can hold a live entry
+// of record n under K (the entry found there is then the one of key k's tree).
+bool find_entry_of_record(int k, const IndexKey& key, int32_t n, int32_t& node, int& slot, bool earlier = false);
 
 }  // namespace vmrdb::detail

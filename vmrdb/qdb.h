@@ -189,6 +189,9 @@ struct QdbState {
   const char* index_view = nullptr;
   int64_t index_view_records = 0;
   int64_t index_records = 0;
+  // Bytes of the open table's data file: its length once the table was held, and as this
+  // open's writes made it since (no other writer holds the table meanwhile).
+  int64_t data_length = 0;
   const char* data_view = nullptr;
   int64_t data_view_records = 0;
   // Key definitions decoded since the open.
@@ -217,16 +220,25 @@ struct QdbState {
     KeyDefinition keydef;
   };
   std::vector<Positioning> positionings;
-  // Where the walks over equal keys of this open met the live entry of a data record, by key
-  // number and data record (entries of an older open carry an older generation); checked
-  // against the node before use. Deleting many records of one key value walks its entries
-  // once instead of once per record.
+  // Where the walks over equal keys met the live entry of a data record, by table (the last
+  // few used), key number and data record; `generation` is the open that noted it (within
+  // one open the first in key order counts). Only a place to look: the entry is used when the
+  // node holds it now, read after the table was taken, and an entry of an earlier open only
+  // where nothing else in the index can hold it (see find_entry_of_record). Deleting many
+  // records of one key value walks its entries once instead of once per record, and a run of
+  // batches once instead of once per batch.
   struct SeenEntry {
     uint32_t generation = 0;
     int32_t node = 0;
     int16_t slot = 0;
   };
-  std::array<std::vector<SeenEntry>, MAX_KEYS + 1> seen_entries;
+  struct SeenTable {
+    size_t table = 0;
+    uint64_t used = 0;
+    std::array<std::vector<SeenEntry>, MAX_KEYS + 1> entries;
+  };
+  std::vector<SeenTable> seen_tables;
+  uint64_t seen_clock = 0;
   uint32_t generation = 1;
   // Deep descents by table and key (nodes and slots from the root down), and by node the
   // count of node writes of this open at its last write (upper half: the open's generation).
@@ -249,6 +261,11 @@ struct QdbState {
   std::vector<uint64_t> node_written;
   uint32_t node_writes = 0;
   std::vector<int32_t>* visit_log = nullptr;
+  // The buffers of a selection's scan, kept from one selection to the next so that a
+  // selection fills no new memory (records as read, a run of the data file, and by data
+  // record whether it was copied: all false between selections).
+  std::string scan_records, scan_run;
+  std::vector<bool> scan_copied_records;
   // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
   int64_t scan_copied = 0;

@@ -115,6 +115,23 @@ const std::array<uint8_t, 128>& table_of(uint8_t index) {
   return SCRAMBLE_TABLES[(index == 0 ? 0 : index - 1) % 8];
 }
 
+// Adds (sign 1) or takes away (sign -1) the table from the text byte by byte, the table
+// repeated every 128 bytes. A run of 128 bytes at a time with the table beside it is done
+// many bytes per instruction (a selection unscrambles every record it copies).
+void apply_table(std::string& text, const std::array<uint8_t, 128>& table, int sign) {
+  uint8_t* __restrict p = reinterpret_cast<uint8_t*>(text.data());
+  const uint8_t* __restrict t = table.data();
+  for (size_t left = text.size(); left > 0;) {
+    const size_t n = left < 128 ? left : 128;
+    if (sign > 0)
+      for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(p[i] + t[i]);
+    else
+      for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(p[i] - t[i]);
+    p += n;
+    left -= n;
+  }
+}
+
 }  // namespace
 
 // Scrambles text in place with a table chosen at random (1..7); returns the index.
@@ -127,17 +144,13 @@ uint8_t QDB_MAKE_SEQ(std::string& text) {
 
 // Scrambles text in place with table `index` (1..8); returns index.
 uint8_t QDB_MAKE_SEQ2(std::string& text, uint8_t index) {
-  const auto& t = table_of(index);
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char>(static_cast<uint8_t>(text[i]) + t[i % 128]);
+  apply_table(text, table_of(index), 1);
   return index;
 }
 
 // Unscrambles text in place with table `index` (1..8); returns index.
 uint8_t QDB_CONV_SEQ(std::string& text, uint8_t index) {
-  const auto& t = table_of(index);
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char>(static_cast<uint8_t>(text[i]) - t[i % 128]);
+  apply_table(text, table_of(index), -1);
   return index;
 }
 

@@ -44,7 +44,7 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   } else if (!qdb_opened(opened)) {
     return fail();
   }
-  if (!ext && plat::file_length(S.DATA_FILENO) <= 0) {  // no record in the data file
+  if (!ext && S.data_length <= 0) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();
   }
@@ -142,16 +142,29 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
   std::vector<Hit> hits;
   std::vector<size_t> order;
-  std::vector<bool> copied_records;
-  std::string records, run, rec;
+  std::vector<bool>& copied_records = S.scan_copied_records;
+  std::vector<int32_t> copied_list;  // to put copied_records back to all false
+  std::string& records = S.scan_records;
+  std::string& run = S.scan_run;
+  std::string rec;
   int64_t& copied = S.scan_copied;
   copied = 0;
+  // The marks go back to false however the scan ends.
+  struct Unmark {
+    std::vector<bool>& marks;
+    std::vector<int32_t>& list;
+    ~Unmark() {
+      for (int32_t r : list) marks[static_cast<size_t>(r)] = false;
+    }
+  } unmark{copied_records, copied_list};
   auto copy_out = [&] {
     order.resize(hits.size());
     for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hits[a].record < hits[b].record; });
-    // A record that lies outside the data file reads as empty (length 0 here).
-    records.assign(hits.size() * static_cast<size_t>(reclen), '\0');
+    // Records of a key often lie in key order already (stored as their keys grew).
+    const auto by_record = [&](size_t a, size_t b) { return hits[a].record < hits[b].record; };
+    if (!std::is_sorted(order.begin(), order.end(), by_record)) std::sort(order.begin(), order.end(), by_record);
+    // Only the records present are read from it: it needs no filling.
+    if (records.size() < hits.size() * static_cast<size_t>(reclen)) records.resize(hits.size() * static_cast<size_t>(reclen));
     std::vector<bool> present(hits.size());
     for (size_t a = 0; a < order.size();) {
       const int64_t first = hits[order[a]].record;
@@ -184,6 +197,7 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
       if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) continue;
       if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) continue;
       copied_records[static_cast<size_t>(hit.record)] = true;
+      copied_list.push_back(hit.record);
       out += rec;
       ++copied;
       if (out.size() >= (1u << 18)) flush();
@@ -202,8 +216,8 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   }
   copy_out();
   flush();
-  if (plat::file_length(S.TRAN_FILENO) > written * reclen)
-    check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
+  // Cut to what was written: one call, where asking the length first is one more.
+  check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
   if (ext && copied == 0) return -1;
   return 0;
 }

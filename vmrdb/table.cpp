@@ -148,8 +148,8 @@ int16_t refuse(const std::string& words, const std::string& file) {
 // Reads the index header and the index file's length: in place on a local disk (the view
 // gives the length), with plain reads on a file server, there once this client's copy was made
 // current when the table is `held` (before, the header serves only to open the data file, and
-// all of it is read again once the table is held).
-void load_head(bool held) {
+// all of it is read again once the table is held). The index file's length.
+int64_t load_head(bool held) {
   QdbState& S = qdb_state();
   if (S.TABLE_ON_SERVER) {
     if (held) check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
@@ -163,15 +163,18 @@ void load_head(bool held) {
       const unsigned char* kept = keep_index_record(1, head);
       S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(kept), INDEX_RECORD_LENGTH});
     }
-    return;
+    return length;
   }
+  // Before the table is held the header serves only to open the data file: the length the
+  // open found does (the file never shrinks), and is not asked again.
   int64_t length = 0;
-  S.index_view = plat::file_view(S.INDEX_FILENO, length);
+  S.index_view = held ? plat::file_view(S.INDEX_FILENO, length) : plat::file_view_as_opened(S.INDEX_FILENO, length);
   if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
   S.index_view_records = length / INDEX_RECORD_LENGTH;
   S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
   if (const unsigned char* head = index_record(1))
     S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(head), INDEX_RECORD_LENGTH});
+  return length;
 }
 
 int16_t open_table(const std::string& data_path, bool lock) {
@@ -233,7 +236,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     if (err == plat::ERR_FILE_NOT_FOUND) return 1;
     if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
     S.INDEX_FILENO = static_cast<int16_t>(fn);
-    load_head(false);
+    (void)load_head(false);
     if (S.index_records <= 0) {
       close_table_files();
       return 1;
@@ -281,9 +284,15 @@ int16_t open_table(const std::string& data_path, bool lock) {
     // another desktop's repair put the new one in place (and same_file then agrees), but the
     // server tells that the old one has lost its name: it is opened again until the name gives
     // a file that has it, three seconds at most (a client looks the name up again after one).
-    for (int look = 0; plat::file_exists(idx) &&
-                       (!plat::same_file(S.INDEX_FILENO, idx) || plat::file_removed(S.INDEX_FILENO));
-         ++look) {
+    //
+    // On a local disk the name is looked up in the machine's one copy of the folder: a name
+    // that gives this file proves it has not lost its name.
+    auto replaced = [&] {
+      const plat::NameOf name = plat::name_of(S.INDEX_FILENO, idx);
+      if (name == plat::NameOf::Missing) return false;
+      return name == plat::NameOf::Another || (S.TABLE_ON_SERVER && plat::file_removed(S.INDEX_FILENO));
+    };
+    for (int look = 0; replaced(); ++look) {
       if (look == STALE_NAME_LOOKS) check_file(plat::ERR_FILE_ACCESS, S.INDEX_FILENO, "QDB_OPEN");
       if (look > 0) plat::env().sleep10(1);
       plat::close_file(S.INDEX_FILENO);
@@ -300,7 +309,8 @@ int16_t open_table(const std::string& data_path, bool lock) {
       if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
       S.INDEX_FILENO = static_cast<int16_t>(fn);
     }
-    load_head(true);
+    // Its length now is its length until the close: no other writer holds the table meanwhile.
+    const int64_t index_length = load_head(true);
     // The flag read again now that the table is held: a writer that ended after the look
     // above left it set, and its batch is repaired before anything is read or written here.
     reread_entry();
@@ -309,7 +319,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
       continue;
     }
     const int64_t data_length = plat::file_length(S.DATA_FILENO);
-    const int64_t index_length = plat::file_length(S.INDEX_FILENO);
+    S.data_length = data_length;
     if (auto r = refusal_of(S.HEADER_BUFFER, index_length, data_length)) return refuse(r->words, r->data_file ? dat : idx);
     S.KEY_FILE_READY = true;
     S.LOCK_HELD = lock;
@@ -399,6 +409,17 @@ std::string transaction_path(std::string_view data_path) {
   size_t cut = data_path.find_last_of("\\/");
   std::string_view base = cut == std::string_view::npos ? data_path : data_path.substr(cut + 1);
   return plat::temp_folder() + std::string(base) + ".TRN";
+}
+
+std::string transaction_records() {
+  QdbState& S = qdb_state();
+  const size_t reclen = static_cast<size_t>(std::max<int16_t>(S.HEADER_BUFFER.record_length, 1));
+  const int64_t count = plat::record_count(S.TRAN_FILENO);
+  std::string all;
+  if (count <= 0) return all;
+  check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, all), S.TRAN_FILENO, "QDB");
+  all.resize(static_cast<size_t>(count) * reclen, '\0');
+  return all;
 }
 
 void empty_transaction_file() {

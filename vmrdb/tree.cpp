@@ -1,13 +1,6 @@
-// The key trees of a table: 14-entry nodes in the index file, the one cursor, positioning,
-// and insertion with its node splits.
+// The key trees of a table: their walks and edits over 14-entry nodes (the node pages and
+// their layout: pager.cpp), the one cursor, positioning, and insertion with its node splits.
 //
-// IndexNode, index records 18 onward (1026 bytes, little-endian; node number = record number):
-//   | offset        | size | field                                                    |
-//   |             0 |    4 | PARENT_NODE, i32: parent node, 0 for a root              |
-//   |  4 + 64 x i   |   64 | ENTRY_KEY(i), i = 0..13: 64 zero bytes = empty slot      |
-//   | 900 + 4 x i   |    4 | CHILD_NODE(i), i32: child subtree, 0 = none              |
-//   | 956 + 4 x i   |    4 | DATA_RECORD(i), i32: data record, 0 = none               |
-//   | 1012 + i      |    1 | SCRAMBLE_INDEX(i), u8: table the record is stored with   |
 // An entry with a child leads down (its key bounds the subtree from above); without a child
 // it is a live data entry (record not 0) or a dead one left by a deletion (record 0). Used
 // entries fill slots 0 upward in non-decreasing key order. Trees are not height-balanced: a
@@ -20,8 +13,7 @@
 // node that does not lead to them, and a later split of such a child goes downwards, as it does
 // under a full parent, so the key order holds). The one window that remains
 // is a sideways split between the parent write and the write of the split node: the seven
-// moved entries are then reachable twice. A node write of bytes the file already holds is
-// left out; it changes nothing a kill could leave behind.
+// moved entries are then reachable twice.
 #include <algorithm>
 
 #include "platform/errors.h"
@@ -31,267 +23,6 @@
 namespace vmrdb {
 
 using namespace detail;
-
-namespace {
-
-// Codes of the internal-error box: file (record number) and bounds errors.
-constexpr int ERR_RECORD = 63;
-constexpr int ERR_BOUNDS = 9;
-
-struct TreeError {
-  int code;
-  int line;
-};
-
-}  // namespace
-
-std::string IndexNode::encode() const {
-  std::string r(INDEX_RECORD_LENGTH, '\0');
-  put_i32(r, 0, PARENT_NODE);
-  for (int i = 0; i < NODE_SLOTS; ++i) {
-    std::memcpy(r.data() + 4 + 64 * i, ENTRY_KEY[i].data(), 64);
-    put_i32(r, 900 + 4 * i, CHILD_NODE[i]);
-    put_i32(r, 956 + 4 * i, DATA_RECORD[i]);
-    put_u8(r, 1012 + i, SCRAMBLE_INDEX[i]);
-  }
-  return r;
-}
-
-IndexNode IndexNode::decode(std::string_view r) {
-  IndexNode n;
-  decode_into(r, n);
-  return n;
-}
-
-void IndexNode::decode_into(std::string_view r, IndexNode& n) {
-  static_assert(sizeof(n.ENTRY_KEY) == NODE_SLOTS * KEY_LENGTH, "keys lie back to back");
-  n.PARENT_NODE = get_i32(r, 0);
-  std::memcpy(n.ENTRY_KEY.data(), r.data() + 4, sizeof(n.ENTRY_KEY));
-  for (int i = 0; i < NODE_SLOTS; ++i) {
-    n.CHILD_NODE[i] = get_i32(r, 900 + 4 * i);
-    n.DATA_RECORD[i] = get_i32(r, 956 + 4 * i);
-    n.SCRAMBLE_INDEX[i] = get_u8(r, 1012 + i);
-  }
-}
-
-void IndexNode::set_key(int i, std::string_view k) {
-  for (size_t b = 0; b < KEY_LENGTH; ++b) ENTRY_KEY[i][b] = b < k.size() ? static_cast<uint8_t>(k[b]) : 0;
-}
-
-bool IndexNode::empty_slot(int i) const {
-  static const std::array<uint8_t, KEY_LENGTH> zero{};
-  return ENTRY_KEY[i] == zero;
-}
-
-void IndexNode::clear_slot(int i) {
-  ENTRY_KEY[i].fill(0);
-  CHILD_NODE[i] = 0;
-  DATA_RECORD[i] = 0;
-  SCRAMBLE_INDEX[i] = 0;
-}
-
-void IndexNode::open_slot(int i) {
-  for (int j = NODE_SLOTS - 2; j >= i; --j) {
-    ENTRY_KEY[j + 1] = ENTRY_KEY[j];
-    CHILD_NODE[j + 1] = CHILD_NODE[j];
-    DATA_RECORD[j + 1] = DATA_RECORD[j];
-    SCRAMBLE_INDEX[j + 1] = SCRAMBLE_INDEX[j];
-  }
-}
-
-void IndexNode::close_slot(int i) {
-  for (int j = i; j < NODE_SLOTS - 1; ++j) {
-    ENTRY_KEY[j] = ENTRY_KEY[j + 1];
-    CHILD_NODE[j] = CHILD_NODE[j + 1];
-    DATA_RECORD[j] = DATA_RECORD[j + 1];
-    SCRAMBLE_INDEX[j] = SCRAMBLE_INDEX[j + 1];
-  }
-  clear_slot(NODE_SLOTS - 1);
-}
-
-namespace detail {
-
-void clear_cache() {
-  QdbState& S = qdb_state();
-  S.index_view = nullptr;
-  S.index_view_records = 0;
-  S.data_view = nullptr;
-  S.data_view_records = 0;
-  S.keydef_cached.fill(false);
-  S.positionings.clear();
-  S.node_writes = 0;
-  S.table_id = std::hash<std::string>()(S.INDEX_PATH);
-  ++S.generation;
-  S.trial = false;
-  S.trial_nodes.clear();
-  S.read_nodes.clear();
-  S.read_node_slot.clear();
-}
-
-const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
-  QdbState& S = qdb_state();
-  const size_t at = static_cast<size_t>(n);
-  if (at >= S.read_node_slot.size()) S.read_node_slot.resize(at + 1 + S.read_node_slot.size() / 2, 0);
-  uint32_t& slot = S.read_node_slot[at];
-  if (slot == 0) {
-    S.read_nodes.emplace_back();  // a deque: the records kept before stay where they are
-    slot = static_cast<uint32_t>(S.read_nodes.size());
-  }
-  auto& record = S.read_nodes[slot - 1];
-  const size_t n_bytes = std::min(bytes.size(), record.size());
-  std::memcpy(record.data(), bytes.data(), n_bytes);
-  std::memset(record.data() + n_bytes, 0, record.size() - n_bytes);
-  return record.data();
-}
-
-bool NodeView::empty_slot(int i) const {
-  static const std::array<unsigned char, KEY_LENGTH> zero{};
-  return std::memcmp(key(i), zero.data(), KEY_LENGTH) == 0;
-}
-
-const unsigned char* index_record(int64_t n) {
-  QdbState& S = qdb_state();
-  if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) return nullptr;
-  if (S.TABLE_ON_SERVER) {
-    // Read once the table is held, kept for this open (which alone writes the table meanwhile
-    // and keeps its writes here too), and never read in place: a mapping of a file that
-    // another client cuts would end the program.
-    if (static_cast<size_t>(n) < S.read_node_slot.size() && S.read_node_slot[static_cast<size_t>(n)] != 0)
-      return S.read_nodes[S.read_node_slot[static_cast<size_t>(n)] - 1].data();
-    std::string bytes;
-    check_file(plat::get_bytes(S.INDEX_FILENO, (n - 1) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH, bytes),
-               S.INDEX_FILENO, "QDB");
-    // The open found the file whole and this long: a record read short was cut away since, by
-    // someone who does not take the table's locks.
-    if (bytes.size() < INDEX_RECORD_LENGTH) check_file(plat::ERR_INPUT_PAST_END, S.INDEX_FILENO, "QDB");
-    return keep_index_record(n, bytes);
-  }
-  if (n > S.index_view_records) {
-    // Written since the view was taken: the file has grown.
-    int64_t length = 0;
-    S.index_view = plat::file_view(S.INDEX_FILENO, length);
-    S.index_view_records = length / INDEX_RECORD_LENGTH;
-    if (n > S.index_view_records) {
-      // The file ends inside record n (a write cut short): its missing bytes read as zero.
-      static std::string partial;
-      const int64_t from = (n - 1) * INDEX_RECORD_LENGTH;
-      if (!S.index_view || from >= length) return nullptr;
-      partial.assign(S.index_view + from, static_cast<size_t>(length - from));
-      partial.resize(INDEX_RECORD_LENGTH, '\0');
-      return reinterpret_cast<const unsigned char*>(partial.data());
-    }
-  }
-  return reinterpret_cast<const unsigned char*>(S.index_view) + (n - 1) * INDEX_RECORD_LENGTH;
-}
-
-std::string_view data_record(int32_t n, std::string& scratch) {
-  QdbState& S = qdb_state();
-  const int64_t reclen = S.HEADER_BUFFER.record_length;
-  if (n < 1 || reclen < 1 || S.DATA_FILENO == 0) return {};
-  if (S.TABLE_ON_SERVER) {
-    check_file(plat::get_bytes(S.DATA_FILENO, (n - 1) * reclen, static_cast<size_t>(reclen), scratch), S.DATA_FILENO,
-               "QDB");
-    if (scratch.empty()) return {};
-    scratch.resize(static_cast<size_t>(reclen), '\0');
-    return scratch;
-  }
-  if (n > S.data_view_records) {
-    int64_t length = 0;
-    S.data_view = plat::file_view(S.DATA_FILENO, length);
-    S.data_view_records = length / reclen;
-    if (n > S.data_view_records) {
-      const int64_t from = (n - 1) * reclen;
-      if (!S.data_view || from >= length) return {};
-      scratch.assign(S.data_view + from, static_cast<size_t>(length - from));
-      scratch.resize(static_cast<size_t>(reclen), '\0');
-      return scratch;
-    }
-  }
-  return {S.data_view + (n - 1) * reclen, static_cast<size_t>(reclen)};
-}
-
-namespace {
-
-// Node n as the open table holds it now, read in place: the trial copy, or the index file.
-// Valid until the next write of a trial node or the next open.
-NodeView node_at(QdbState& S, int32_t n, int line) {
-  if (S.trial) {
-    for (auto& [no, node] : S.trial_nodes)
-      if (no == n) return NodeView{reinterpret_cast<const unsigned char*>(node.data())};
-  }
-  const unsigned char* p = index_record(n);
-  if (!p) throw TreeError{ERR_RECORD, line};
-  if (S.visit_log) S.visit_log->push_back(n);
-  // A walk looks at a key first and then at its child number 900 bytes on: both lines are
-  // asked for at once (a deep walk waits mostly for memory).
-  __builtin_prefetch(p + 900);
-  return NodeView{p};
-}
-
-void read_node_or_throw(int32_t n, IndexNode& out, int line) { node_at(qdb_state(), n, line).decode(out); }
-
-}  // namespace
-
-bool read_node(int32_t n, IndexNode& out) {
-  try {
-    read_node_or_throw(n, out, 0);
-    return true;
-  } catch (const TreeError&) {
-    return false;
-  }
-}
-
-void write_node(int32_t n, const IndexNode& node) {
-  QdbState& S = qdb_state();
-  std::string record = node.encode();
-  if (S.trial) {
-    for (auto& [no, held] : S.trial_nodes)
-      if (no == n) {
-        held = std::move(record);
-        return;
-      }
-    S.trial_nodes.emplace_back(n, std::move(record));
-    return;
-  }
-  // Writing the bytes the file holds already changes nothing.
-  if (const unsigned char* now = index_record(n); now && std::memcmp(now, record.data(), INDEX_RECORD_LENGTH) == 0)
-    return;
-  std::erase_if(S.positionings, [n](const QdbState::Positioning& p) {
-    return std::find(p.visited.begin(), p.visited.end(), n) != p.visited.end();
-  });
-  put_rec(S.INDEX_FILENO, n, record);
-  if (n > S.index_records) S.index_records = n;
-  if (n >= 0) {
-    if (static_cast<size_t>(n) >= S.node_written.size()) S.node_written.resize(static_cast<size_t>(n) + 1 + S.node_written.size() / 2);
-    S.node_written[static_cast<size_t>(n)] = static_cast<uint64_t>(S.generation) << 32 | ++S.node_writes;
-  }
-}
-
-const KeyDefinition& key_definition(int k) {
-  QdbState& S = qdb_state();
-  if (k >= 1 && k <= MAX_KEYS) {
-    if (!S.keydef_cached[k]) {
-      if (const unsigned char* p = index_record(k + 1))
-        S.keydef_cache[k] = KeyDefinition::decode({reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH});
-      else
-        S.keydef_cache[k] = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
-      S.keydef_cached[k] = true;
-    }
-    return S.keydef_cache[k];
-  }
-  static KeyDefinition outside;
-  outside = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
-  return outside;
-}
-
-void write_header() {
-  QdbState& S = qdb_state();
-  if (S.trial) return;
-  put_rec(S.INDEX_FILENO, 1, S.HEADER_BUFFER.encode());
-  if (S.index_records < 1) S.index_records = 1;
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -887,14 +618,42 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
   return -1;
 }
 
-bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, int& slot) {
+// The places where walks met the entries of the open table's records under key k.
+static std::vector<QdbState::SeenEntry>& seen_of(QdbState& S, int k) {
+  QdbState::SeenTable* t = nullptr;
+  for (QdbState::SeenTable& c : S.seen_tables)
+    if (c.table == S.table_id) t = &c;
+  if (!t) {
+    // A few tables at a time: a program that works on many forgets the one used longest ago.
+    constexpr size_t SEEN_TABLES = 4;
+    if (S.seen_tables.size() < SEEN_TABLES) {
+      t = &S.seen_tables.emplace_back();
+    } else {
+      t = &*std::min_element(S.seen_tables.begin(), S.seen_tables.end(),
+                             [](const auto& a, const auto& b) { return a.used < b.used; });
+      *t = QdbState::SeenTable();
+    }
+    t->table = S.table_id;
+  }
+  t->used = ++S.seen_clock;
+  return t->entries[static_cast<size_t>(k)];
+}
+
+bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, int& slot, bool earlier) {
   QdbState& S = qdb_state();
-  std::vector<QdbState::SeenEntry>* seen =
-      k >= 1 && k <= MAX_KEYS && n > 0 ? &S.seen_entries[static_cast<size_t>(k)] : nullptr;
-  // An entry an earlier walk of this open met is taken when it still holds the record under K.
-  if (seen && static_cast<size_t>(n) < seen->size() && (*seen)[n].generation == S.generation) {
+  std::vector<QdbState::SeenEntry>* seen = k >= 1 && k <= MAX_KEYS && n > 0 ? &seen_of(S, k) : nullptr;
+  // An entry met before is taken when its node holds the record under K now: read after the
+  // table was taken (on a file server too), so what decides is current. The place itself may
+  // be of an earlier open (another desktop may have written the table since, or a repair put
+  // a new index in place): a live entry of record n under K is then still the one of key k,
+  // as the caller made sure that no other tree can hold one, and a sound index holds one such
+  // entry per tree, reachable from its root (a writer that ended before it could finish left
+  // the flag set, and the repair builds every tree anew).
+  if (seen && static_cast<size_t>(n) < seen->size() && (*seen)[n].generation != 0 &&
+      ((*seen)[n].generation == S.generation || earlier)) {
     const QdbState::SeenEntry e = (*seen)[n];
-    if (const unsigned char* p = index_record(e.node)) {
+    if (const unsigned char* p =
+            e.node >= FIRST_NODE && e.slot >= 0 && e.slot < NODE_SLOTS ? index_record(e.node) : nullptr) {
       const NodeView held{p};
       if (held.child(e.slot) == 0 && held.data(e.slot) == n && key_cmp(held, e.slot, K) == 0) {
         node = e.node;
@@ -950,13 +709,9 @@ float QDB_INSERT(int16_t) {
   QdbState& S = qdb_state();
   const int reclen = S.HEADER_BUFFER.record_length;
   const int key_count = std::clamp<int>(S.HEADER_BUFFER.key_count, 0, MAX_KEYS);
-  int32_t next = static_cast<int32_t>(plat::record_count(S.DATA_FILENO)) + 1;
-  const int64_t count = plat::record_count(S.TRAN_FILENO);
-  std::string batch;
-  if (count > 0) {
-    check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, batch), S.TRAN_FILENO, "QDB_INSERT");
-    batch.resize(static_cast<size_t>(count) * reclen, '\0');
-  }
+  int32_t next = static_cast<int32_t>((S.data_length + reclen - 1) / reclen) + 1;
+  const std::string batch = transaction_records();
+  const int64_t count = static_cast<int64_t>(batch.size()) / reclen;
   std::vector<std::pair<int, IndexKey>> keys;
   {
     for (int64_t t = 0; t < count; ++t) {
@@ -982,3 +737,4 @@ float QDB_INSERT(int16_t) {
 }
 
 }  // namespace vmrdb
+
