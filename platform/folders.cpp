@@ -28,6 +28,7 @@ std::optional<std::string> g_program_folder;
 std::optional<std::string> g_denied_prefix;
 std::optional<std::string> g_mount_table;
 bool g_hide_locks = false;
+std::optional<std::string> g_machine_name;
 
 // The user never changes while the program runs: asked of the system once.
 uid_t user_id() {
@@ -262,10 +263,27 @@ bool take_lock(int fd, bool wait = false) {
   }
 }
 
+// The name of this process's check file in a shared folder: the machine's name and the process
+// number, since desktops on other machines run processes of the same number and must neither
+// meet this file nor have it taken away. Only letters, digits, '-' and '.' of the name are
+// kept, so it cannot lead out of the folder.
+std::string probe_name() {
+  char host[256] = {};
+  if (g_machine_name)
+    g_machine_name->copy(host, sizeof host - 1);
+  else if (::gethostname(host, sizeof host - 1) != 0)
+    host[0] = '\0';
+  std::string name = ".varnel-share-check-";
+  for (const char* c = host; *c; ++c)
+    if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '-' || *c == '.')
+      name += *c;
+  return name + "-" + std::to_string(::getpid());
+}
+
 // Takes a lock on a file made in the folder and tries it through a second open.
 ShareCheck probe_locks(const std::string& dir) {
-  const std::string probe = dir + "/.varnel-share-check-" + std::to_string(::getpid());
-  (void)::unlink(probe.c_str());  // what a killed check of a process of the same number left
+  const std::string probe = dir + "/" + probe_name();
+  (void)::unlink(probe.c_str());  // what a killed check of this machine's process of the same number left
   const int first = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (first < 0) return {ShareFault::ProbeFile, error_name(errno)};
   ShareCheck out;
@@ -303,6 +321,8 @@ ShareCheck check_sharing(std::string_view folder) {
 namespace testing {
 void mount_table(std::optional<std::string> mountinfo) { g_mount_table = std::move(mountinfo); }
 void hide_locks(bool hide) { g_hide_locks = hide; }
+void machine_name(std::optional<std::string> name) { g_machine_name = std::move(name); }
+std::string share_check_file() { return probe_name(); }
 void fake_temp_owner(std::optional<unsigned> uid) {
   g_fake_owner = uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
 }

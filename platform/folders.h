@@ -79,6 +79,12 @@ void mount_table(std::optional<std::string> mountinfo);
 // Makes check_sharing's second open pass over the lock of the first, as a file system whose
 // locks do not work would.
 void hide_locks(bool hide);
+// Makes check_sharing take this text as the machine's name (another desktop's check);
+// std::nullopt gives the real name back.
+void machine_name(std::optional<std::string> name);
+// The name of the file check_sharing makes in the folder while it runs, on this machine as it
+// is named now.
+std::string share_check_file();
 }  // namespace testing
 
 }  // namespace plat

@@ -329,5 +329,22 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
   }
 }
 
+// Another desktop's check under way in the same folder, by a process of the same number on
+// another machine, is neither met nor removed by this desktop's check.
+TEST(Folders, TheSharingCheckLeavesAnotherMachinesCheckFileAlone) {
+  const std::string folder = testsupport::new_folder("share-other");
+  testing::machine_name("desk-b");
+  const std::string other = testing::share_check_file();
+  testing::machine_name("desk-a");
+  ASSERT_NE(testing::share_check_file(), other);
+  ASSERT_EQ(write_whole_file(folder + "/" + other, ""), 0);
+  testing::mount_table(std::string("22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"));
+  const ShareCheck check = check_sharing(folder);
+  testing::mount_table(std::nullopt);
+  testing::machine_name(std::nullopt);
+  EXPECT_EQ(check.fault, ShareFault::None);
+  EXPECT_EQ(testsupport::folder_entries(folder), std::vector<std::string>{other});
+}
+
 }  // namespace
 }  // namespace plat
