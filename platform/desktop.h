@@ -44,6 +44,7 @@ class DesktopEnv : public Env {
   void set_password_input(bool on) override;
   LocalTime now() override;
   void sleep10(int n) override;
+  void wait_for_window_events() override;
   int64_t ticks() override;
   void beep() override;
   int message_box(std::string_view text, Buttons buttons, Icon icon,

@@ -2,6 +2,7 @@
 // composing text drawn over the view, the waits that block until input arrives, and the clock.
 #include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -207,6 +208,12 @@ void DesktopEnv::sleep10(int n) {
   QEventLoop loop;
   QTimer::singleShot(std::max(0, n) * 10, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
+  impl_->show_changes();
+}
+
+void DesktopEnv::wait_for_window_events() {
+  impl_->show_changes();
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   impl_->show_changes();
 }
 

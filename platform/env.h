@@ -237,6 +237,10 @@ class Env {
   // Pauses for n steps of 10 ms; meanwhile the windows repaint and what the user gives is taken
   // into the input stream, but no program event is run.
   virtual void sleep10(int n) = 0;
+  // Waits for what the desktop has for a program's own windows (a helper program's preview): on
+  // the desktop until something arrives (a key, a click, a repaint, a timer), so a window left
+  // open costs no processor time; elsewhere two steps of the clock.
+  virtual void wait_for_window_events() { sleep10(2); }
   // A monotonic count of 10 ms steps.
   virtual int64_t ticks() = 0;
   virtual void beep() = 0;

@@ -548,8 +548,10 @@ int VMRPR_EVENT_LOOP() {
   struct CloseForm {
     ~CloseForm() { FORM2_CLOSE(); }
   } close_form;
+  // Waits until the desktop has something for the window (a key, a click, a repaint, a timer):
+  // a preview left open on the screen uses no processor time while nobody touches it.
   while (g_form && !g_form->closed && !g_pending) {
-    plat::env().sleep10(2);
+    plat::env().wait_for_window_events();
     QCoreApplication::processEvents();
   }
   if (g_pending) std::rethrow_exception(std::exchange(g_pending, nullptr));
