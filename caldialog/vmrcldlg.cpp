@@ -123,6 +123,7 @@ int vmrcldlg_main(int argc, char** argv) {
   std::optional<QApplication> app;
   if (!QCoreApplication::instance()) {
     plat::provide_runtime_folder();
+    const plat::DesktopStart start("VmrClDlg");
     app.emplace(argc, argv);
   }
   std::unique_ptr<plat::DesktopEnv> desktop;

@@ -63,6 +63,17 @@ class DesktopEnv : public Env {
   std::unique_ptr<Impl> impl_;
 };
 
+// Held while a program makes its application object: where the desktop cannot be reached (no
+// display session, a display that does not answer, no way to draw), the program ends with exit
+// code 1 and a line in words on its error output, instead of Qt's abort.
+class DesktopStart {
+ public:
+  explicit DesktopStart(const char* program);
+  ~DesktopStart();
+  DesktopStart(const DesktopStart&) = delete;
+  DesktopStart& operator=(const DesktopStart&) = delete;
+};
+
 // Runs a program of the main window's kind: the application object, a DesktopEnv in force, and
 // the body under run_program (the run-time error box at the top). The body's exit code.
 int run_on_desktop(int argc, char** argv, const std::function<int()>& body);

@@ -21,6 +21,7 @@ int vmrpr_main(int argc, char** argv) {
   std::optional<QApplication> app;
   if (!QCoreApplication::instance()) {
     plat::provide_runtime_folder();
+    const plat::DesktopStart start("VMRPR");
     app.emplace(argc, argv);
   }
   std::unique_ptr<plat::DesktopEnv> desktop;

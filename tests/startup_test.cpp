@@ -304,3 +304,30 @@ TEST(Startup, CtrlCFromTheTerminalDoesNotEndTheProgram) {
 }
 
 }  // namespace
+
+// Started where no desktop can be reached (no session, or a display that does not answer),
+// each program says so in words and ends with code 1, rather than aborting with the drawing
+// library's advice to reinstall it.
+TEST(Startup, EachProgramWithoutADesktopSaysSoAndEnds) {
+  struct Case {
+    const char* program;
+    const char* name;
+    std::optional<std::string> display;
+  };
+  const Case cases[] = {
+      {VARNELAPP_PROGRAM, "varnelapp", ":76543"},
+      {VARNELAPP_PROGRAM, "varnelapp", std::nullopt},
+      {VMRPR_PROGRAM, "VMRPR", ":76543"},
+      {VMRCLDLG_PROGRAM, "VmrClDlg", ":76543"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with DISPLAY " + c.display.value_or("unset"));
+    const testsupport::ChildRun run = testsupport::run_program(
+        c.program, {}, {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}});
+    EXPECT_EQ(run.code, 1) << run.output;
+    EXPECT_NE(run.output.find(std::string(c.name) + ": デスクトップの画面に接続できないため起動できません"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Reinstalling"), std::string::npos) << run.output;
+  }
+}

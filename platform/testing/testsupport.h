@@ -187,6 +187,12 @@ ChildRun run_test_under(const XSession& session, const std::string& test_name,
                         const std::vector<std::pair<std::string, std::string>>& variables = {},
                         int limit_ms = 60000);
 
+// Runs `program` with `arguments` in the test's folder, its environment that of the test with
+// `variables` set (a value) or removed (std::nullopt), and waits for it (at most `limit_ms`).
+ChildRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::pair<std::string, std::optional<std::string>>>& variables,
+                     int limit_ms = 60000);
+
 // --- processes of the test's own (forked copies of the test process)
 
 // How a forked copy ended: its exit code, or the signal that ended it.

@@ -173,4 +173,35 @@ ChildRun run_test_under(const XSession& session, const std::string& test_name,
   return run;
 }
 
+ChildRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::pair<std::string, std::optional<std::string>>>& variables,
+                     int limit_ms) {
+  ChildRun run;
+  QProcess child;
+  QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : variables) {
+    if (value)
+      vars.insert(QString::fromStdString(name), QString::fromStdString(*value));
+    else
+      vars.remove(QString::fromStdString(name));
+  }
+  child.setProcessEnvironment(vars);
+  child.setProgram(QString::fromStdString(program));
+  QStringList args;
+  for (const std::string& a : arguments) args << QString::fromStdString(a);
+  child.setArguments(args);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start();
+  if (!child.waitForStarted(limit_ms)) return run;
+  const bool finished = child.waitForFinished(limit_ms);
+  run.output = child.readAll().toStdString();
+  if (!finished) {
+    stop(child);
+    run.output += "\n(stopped at the time limit)";
+    return run;
+  }
+  if (child.exitStatus() == QProcess::NormalExit) run.code = child.exitCode();
+  return run;
+}
+
 }  // namespace testsupport
