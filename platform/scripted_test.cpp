@@ -195,6 +195,9 @@ TEST(Env, SingleInstanceLockPerProgramNameSurvivesACrash) {
   other.end();  // gone without unlocking
   EXPECT_TRUE(acquire_single_instance(name));
   EXPECT_TRUE(acquire_single_instance(name));  // this process holds it already
+  // Given back while the test's folder, which holds the lock files, is still there.
+  testing::release_single_instance(name);
+  testing::release_single_instance(name + "-other");
 }
 
 TEST(Scripted, ActionsRunWhenTheVirtualClockReachesThem) {
