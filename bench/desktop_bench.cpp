@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/records.h"
@@ -107,12 +108,6 @@ bool start_session(Session& s, const std::string& folder) {
   }
   for (int i = 0; i < 1500 && !fs::exists(mark); ++i) usleep(10000);
   return fs::exists(mark);
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // --- the program started
@@ -212,9 +207,9 @@ void bench_start(const std::string& program, const std::string& folder, int runs
     stop_program(run, settled);
     if (run.ms >= 0) ms.push_back(run.ms);
   }
-  const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
+  const bench::Stat s = bench::stat_of(ms);
   std::printf("start to the login dialog on the screen: median %.0f ms (%.0f to %.0f, %zu of %d starts)\n",
-              median(ms), ms.empty() ? 0 : *lo, ms.empty() ? 0 : *hi, ms.size(), runs);
+              s.median, s.low, s.high, ms.size(), runs);
 }
 
 void bench_idle(const std::string& program, const std::string& folder) {
@@ -353,9 +348,9 @@ void bench_key(const std::string& folder) {
     return 0;
   });
   std::vector<double>& ms = clock.ms;
-  const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
+  const bench::Stat s = bench::stat_of(ms);
   std::printf("a key on a money form, arrival to the end of its repaint: median %.2f ms (%.2f to %.2f, %zu keys)\n",
-              median(ms), ms.empty() ? 0 : *lo, ms.empty() ? 0 : *hi, ms.size());
+              s.median, s.low, s.high, ms.size());
   plat::set_env(nullptr);
 }
 

@@ -50,6 +50,7 @@
 #include "app/screens.h"
 #include "lists/export.h"
 #include "lists/listdefs.h"
+#include "bench/figures.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -664,23 +665,9 @@ std::vector<Work> works(const std::vector<int>& sizes) {
   return w;
 }
 
-std::string load() {
-  double l[3] = {0, 0, 0};
-  if (getloadavg(l, 3) != 3) return "?";
-  char b[64];
-  std::snprintf(b, sizeof b, "%.2f %.2f %.2f", l[0], l[1], l[2]);
-  return b;
-}
-
-struct Stat {
-  double median = 0, low = 0, high = 0;
-};
-Stat stat_of(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
-}
+using bench::load;
+using bench::Stat;
+using bench::stat_of;
 
 std::vector<int> parse_sizes(const std::string& text) {
   std::vector<int> sizes;

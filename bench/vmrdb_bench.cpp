@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/scripted.h"
@@ -442,24 +443,9 @@ std::vector<Work> works() {
   return w;
 }
 
-std::string load() {
-  double l[3] = {0, 0, 0};
-  if (getloadavg(l, 3) != 3) return "?";
-  char b[64];
-  snprintf(b, sizeof b, "%.2f %.2f %.2f", l[0], l[1], l[2]);
-  return b;
-}
-
-// Median and spread of one engine's figures.
-struct Stat {
-  double median = 0, low = 0, high = 0;
-};
-Stat stat_of(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
-}
+using bench::load;
+using bench::Stat;
+using bench::stat_of;
 
 // Depth of the key-2 tree that many records under one value make (of the library's big table).
 void print_depths() {

@@ -73,8 +73,8 @@ void set_program_folder(std::optional<std::string> folder);
 void deny_access(std::optional<std::string> prefix);
 // True while a path is refused so (asked by the platform's own readers).
 bool access_denied(std::string_view os_path_utf8);
-// Makes check_sharing read this text as the system's table of mounts (the form of
-// /proc/self/mountinfo) instead of the real one; std::nullopt ends it.
+// Makes check_sharing take this text, one mount per line as the kernel lists them for a
+// process, in place of this machine's mounts; std::nullopt ends it.
 void mount_table(std::optional<std::string> mountinfo);
 // Makes check_sharing's second open pass over the lock of the first, as a file system whose
 // locks do not work would.

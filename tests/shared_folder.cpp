@@ -291,16 +291,25 @@ int write_batches(int writer, uint32_t seed, const std::string& report,
   return plat::write_whole_file(report, lines_of(model)) == 0 ? 0 : 8;
 }
 
+// One more desktop in this process, working in `folder`: a scripted platform in force with
+// room to wait, nothing of the record database kept from before, no file open.
+struct DesktopHere {
+  testsupport::ScopedWorkingFolder in;
+  plat::ScriptedEnv env;
+  explicit DesktopHere(const std::string& folder) : in(folder) {
+    env.set_idle_limit(INT64_C(1) << 40);
+    plat::set_env(&env);
+    vmrdb::testing::reset();
+    plat::close_all_files();
+  }
+};
+
 // Checks the table as one more desktop finds it through client b: every key lists exactly
 // `want` (key 1 in code order, the others as sets in their own order), and the files pass the
 // structural check.
 void expect_table(const SharedFolder& t, const Table& want) {
-  testsupport::ScopedWorkingFolder in(t.folder(1));
-  plat::ScriptedEnv env;
-  env.set_idle_limit(INT64_C(1) << 40);
-  plat::set_env(&env);
-  vmrdb::testing::reset();
-  plat::close_all_files();
+  DesktopHere desktop(t.folder(1));
+  plat::ScriptedEnv& env = desktop.env;
   ASSERT_TRUE(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)));
   std::vector<std::string> all;
   for (const auto& [code, r] : want) all.push_back(r);
@@ -461,12 +470,7 @@ TEST_F(SharedFolder, AWriterKilledInABatchLeavesItWholeOrAbsentAndTheOtherGoesOn
   Table want = table_of(read_report(local + "/writer2.table"));
   const size_t of_writer2 = want.size();
   {
-    testsupport::ScopedWorkingFolder in(folder(1));
-    plat::ScriptedEnv env;
-    env.set_idle_limit(INT64_C(1) << 40);
-    plat::set_env(&env);
-    vmrdb::testing::reset();
-    plat::close_all_files();
+    DesktopHere desktop(folder(1));
     ASSERT_TRUE(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)));
     const auto got = select_all(1, 10000, 19999);
     ASSERT_TRUE(got.has_value());

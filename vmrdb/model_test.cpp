@@ -138,6 +138,35 @@ class Model_ : public QdbTest {
       check_select(m, 3, "NAME", pick(3) ? std::string(name) : std::string("N00"));
     }
   }
+
+  // One update of about one record in `one_in`, then one deletion of about a third of group G0:
+  // both batches large, over many equal keys; then the selections of every key.
+  void update_and_delete_many(Model& m, int one_in) {
+    std::vector<std::string> batch;
+    std::map<std::string, std::string> after = m.live;
+    for (const auto& [c, r] : m.live) {
+      if (pick(one_in) != 0) continue;
+      std::string n = record(c);
+      batch.push_back(n);
+      after[c] = n;
+    }
+    ASSERT_EQ(update(m.name, batch), -1);
+    m.live = after;
+    batch.clear();
+    for (const auto& [c, r] : m.live)
+      if (r.substr(6, 2) == "G0" && pick(3) == 0) batch.push_back(r);
+    ASSERT_EQ(remove(m.name, batch), -1);
+    for (const std::string& r : batch) m.live.erase(r.substr(0, 6));
+    for (const char* g : {"G0", "G1", "G2"}) check_select(m, 2, "GRP", g);
+    check_select(m, 1, "CODE", "");
+    check_select(m, 3, "NAME", "N00");
+  }
+
+  // Every key lists the model's records, and the table's files pass the structural check.
+  void check_every_key_and_the_files(const Model& m) {
+    for (int k = 1; k <= 3; ++k) check_select(m, k, k == 1 ? "CODE" : k == 2 ? "GRP" : "NAME", "");
+    EXPECT_EQ(check_table_files(".\\DataBase\\" + m.name).problems, std::vector<std::string>{});
+  }
 };
 
 TEST_F(Model_, RandomBatchesOnSeveralTablesMatchTheModel) {
@@ -154,10 +183,7 @@ TEST_F(Model_, RandomBatchesOnSeveralTablesMatchTheModel) {
     SCOPED_TRACE("step " + std::to_string(n) + " on " + m.name);
     ASSERT_NO_FATAL_FAILURE(step(m));
   }
-  for (const Model& m : tables) {
-    for (int k = 1; k <= 3; ++k) check_select(m, k, k == 1 ? "CODE" : k == 2 ? "GRP" : "NAME", "");
-    EXPECT_EQ(check_table_files(".\\DataBase\\" + m.name).problems, std::vector<std::string>{});
-  }
+  for (const Model& m : tables) check_every_key_and_the_files(m);
   EXPECT_TRUE(env.boxes.empty());
 }
 
@@ -180,23 +206,7 @@ TEST_F(Model_, LargeBatchesOverManyEqualKeysMatchTheModel) {
         batch.clear();
       }
     }
-    std::map<std::string, std::string> after = m.live;
-    for (const auto& [c, r] : m.live) {
-      if (pick(4) != 0) continue;
-      std::string n = record(c);
-      batch.push_back(n);
-      after[c] = n;
-    }
-    ASSERT_EQ(update(m.name, batch), -1);
-    m.live = after;
-    batch.clear();
-    for (const auto& [c, r] : m.live)
-      if (r.substr(6, 2) == "G0" && pick(3) == 0) batch.push_back(r);
-    ASSERT_EQ(remove(m.name, batch), -1);
-    for (const std::string& r : batch) m.live.erase(r.substr(0, 6));
-    for (const char* g : {"G0", "G1", "G2"}) check_select(m, 2, "GRP", g);
-    check_select(m, 1, "CODE", "");
-    check_select(m, 3, "NAME", "N00");
+    ASSERT_NO_FATAL_FAILURE(update_and_delete_many(m, 4));
   }
   EXPECT_TRUE(env.boxes.empty());
 }
@@ -217,10 +227,7 @@ TEST_F(Model_, RepairedTablesGoOnMatchingTheModel) {
       EXPECT_EQ(check_table_files(".\\DataBase\\" + m.name).problems, std::vector<std::string>{});
     }
   }
-  for (const Model& m : tables) {
-    for (int k = 1; k <= 3; ++k) check_select(m, k, k == 1 ? "CODE" : k == 2 ? "GRP" : "NAME", "");
-    EXPECT_EQ(check_table_files(".\\DataBase\\" + m.name).problems, std::vector<std::string>{});
-  }
+  for (const Model& m : tables) check_every_key_and_the_files(m);
   EXPECT_TRUE(env.boxes.empty());
 }
 
@@ -261,24 +268,7 @@ TEST_F(Model_, ALargeRepairedTableIsShallowAndTakesEveryKindOfBatch) {
       for (size_t i = 0; i < numbers.size(); i += 50)
         ASSERT_NO_FATAL_FAILURE(add(std::vector<int>(numbers.begin() + static_cast<long>(i), numbers.begin() + static_cast<long>(i + 50))));
     }
-    std::vector<std::string> batch;
-    std::map<std::string, std::string> after = m.live;
-    for (const auto& [c, r] : m.live) {
-      if (pick(5) != 0) continue;
-      std::string n = record(c);
-      batch.push_back(n);
-      after[c] = n;
-    }
-    ASSERT_EQ(update(m.name, batch), -1);
-    m.live = after;
-    batch.clear();
-    for (const auto& [c, r] : m.live)
-      if (r.substr(6, 2) == "G0" && pick(3) == 0) batch.push_back(r);
-    ASSERT_EQ(remove(m.name, batch), -1);
-    for (const std::string& r : batch) m.live.erase(r.substr(0, 6));
-    for (const char* g : {"G0", "G1", "G2"}) check_select(m, 2, "GRP", g);
-    check_select(m, 1, "CODE", "");
-    check_select(m, 3, "NAME", "N00");
+    ASSERT_NO_FATAL_FAILURE(update_and_delete_many(m, 5));
     EXPECT_EQ(check_table_files(path).problems, std::vector<std::string>{});
   }
   EXPECT_TRUE(env.boxes.empty());

@@ -190,6 +190,18 @@ int16_t open_table(const std::string& data_path, bool lock) {
     }
     if (err != 0) plat::raise_error(err, place);
   };
+  // Opens the index or data file `path` in a free file number (`fn`), through the waits above.
+  // A missing file and one that is not a regular file come back as their errors, for the caller
+  // to tell.
+  auto open_table_file = [&](const std::string& path, int record_length, plat::Share share, int& fn) {
+    int err = 0;
+    retry([&] {
+      fn = plat::free_file();
+      err = plat::open_random(fn, path, record_length, share, false, plat::Links::Refuse);
+      return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
+    }, "QDB_OPEN");
+    return err;
+  };
   S.LOCK_HELD = false;
   S.FLAG_SET = false;
   S.TABLE_WRITTEN = false;
@@ -227,12 +239,8 @@ int16_t open_table(const std::string& data_path, bool lock) {
     }
 
     // A missing index file is told by its open (one system call less than asking first).
-    int fn = 0, err = 0;
-    retry([&] {
-      fn = plat::free_file();
-      err = plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false, plat::Links::Refuse);
-      return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-    }, "QDB_OPEN");
+    int fn = 0;
+    int err = open_table_file(idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
     if (err == plat::ERR_FILE_NOT_FOUND) return 1;
     if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
     S.INDEX_FILENO = static_cast<int16_t>(fn);
@@ -251,11 +259,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     open_hook();
     const plat::Share share = lock ? plat::Share::Exclusive : plat::Share::Shared;
     const int reclen = S.HEADER_BUFFER.record_length;
-    retry([&] {
-      fn = plat::free_file();
-      err = plat::open_random(fn, dat, reclen, share, false, plat::Links::Refuse);
-      return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-    }, "QDB_OPEN");
+    err = open_table_file(dat, reclen, share, fn);
     if (err == plat::ERR_FILE_NOT_FOUND) {
       close_table_files();
       return 2;
@@ -297,11 +301,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
       if (look > 0) plat::env().sleep10(1);
       plat::close_file(S.INDEX_FILENO);
       S.INDEX_FILENO = 0;
-      retry([&] {
-        fn = plat::free_file();
-        err = plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false, plat::Links::Refuse);
-        return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-      }, "QDB_OPEN");
+      err = open_table_file(idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
       if (err == plat::ERR_FILE_NOT_FOUND) {
         close_table_files();
         return 1;

@@ -147,30 +147,12 @@ int Background::code() const {
 
 ChildRun run_test_under(const XSession& session, const std::string& test_name,
                         const std::vector<std::pair<std::string, std::string>>& variables, int limit_ms) {
-  ChildRun run;
-  if (!session.ok()) return run;
-  QProcess child;
-  QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
-  vars.insert(QStringLiteral("DISPLAY"), QString::fromStdString(session.display()));
-  vars.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  for (const auto& [name, value] : variables)
-    vars.insert(QString::fromStdString(name), QString::fromStdString(value));
-  child.setProcessEnvironment(vars);
-  child.setProgram(QCoreApplication::applicationFilePath());
-  child.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
-                      QStringLiteral("--gtest_filter=") + QString::fromStdString(test_name)});
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start();
-  if (!child.waitForStarted(limit_ms)) return run;
-  const bool finished = child.waitForFinished(limit_ms);
-  run.output = child.readAll().toStdString();
-  if (!finished) {
-    stop(child);
-    run.output += "\n(stopped at the time limit)";
-    return run;
-  }
-  if (child.exitStatus() == QProcess::NormalExit) run.code = child.exitCode();
-  return run;
+  if (!session.ok()) return {};
+  std::vector<std::pair<std::string, std::optional<std::string>>> all = {
+      {"DISPLAY", session.display()}, {"QT_QPA_PLATFORM", std::string("xcb")}};
+  for (const auto& [name, value] : variables) all.emplace_back(name, value);
+  return run_program(QCoreApplication::applicationFilePath().toStdString(),
+                     {"--gtest_also_run_disabled_tests", "--gtest_filter=" + test_name}, all, limit_ms);
 }
 
 ChildRun run_program(const std::string& program, const std::vector<std::string>& arguments,
