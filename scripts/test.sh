@@ -19,6 +19,7 @@ bash scripts/setup.sh --tests
 log_start "$LOGS/test.log"
 # Only platform/ (and the side programs' own windows) may reach Qt and the system directly.
 step "checking that only the platform layer reaches Qt and the system" bash scripts/check-platform-use.sh
+step "checking that each folder includes only the layers below it" bash scripts/check-layers.sh
 
 # run_tests <build folder> <name>: ctest with its whole report in build/logs/ctest-<name>.log;
 # on the terminal its closing lines, and on failure every line but those of passed tests.
