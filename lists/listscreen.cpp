@@ -279,18 +279,17 @@ void LIST_FILL(const ListDef& d) {
   VMR_SETWINDOWTEXT(2, st.LOGIN_SYAINCODE);
   VMR_SETWINDOWTEXT(4, st.LOGIN_SYAINNAME);
 
-  // The rows are made first and go into the list box together at the end.
+  // The rows are made first and go into the list box together at the end, which is drawn once.
   Pass p{d, plat::trim(st.LOGIN_SYAINCODE), {}, 0, {}};
   const app::ReadOutcome read = d.shape == Shape::Own ? pass_own_entries(p) : pass_register(p);
-  VMR_RESETCONTENT(LIST_BOX);
   if (read == app::ReadOutcome::Failed) {
+    vmrgui::set_rows(LIST_BOX, {});
     // Shown empty without a word, an unreadable register would pass for nothing to do.
     plat::msgbox(texts().REGISTER_UNREADABLE, plat::Buttons::Ok, plat::Icon::Stop, app::texts().VARNEL);
   } else {
     // The shared buffer holds the last entry read, as when each was read into it.
     if (!p.last.empty()) st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(p.last);
-    vmrgui::add_strings(LIST_BOX, p.rows);
-    if (!p.rows.empty()) VMR_DISP_LISTBOX(LIST_BOX);
+    vmrgui::set_rows(LIST_BOX, p.rows);
   }
   st.LIST_REFRESH_FLAG = 0;
 }

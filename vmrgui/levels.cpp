@@ -61,10 +61,20 @@ constexpr int OBJECT_RECORD_SIZE = 29;
 constexpr uint8_t PASSWORD_MODE = 99;  // the input mode of a password field
 constexpr int STRING_FILE_LINES = 3 * OBJECT_COUNT + 1;
 
-std::string level_file(std::string_view prefix, int level, std::string_view ext) {
+namespace {
+
+// The name of a level file in `folder` (the private temporary folder, looked up once by each
+// operation on the level).
+std::string level_file_in(const std::string& folder, std::string_view prefix, int level, std::string_view ext) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(level));
-  return plat::temp_folder() + std::string(prefix) + hex + std::string(ext);
+  return folder + std::string(prefix) + hex + std::string(ext);
+}
+
+}  // namespace
+
+std::string level_file(std::string_view prefix, int level, std::string_view ext) {
+  return level_file_in(plat::temp_folder(), prefix, level, ext);
 }
 
 namespace {
@@ -210,6 +220,7 @@ void VMR_PUSH_INF(int16_t level) {
   static const char* const place = "VMR_PUSH_INF";
   auto& st = state();
   plat::Env& env = plat::env();
+  const std::string folder = plat::temp_folder();
 
   if (st.BMP_REDRAW == 1) {
     const ObjectRecord& o = st.OBJECT_TABLE[0];
@@ -218,7 +229,7 @@ void VMR_PUSH_INF(int16_t level) {
     env.drawing_area_size(dw, dh);
     if (w == 2000) w = dw;
     if (h == 2000) h = dh;
-    const std::string bmp = vmrgui::level_file("QBMP", level, ".BMP");
+    const std::string bmp = vmrgui::level_file_in(folder, "QBMP", level, ".BMP");
     if (plat::file_exists(bmp)) check(plat::delete_file(bmp), place);
     // No error is reported: without its picture the level is repainted from its records.
     const plat::Rect box{o.X1, o.Y1, o.X1 + w, o.Y1 + h - 1};
@@ -233,7 +244,7 @@ void VMR_PUSH_INF(int16_t level) {
   }
   {
     plat::FileGuard f(take_file_number(place));
-    check(plat::open_random(f.get(), vmrgui::level_file("QDLG", level, ".TMP"),
+    check(plat::open_random(f.get(), vmrgui::level_file_in(folder, "QDLG", level, ".TMP"),
                             vmrgui::OBJECT_RECORD_SIZE),
           place);
     check(plat::put_bytes(f.get(), 0, objects), place);
@@ -270,7 +281,7 @@ void VMR_PUSH_INF(int16_t level) {
   line((focus < 0 ? "-" : " ") + std::to_string(focus < 0 ? -focus : focus) + " ");
 
   plat::FileGuard f(take_file_number(place));
-  check(plat::open_output(f.get(), vmrgui::level_file("QDLF", level, ".TMP")), place);
+  check(plat::open_output(f.get(), vmrgui::level_file_in(folder, "QDLF", level, ".TMP")), place);
   check(plat::print_text(f.get(), lines), place);
   check(plat::close_file(f.release()), place);
 }
@@ -278,12 +289,19 @@ void VMR_PUSH_INF(int16_t level) {
 int16_t VMR_PUL_INF(int16_t level) {
   static const char* const place = "VMR_PUL_INF";
   auto& st = state();
-  const std::string objects = vmrgui::level_file("QDLG", level, ".TMP");
-  if (!plat::file_exists(objects)) return vmrgui::LEVEL_NOT_SAVED;
+  const std::string folder = plat::temp_folder();
+  const std::string objects = vmrgui::level_file_in(folder, "QDLG", level, ".TMP");
 
   {
     plat::FileGuard f(take_file_number(place));
-    check(plat::open_random(f.get(), objects, vmrgui::OBJECT_RECORD_SIZE), place);
+    // No object file (or none that is a file of its own) is a level not saved.
+    const int opened = plat::open_random(f.get(), objects, vmrgui::OBJECT_RECORD_SIZE, plat::Share::Shared, false,
+                                         plat::Links::Refuse);
+    if (opened == plat::ERR_FILE_NOT_FOUND || opened == plat::ERR_NOT_REGULAR_FILE) {
+      f.release();
+      return vmrgui::LEVEL_NOT_SAVED;
+    }
+    check(opened, place);
     std::string bytes;
     constexpr size_t length = static_cast<size_t>(vmrgui::OBJECT_COUNT) * vmrgui::OBJECT_RECORD_SIZE;
     check(plat::get_bytes(f.get(), 0, length, bytes), place);
@@ -302,7 +320,7 @@ int16_t VMR_PUL_INF(int16_t level) {
 
   {
     plat::FileGuard f(take_file_number(place));
-    check(plat::open_input(f.get(), vmrgui::level_file("QDLF", level, ".TMP")), place);
+    check(plat::open_input(f.get(), vmrgui::level_file_in(folder, "QDLF", level, ".TMP")), place);
     std::string line;
     for (auto* table : {&st.CONTROL_TEXT, &st.CONTROL_MASK, &st.CONTROL_TAG}) {
       for (auto& s : *table) {
@@ -318,10 +336,11 @@ int16_t VMR_PUL_INF(int16_t level) {
   }
 
   int16_t result = vmrgui::LEVEL_RESTORED;
-  const std::string bmp = vmrgui::level_file("QBMP", level, ".BMP");
-  if (st.BMP_REDRAW == 1 && plat::file_exists(bmp)) {
+  if (st.BMP_REDRAW == 1) {
+    const std::string bmp = vmrgui::level_file_in(folder, "QBMP", level, ".BMP");
     const ObjectRecord& o = st.OBJECT_TABLE[0];
-    if (plat::env().surface().load_bmp(bmp, o.X1, o.Y1)) result = vmrgui::LEVEL_RESTORED_WITH_PICTURE;
+    if (plat::file_exists(bmp) && plat::env().surface().load_bmp(bmp, o.X1, o.Y1))
+      result = vmrgui::LEVEL_RESTORED_WITH_PICTURE;
   }
   return result;
 }
@@ -380,8 +399,9 @@ void VMR_DESTROYWINDOW(int16_t level) {
   surface.set_clip(clip);
 
   // A level closed while current may have no files; either way they are never read again.
-  static_cast<void>(plat::delete_file(vmrgui::level_file("QDLG", level, ".TMP")));
-  static_cast<void>(plat::delete_file(vmrgui::level_file("QDLF", level, ".TMP")));
+  const std::string folder = plat::temp_folder();
+  static_cast<void>(plat::delete_file(vmrgui::level_file_in(folder, "QDLG", level, ".TMP")));
+  static_cast<void>(plat::delete_file(vmrgui::level_file_in(folder, "QDLF", level, ".TMP")));
   st.SAVED_PASSWORDS.erase(level);
 
   for (int id = 0; id <= vmrgui::LAST_REFRESH_ID; ++id) st.OBJECT_TABLE[id].IN_USE = 0;
