@@ -117,7 +117,8 @@ void take_department(const std::string& row) {
 }
 
 std::optional<std::string> employee_row(std::string_view record) {
-  return row_of_fields(record, {{SYAINCODE_AT, SYAINCODE_WIDTH}, {SYAINSEI_AT, SYAINSEI_WIDTH}, {SYAINMEI_AT, SYAINMEI_WIDTH}});
+  return row_of_fields(record,
+                       {{SYAINCODE_AT, SYAINCODE_WIDTH}, {SYAINSEI_AT, SYAINSEI_WIDTH}, {SYAINMEI_AT, SYAINMEI_WIDTH}});
 }
 
 void take_employee(const std::string& row) {
@@ -149,8 +150,8 @@ void picker_create(const Picker& p) {
   state().*p.hwnd = VMR_GETHWND();
 }
 
-// One row per listed record of the table's range, in key order, the table read in place a block at a
-// time and the rows appended together. With no row to show, whether the table holds none or
+// One row per listed record of the table's range, in key order, the table read in place a
+// block at a time and the rows appended together. With no row to show, whether the table holds none or
 // could not be read, "F12:決定" is protected: a decision needs a row.
 void fill(const Picker& p) {
   std::vector<std::string> rows;

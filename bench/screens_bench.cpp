@@ -29,11 +29,11 @@
 // the clock with its spread (lowest to highest), the median processor time of ours, the ratio
 // of the medians and the goal, and the machine load before and after. The goals: a list at
 // most its peer's time from 10,000 entries on and twice it below; a picker at most 1 ms of
-// processor time per open and close. The data: register entries of ten money-form ids in turn, every status, 50 applicants
-// (some names of two-byte characters, one crossing the applicant column's tenth byte), 20
-// approvers in three slots; one form record under every number, of the entry's kind, dated over
-// one year, with quotes in some purposes, one to five priced detail lines, negative amounts, and
-// advance lines on requests.
+// processor time per open and close. The data: register entries of ten money-form ids in turn,
+// every status, 50 applicants (some names of two-byte characters, one crossing the applicant
+// column's tenth byte), 20 approvers in three slots; one form record under every number, of the
+// entry's kind, dated over one year, with quotes in some purposes, one to five priced detail
+// lines, negative amounts, and advance lines on requests.
 //
 //   screens_bench [--reps=N] [--sizes=N,N,...] [--only=text]
 #include <sqlite3.h>
