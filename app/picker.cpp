@@ -56,7 +56,8 @@ constexpr int16_t LIST = 1, CANCEL_BUTTON = 2, DECIDE_BUTTON = 3;
 struct Picker {
   std::string PickerTexts::*title;
   int16_t AppState::*hwnd;
-  const TableDef* table;  // read whole by key 1
+  const TableDef* table;  // read by key 1, from `low` to `high` (empty: the whole table)
+  KeyValue low, high;
   // The row of a stored record, or nothing for a record the picker does not list.
   std::optional<std::string> (*row_of)(std::string_view record);
   // Keeps the values of the decided row.
@@ -73,9 +74,26 @@ std::string part(const std::string& row, size_t from, size_t n) {
 
 // --- the rows and decisions of the three pickers
 
+// The rows are made from the stored record in place (layouts in app/records.h): a picker over
+// thousands of employees decodes no record.
+constexpr size_t SYAINCODE_AT = 0, SYAINSEI_AT = 8, SYAINMEI_AT = 18, SYAIN_BUSYOCODE_AT = 166;
+constexpr size_t BUSYOCODE_AT = 0, BUSYONAME_AT = 2;
+
+// The row of fields of a record, each at its full stored width and followed by one blank.
+std::string row_of_fields(std::string_view record, std::initializer_list<std::pair<size_t, size_t>> fields) {
+  std::string row;
+  for (const auto& [at, width] : fields) {
+    row += record.substr(at, width);
+    row += ' ';
+  }
+  return row;
+}
+
 std::optional<std::string> person_row(std::string_view record) {
-  const SyainMasterRecord e = SyainMasterRecord::decode(record);
-  return e.SYAINCODE + ' ' + e.BUSYOCODE + ' ' + e.SYAINSEI + ' ' + e.SYAINMEI + ' ';
+  return row_of_fields(record, {{SYAINCODE_AT, SYAINCODE_WIDTH},
+                                {SYAIN_BUSYOCODE_AT, BUSYOCODE_WIDTH},
+                                {SYAINSEI_AT, SYAINSEI_WIDTH},
+                                {SYAINMEI_AT, SYAINMEI_WIDTH}});
 }
 
 void take_person(const std::string& row) {
@@ -86,10 +104,11 @@ void take_person(const std::string& row) {
 }
 
 std::optional<std::string> department_row(std::string_view record) {
-  const BusyoMasterRecord d = BusyoMasterRecord::decode(record);
-  // Only codes "01" to "99" in byte order are departments one can choose.
-  if (d.BUSYOCODE < "01" || d.BUSYOCODE > "99") return std::nullopt;
-  return d.BUSYOCODE + ' ' + d.BUSYONAME + ' ';
+  // Only codes "01" to "99" in byte order are departments one can choose (the selection's
+  // bounds say so too).
+  const std::string_view code = record.substr(BUSYOCODE_AT, BUSYOCODE_WIDTH);
+  if (code < "01" || code > "99") return std::nullopt;
+  return row_of_fields(record, {{BUSYOCODE_AT, BUSYOCODE_WIDTH}, {BUSYONAME_AT, BUSYONAME_WIDTH}});
 }
 
 void take_department(const std::string& row) {
@@ -98,8 +117,8 @@ void take_department(const std::string& row) {
 }
 
 std::optional<std::string> employee_row(std::string_view record) {
-  const SyainMasterRecord e = SyainMasterRecord::decode(record);
-  return e.SYAINCODE + ' ' + e.SYAINSEI + ' ' + e.SYAINMEI + ' ';
+  return row_of_fields(record,
+                       {{SYAINCODE_AT, SYAINCODE_WIDTH}, {SYAINSEI_AT, SYAINSEI_WIDTH}, {SYAINMEI_AT, SYAINMEI_WIDTH}});
 }
 
 void take_employee(const std::string& row) {
@@ -108,10 +127,10 @@ void take_employee(const std::string& row) {
   picked().SYAIN_MEI = part(row, 20, SYAINMEI_WIDTH);
 }
 
-const Picker S00{&PickerTexts::S00_TITLE, &AppState::PX40S00_HWND, &SYAINMASTER, person_row, take_person};
-const Picker S01{&PickerTexts::S01_TITLE, &AppState::PX40S01_HWND, &BUSYOMASTER, department_row,
-                 take_department};
-const Picker S02{&PickerTexts::S02_TITLE, &AppState::PX40S02_HWND, &SYAINMASTER, employee_row, take_employee};
+const Picker S00{&PickerTexts::S00_TITLE, &AppState::PX40S00_HWND, &SYAINMASTER, {}, {}, person_row, take_person};
+const Picker S01{&PickerTexts::S01_TITLE, &AppState::PX40S01_HWND, &BUSYOMASTER, {"BUSYOCODE", "01"},
+                 {"BUSYOCODE", "99"}, department_row, take_department};
+const Picker S02{&PickerTexts::S02_TITLE, &AppState::PX40S02_HWND, &SYAINMASTER, {}, {}, employee_row, take_employee};
 
 // --- the template
 
@@ -131,13 +150,14 @@ void picker_create(const Picker& p) {
   state().*p.hwnd = VMR_GETHWND();
 }
 
-// One row per listed record of the table, in key order, the table read in place a block at a
-// time and the rows appended together. With no row to show, whether the table holds none or
+// One row per listed record of the table's range, in key order, the table read in place a
+// block at a time and the rows appended together. With no row to show, whether the table holds none or
 // could not be read, "F12:決定" is protected: a decision needs a row.
 void fill(const Picker& p) {
   std::vector<std::string> rows;
   {
-    Selection table(*p.table, 1, {}, {});
+    auto bound = [](const KeyValue& v) { return v.field.empty() ? std::vector<KeyValue>{} : std::vector<KeyValue>{v}; };
+    Selection table(*p.table, 1, bound(p.low), bound(p.high));
     for (int64_t n = 1; n <= table.count(); ++n) {
       const std::string_view record = table.record(n);
       if (record.empty()) {

@@ -5,11 +5,17 @@
 //   export of N forms        WRITE_EXPORT_FILE, every state ticked,    one query joining the
 //                            the whole year: every form is written     register and the forms in
 //                                                                      number order, the same CSV
-//   fill of a list over      LIST_FILL of an open list (rows into      one query over the whole
-//   N register entries       its list box): an applicant's, an         register in the list's order
-//                            approver's and accounting's list          (the list's test in SQL, no
-//                                                                      limit: a full scan), the
-//                                                                      same row texts in memory
+//   fill of a list over      LIST_FILL of an open list (rows into      one query in the list's
+//   N register entries       its list box): the applicant's two        order (the list's test in
+//                            lists, an approver's and accounting's     SQL, no limit) over the
+//                                                                      indexes this register has:
+//                                                                      its key 1 (the number) and
+//                                                                      key 2 (the applicant), so
+//                                                                      an applicant's list reads
+//                                                                      one applicant's entries
+//                                                                      and the others the whole
+//                                                                      register; the same row
+//                                                                      texts in memory
 //   register selection       the library's selection of the whole      -
 //                            register alone: what a fill cannot go
 //                            below
@@ -18,14 +24,16 @@
 //   settlement sheet         PRINTSEISANPATER until a stand-in VMRPR   -
 //                            is started on the written sheet
 //
-// N is 1,000, 10,000 and 100,000 (--sizes). Every work runs --reps times (default 5) per engine,
-// the engines taking turns; the table gives the median of each in milliseconds with its spread
-// (lowest to highest), the ratio of the medians and the goal, and the machine load before and
-// after. The data: register entries of ten money-form ids in turn, every status, 50 applicants
-// (some names of two-byte characters, one crossing the applicant column's tenth byte), 20
-// approvers in three slots; one form record under every number, of the entry's kind, dated over
-// one year, with quotes in some purposes, one to five priced detail lines, negative amounts, and
-// advance lines on requests.
+// N is 1,000, 10,000, 100,000 and 1,000,000 (--sizes). Every work runs --reps times (default 7)
+// per engine, the engines taking turns; the table gives the median of each in milliseconds of
+// the clock with its spread (lowest to highest), the median processor time of ours, the ratio
+// of the medians and the goal, and the machine load before and after. The goals: a list at
+// most its peer's time from 10,000 entries on and twice it below; a picker at most 1 ms of
+// processor time per open and close. The data: register entries of ten money-form ids in turn,
+// every status, 50 applicants (some names of two-byte characters, one crossing the applicant
+// column's tenth byte), 20 approvers in three slots; one form record under every number, of the
+// entry's kind, dated over one year, with quotes in some purposes, one to five priced detail
+// lines, negative amounts, and advance lines on requests.
 //
 //   screens_bench [--reps=N] [--sizes=N,N,...] [--only=text]
 #include <sqlite3.h>
@@ -36,6 +44,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -382,6 +391,7 @@ struct ListCase {
 };
 const ListCase LIST_CASES[] = {
     {"PX40L01", "1007", "employee = ?1 AND status IN (0,1,2,4,5,9) AND substr(id,1,6) <> CAST('PX40T2' AS BLOB)", "DESC"},
+    {"PX40L21", "1007", "employee = ?1 AND status IN (0,1,2,4,5,9) AND substr(id,1,6) <> CAST('PX40T0' AS BLOB)", "DESC"},
     {"PX40L02", "2003",
      "status IN (0,2) AND ((code1 = ?1 AND flag1 = 0) OR (code2 = ?1 AND flag2 = 0) OR (code3 = ?1 AND flag3 = 0))"
      " AND substr(id,1,6) <> CAST('PX40T2' AS BLOB)",
@@ -398,10 +408,24 @@ const std::string& status_text(int code) {
   return it == texts.end() ? none : it->second;
 }
 
+std::string peer_fill_sql(const ListCase& c) {
+  return std::string("SELECT number, id, title, name, status FROM reg WHERE ") + c.where + " ORDER BY number " + c.order;
+}
+
+// How SQLite reads a list, one line per step of its plan (shown once per size).
+std::string peer_plan(const ListCase& c) {
+  sqlite3_stmt* st = sql_prepare(("EXPLAIN QUERY PLAN " + peer_fill_sql(c)).c_str());
+  std::string plan;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    plan += "; ";
+  }
+  sqlite3_finalize(st);
+  return plan;
+}
+
 std::vector<std::string> peer_fill(const ListCase& c, bool applicant_column) {
-  const std::string sql =
-      std::string("SELECT number, id, title, name, status FROM reg WHERE ") + c.where + " ORDER BY number " + c.order;
-  sqlite3_stmt* st = sql_prepare(sql.c_str());
+  sqlite3_stmt* st = sql_prepare(peer_fill_sql(c).c_str());
   bind_text(st, 1, app::key_text(c.login, 8));
   std::vector<std::string> rows;
   sql_exec("BEGIN");
@@ -489,6 +513,8 @@ void build(int n) {
   sql_store_register(entries);
   sql_store_forms(forms);
   sql_store_masters(employees, departments);
+  // The indexes of the register's two keys: the number (its primary key) and the applicant.
+  sql_exec("CREATE INDEX reg_employee ON reg(employee)");
   sqlite3_close(g_db);
   g_db = nullptr;
 }
@@ -502,7 +528,7 @@ struct Work {
   std::string name;
   int size = 0;       // the folder it runs in
   std::string goal;   // as printed
-  double goal_ratio = 0, goal_ms = 0;
+  double goal_ratio = 0, goal_ms = 0, goal_cpu_ms = 0;
   std::function<void()> check;  // once, before the timed runs: the engines agree
   std::function<void(Engine)> run;
   bool has_peer = true;
@@ -514,6 +540,9 @@ double timed(const std::function<void()>& f) {
   f();
   return now_ms() - t0;
 }
+
+// The processor time of the process in ms.
+double cpu_ms() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 std::string read_file(const std::string& path) {
   std::string bytes;
@@ -590,8 +619,8 @@ std::vector<Work> works(const std::vector<int>& sizes) {
       Work x;
       x.name = std::string("fill of ") + c.list + " over " + std::to_string(n) + " entries";
       x.size = n;
-      x.goal = "<= 3x";
-      x.goal_ratio = 3;
+      x.goal = n < 10000 ? "<= 2x" : "<= 1x";
+      x.goal_ratio = n < 10000 ? 2 : 1;
       x.list = &c;
       const bool applicant = lists::list_def(c.list)->applicant_column;
       x.check = [=] {
@@ -605,7 +634,7 @@ std::vector<Work> works(const std::vector<int>& sizes) {
             std::fprintf(stderr, "[%s]\n[%s]\n", i < ours.size() ? ours[i].c_str() : "", i < peer.size() ? peer[i].c_str() : "");
         }
         must(ours == peer, std::string("the same rows of ") + c.list);
-        std::fprintf(stderr, "%s over %d entries: %zu rows\n", c.list, n, ours.size());
+        std::fprintf(stderr, "%s over %d entries: %zu rows; sqlite: %s\n", c.list, n, ours.size(), peer_plan(c).c_str());
       };
       x.run = [=](Engine e) {
         if (e == OURS) {
@@ -637,8 +666,8 @@ std::vector<Work> works(const std::vector<int>& sizes) {
     const std::string name = picker_names[p];
     x.name = name;
     x.size = base;
-    x.goal = "<= 100 ms";
-    x.goal_ms = 100;
+    x.goal = "<= 1 ms cpu";
+    x.goal_cpu_ms = 1;
     x.check = [=] {
       const int level = VMR_GETHWND() + 1;
       run_picker(p);
@@ -683,9 +712,9 @@ std::vector<int> parse_sizes(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reps = 5;
+  int reps = 7;
   std::string only;
-  std::vector<int> sizes = {1000, 10000, 100000};
+  std::vector<int> sizes = {1000, 10000, 100000, 1000000};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--reps=", 0) == 0) reps = std::max(1, atoi(a.c_str() + 7));
@@ -742,8 +771,10 @@ int main(int argc, char** argv) {
       for (int k = 0; k < ENGINES; ++k) {
         const Engine e = static_cast<Engine>((k + r) % ENGINES);
         if (e == PEER && !w.has_peer) continue;
+        const double cpu0 = cpu_ms();
         const double ms = timed([&] { w.run(e); });
         figures[w.name + "|" + ENGINE_NAME[e]].push_back(ms);
+        if (e == OURS) figures[w.name + "|cpu"].push_back(cpu_ms() - cpu0);
         std::fprintf(stderr, "%s, %s, repetition %d: %.2f ms\n", w.name.c_str(), ENGINE_NAME[e], r + 1, ms);
       }
     }
@@ -755,9 +786,10 @@ int main(int argc, char** argv) {
 
   std::printf("\nmedians of %d repetitions in ms, spread lowest-highest; load before %s, after %s\n", reps,
               load_before.c_str(), load().c_str());
-  std::printf("%-48s %26s %26s %8s %10s %s\n", "work", "ours", "sqlite", "ratio", "goal", "met");
+  std::printf("%-48s %26s %9s %26s %8s %12s %s\n", "work", "ours", "ours cpu", "sqlite", "ratio", "goal", "met");
   for (const Work* w : done) {
     const Stat ours = stat_of(figures[w->name + "|ours"]);
+    const Stat cpu = stat_of(figures[w->name + "|cpu"]);
     const Stat peer = stat_of(figures[w->name + "|sqlite"]);
     char a[64], b[64] = "-", ratio[32] = "-";
     std::snprintf(a, sizeof a, "%.2f (%.2f-%.2f)", ours.median, ours.low, ours.high);
@@ -768,7 +800,8 @@ int main(int argc, char** argv) {
     const char* met = "-";
     if (w->goal_ratio > 0) met = peer.median > 0 && ours.median / peer.median <= w->goal_ratio ? "yes" : "no";
     if (w->goal_ms > 0) met = ours.median <= w->goal_ms ? "yes" : "no";
-    std::printf("%-48s %26s %26s %8s %10s %s\n", w->name.c_str(), a, b, ratio, w->goal.c_str(), met);
+    if (w->goal_cpu_ms > 0) met = cpu.median <= w->goal_cpu_ms ? "yes" : "no";
+    std::printf("%-48s %26s %9.2f %26s %8s %12s %s\n", w->name.c_str(), a, cpu.median, b, ratio, w->goal.c_str(), met);
   }
   plat::set_env(nullptr);
   plat::testing::set_program_folder(std::nullopt);

@@ -197,46 +197,99 @@ const char* LIST_ROUTE(const ListDef& d, const std::string& row) {
   return nullptr;
 }
 
+namespace {
+
+// One pass of a fill over register entries in the list's order: the record tests, the cap and
+// the counting of the list; the pass goes on to the end after the cap, only appending stops.
+struct Pass {
+  const ListDef& d;
+  std::string login;  // LOGIN_SYAINCODE, trimmed
+  std::vector<std::string> rows;
+  int counter = 0;
+  std::string last;  // the entry read last, empty when none was
+};
+
+void take(Pass& p, std::string_view r) {
+  if (!LIST_PERSON_TEST(p.d, r, p.login)) return;
+  if (p.d.counts_tested && p.counter < ROW_CAP) ++p.counter;
+  if (!LIST_ID_TEST(p.d, r)) return;
+  if (p.counter >= ROW_CAP) return;
+  p.rows.push_back(LIST_ROW_TEXT(p.d, r));
+  ++p.counter;
+}
+
+// The whole register in key-1 order, read in place a block at a time; each entry is tested
+// where it lies. Failed when the register could not be read (to its end).
+app::ReadOutcome pass_register(Pass& p) {
+  app::Selection reg(app::SHINSEITRAN, 1, {}, {});
+  const int64_t n = reg.count();
+  std::string_view r;
+  for (int64_t k = 0; k < n; ++k) {
+    const std::string_view next = reg.record(p.d.reading == Reading::Forward ? k + 1 : n - k);
+    if (next.empty()) break;  // outcome() is Failed from here on
+    r = next;
+    take(p, r);
+  }
+  p.last.assign(r);
+  return reg.outcome();
+}
+
+// The login user's own entries through key 2 (SYAINNUMBER), in key-1 order: the same entries
+// as the whole register gives an Own list. The test compares codes trimmed of half-width and
+// full-width blanks, so besides the codes that begin with the login (a bound shorter than the
+// field ranges over every ending) the entries whose code begins with a blank are looked at
+// too; the person test then keeps exactly those that trim to the login. Equal numbers (only a
+// damaged register holds them) keep the order key 2 gave them.
+app::ReadOutcome pass_own_entries(Pass& p) {
+  std::vector<std::string> starts = {p.login};
+  if (!p.login.empty()) starts.insert(starts.end(), {" ", "\x81\x40"});
+  std::string kept;  // the entries that passed the person test, one after the other
+  size_t length = 0;
+  for (const std::string& start : starts) {
+    const std::vector<app::KeyValue> bound = {{"SYAINNUMBER", start}};
+    app::Selection own(app::SHINSEITRAN, 2, bound, bound);
+    for (int64_t n = 1; n <= own.count(); ++n) {
+      const std::string_view r = own.record(n);
+      if (r.empty()) break;
+      length = r.size();
+      if (LIST_PERSON_TEST(p.d, r, p.login)) kept.append(r);
+    }
+    if (own.outcome() == app::ReadOutcome::Failed) return app::ReadOutcome::Failed;
+  }
+  std::vector<std::string_view> entries;
+  for (size_t at = 0; length > 0 && at + length <= kept.size(); at += length)
+    entries.push_back(std::string_view(kept).substr(at, length));
+  std::stable_sort(entries.begin(), entries.end(), [](std::string_view a, std::string_view b) {
+    return a.substr(NUMBER_AT, NUMBER_LENGTH) < b.substr(NUMBER_AT, NUMBER_LENGTH);
+  });
+  if (p.d.reading == Reading::Backward) std::reverse(entries.begin(), entries.end());
+  for (const std::string_view r : entries) take(p, r);
+  if (!entries.empty()) p.last.assign(entries.back());
+  return app::ReadOutcome::Records;
+}
+
+}  // namespace
+
 void LIST_FILL(const ListDef& d) {
   app::AppState& st = app::state();
-  VMR_SETWINDOWTEXT(2, "");
-  VMR_SETWINDOWTEXT(4, "");
-  // The list has one state only: all four take input.
-  for (int16_t id : {ESC_BUTTON, F10_BUTTON, F12_BUTTON, LIST_BOX}) VMR_SETPROTECT(id, 1);
-  for (int16_t id : {ESC_BUTTON, F10_BUTTON, F12_BUTTON, LIST_BOX}) VMR_SETPROTECT(id, 0);
+  // The list has one state only, all four taking input: a control is released (and drawn) only
+  // when something protected it, and the labels get their texts once.
+  for (int16_t id : {ESC_BUTTON, F10_BUTTON, F12_BUTTON, LIST_BOX})
+    if (VMR_GETPROTECT(id) != 0) VMR_SETPROTECT(id, 0);
   VMR_SETWINDOWTEXT(2, st.LOGIN_SYAINCODE);
   VMR_SETWINDOWTEXT(4, st.LOGIN_SYAINNAME);
 
-  // The whole register in key-1 order, read in place a block at a time (SHINSEITRN_FILENO holds
-  // the selection's file meanwhile); each record is tested where it lies, and only the rows
-  // kept are made. The rows go into the list box together at the end.
-  app::Selection reg(app::SHINSEITRAN, 1, {}, {});
-  VMR_RESETCONTENT(LIST_BOX);
-  const std::string login = plat::trim(st.LOGIN_SYAINCODE);
-  const int64_t n = reg.count();
-  std::vector<std::string> rows;
-  int counter = 0;
-  std::string_view last;
-  for (int64_t k = 0; k < n; ++k) {
-    const std::string_view r = reg.record(d.reading == Reading::Forward ? k + 1 : n - k);
-    if (r.empty()) break;  // the register could not be read further: told below
-    last = r;
-    if (!LIST_PERSON_TEST(d, r, login)) continue;
-    if (d.counts_tested && counter < ROW_CAP) ++counter;
-    if (!LIST_ID_TEST(d, r)) continue;
-    // The pass goes on to the end after the cap: only appending stops.
-    if (counter >= ROW_CAP) continue;
-    rows.push_back(LIST_ROW_TEXT(d, r));
-    ++counter;
-  }
-  if (reg.outcome() == app::ReadOutcome::Failed) {
+  // The rows are made first and go into the list box together at the end, which is drawn once.
+  Pass p{d, plat::trim(st.LOGIN_SYAINCODE), {}, 0, {}};
+  const app::ReadOutcome read = d.shape == Shape::Own ? pass_own_entries(p) : pass_register(p);
+  if (read == app::ReadOutcome::Failed) {
+    vmrgui::set_rows(LIST_BOX, {});
     // Shown empty without a word, an unreadable register would pass for nothing to do.
     plat::msgbox(texts().REGISTER_UNREADABLE, plat::Buttons::Ok, plat::Icon::Stop, app::texts().VARNEL);
   } else {
     // The shared buffer holds the last entry read, as when each was read into it.
-    if (!last.empty()) st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(last);
-    vmrgui::add_strings(LIST_BOX, rows);
-    if (!rows.empty()) VMR_DISP_LISTBOX(LIST_BOX);
+    if (!p.last.empty()) st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(p.last);
+    vmrgui::set_rows(LIST_BOX, p.rows);
   }
   st.LIST_REFRESH_FLAG = 0;
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "app/appstate.h"
+#include "app/dbio.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "lists/listdefs.h"
@@ -335,6 +337,83 @@ TEST(ListScreens, LongRegistersShowTheFirstRowsInTheListsOrderUpToTheCap) {
   check(with_settlements);
   run.end();
   EXPECT_EQ(run.start(), 0);
+}
+
+// The applicant's two lists read only the login user's entries (through the register's key on
+// the applicant), and show what a pass over the whole register shows: the same rows in the
+// same order. The register holds codes that trim to the login in many ways (blanks before and
+// after, half-width and full-width), codes that begin with the login or that it begins with,
+// blank codes, numbers stored out of their order, and entries moved to another applicant since.
+TEST(ListScreens, TheApplicantsListsShowWhatTheWholeRegisterHolds) {
+  const std::vector<std::string> codes = {"1001",   " 1001", "  1001",         "\x81\x40" "1001", "1001\x81\x40",
+                                          "\x81\x40 1001", "1001 \x81\x40", "10011", "100", "1002", "",
+                                          " ",      "\x81\x40", "\x82\x60" "1001", "1001\x82\x60"};
+  const char* const ids[] = {"PX40T01", "PX40T02", "PX40T22", "PX40T05", "PX40T26"};
+  const uint8_t statuses[] = {0, 1, 2, 3, 4, 5, 9, 7};
+  std::mt19937 random(39);
+  auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  std::vector<int> numbers(3000);
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i + 1);
+  std::shuffle(numbers.begin(), numbers.end(), random);
+  std::vector<app::ShinseiTranRecord> entries;
+  for (size_t i = 0; i < 700; ++i) {
+    app::ShinseiTranRecord r;
+    char number[9];
+    std::snprintf(number, sizeof number, "%08d", numbers[i]);
+    r.SHINSEINUMBER = number;
+    r.SYAINNUMBER = codes[pick(codes.size())];
+    r.SYAINNAME = "Name " + std::to_string(i);
+    r.SHINSEIID = ids[pick(std::size(ids))];
+    r.SHINSEINAIYOU = "Entry " + std::to_string(i);
+    r.SHINSEISTATUS = statuses[pick(std::size(statuses))];
+    entries.push_back(r);
+  }
+  Program run;
+  run.without_login();
+  std::vector<std::string> records;
+  for (const app::ShinseiTranRecord& e : entries) records.push_back(e.encode());
+  scenario::seed(app::SHINSEITRAN, records);
+  // Some entries change their applicant afterwards.
+  run.then([&] {
+    std::vector<std::string> moved;
+    for (size_t i = 0; i < entries.size(); i += 7) {
+      entries[i].SYAINNUMBER = codes[pick(codes.size())];
+      moved.push_back(entries[i].encode());
+    }
+    ASSERT_TRUE(app::write_records(app::SHINSEITRAN, app::WriteOp::Update, moved));
+  });
+
+  // What a pass over the whole register in key-1 order shows.
+  auto whole_register = [](const lists::ListDef& d, const std::string& login) {
+    std::vector<std::string> all = scenario::all_records(app::SHINSEITRAN);
+    if (d.reading == lists::Reading::Backward) std::reverse(all.begin(), all.end());
+    std::vector<std::string> rows;
+    for (const std::string& r : all)
+      if (lists::LIST_PERSON_TEST(d, r, plat::trim(login)) && lists::LIST_ID_TEST(d, r) &&
+          rows.size() < static_cast<size_t>(lists::ROW_CAP))
+        rows.push_back(lists::LIST_ROW_TEXT(d, r));
+    return rows;
+  };
+  const char* const logins[] = {"1001", "1001 ", "100", "1002", "", "\x82\x60" "1001", "9999"};
+  size_t shown = 0;
+  for (const char* login : logins) {
+    for (const List& l : {LISTS[0], LISTS[1]}) {
+      run.then([&, login] { app::state().LOGIN_SYAINCODE = login; })
+          .menu(l.item)
+          .then([&, login] {
+            SCOPED_TRACE(std::string(l.id) + " for [" + login + "]");
+            ASSERT_NE(app::hwnd_of(l.id), 0);
+            const std::vector<std::string> want = whole_register(*lists::list_def(l.id), login);
+            EXPECT_EQ(shown_rows(), want);
+            shown += want.size();
+          })
+          .keys("\x1b");
+    }
+  }
+  run.end();
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_TRUE(run.env.boxes.empty());
+  EXPECT_GT(shown, 100u);  // the fixture leaves rows to compare
 }
 
 }  // namespace

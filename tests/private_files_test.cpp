@@ -73,12 +73,17 @@ TEST(PrivateFiles, NoPasswordOutlivesAReadAndNothingTypedOutlivesTheProgram) {
      })
       .click(BUSYO_SEARCH)
       .then([&] {
-        // The master is saved as a level under the search, its texts with it.
+        // The master is saved as a level under the search, its texts with it but for the
+        // password, which stays in memory.
         ASSERT_NE(app::state().PX40S01_HWND, 0);
-        EXPECT_FALSE(private_files_holding(SATO_PASSWORD).empty());
+        EXPECT_FALSE(private_files_holding(cp("佐藤")).empty());
+        EXPECT_EQ(files_holding_a_password(), none);
       })
       .keys("\x1b")
-      .then([&] { ASSERT_EQ(app::state().PX40S01_HWND, 0); })
+      .then([&] {
+        ASSERT_EQ(app::state().PX40S01_HWND, 0);
+        EXPECT_EQ(text_of(55), SATO_PASSWORD);
+      })
       .end();
   EXPECT_EQ(run.start(), 0);
   EXPECT_EQ(files_holding_a_password(), none);

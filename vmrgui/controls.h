@@ -119,6 +119,9 @@ std::string row_file(int level, int id);
 // Appends the rows in order, as VMR_ADDSTRING does each, through one opening of the row file:
 // a list of thousands of rows is filled without opening the file for every row.
 void add_strings(int16_t id, std::span<const std::string> texts);
+// Replaces the rows of list box id with `texts` and draws it once: VMR_RESETCONTENT, add_strings
+// and VMR_DISP_LISTBOX, without the reset's own drawing of blank lines.
+void set_rows(int16_t id, std::span<const std::string> texts);
 // The path of the item file of menu-bar entry n.
 std::string menu_file(int n);
 

@@ -26,7 +26,12 @@
 // focus made of garbage. Strings stand
 // as they are, with two exceptions so that a string holding a CR keeps its line: the byte 10h
 // is written 10h 10h and a CR is written 10h "M". (10h is never part of a two-byte character
-// and never typed.)
+// and never typed.) The text of a password field (a field of input mode 99) is an empty line:
+// it stays in memory (SAVED_PASSWORDS) and is put back from there, so no password lies in the
+// temporary folder, not even after a crash or a kill.
+//
+// Each file is written with one write and read with one read: the tables are encoded and
+// decoded in memory.
 //
 // "QBMP" + hex + ".BMP": with BMP_REDRAW 1, the picture of object 0's box (X2 - X1 + 1 pixels
 // wide, Y2 - Y1 high, 2000 standing for the drawing area's far edge) as an 8-bit indexed BMP
@@ -53,12 +58,23 @@ using vmrgui::state;
 namespace vmrgui {
 
 constexpr int OBJECT_RECORD_SIZE = 29;
+constexpr uint8_t PASSWORD_MODE = 99;  // the input mode of a password field
 constexpr int STRING_FILE_LINES = 3 * OBJECT_COUNT + 1;
 
-std::string level_file(std::string_view prefix, int level, std::string_view ext) {
+namespace {
+
+// The name of a level file in `folder` (the private temporary folder, looked up once by each
+// operation on the level).
+std::string level_file_in(const std::string& folder, std::string_view prefix, int level, std::string_view ext) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(level));
-  return plat::temp_folder() + std::string(prefix) + hex + std::string(ext);
+  return folder + std::string(prefix) + hex + std::string(ext);
+}
+
+}  // namespace
+
+std::string level_file(std::string_view prefix, int level, std::string_view ext) {
+  return level_file_in(plat::temp_folder(), prefix, level, ext);
 }
 
 namespace {
@@ -70,29 +86,67 @@ using plat::put_u8;
 
 }  // namespace
 
+namespace {
+
+// Writes the 29 bytes of an object record at b[at].
+void put_object(std::string& b, size_t at, const ObjectRecord& o) {
+  put_u8(b, at + 0, o.IN_USE);
+  put_u8(b, at + 1, o.PROTECT);
+  put_u8(b, at + 2, o.KIND);
+  put_u8(b, at + 3, o.COL);
+  put_u8(b, at + 4, o.ROW);
+  put_u8(b, at + 5, o.WIDTH);
+  put_i16(b, at + 6, o.X1);
+  put_i16(b, at + 8, o.Y1);
+  put_i16(b, at + 10, o.X2);
+  put_i16(b, at + 12, o.Y2);
+  put_u8(b, at + 14, o.FORE);
+  put_u8(b, at + 15, o.BACK);
+  put_i16(b, at + 16, o.STYLE);
+  put_u8(b, at + 18, o.MODE);
+  put_u8(b, at + 19, o.CHECK);
+  put_u8(b, at + 20, o.GROUP);
+  put_i16(b, at + 21, o.FIRST);
+  put_i16(b, at + 23, o.LAST);
+  put_i16(b, at + 25, o.POSITION);
+  put_i16(b, at + 27, o.LINK);
+}
+
+// The object record of the 29 bytes at b[at] (b holds them all).
+ObjectRecord get_object(std::string_view b, size_t at) {
+  ObjectRecord o;
+  o.IN_USE = get_u8(b, at + 0);
+  o.PROTECT = get_u8(b, at + 1);
+  o.KIND = get_u8(b, at + 2);
+  o.COL = get_u8(b, at + 3);
+  o.ROW = get_u8(b, at + 4);
+  o.WIDTH = get_u8(b, at + 5);
+  o.X1 = get_i16(b, at + 6);
+  o.Y1 = get_i16(b, at + 8);
+  o.X2 = get_i16(b, at + 10);
+  o.Y2 = get_i16(b, at + 12);
+  o.FORE = get_u8(b, at + 14);
+  o.BACK = get_u8(b, at + 15);
+  o.STYLE = get_i16(b, at + 16);
+  o.MODE = get_u8(b, at + 18);
+  o.CHECK = get_u8(b, at + 19);
+  o.GROUP = get_u8(b, at + 20);
+  o.FIRST = get_i16(b, at + 21);
+  o.LAST = get_i16(b, at + 23);
+  o.POSITION = get_i16(b, at + 25);
+  o.LINK = get_i16(b, at + 27);
+  return o;
+}
+
+// True for a field whose text is a password (typed and shown masked).
+bool is_password_field(const ObjectRecord& o) { return o.KIND == KIND_FIELD && o.MODE == PASSWORD_MODE; }
+
+}  // namespace
+
 // The 29 bytes of an object record as the level file holds them.
 std::string encode_object(const ObjectRecord& o) {
   std::string b(OBJECT_RECORD_SIZE, '\0');
-  put_u8(b, 0, o.IN_USE);
-  put_u8(b, 1, o.PROTECT);
-  put_u8(b, 2, o.KIND);
-  put_u8(b, 3, o.COL);
-  put_u8(b, 4, o.ROW);
-  put_u8(b, 5, o.WIDTH);
-  put_i16(b, 6, o.X1);
-  put_i16(b, 8, o.Y1);
-  put_i16(b, 10, o.X2);
-  put_i16(b, 12, o.Y2);
-  put_u8(b, 14, o.FORE);
-  put_u8(b, 15, o.BACK);
-  put_i16(b, 16, o.STYLE);
-  put_u8(b, 18, o.MODE);
-  put_u8(b, 19, o.CHECK);
-  put_u8(b, 20, o.GROUP);
-  put_i16(b, 21, o.FIRST);
-  put_i16(b, 23, o.LAST);
-  put_i16(b, 25, o.POSITION);
-  put_i16(b, 27, o.LINK);
+  put_object(b, 0, o);
   return b;
 }
 
@@ -100,34 +154,12 @@ std::string encode_object(const ObjectRecord& o) {
 ObjectRecord decode_object(std::string_view bytes) {
   std::string b(bytes.substr(0, OBJECT_RECORD_SIZE));
   b.resize(OBJECT_RECORD_SIZE, '\0');
-  ObjectRecord o;
-  o.IN_USE = get_u8(b, 0);
-  o.PROTECT = get_u8(b, 1);
-  o.KIND = get_u8(b, 2);
-  o.COL = get_u8(b, 3);
-  o.ROW = get_u8(b, 4);
-  o.WIDTH = get_u8(b, 5);
-  o.X1 = get_i16(b, 6);
-  o.Y1 = get_i16(b, 8);
-  o.X2 = get_i16(b, 10);
-  o.Y2 = get_i16(b, 12);
-  o.FORE = get_u8(b, 14);
-  o.BACK = get_u8(b, 15);
-  o.STYLE = get_i16(b, 16);
-  o.MODE = get_u8(b, 18);
-  o.CHECK = get_u8(b, 19);
-  o.GROUP = get_u8(b, 20);
-  o.FIRST = get_i16(b, 21);
-  o.LAST = get_i16(b, 23);
-  o.POSITION = get_i16(b, 25);
-  o.LINK = get_i16(b, 27);
-  return o;
+  return get_object(b, 0);
 }
 
-// A string as one line of the string file, and back.
-std::string escape_line(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
+
+// A string as one line of the string file (its CR LF not included), appended to out; and back.
+void escape_line(std::string& out, std::string_view s) {
   for (char c : s) {
     if (c == '\x10') {
       out += "\x10\x10";
@@ -137,7 +169,6 @@ std::string escape_line(std::string_view s) {
       out += c;
     }
   }
-  return out;
 }
 
 std::string unescape_line(std::string_view s) {
@@ -189,6 +220,7 @@ void VMR_PUSH_INF(int16_t level) {
   static const char* const place = "VMR_PUSH_INF";
   auto& st = state();
   plat::Env& env = plat::env();
+  const std::string folder = plat::temp_folder();
 
   if (st.BMP_REDRAW == 1) {
     const ObjectRecord& o = st.OBJECT_TABLE[0];
@@ -197,71 +229,98 @@ void VMR_PUSH_INF(int16_t level) {
     env.drawing_area_size(dw, dh);
     if (w == 2000) w = dw;
     if (h == 2000) h = dh;
-    const std::string bmp = vmrgui::level_file("QBMP", level, ".BMP");
+    const std::string bmp = vmrgui::level_file_in(folder, "QBMP", level, ".BMP");
     if (plat::file_exists(bmp)) check(plat::delete_file(bmp), place);
     // No error is reported: without its picture the level is repainted from its records.
     const plat::Rect box{o.X1, o.Y1, o.X1 + w, o.Y1 + h - 1};
     if (h > 0) static_cast<void>(env.surface().save_bmp(bmp, box));
   }
 
+  // The object table, encoded whole: the menu-bar entries 343 to 350 stay in use.
+  std::string objects(static_cast<size_t>(vmrgui::OBJECT_COUNT) * vmrgui::OBJECT_RECORD_SIZE, '\0');
+  for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id) {
+    vmrgui::put_object(objects, static_cast<size_t>(id) * vmrgui::OBJECT_RECORD_SIZE, st.OBJECT_TABLE[id]);
+    if (id < vmrgui::FIRST_MENU_ID) st.OBJECT_TABLE[id].IN_USE = 0;
+  }
   {
     plat::FileGuard f(take_file_number(place));
-    check(plat::open_random(f.get(), vmrgui::level_file("QDLG", level, ".TMP"),
+    check(plat::open_random(f.get(), vmrgui::level_file_in(folder, "QDLG", level, ".TMP"),
                             vmrgui::OBJECT_RECORD_SIZE),
           place);
-    for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id) {
-      check(plat::put_record(f.get(), id + 1, vmrgui::encode_object(st.OBJECT_TABLE[id])), place);
-      if (id < vmrgui::FIRST_MENU_ID) st.OBJECT_TABLE[id].IN_USE = 0;
-    }
+    check(plat::put_bytes(f.get(), 0, objects), place);
     check(plat::close_file(f.release()), place);
   }
 
-  plat::FileGuard f(take_file_number(place));
-  check(plat::open_output(f.get(), vmrgui::level_file("QDLF", level, ".TMP")), place);
+  // The strings, encoded whole; the texts of password fields stay in memory.
+  std::vector<std::pair<int16_t, std::string>>& passwords = st.SAVED_PASSWORDS[level];
+  passwords.clear();
+  std::string lines;
+  auto line = [&lines](std::string_view s) {
+    vmrgui::escape_line(lines, s);
+    lines += "\r\n";
+  };
   for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id) {
-    check(plat::print_line(f.get(), vmrgui::escape_line(st.CONTROL_TEXT[id])), place);
-    if (id < vmrgui::FIRST_MENU_ID) st.CONTROL_TEXT[id].clear();
+    std::string& text = st.CONTROL_TEXT[id];
+    if (vmrgui::is_password_field(st.OBJECT_TABLE[id]) && !text.empty()) {
+      passwords.emplace_back(static_cast<int16_t>(id), text);
+      line("");
+    } else {
+      line(text);
+    }
+    if (id < vmrgui::FIRST_MENU_ID) text.clear();
   }
   for (auto& mask : st.CONTROL_MASK) {
-    check(plat::print_line(f.get(), vmrgui::escape_line(mask)), place);
+    line(mask);
     mask.clear();
   }
   for (auto& tag : st.CONTROL_TAG) {
-    check(plat::print_line(f.get(), vmrgui::escape_line(tag)), place);
+    line(tag);
     tag.clear();
   }
   const int focus = st.FOCUS_ID;
-  check(plat::print_line(f.get(), (focus < 0 ? "-" : " ") + std::to_string(focus < 0 ? -focus : focus) + " "),
-        place);
+  line((focus < 0 ? "-" : " ") + std::to_string(focus < 0 ? -focus : focus) + " ");
+
+  plat::FileGuard f(take_file_number(place));
+  check(plat::open_output(f.get(), vmrgui::level_file_in(folder, "QDLF", level, ".TMP")), place);
+  check(plat::print_text(f.get(), lines), place);
   check(plat::close_file(f.release()), place);
 }
 
 int16_t VMR_PUL_INF(int16_t level) {
   static const char* const place = "VMR_PUL_INF";
   auto& st = state();
-  const std::string objects = vmrgui::level_file("QDLG", level, ".TMP");
-  if (!plat::file_exists(objects)) return vmrgui::LEVEL_NOT_SAVED;
+  const std::string folder = plat::temp_folder();
+  const std::string objects = vmrgui::level_file_in(folder, "QDLG", level, ".TMP");
 
   {
     plat::FileGuard f(take_file_number(place));
-    check(plat::open_random(f.get(), objects, vmrgui::OBJECT_RECORD_SIZE), place);
-    if (plat::file_length(f.get()) == 0) {
+    // No object file (or none that is a file of its own) is a level not saved.
+    const int opened = plat::open_random(f.get(), objects, vmrgui::OBJECT_RECORD_SIZE, plat::Share::Shared, false,
+                                         plat::Links::Refuse);
+    if (opened == plat::ERR_FILE_NOT_FOUND || opened == plat::ERR_NOT_REGULAR_FILE) {
+      f.release();
+      return vmrgui::LEVEL_NOT_SAVED;
+    }
+    check(opened, place);
+    std::string bytes;
+    constexpr size_t length = static_cast<size_t>(vmrgui::OBJECT_COUNT) * vmrgui::OBJECT_RECORD_SIZE;
+    check(plat::get_bytes(f.get(), 0, length, bytes), place);
+    if (bytes.empty()) {
       // An empty object file is a level never saved: it goes, and nothing is restored.
       static_cast<void>(plat::close_file(f.release()));
       static_cast<void>(plat::delete_file(objects));
       return vmrgui::LEVEL_NOT_SAVED;
     }
-    std::string rec;
-    for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id) {
-      check(plat::get_record(f.get(), id + 1, rec), place);
-      st.OBJECT_TABLE[id] = vmrgui::decode_object(rec);
-    }
     check(plat::close_file(f.release()), place);
+    // Bytes the file does not hold read as 0, as records read past its end do.
+    bytes.resize(length, '\0');
+    for (int id = 0; id < vmrgui::OBJECT_COUNT; ++id)
+      st.OBJECT_TABLE[id] = vmrgui::get_object(bytes, static_cast<size_t>(id) * vmrgui::OBJECT_RECORD_SIZE);
   }
 
   {
     plat::FileGuard f(take_file_number(place));
-    check(plat::open_input(f.get(), vmrgui::level_file("QDLF", level, ".TMP")), place);
+    check(plat::open_input(f.get(), vmrgui::level_file_in(folder, "QDLF", level, ".TMP")), place);
     std::string line;
     for (auto* table : {&st.CONTROL_TEXT, &st.CONTROL_MASK, &st.CONTROL_TAG}) {
       for (auto& s : *table) {
@@ -272,13 +331,16 @@ int16_t VMR_PUL_INF(int16_t level) {
     check(plat::line_input(f.get(), line), place);
     st.FOCUS_ID = focus_from_line(line, place);
     check(plat::close_file(f.release()), place);
+    if (const auto kept = st.SAVED_PASSWORDS.find(level); kept != st.SAVED_PASSWORDS.end())
+      for (const auto& [id, text] : kept->second) st.CONTROL_TEXT[id] = text;
   }
 
   int16_t result = vmrgui::LEVEL_RESTORED;
-  const std::string bmp = vmrgui::level_file("QBMP", level, ".BMP");
-  if (st.BMP_REDRAW == 1 && plat::file_exists(bmp)) {
+  if (st.BMP_REDRAW == 1) {
+    const std::string bmp = vmrgui::level_file_in(folder, "QBMP", level, ".BMP");
     const ObjectRecord& o = st.OBJECT_TABLE[0];
-    if (plat::env().surface().load_bmp(bmp, o.X1, o.Y1)) result = vmrgui::LEVEL_RESTORED_WITH_PICTURE;
+    if (plat::file_exists(bmp) && plat::env().surface().load_bmp(bmp, o.X1, o.Y1))
+      result = vmrgui::LEVEL_RESTORED_WITH_PICTURE;
   }
   return result;
 }
@@ -337,8 +399,10 @@ void VMR_DESTROYWINDOW(int16_t level) {
   surface.set_clip(clip);
 
   // A level closed while current may have no files; either way they are never read again.
-  static_cast<void>(plat::delete_file(vmrgui::level_file("QDLG", level, ".TMP")));
-  static_cast<void>(plat::delete_file(vmrgui::level_file("QDLF", level, ".TMP")));
+  const std::string folder = plat::temp_folder();
+  static_cast<void>(plat::delete_file(vmrgui::level_file_in(folder, "QDLG", level, ".TMP")));
+  static_cast<void>(plat::delete_file(vmrgui::level_file_in(folder, "QDLF", level, ".TMP")));
+  st.SAVED_PASSWORDS.erase(level);
 
   for (int id = 0; id <= vmrgui::LAST_REFRESH_ID; ++id) st.OBJECT_TABLE[id].IN_USE = 0;
   if (st.WINDOW_TABLE[level - 1].IN_USE == 1) --st.OPEN_LEVEL_COUNT;

@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,10 @@ TEST_F(Levels, SaveEmptiesTheTablesAndRestoreBringsEverythingBack) {
   const State before = st;
 
   VMR_PUSH_INF(10);
-  EXPECT_EQ(file_bytes(level_file("QDLG", 10, ".TMP")).size(), 10179u);
+  // The object file is the 351 records one after the other, whatever way it is written.
+  std::string records;
+  for (const ObjectRecord& o : before.OBJECT_TABLE) records += encode_object(o);
+  EXPECT_EQ(file_bytes(level_file("QDLG", 10, ".TMP")), records);
   for (int id = 0; id < FIRST_MENU_ID; ++id) {
     EXPECT_EQ(st.OBJECT_TABLE[id].IN_USE, 0) << id;
     EXPECT_TRUE(st.CONTROL_TEXT[id].empty()) << id;
@@ -109,6 +113,57 @@ TEST_F(Levels, SaveEmptiesTheTablesAndRestoreBringsEverythingBack) {
   EXPECT_EQ(st.CONTROL_MASK, before.CONTROL_MASK);
   EXPECT_EQ(st.CONTROL_TAG, before.CONTROL_TAG);
   EXPECT_EQ(st.FOCUS_ID, -3);
+}
+
+// A password field's text never reaches the string file: its line is empty, the text stays in
+// memory for the level, comes back with it, and goes when the level closes. Other fields,
+// and a field that is no longer a password field, are saved as they are.
+TEST_F(Levels, APasswordFieldsTextStaysOutOfTheStringFile) {
+  State& st = state();
+  int16_t right = 1000, bottom = 1000;
+  VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, 0);
+  VMR_CREATEDIALOG(0, 0, 40, 10, 14, 15, 8, "login");
+  const int16_t dialog = VMR_GETHWND();
+  int16_t c = 2, r = 2;
+  VMR_CREATE_FIELD(1, c, r, 16, 15, 0, 2, 2);
+  c = 2, r = 4;
+  VMR_CREATE_FIELD(2, c, r, 16, 15, 0, 2, 99);
+  VMR_SETWINDOWTEXT(1, "user-name-1");
+  VMR_SETWINDOWTEXT(2, "Secret\rPw\x10" "7");
+  const std::array<std::string, OBJECT_COUNT> texts = st.CONTROL_TEXT;
+
+  // A dialog over it saves the login dialog's level.
+  VMR_CREATEDIALOG(0, 0, 20, 6, 14, 15, 8, "over");
+  const std::string f = file_bytes(level_file("QDLF", dialog, ".TMP"));
+  EXPECT_NE(f.find("user-name-1\r\n"), std::string::npos);
+  EXPECT_EQ(f.find("Secret"), std::string::npos);
+  EXPECT_EQ(f.find("Pw"), std::string::npos);
+  EXPECT_EQ(file_bytes(level_file("QDLG", dialog, ".TMP")).find("Secret"), std::string::npos);
+
+  // Closing the dialog over it brings the text back as it was typed.
+  VMR_DESTROYWINDOW(VMR_GETHWND());
+  ASSERT_EQ(VMR_GETHWND(), dialog);
+  EXPECT_EQ(st.CONTROL_TEXT, texts);
+  EXPECT_EQ(VMR_GETWINDOWTEXT(2), "Secret\rPw\x10" "7");
+
+  // Saved and restored again, and then closed: nothing of it is kept.
+  VMR_PUSH_INF(dialog);
+  EXPECT_EQ(VMR_PUL_INF(dialog), LEVEL_RESTORED);
+  EXPECT_EQ(st.CONTROL_TEXT, texts);
+  EXPECT_EQ(st.SAVED_PASSWORDS.count(dialog), 1u);
+  VMR_DESTROYWINDOW(dialog);
+  EXPECT_EQ(st.SAVED_PASSWORDS.count(dialog), 0u);
+
+  // The same id as an ordinary field on a later level of that number is saved in the file.
+  VMR_CREATEDIALOG(0, 0, 40, 10, 14, 15, 8, "plain");
+  ASSERT_EQ(VMR_GETHWND(), dialog);
+  c = 2, r = 4;
+  VMR_CREATE_FIELD(2, c, r, 16, 15, 0, 2, 2);
+  VMR_SETWINDOWTEXT(2, "not-a-secret");
+  VMR_PUSH_INF(dialog);
+  EXPECT_NE(file_bytes(level_file("QDLF", dialog, ".TMP")).find("not-a-secret\r\n"), std::string::npos);
+  EXPECT_EQ(VMR_PUL_INF(dialog), LEVEL_RESTORED);
+  EXPECT_EQ(VMR_GETWINDOWTEXT(2), "not-a-secret");
 }
 
 TEST_F(Levels, RestoreOfNothingSaved) {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -68,6 +69,16 @@ class RowFile {
     std::string rec;
     vmrgui::check_file(plat::get_record(f_.get(), record, rec), place_);
     return decode_row(rec);
+  }
+  // Records `first` to `first` + n - 1 (all in the file), in one read.
+  std::vector<Row> read_many(int64_t first, int64_t n) const {
+    std::string bytes;
+    vmrgui::check_file(plat::get_bytes(f_.get(), (first - 1) * ROW_RECORD, static_cast<size_t>(n) * ROW_RECORD, bytes),
+                       place_);
+    bytes.resize(static_cast<size_t>(n) * ROW_RECORD, '\0');
+    std::vector<Row> rows;
+    for (int64_t i = 0; i < n; ++i) rows.push_back(decode_row(bytes.substr(static_cast<size_t>(i) * ROW_RECORD, ROW_RECORD)));
+    return rows;
   }
   void write(int64_t record, std::string_view text, int colour) {
     vmrgui::check_file(plat::put_record(f_.get(), record, encode_row(text, colour)), place_);
@@ -213,23 +224,54 @@ void add_strings(int16_t id, std::span<const std::string> texts) {
 
 }  // namespace vmrgui
 
-void VMR_RESETCONTENT(int16_t id) {
-  static const char* const place = "VMR_RESETCONTENT";
+namespace {
+
+// VMR_RESETCONTENT without drawing: no rows, the first shown and the selected row back on the
+// first; a list box's scroll range is left to the caller.
+void forget_rows(int16_t id, const char* place) {
   auto& st = state();
   ObjectRecord& o = vmrgui::object_at(id, place);
   { RowFile f(st.CONTROL_TEXT[id], place); }
   // An empty list has no row file. It lies in the user's own private folder, so only a failing
   // disk stops the removal, and the next row written reports that.
   static_cast<void>(plat::delete_file(st.CONTROL_TEXT[id]));
+  o.FIRST = 1;
+  o.LAST = 1;
+  o.POSITION = 1;
+}
+
+}  // namespace
+
+namespace vmrgui {
+
+void set_rows(int16_t id, std::span<const std::string> texts) {
+  static const char* const place = "VMR_RESETCONTENT";
+  const ObjectRecord& o = list_object(id, place);
+  if (o.KIND != KIND_LISTBOX) plat::raise_error(ERR_WRONG_KIND, place);
+  // The scroll bar as VMR_SETSCROLLRANGE(1, 1) and VMR_SETSCROLLPOS(1) leave it; the display
+  // below draws it.
+  ObjectRecord& bar = used_object(o.LINK, place);
+  if (bar.KIND != KIND_HSCROLL) plat::raise_error(ERR_WRONG_KIND, place);
+  forget_rows(id, place);
+  bar.FIRST = 1;
+  bar.LAST = 1;
+  bar.POSITION = 1;
+  add_strings(id, texts);
+  VMR_DISP_LISTBOX(id);
+}
+
+}  // namespace vmrgui
+
+void VMR_RESETCONTENT(int16_t id) {
+  static const char* const place = "VMR_RESETCONTENT";
+  forget_rows(id, place);
+  const ObjectRecord& o = state().OBJECT_TABLE[id];
   const std::string blanks(o.WIDTH, ' ');
   if (o.KIND == vmrgui::KIND_LISTBOX) {
     for (int k = 0; k < o.MODE; ++k) VMR_PRINT2(o.COL, o.ROW + k, blanks, o.FORE, o.BACK);
   } else {
     VMR_PRINT(o.COL, o.ROW, blanks, o.FORE, o.BACK);
   }
-  o.FIRST = 1;
-  o.LAST = 1;
-  o.POSITION = 1;
   if (o.KIND == vmrgui::KIND_LISTBOX) {
     VMR_SETSCROLLRANGE(o.LINK, 1, 1);
     VMR_SETSCROLLPOS(o.LINK, 1);
@@ -285,10 +327,14 @@ void VMR_DISP_LISTBOX(int16_t id) {
   } else {
     VMR_SETSCROLLRANGE(o.LINK, 1, 1);
   }
+  // The rows shown, read together.
+  const int64_t first = std::max<int64_t>(o.FIRST, 1);
+  const int64_t last = std::min<int64_t>(static_cast<int64_t>(o.FIRST) + o.MODE - 1, n);
+  const std::vector<Row> shown = last >= first ? f.read_many(first, last - first + 1) : std::vector<Row>{};
   for (int k = 0; k < o.MODE; ++k) {
     const int64_t i = o.FIRST + k;
     if (i >= 1 && i <= n) {
-      const Row r = f.read(i);
+      const Row& r = shown[static_cast<size_t>(i - first)];
       VMR_PRINT2(o.COL, o.ROW + k, vmrgui::fitted(r.text, o.WIDTH), r.colour,
                  r.colour == vmrgui::LIST_HIGHLIGHT ? 15 : o.BACK);
     } else {

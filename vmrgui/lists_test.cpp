@@ -1,5 +1,6 @@
 // List boxes and combos: the row file's name and bytes, selection, display, scroll range,
 // emptying, and the limits.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,45 @@ TEST_F(Lists, RowsAppendedTogetherAsOneByOne) {
     }
     EXPECT_EQ(bytes[1], bytes[0]) << k.before.size() << " + " << k.added.size();
     EXPECT_EQ(last[1], last[0]);
+  }
+}
+
+// Replacing a list's rows in one step leaves the screen, the records and the rows as emptying
+// it, appending the rows and showing them do, from a list scrolled and selected far down.
+TEST_F(Lists, RowsReplacedAndDrawnOnceAsResetAppendAndDisplay) {
+  std::vector<std::string> many;
+  for (int i = 1; i <= 30; ++i) many.push_back("New " + two_digits(i));
+  const std::vector<std::string> cases[] = {{"A", sj("あい"), ""}, {}, many};
+  struct Outcome {
+    std::vector<uint8_t> pixels;
+    std::array<ObjectRecord, OBJECT_COUNT> objects;
+    std::vector<std::string> rows;
+  };
+  for (const std::vector<std::string>& rows : cases) {
+    Outcome out[2];
+    for (int at_once = 0; at_once < 2; ++at_once) {
+      clear();
+      c = 2; r = 2;
+      VMR_CREATE_LISTBOX(1, c, r, 20, 6, 15, 0);
+      for (int i = 1; i <= 20; ++i) VMR_ADDSTRING(1, "Row " + two_digits(i));
+      VMR_SETCURSEL(1, 17);
+      state().OBJECT_TABLE[1].FIRST = 13;
+      VMR_DISP_LISTBOX(1);
+      VMR_SETSCROLLPOS(state().OBJECT_TABLE[1].LINK, 13);
+      if (at_once) {
+        set_rows(1, rows);
+      } else {
+        VMR_RESETCONTENT(1);
+        add_strings(1, rows);
+        VMR_DISP_LISTBOX(1);
+      }
+      out[at_once].pixels = env.surface().pixels();
+      out[at_once].objects = state().OBJECT_TABLE;
+      for (int16_t i = 0; i < 40; ++i) out[at_once].rows.push_back(VMR_GETTEXT(1, i));
+    }
+    EXPECT_TRUE(out[1].pixels == out[0].pixels) << rows.size() << " rows";
+    EXPECT_EQ(out[1].objects, out[0].objects);
+    EXPECT_EQ(out[1].rows, out[0].rows);
   }
 }
 

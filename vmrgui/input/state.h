@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vmrgui {
 
@@ -104,6 +107,9 @@ struct State {
   std::array<int16_t, LEVEL_COUNT> LEVEL_ORDER{};  // open levels, bottom first; 0 = empty
   int16_t OPEN_LEVEL_COUNT = 0;
   uint8_t REDRAW_FLAG = 0;     // 1 while restored levels are repainted: creators only draw
+  // The texts of the password fields of the saved levels, by level: (id, text). A saved
+  // level's string file never holds them.
+  std::map<int16_t, std::vector<std::pair<int16_t, std::string>>> SAVED_PASSWORDS{};
   int16_t WINDOW_FORE = 14;    // colours of the most recent window or dialog creation
   int16_t WINDOW_BACK = 0;
   int16_t FOCUS_ID = 0;        // control with the input focus; 0 = the dialog itself
