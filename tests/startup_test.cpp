@@ -361,6 +361,14 @@ TEST(Startup, TheCloseQuestionAnsweredNoChangesNothingAndYesEnds) {
   EXPECT_EQ(run.env.boxes.size(), 2u);
 }
 
+// This user's private temporary folder under `temp` (a system path), as a program run with
+// TEMP=temp makes it: the name of the test's own ("varnel-<uid>").
+std::string private_folder_under(const std::string& temp) {
+  const std::string own = plat::os_path(plat::temp_folder());
+  const size_t cut = own.rfind('/', own.size() - 2);
+  return temp + "/" + own.substr(cut + 1, own.size() - cut - 2);
+}
+
 // SIGTERM (a logout), SIGHUP and SIGINT (the terminal's Ctrl+C) end the program at its next
 // wait through its own end: code 0, and nothing of the user's left in the private folder. Each
 // run is a copy of the test process, which a signal that was not caught would end.
@@ -392,10 +400,6 @@ TEST(Startup, AnEndSignalEndsTheProgramThroughItsOwnEnd) {
 // VmrClDlg showing the calendar of a request (which it answers "cancelled").
 TEST(Startup, EachProgramEndsThroughItsOwnEndAtAnEndSignal) {
   const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
-  // The name of this user's private folder under a temporary folder ("varnel-<uid>").
-  const std::string own = plat::os_path(plat::temp_folder());
-  const size_t cut = own.rfind('/', own.size() - 2);
-  const std::string private_name = own.substr(cut + 1, own.size() - cut - 2);
   struct Case {
     const char* name;
     const char* path;
@@ -407,7 +411,7 @@ TEST(Startup, EachProgramEndsThroughItsOwnEndAtAnEndSignal) {
       const std::string temp = testsupport::new_folder("end-temp");
       const std::string work = testsupport::new_folder("end-work");
       const std::string etc = testsupport::new_folder("end-etc");
-      const std::string private_folder = temp + "/" + private_name;
+      const std::string private_folder = private_folder_under(temp);
       std::vector<std::string> arguments;
       std::function<bool()> at_work;
       const std::string interface_file = private_folder + "/VMRCALIF.TMP";
@@ -433,7 +437,7 @@ TEST(Startup, EachProgramEndsThroughItsOwnEndAtAnEndSignal) {
       ASSERT_TRUE(program.running()) << program.wait().output;
       program.send(sig);
       const testsupport::ChildRun end = program.wait();
-      EXPECT_EQ(end.code, 0) << end.output;
+      ASSERT_EQ(end.code, 0) << end.output;
       std::vector<std::string> left = testsupport::folder_entries(private_folder);
       if (std::string(p.name) == "VmrClDlg") {
         EXPECT_EQ(left, std::vector<std::string>{"VMRCALIF.TMP"});
@@ -445,6 +449,35 @@ TEST(Startup, EachProgramEndsThroughItsOwnEndAtAnEndSignal) {
       }
     }
   }
+}
+
+// VMRPR's temporary files hold the document's names, purposes and amounts: they go when VMRPR
+// ends by itself as well, but not from under another copy that still shows a document.
+TEST(Startup, VmrprsTemporaryFilesGoWithTheLastCopyThatEnds) {
+  const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
+  const std::string temp = testsupport::new_folder("vmrpr-temp");
+  const std::string work = testsupport::new_folder("vmrpr-work");
+  const std::string private_folder = private_folder_under(temp);
+  auto print = [&] {
+    return testsupport::run_program(VMRPR_PROGRAM, {"PRINT", sample}, {{"TEMP", temp}, {"VMRPR_PDF", work + "/sheet.pdf"}});
+  };
+
+  testsupport::StartedProgram preview(VMRPR_PROGRAM, {"PREVIEW", sample}, {{"TEMP", temp}, {"VMRPR_PDF", std::nullopt}},
+                                      work);
+  ASSERT_TRUE(testsupport::wait_until(
+      [&] { return testsupport::path_exists(private_folder + "/QPRSTBUF.TMP") || !preview.running(); }));
+  const testsupport::ChildRun second = print();
+  EXPECT_EQ(second.code, 0) << second.output;
+  EXPECT_TRUE(testsupport::path_exists(work + "/sheet.pdf"));
+  EXPECT_TRUE(testsupport::path_exists(private_folder + "/QPRSTBUF.TMP")) << "taken from the copy that shows it";
+  ASSERT_TRUE(preview.running());
+  preview.send(SIGTERM);
+  EXPECT_EQ(preview.wait().code, 0);
+  EXPECT_EQ(testsupport::folder_entries(private_folder), std::vector<std::string>{});
+
+  const testsupport::ChildRun alone = print();
+  EXPECT_EQ(alone.code, 0) << alone.output;
+  EXPECT_EQ(testsupport::folder_entries(private_folder), std::vector<std::string>{});
 }
 
 }  // namespace
