@@ -18,23 +18,23 @@ namespace plat {
 
 namespace {
 
-// Closes every window of the program but the main window once it shows.
+// Closes every window of the program but the main window (made before or after) once it shows.
 class LateWindowCloser : public QObject {
  public:
-  explicit LateWindowCloser(QWidget* main_window) : main_(main_window) {}
+  explicit LateWindowCloser(const DesktopEnv::Impl* desktop) : desktop_(desktop) {}
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Show && o->isWidgetType()) {
       auto* w = static_cast<QWidget*>(o);
       // Closed from the loop, not inside its own show: a modal dialog is then in its exec.
-      if (w->isWindow() && w != main_) QTimer::singleShot(0, w, [w] { w->close(); });
+      if (w->isWindow() && w != desktop_->window.get()) QTimer::singleShot(0, w, [w] { w->close(); });
     }
     return false;
   }
 
  private:
-  QPointer<QWidget> main_;
+  const DesktopEnv::Impl* desktop_;  // owns this filter
 };
 
 }  // namespace
@@ -52,7 +52,7 @@ void DesktopEnv::Impl::end_signal_arrived() {
   env->note_end_signal();
   if (helper != nullptr && helper->state() != QProcess::NotRunning) helper->terminate();
   if (end_closer) return;
-  end_closer = std::make_unique<LateWindowCloser>(window.get());
+  end_closer = std::make_unique<LateWindowCloser>(this);
   qApp->installEventFilter(end_closer.get());
   std::vector<QPointer<QWidget>> open;
   for (QWidget* w : QApplication::topLevelWidgets())
