@@ -254,7 +254,5 @@ class WaitingChild {
   bool ready_ = false;
 };
 
-// The terminal's interrupt (Ctrl+C) sent to this process.
-void interrupt_self();
 
 }  // namespace testsupport
