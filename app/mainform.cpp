@@ -139,6 +139,10 @@ void HANDLE_WINDOW_EVENT(const plat::ProgramEvent& e) {
     case plat::ProgramEvent::Close:
       MAINFORM_QUERYCLOSE();
       return;
+    case plat::ProgramEvent::End:
+      // An end signal: the program's own end, without the close question (nobody is there to
+      // answer it at a logout).
+      plat::end_program(0);
     case plat::ProgramEvent::Menu:
       for (const Menu& m : menu_table())
         for (const Item& i : m.items)

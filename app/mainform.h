@@ -54,7 +54,8 @@ void SEISANZUMI_ON();
 void EXPORTSHIN_ON();
 void COPYRIGHT_ON();
 
-// Runs the procedure of one pending window event (a menu item by its name, the close request).
+// Runs the procedure of one pending window event (a menu item by its name, the close request);
+// an end signal (End) ends the program.
 void HANDLE_WINDOW_EVENT(const plat::ProgramEvent& e);
 // Runs every pending window event, one at a time, for as long as any is pending.
 void PROCESS_WINDOW_EVENTS();

@@ -48,35 +48,42 @@ namespace {
 
 constexpr const char* SECRETS_SECTION = "VARNEL";
 
-// The key of section VARNEL, or its default when no settings file exists or the key is missing
-// or empty; nullopt (with the file's state in `file`) when a settings file exists but cannot be
-// read whole, whose secrets the defaults must not replace.
+// The key of section VARNEL: its built-in default when no settings file exists at all, else the
+// file's value (empty when the key is missing or empty there); nullopt (with the file's state in
+// `file`) when a settings file exists but is not whole, whose secrets nothing may replace.
 std::optional<std::string> setting(const char* key, const char* fallback, plat::SettingsFileState& file) {
   plat::CheckedSetting s = plat::read_setting_checked(VMRGUI_INI, SECRETS_SECTION, key);
   file = std::move(s.file);
-  if (file.exists && file.fault != plat::SettingsFault::None) return std::nullopt;
-  return s.value.empty() ? std::string(fallback) : std::move(s.value);
+  if (!file.exists) return std::string(fallback);
+  if (file.fault != plat::SettingsFault::None) return std::nullopt;
+  return std::move(s.value);
 }
 
-// A built-in login's setting; the empty text (matching no login) when the file cannot be read.
+// A built-in login's setting; the empty text, which no login matches, when the file is not
+// whole or does not name the login.
 std::string login_setting(const char* key, const char* fallback) {
   plat::SettingsFileState file;
   return setting(key, fallback, file).value_or(std::string());
 }
 
-// Ends the start-up over a settings file that cannot be read whole: the file and the reason.
+// Ends the start-up over a settings file that is not whole: the file and the reason.
 [[noreturn]] void stop_on_settings(const plat::SettingsFileState& file) {
   const FrameTexts& t = texts();
+  const std::string at_line = std::to_string(file.line) + t.SETTINGS_LINE;
   std::string reason;
   switch (file.fault) {
     case plat::SettingsFault::NoPermission: reason = t.SETTINGS_NO_PERMISSION; break;
+    case plat::SettingsFault::FolderClosed: reason = t.SETTINGS_FOLDER_CLOSED; break;
+    case plat::SettingsFault::NotAFolder: reason = t.SETTINGS_NOT_A_FOLDER; break;
+    case plat::SettingsFault::NotAFile: reason = t.SETTINGS_NOT_A_FILE; break;
+    case plat::SettingsFault::LinkNowhere: reason = t.SETTINGS_LINK_NOWHERE; break;
     case plat::SettingsFault::TooLarge: reason = t.SETTINGS_TOO_LARGE; break;
-    case plat::SettingsFault::KeyOutsideSection:
-      reason = std::to_string(file.line) + t.SETTINGS_LINE + t.SETTINGS_KEY_OUTSIDE;
-      break;
-    case plat::SettingsFault::SectionSpelling:
-      reason = std::to_string(file.line) + t.SETTINGS_LINE + t.SETTINGS_SECTION_SPELLING;
-      break;
+    case plat::SettingsFault::Empty: reason = t.SETTINGS_EMPTY; break;
+    case plat::SettingsFault::NulBytes: reason = at_line + t.SETTINGS_NUL; break;
+    case plat::SettingsFault::Cut: reason = at_line + t.SETTINGS_CUT; break;
+    case plat::SettingsFault::KeyOutsideSection: reason = at_line + t.SETTINGS_KEY_OUTSIDE; break;
+    case plat::SettingsFault::SectionSpelling: reason = at_line + t.SETTINGS_SECTION_SPELLING; break;
+    case plat::SettingsFault::NoSection: reason = t.SETTINGS_NO_SECTION; break;
     case plat::SettingsFault::ReadFailed:
     case plat::SettingsFault::None: reason = t.SETTINGS_READ_FAILED; break;
   }
@@ -136,10 +143,12 @@ void create_table(const TableDef& t) {
 }  // namespace
 
 std::string DATABASE_PASSWORD() {
+  static const char* const BUILT_IN = "708964";
   plat::SettingsFileState file;
-  std::optional<std::string> v = setting("DATABASE_PASSWORD", "708964", file);
+  std::optional<std::string> v = setting("DATABASE_PASSWORD", BUILT_IN, file);
   if (!v) stop_on_settings(file);
-  return *v;
+  // Not a way in: a catalogue made with another password is refused by its own check.
+  return v->empty() ? std::string(BUILT_IN) : *v;
 }
 std::string GUEST_LOGIN_WORD() { return login_setting("GUEST_LOGIN_WORD", "plomb"); }
 std::string ADMIN_LOGIN_NAME() { return login_setting("ADMIN_LOGIN_NAME", "pxadmin"); }
@@ -178,6 +187,10 @@ void check_shared_folder() {
     case plat::ShareFault::ClientCache:
       why = t.SHARE_CLIENT_CACHE + check.detail + t.SHARE_END + t.SHARE_CACHE_FIX;
       break;
+    case plat::ShareFault::VolumeHidden:
+      why = t.SHARE_VOLUME_HIDDEN + check.detail + t.SHARE_END + t.SHARE_VOLUME_FIX;
+      break;
+    case plat::ShareFault::FuseLocks: why = t.SHARE_FUSE + check.detail + t.SHARE_END + t.SHARE_FUSE_FIX; break;
   }
   plat::msgbox(t.FOLDER_NOT_SHARED + folder + "\r" + why + "\r" + t.SHARE_FIX, plat::Buttons::Ok, plat::Icon::Stop,
                t.VARNEL);

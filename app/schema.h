@@ -46,11 +46,12 @@ inline constexpr const char* CATALOGUE_PATH = ".\\DataBase\\PX40.QDB";
 // ".\DataBase\" + base (the data path registered in the catalogue, without extension).
 std::string data_path(const TableDef& t);
 
-// The application settings of section VARNEL of VMRGUI.INI, each with its default when no
-// settings file exists or the key is missing or empty. Secrets: never logged or shown. A
-// settings file that exists but cannot be read whole gives no default: the database password
-// then ends the program after the box of check_settings_file, and the built-in logins are the
-// empty text, which no login matches.
+// The application settings of section VARNEL of VMRGUI.INI. Secrets: never logged or shown.
+// Where no settings file exists at all, each has its built-in default. A file that exists gives
+// its own values: a login it does not name (the key missing or empty) is the empty text, which
+// no login matches, and a missing database password is the built-in one (the catalogue checks
+// it). A file that exists but is not whole gives nothing: the database password then ends the
+// program after the box of check_settings_file, and the built-in logins are the empty text.
 std::string DATABASE_PASSWORD();
 std::string GUEST_LOGIN_WORD();
 std::string ADMIN_LOGIN_NAME();
@@ -62,11 +63,13 @@ std::string ADMIN_LOGIN_PASSWORD();
 void check_working_folder();
 // The desktops that share the database folder (or the working folder, where it is still to be
 // made) can lock its files against each other: a lock taken there is seen from a second open,
-// the mount keeps no locks to this machine and no copies of the files on it.
+// the file system it really lies on (through bind mounts) keeps no locks to this machine and no
+// copies of the files on it, and a FUSE file system is one whose locks reach the other clients.
 void check_shared_folder();
-// A settings file that exists can be read whole, every key under a section and section VARNEL
-// written as the reader finds it: otherwise the office's secrets would silently give way to
-// the built-in ones.
+// Where anything stands in the settings file's place (or its folder cannot be looked into), it
+// is a whole settings file this user can read, every key under a section, with section VARNEL
+// written as the reader finds it: otherwise the office's secrets would silently give way to the
+// built-in ones. The box names the file and what is wrong with it.
 void check_settings_file();
 
 // Makes sure the folder, the catalogue and the seven tables exist, and opens the catalogue for

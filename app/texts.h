@@ -37,15 +37,27 @@ struct FrameTexts {
   std::string SHARE_CLIENT_CACHE;  // then the caches, SHARE_END and SHARE_CACHE_FIX
   std::string SHARE_END;           // ")。"
   std::string SHARE_CACHE_FIX;
+  std::string SHARE_VOLUME_HIDDEN;  // then the volume and SHARE_VOLUME_FIX
+  std::string SHARE_VOLUME_FIX;
+  std::string SHARE_FUSE;           // then the file system's type and SHARE_FUSE_FIX
+  std::string SHARE_FUSE_FIX;
   std::string SHARE_FIX;
   // A settings file that exists but cannot be read whole: its path, the reason, what to do.
   std::string SETTINGS_UNREADABLE;
   std::string SETTINGS_NO_PERMISSION;
+  std::string SETTINGS_FOLDER_CLOSED;
+  std::string SETTINGS_NOT_A_FOLDER;
+  std::string SETTINGS_NOT_A_FILE;
+  std::string SETTINGS_LINK_NOWHERE;
   std::string SETTINGS_TOO_LARGE;
   std::string SETTINGS_READ_FAILED;
+  std::string SETTINGS_EMPTY;
   std::string SETTINGS_LINE;             // "行目: " after the line number
+  std::string SETTINGS_NUL;
+  std::string SETTINGS_CUT;
   std::string SETTINGS_KEY_OUTSIDE;
   std::string SETTINGS_SECTION_SPELLING;
+  std::string SETTINGS_NO_SECTION;
   std::string SETTINGS_FIX;
   std::string ABOUT_CAPTION;     // "著作権表示"
   std::string ABOUT_BUTTON;      // "確認"

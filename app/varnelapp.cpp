@@ -3,7 +3,9 @@
 // Start-up, in this order:
 //   1. the single-instance lock; a second copy shows "Varnelは既に起動しています" and ends
 //      with 0 having touched nothing;
-//   2. the terminal's Ctrl+C no longer ends the program;
+//   2. the end signals (SIGTERM at a logout, SIGHUP, the terminal's Ctrl+C) no longer end the
+//      program where it stands: they come as (End) at its next wait for the user, and it ends
+//      there through its own end, so a database batch under way is finished first;
 //   3. the checks that stop the start-up (code 1) before anything is touched: a working folder
 //      or database the program cannot write, a database folder where the desktops' locks do
 //      not work, a settings file it cannot read whole;
@@ -17,10 +19,10 @@
 //      window at once;
 //  10. the main loop, for ever.
 //
-// From step 3 on, every end of the program (its own ends and a run-time error alike) first
-// removes what it keeps in the private temporary folder: transaction files and saved levels
-// hold records and typed text, passwords among them. A second copy (step 1) touches nothing:
-// those files are the running copy's.
+// From step 3 on, every end of the program (its own ends, an end signal and a run-time error
+// alike) first removes what it keeps in the private temporary folder: transaction files and
+// saved levels hold records and typed text, passwords among them, and the calendar's interface
+// file a date. A second copy (step 1) touches nothing: those files are the running copy's.
 //
 // The main loop never interprets an event itself: it only decides whose _MAIN runs. Window
 // events (menu items, the close box) are run in step 2 of each pass, and also while the screen
@@ -37,6 +39,9 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/signals.h"
+#include "vmrcal/vmrcal.h"
 #include "vmrgui/vmrgui.h"
 
 namespace app {
@@ -53,12 +58,15 @@ std::string instance_name(const std::string& program_name) {
   return "VARNEL_" + plat::upper_ascii(base);
 }
 
-// Removes the transaction files of the seven tables and, at the end, the screen library's
-// files. Nothing is told: at the start the library empties or replaces a file it finds, and at
-// the end there is no one left to tell.
-void remove_private_files(bool screen_files_too) {
+// Removes the transaction files of the seven tables and, at the end, the screen library's files
+// and the calendar's interface file (no calendar runs then: the program waits for it). Nothing
+// is told: at the start the library empties or replaces a file it finds, and at the end there is
+// no one left to tell.
+void remove_private_files(bool at_end) {
   for (const TableDef* t : TABLES) (void)plat::delete_file(transaction_file(*t));
-  if (screen_files_too) (void)vmrgui::remove_temp_files();
+  if (!at_end) return;
+  (void)vmrgui::remove_temp_files();
+  (void)plat::delete_file(plat::temp_folder() + CALENDAR_IF_FILE);
 }
 
 // Removes the private files when the program ends, whichever way it ends.
@@ -116,7 +124,7 @@ void VARNELAPP_MAIN(const std::string& program_name) {
     plat::msgbox(texts().ALREADY_RUNNING, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
     plat::end_program(0);
   }
-  plat::ignore_break_key();
+  plat::catch_end_signals();
   check_working_folder();
   check_shared_folder();
   check_settings_file();

@@ -1,7 +1,7 @@
 // The main program of varnelapp: the start-up in its fixed order and the one event loop that
 // runs for the life of the program. The program ends only through an explicit end
 // (plat::end_program): a second copy at start-up, the menu item プログラム終了, the close
-// question answered Yes, the login cancelled, a database that cannot be used.
+// question answered Yes, the login cancelled, a database that cannot be used, an end signal.
 #pragma once
 
 #include <string>

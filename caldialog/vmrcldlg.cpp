@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/signals.h"
 #include "platform/surface.h"
 
 namespace {
@@ -122,6 +123,9 @@ int run(const std::string& arg) {
 int vmrcldlg_main(int argc, char** argv) {
   std::optional<QApplication> app;
   if (!QCoreApplication::instance()) {
+    // A logout's SIGTERM closes the calendar as its close box would: the answer "cancelled" is
+    // written and the program ends, so the main application waiting for it goes on.
+    plat::catch_end_signals();
     plat::provide_runtime_folder();
     const plat::DesktopStart start("VmrClDlg");
     app.emplace(argc, argv);

@@ -14,11 +14,16 @@
 #include "platform/desktop_impl.h"
 #include "platform/files.h"
 #include "platform/formcanvas_qt.h"
+#include "platform/signals.h"
 
 namespace plat {
 
+// Once an end signal has come, no box, dialog or form is shown any more: each gives at once what
+// its close box would (end_signal_arrived closes those already open).
+
 void DesktopEnv::show_modal_form(const FormDef& form, const FormPainter& paint) {
   impl_->show_changes();
+  if (end_requested()) return;
   FormImage image(form.width, form.height);
   paint(image);
   QDialog dlg(impl_->window.get());
@@ -42,6 +47,19 @@ void DesktopEnv::show_modal_form(const FormDef& form, const FormPainter& paint) 
   dlg.exec();
   if (impl_->view) impl_->view->setFocus();
 }
+
+namespace {
+// The answer of a box closed without a button: the way out it offers.
+int way_out(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return ANSWER_OK;
+    case Buttons::YesNo: return ANSWER_NO;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel: return ANSWER_CANCEL;
+  }
+  return ANSWER_OK;
+}
+}  // namespace
 
 QString window_caption(const QString& caption) {
   return caption.isEmpty() ? QStringLiteral(" ") : caption;
@@ -80,6 +98,7 @@ int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, s
   }
   QMessageBox::StandardButtons set;
   for (const Choice& c : choices) set |= c.button;
+  if (end_requested()) return way_out(buttons);
   box.setStandardButtons(set);
   for (const Choice& c : choices) box.button(c.button)->setText(QString::fromUtf8(c.label));
   box.setDefaultButton(choices.front().button);
@@ -87,11 +106,7 @@ int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, s
   QAbstractButton* clicked = box.clickedButton();
   for (const Choice& c : choices)
     if (clicked == box.button(c.button)) return c.answer;
-  // Closed without a button: the way out that the box offers.
-  for (int answer : {ANSWER_CANCEL, ANSWER_NO, ANSWER_OK})
-    for (const Choice& c : choices)
-      if (c.answer == answer) return answer;
-  return ANSWER_OK;
+  return way_out(buttons);
 }
 
 namespace {
@@ -120,6 +135,7 @@ QStringList name_filters(const QString& filter) {
 
 std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& request) {
   impl_->show_changes();
+  if (end_requested()) return std::nullopt;
   QFileDialog dlg(impl_->window.get(), from_cp932(request.title));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -1,7 +1,8 @@
 // The inside of the desktop platform (desktop.h), shared by its files, one a service: the window
 // and its painting (desktop.cpp), the menu bar (desktop_menus.cpp), boxes, dialogs and forms
 // (desktop_dialogs.cpp), keys, the input method, the mouse, waits and the clock
-// (desktop_input.cpp), and helper programs (desktop_programs.cpp). Only those include it.
+// (desktop_input.cpp), helper programs (desktop_programs.cpp) and the end signals
+// (desktop_signals.cpp). Only those include it.
 #pragma once
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRect>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <memory>
@@ -45,8 +47,19 @@ struct DesktopEnv::Impl {
   QElapsedTimer clock;
   QEventLoop* waiting = nullptr;  // the loop of a wait for input, ended by the next input
   std::vector<std::pair<std::string, QMenu*>> menus;  // by menu name
+  QProcess* helper = nullptr;                          // the program run_and_wait waits for
+  std::unique_ptr<QSocketNotifier> end_notifier;       // the pipe of the end signals
+  std::unique_ptr<QObject> end_closer;                 // closes the windows shown after one
 
-  explicit Impl(DesktopEnv* e) : env(e) { clock.start(); }
+  explicit Impl(DesktopEnv* e) : env(e) {
+    clock.start();
+    watch_end_signals();
+  }
+  // An end signal (signals.h), when it comes: (End) in the stream, the helper program asked to
+  // end, every window of the program but the main window closed as its close box would, and so
+  // every one shown later.
+  void watch_end_signals();
+  void end_signal_arrived();
   void ensure_window();
   QRect sync();
   void show_changes();

@@ -2,6 +2,7 @@
 // windows stay live, and documents handed to the desktop's launcher.
 #include "platform/desktop_impl.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace plat {
 
@@ -13,6 +14,12 @@ int DesktopEnv::Impl::wait_for(QProcess& p) {
     explicit Block(DesktopEnv* env) : e(env) { e->set_input_blocked(true); }
     ~Block() { e->set_input_blocked(false); }
   } block(env);
+  // An end signal meanwhile asks the helper to end too (end_signal_arrived); this waits for it.
+  struct Helper {
+    QProcess*& slot;
+    Helper(QProcess*& s, QProcess* p) : slot(s) { slot = p; }
+    ~Helper() { slot = nullptr; }
+  } helper_slot(helper, &p);
   show_changes();
   QEventLoop loop;
   QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -29,6 +36,8 @@ int DesktopEnv::run_and_wait(const std::string& program, const std::vector<std::
   // folder, and either could start a program that someone else left there.
   const std::string path = os_path(program);
   if (path.empty() || path.front() != '/') return -1;
+  // The program is ending: nothing new is started.
+  if (end_requested()) return -1;
   QProcess p;
   p.setProgram(QString::fromStdString(path));
   QStringList a;
@@ -42,6 +51,7 @@ int DesktopEnv::run_and_wait(const std::string& program, const std::vector<std::
 }
 
 bool DesktopEnv::open_document(const std::string& path, bool wait) {
+  if (end_requested()) return false;
   const QString opener = QStringLiteral("xdg-open");
   const QStringList a{QString::fromStdString(os_path(path))};
   if (!wait) return QProcess::startDetached(opener, a);

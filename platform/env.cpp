@@ -4,7 +4,6 @@
 #include "platform/env.h"
 
 #include <algorithm>
-#include <csignal>
 #include <map>
 #include <memory>
 
@@ -13,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/signals.h"
 
 namespace plat {
 
@@ -165,6 +165,18 @@ std::optional<ProgramEvent> Env::take_program_event() {
   return e;
 }
 
+void Env::note_end_signal() {
+  if (end_posted_ || !end_requested()) return;
+  end_posted_ = true;
+  Input in;
+  in.kind = Input::PROGRAM;
+  in.event = ProgramEvent{ProgramEvent::End, ""};
+  // Before what the user gave: the program is to end, not to act on it first.
+  input_.push_front(std::move(in));
+  ++arrivals_;
+  input_arrived();
+}
+
 void Env::post_program_event(ProgramEvent e) {
   Input in;
   in.kind = Input::PROGRAM;
@@ -250,12 +262,6 @@ const MenuDef* Env::menu_of_item(std::string_view item) const {
     for (const MenuItemDef& i : m.items)
       if (!i.separator && i.name == item) return &m;
   return nullptr;
-}
-
-void ignore_break_key() {
-  // The terminal's interrupt would end the program in the middle of a write; the program ends
-  // only through its own ends.
-  std::signal(SIGINT, SIG_IGN);
 }
 
 Env& env() {

@@ -55,9 +55,11 @@ struct MouseState {
 };
 
 // Menu commands, close requests and timers: they wait in the input stream, in their place among
-// keys and clicks, and are run only when the caller's loop takes them.
+// keys and clicks, and are run only when the caller's loop takes them. End is the system's
+// request to end (an end signal, signals.h): it stands before everything else, and the program
+// ends through its own end when its loop takes it.
 struct ProgramEvent {
-  enum Kind { Menu, Close, Timer, Other } kind = Other;
+  enum Kind { Menu, Close, Timer, Other, End } kind = Other;
   std::string name;  // menu item name, timer name
 };
 
@@ -173,7 +175,12 @@ class Env {
   // Blocks until an input arrives that was not in the stream when the wait began, or the
   // drawing area takes a new size, or timeout_ms passes (-1: no limit); the windows repaint
   // meanwhile. Nothing polls: a waiting program costs nothing and answers at once.
-  void wait_for_input(int timeout_ms) { block_for_input(arrivals_, timeout_ms); }
+  // An end signal that arrived before the wait ends it at once (see note_end_signal).
+  void wait_for_input(int timeout_ms) {
+    const uint64_t since = arrivals_;
+    note_end_signal();
+    block_for_input(since, timeout_ms);
+  }
 
   // --- keys
   // The next key byte when a key stands at the front of the stream (pointer moves before it are
@@ -207,6 +214,10 @@ class Env {
   // Takes the program event at the front, or nothing when something else stands there.
   std::optional<ProgramEvent> take_program_event();
   void post_program_event(ProgramEvent e);
+  // Once an end signal has arrived (signals.h): puts (End) at the front of the stream, once, and
+  // ends the wait under way. The implementations call it where they wait for the user, and
+  // wait_for_input before it waits.
+  void note_end_signal();
 
   // --- the drawing area's size changed (the window manager maximised or resized the window):
   // true once per change; the screen library then paints what the new size uncovered.
@@ -305,6 +316,7 @@ class Env {
   uint64_t arrivals_ = 0;  // inputs that entered the stream, ever
   uint64_t taken_ = 0;     // inputs taken from it, ever
   bool area_changed_ = false;
+  bool end_posted_ = false;  // (End) was put in the stream
   MouseState seen_;        // the pointer as the inputs taken so far left it
   int last_read_x_ = 0, last_read_y_ = 0;
   int ime_mode_ = IME_ENABLE;
@@ -330,9 +342,6 @@ bool has_env();
 inline int msgbox(std::string_view text, Buttons b, Icon i, std::string_view caption) {
   return env().message_box(text, b, i, caption);
 }
-
-// Switches off the ending of the program by the terminal's interrupt key (Ctrl+C).
-void ignore_break_key();
 
 // The single-instance lock of this user for a program name: true when this process holds it
 // now (released when the process ends, also by a crash).

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,44 @@ bool in_temp_folder(const std::string& os_path_utf8) {
   return os_path_utf8.compare(0, dir.size(), dir) == 0;
 }
 
+RunningCopy::RunningCopy(std::string_view name) {
+  try {
+    path_ = os_path(temp_folder() + std::string(name) + ".RUN");
+  } catch (const RuntimeError&) {
+    return;  // the program tells a bad temporary folder at its first use of it
+  }
+  // The last copy removes the mark after it found itself alone: a lock taken meanwhile on the
+  // file it removed counts for nobody, so the mark is taken again until the name gives it.
+  for (int tries = 0; tries < 100; ++tries) {
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    int r;
+    while ((r = ::flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
+    }
+    struct stat held, named;
+    if (r == 0 && ::fstat(fd, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+    if (r != 0) return;
+  }
+}
+
+RunningCopy::~RunningCopy() {
+  if (fd_ < 0) return;
+  if (last_) (void)::unlink(path_.c_str());
+  ::close(fd_);
+}
+
+bool RunningCopy::last() {
+  if (fd_ < 0) return false;
+  // The shared lock turns exclusive only where no other copy holds one.
+  if (!last_) last_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  return last_;
+}
+
 bool may_write(std::string_view path) {
   const std::string os = os_path(path);
   if (testing::access_denied(os)) return false;
@@ -174,22 +213,25 @@ std::string unescaped(const std::string& field) {
   return out;
 }
 
-// The mount a folder (system form, links resolved) lies on: the longest mount point that holds
-// it, the later line where two are the same (a mount over another).
+// One line of the table of mounts. A bind mount shows `root`, a folder of the file system on
+// `device`, at `point`; a mount of the file system itself has root "/".
 struct Mount {
-  std::string point, type, options;  // options: the mount's and its file system's, joined by ","
+  std::string device;  // major:minor
+  std::string root, point, type, source;
+  std::string options;  // the mount's and its file system's, joined by ","
 };
-std::optional<Mount> mount_of(const std::string& path) {
+
+// The mounts this process sees, in the kernel's order.
+std::vector<Mount> mount_table() {
   std::string table = g_mount_table ? *g_mount_table : std::string();
   if (!g_mount_table) {
-    std::string bytes;
     const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return {};
     char buf[65536];
     for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) table.append(buf, static_cast<size_t>(n));
     ::close(fd);
   }
-  std::optional<Mount> best;
+  std::vector<Mount> out;
   std::istringstream lines(table);
   for (std::string line; std::getline(lines, line);) {
     // id parent major:minor root point options [optional fields] - type source super-options
@@ -199,10 +241,20 @@ std::optional<Mount> mount_of(const std::string& path) {
     size_t dash = 6;
     while (dash < f.size() && f[dash] != "-") ++dash;
     if (f.size() < 6 || dash + 2 >= f.size()) continue;
-    const std::string point = unescaped(f[4]);
-    const bool holds = point == "/" || path == point || path.compare(0, point.size() + 1, point + "/") == 0;
-    if (!holds || (best && point.size() < best->point.size())) continue;
-    best = Mount{point, f[dash + 1], f[5] + (dash + 3 < f.size() ? "," + f[dash + 3] : std::string())};
+    out.push_back(Mount{f[2], unescaped(f[3]), unescaped(f[4]), f[dash + 1], unescaped(f[dash + 2]),
+                        f[5] + (dash + 3 < f.size() ? "," + f[dash + 3] : std::string())});
+  }
+  return out;
+}
+
+// The mount a folder (system form, links resolved) lies on: the longest mount point that holds
+// it, the later line where two are the same (a mount over another).
+std::optional<Mount> mount_of(const std::string& path, const std::vector<Mount>& table) {
+  std::optional<Mount> best;
+  for (const Mount& m : table) {
+    const bool holds = m.point == "/" || path == m.point || path.compare(0, m.point.size() + 1, m.point + "/") == 0;
+    if (!holds || (best && m.point.size() < best->point.size())) continue;
+    best = m;
   }
   return best;
 }
@@ -221,12 +273,33 @@ std::string local_lock_option(const Mount& m) {
   return {};
 }
 
+// FUSE file systems whose locks reach the other clients of their server.
+constexpr const char* FUSE_WITH_SHARED_LOCKS[] = {"fuse.glusterfs"};
+
+// The type of a FUSE mount whose locks stay with this client, empty for any other mount. A FUSE
+// file system that does not pass locks to its server has them kept by this machine's kernel:
+// two desktops (even two mounts on one) each get the lock.
+std::string fuse_without_shared_locks(const Mount& m) {
+  if (m.type != "fuse" && m.type.rfind("fuse.", 0) != 0) return {};
+  for (const char* t : FUSE_WITH_SHARED_LOCKS)
+    if (m.type == t) return {};
+  return m.type;
+}
+
+// Where a GlusterFS volume shows its client's graph (under .meta): at the mount of the volume's
+// top, the mount itself or, for a bind of a folder of the volume, another mount of the same
+// client on this machine; empty when none is to be seen here.
+std::string volume_top(const Mount& m, const std::vector<Mount>& table) {
+  if (m.root == "/") return m.point;
+  for (const Mount& o : table)
+    if (o.device == m.device && o.root == "/") return o.point;
+  return {};
+}
+
 // The caches of a GlusterFS client that keep file contents or attributes (the volume's
-// quick-read, stat-prefetch and io-cache options), by their names in the client's graph, which
-// the volume shows under .meta at the mount point.
-std::string glusterfs_caches(const Mount& m) {
-  if (m.type != "fuse.glusterfs") return {};
-  const std::string graph = m.point + "/.meta/graphs/active";
+// quick-read, stat-prefetch and io-cache options), by their names in the client's graph.
+std::string glusterfs_caches(const std::string& top) {
+  const std::string graph = top + "/.meta/graphs/active";
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(graph.c_str()), &::closedir);
   if (!d) return {};
   std::vector<std::string> found;
@@ -311,9 +384,15 @@ ShareCheck check_sharing(std::string_view folder) {
   if (dir.empty()) dir = ".";
   char real[PATH_MAX];
   const std::string resolved = ::realpath(dir.c_str(), real) ? std::string(real) : dir;
-  if (const std::optional<Mount> m = mount_of(resolved)) {
+  const std::vector<Mount> table = mount_table();
+  if (const std::optional<Mount> m = mount_of(resolved, table)) {
     if (std::string o = local_lock_option(*m); !o.empty()) return {ShareFault::LocalLocks, o};
-    if (std::string c = glusterfs_caches(*m); !c.empty()) return {ShareFault::ClientCache, from_utf8(c)};
+    if (std::string t = fuse_without_shared_locks(*m); !t.empty()) return {ShareFault::FuseLocks, from_utf8(t)};
+    if (m->type == "fuse.glusterfs") {
+      const std::string top = volume_top(*m, table);
+      if (top.empty()) return {ShareFault::VolumeHidden, from_utf8(m->source)};
+      if (std::string c = glusterfs_caches(top); !c.empty()) return {ShareFault::ClientCache, from_utf8(c)};
+    }
   }
   return probe_locks(dir);
 }

@@ -34,6 +34,26 @@ int change_folder(std::string_view path);
 // True when path lies inside the private temporary folder (its files are created 0600).
 bool in_temp_folder(const std::string& os_path_utf8);
 
+// Counts this process among the running copies of a program that share fixed names in the
+// private temporary folder: a shared lock on the file "<name>.RUN" there, held while the object
+// lives (or the process does). The copy that ends last removes the shared files.
+class RunningCopy {
+ public:
+  // Not counted (last() false) when the folder or the file cannot be had.
+  explicit RunningCopy(std::string_view name);
+  ~RunningCopy();
+  RunningCopy(const RunningCopy&) = delete;
+  RunningCopy& operator=(const RunningCopy&) = delete;
+  // Asked once, at the end: true when no other running copy is counted. The caller removes the
+  // shared files then, and the mark file goes with this object.
+  bool last();
+
+ private:
+  int fd_ = -1;
+  std::string path_;  // system form
+  bool last_ = false;
+};
+
 // True when this user may change the file at `path`, or make and remove files in the folder
 // at `path` (CP932); false for a path that is missing.
 bool may_write(std::string_view path);
@@ -46,6 +66,9 @@ enum class ShareFault {
   LockNotSeen,  // a lock taken through one open was not seen through a second one
   LocalLocks,   // the folder is mounted so that locks stay on this machine (detail: the option)
   ClientCache,  // a GlusterFS volume keeps copies of files on each client (detail: the caches)
+  VolumeHidden,  // only a folder of a GlusterFS volume is mounted here: its settings cannot be
+                 // read (detail: the volume)
+  FuseLocks,    // a FUSE file system whose locks stay with this client (detail: its type)
 };
 struct ShareCheck {
   ShareFault fault = ShareFault::None;
@@ -54,10 +77,13 @@ struct ShareCheck {
 // Can several desktops share files in `folder` (CP932) through locks? A lock is taken on a
 // file made there for the purpose, as the database takes its share locks, and must be refused
 // through a second open of it (the file is removed again). What one machine cannot see that
-// way is read from the mount: an NFS mount with nolock or local_lock=posix|all and an SMB mount
-// with nobrl keep their locks to this machine, and a GlusterFS volume with client caches of
-// file contents or attributes (quick-read, md-cache, io-cache) lets a desktop read stale bytes
-// after it took a lock.
+// way is read from the mount the folder really lies on (the table of mounts, bind mounts with
+// the folder of the file system they show): an NFS mount with nolock or local_lock=posix|all
+// and an SMB mount with nobrl keep their locks to this machine; of FUSE file systems only
+// GlusterFS passes locks to the other clients (user-space SMB or SSH clients keep them here);
+// and a GlusterFS volume with client caches of file contents or attributes (quick-read,
+// md-cache, io-cache) lets a desktop read stale bytes after it took a lock. The caches are read
+// where the volume shows its client's graph, at the mount of the volume's top on this machine.
 ShareCheck check_sharing(std::string_view folder);
 
 namespace testing {

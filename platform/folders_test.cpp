@@ -116,7 +116,7 @@ struct SettingsFolder {
       unsetenv("VARNEL_SYSCONFDIR");
     }
   }
-  static bool readable() { return inspect_settings_file("VMRGUI.INI", "VARNEL").fault != SettingsFault::NoPermission; }
+  static bool readable() { return inspect_settings_file("VMRGUI.INI", "VARNEL").fault == SettingsFault::None; }
 };
 
 // What this user may write and read; the tests' seam refuses it as the system would.
@@ -271,6 +271,7 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
   std::filesystem::create_directories(base + "/office/DataBase");
   std::filesystem::create_directories(base + "/with blank/DataBase");
   std::filesystem::create_directories(base + "/gluster/DataBase");
+  std::filesystem::create_directories(base + "/bound/DataBase");
   for (const char* name : {"vol-io-cache", "vol-md-cache", "vol-write-behind", "vol-client-0"}) {
     std::filesystem::create_directories(base + "/gluster/.meta/graphs/active/" + name);
     const std::string type = std::string(name) == "vol-client-0" ? "protocol/client" : std::string("performance/") + (name + 4);
@@ -279,6 +280,10 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
   // Lines of the table: the machine's disk at "/", then mounts of the test.
   auto line = [](const std::string& point, const std::string& type, const std::string& options) {
     return "40 22 0:60 / " + point + " rw,relatime shared:9 - " + type + " server:/share " + options + "\n";
+  };
+  // A bind mount: the folder `root` of the file system on `device` shown at `point`.
+  auto bind = [](const std::string& device, const std::string& root, const std::string& point) {
+    return "41 22 " + device + " " + root + " " + point + " rw,relatime shared:9 - fuse.glusterfs server:/share rw\n";
   };
   const std::string disk = "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n";
   struct Case {
@@ -311,7 +316,18 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
        ShareFault::None, ""},
       {"GlusterFS with client caches", line(base + "/gluster", "fuse.glusterfs", "rw,user_id=0"), "/gluster/DataBase",
        false, ShareFault::ClientCache, "vol-io-cache, vol-md-cache"},
-      {"another FUSE file system", line(base + "/gluster", "fuse.sshfs", "rw,user_id=0"), "/gluster/DataBase", false,
+      {"a folder of a cached GlusterFS volume bound elsewhere",
+       line(base + "/gluster", "fuse.glusterfs", "rw,user_id=0") + bind("0:60", "/office", base + "/bound"),
+       "/bound/DataBase", false, ShareFault::ClientCache, "vol-io-cache, vol-md-cache"},
+      {"a folder of a GlusterFS volume whose top this machine does not show", bind("0:61", "/office", base + "/bound"),
+       "/bound/DataBase", false, ShareFault::VolumeHidden, "server:/share"},
+      {"an SSH client in user space", line(base + "/office", "fuse.sshfs", "rw,user_id=0"), "/office/DataBase", false,
+       ShareFault::FuseLocks, "fuse.sshfs"},
+      {"an SMB client in user space", line(base + "/office", "fuse.smbnetfs", "rw,user_id=0"), "/office/DataBase",
+       false, ShareFault::FuseLocks, "fuse.smbnetfs"},
+      {"FUSE without a subtype", line(base + "/office", "fuse", "rw,user_id=0"), "/office/DataBase", false,
+       ShareFault::FuseLocks, "fuse"},
+      {"a local disk through FUSE", line(base + "/office", "fuseblk", "rw,user_id=0"), "/office/DataBase", false,
        ShareFault::None, ""},
       {"locks a second open does not see", "", "/office/DataBase", true, ShareFault::LockNotSeen, ""},
       {"a folder that is not there", "", "/missing", false, ShareFault::ProbeFile, "ENOENT"},

@@ -180,6 +180,8 @@ void ScriptedEnv::tick() {
     actions_.erase(actions_.begin());
     action();
   }
+  // An end signal raised by a step (or sent to the test process) reaches the code as on the desktop.
+  note_end_signal();
   count_idle();
 }
 

@@ -9,6 +9,11 @@
 //
 // A section ends at the next line that begins with "[" and holds no "=". Nothing writes it.
 // Key lines before the first header belong to no section: the reader never finds them.
+//
+// Whole: a file written out completely ends its last line with a line end (a 1Ah byte may follow)
+// and holds no NUL byte. One cut while it was written or copied ends inside a line, and blocks a
+// crash left unwritten read as NUL bytes; the callers that must not take such a file for the
+// office's settings (inspect_settings_file) refuse it, the plain reader reads what it can.
 #include "platform/settings.h"
 
 #include <fcntl.h>
@@ -71,10 +76,39 @@ SettingsFault read_whole(const std::string& path, std::string& out) {
   }
 }
 
+// What stands at `os` (system form), the last component not followed: nothing (false), or the
+// file to read, or a fault that keeps it from being one (`fault` set).
+bool look_at(const std::string& os, SettingsFault& fault) {
+  const size_t slash = os.find_last_of('/');
+  const std::string folder = slash == std::string::npos || slash == 0 ? std::string("/") : os.substr(0, slash);
+  if (plat::testing::access_denied(folder)) {
+    fault = SettingsFault::FolderClosed;
+    return true;
+  }
+  struct stat st;
+  if (::lstat(os.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    fault = errno == EACCES ? SettingsFault::FolderClosed
+            : errno == ENOTDIR ? SettingsFault::NotAFolder
+                               : SettingsFault::ReadFailed;
+    return true;
+  }
+  // A link is taken for the file it leads to: an office may keep the file elsewhere.
+  if (S_ISLNK(st.st_mode) && ::stat(os.c_str(), &st) != 0) {
+    fault = errno == ENOENT ? SettingsFault::LinkNowhere
+            : errno == EACCES ? SettingsFault::NoPermission
+                              : SettingsFault::ReadFailed;
+    return true;
+  }
+  if (!S_ISREG(st.st_mode)) fault = SettingsFault::NotAFile;
+  return true;
+}
+
 // The file as read_setting finds it: in the settings folder, else under the name as given.
 struct Loaded {
   plat::SettingsFileState state;
-  std::vector<std::string> lines;  // CP932, trimmed; only when the file was read whole
+  std::string raw;                 // the bytes as read; only when the file was read whole
+  std::vector<std::string> lines;  // CP932, trimmed; likewise
 };
 
 Loaded load(std::string_view file) {
@@ -82,9 +116,10 @@ Loaded load(std::string_view file) {
   std::string folder = plat::settings_folder();
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   const std::string in_folder = folder + std::string(file);
-  if (plat::file_exists(in_folder)) {
+  SettingsFault fault = SettingsFault::None;
+  if (look_at(plat::os_path(in_folder), fault)) {
     l.state.path = in_folder;
-  } else if (plat::file_exists(file)) {
+  } else if (look_at(plat::os_path(file), fault)) {
     // The same file, named so that a box about it says where it is.
     const bool relative = !file.empty() && file[0] != '/' && file[0] != '\\';
     l.state.path = relative ? plat::working_folder() + std::string(file) : std::string(file);
@@ -92,9 +127,11 @@ Loaded load(std::string_view file) {
     return l;
   }
   l.state.exists = true;
-  std::string bytes;
-  l.state.fault = read_whole(l.state.path, bytes);
+  l.state.fault = fault;
+  if (fault != SettingsFault::None) return l;
+  l.state.fault = read_whole(l.state.path, l.raw);
   if (l.state.fault != SettingsFault::None) return l;
+  std::string bytes = l.raw;
   if (plat::looks_like_utf8(bytes)) bytes = plat::from_utf8(bytes);
   for (const std::string& raw : split_lines(bytes)) l.lines.push_back(plat::trim(raw));
   return l;
@@ -125,12 +162,50 @@ std::string find_value(const std::vector<std::string>& lines, std::string_view s
   return "";
 }
 
+// The line (from 1) that holds byte `at` of the file's bytes, its lines ended as split_lines
+// ends them.
+int line_of(const std::string& raw, size_t at) {
+  int line = 1;
+  for (size_t i = 0; i < at && i < raw.size(); ++i) {
+    if (raw[i] == '\n' || (raw[i] == '\r' && (i + 1 >= raw.size() || raw[i + 1] != '\n'))) ++line;
+  }
+  return line;
+}
+
+// What shows that the file is not whole: nothing in it, a NUL byte, a last line without its line
+// end (a 1Ah byte at the very end is the old end-of-file mark; blanks after the last line end
+// are no line).
+void find_damage(const std::string& raw, const std::vector<std::string>& lines, plat::SettingsFileState& state) {
+  bool blank = true;
+  for (const std::string& l : lines)
+    if (!l.empty()) blank = false;
+  if (blank) {
+    state.fault = SettingsFault::Empty;
+    return;
+  }
+  if (const size_t nul = raw.find('\0'); nul != std::string::npos) {
+    state.fault = SettingsFault::NulBytes;
+    state.line = line_of(raw, nul);
+    return;
+  }
+  size_t end = raw.size();
+  if (end > 0 && raw[end - 1] == '\x1a') --end;
+  const size_t last_end = raw.find_last_of("\r\n", end == 0 ? std::string::npos : end - 1);
+  const size_t tail = last_end == std::string::npos ? 0 : last_end + 1;
+  if (!plat::trim(std::string_view(raw).substr(tail, end - tail)).empty()) {
+    state.fault = SettingsFault::Cut;
+    state.line = line_of(raw, tail);
+  }
+}
+
 // The first line whose key or header the reader would pass over although it was meant: a key
-// before any header, or a header of `section` in another spelling.
+// before any header, or a header of `section` in another spelling; else whether `section` is
+// there at all.
 void find_content_fault(const std::vector<std::string>& lines, std::string_view section,
                         plat::SettingsFileState& state) {
   const std::string want_section = plat::upper_ascii(plat::trim(section));
   bool header_seen = false;
+  bool found = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty()) continue;
@@ -139,6 +214,7 @@ void find_content_fault(const std::vector<std::string>& lines, std::string_view 
       header_seen = true;
       if (line.size() < 2) continue;
       const std::string name = line.substr(1, line.size() - 2);
+      if (name == want_section) found = true;
       if (name != want_section && plat::upper_ascii(plat::trim(name)) == want_section && line.back() == ']') {
         state.fault = SettingsFault::SectionSpelling;
         state.line = number;
@@ -153,6 +229,14 @@ void find_content_fault(const std::vector<std::string>& lines, std::string_view 
       return;
     }
   }
+  if (!found) state.fault = SettingsFault::NoSection;
+}
+
+// Every fault of a file that was read whole, the damage first.
+void inspect(Loaded& l, std::string_view section) {
+  if (!l.state.exists || l.state.fault != SettingsFault::None) return;
+  find_damage(l.raw, l.lines, l.state);
+  if (l.state.fault == SettingsFault::None) find_content_fault(l.lines, section, l.state);
 }
 
 }  // namespace
@@ -167,14 +251,14 @@ std::string read_setting(std::string_view file, std::string_view section, std::s
 
 SettingsFileState inspect_settings_file(std::string_view file, std::string_view section) {
   Loaded l = load(file);
-  if (l.state.exists && l.state.fault == SettingsFault::None) find_content_fault(l.lines, section, l.state);
+  inspect(l, section);
   return l.state;
 }
 
 CheckedSetting read_setting_checked(std::string_view file, std::string_view section, std::string_view key) {
   Loaded l = load(file);
+  inspect(l, section);
   CheckedSetting out;
-  if (l.state.exists && l.state.fault == SettingsFault::None) find_content_fault(l.lines, section, l.state);
   if (l.state.exists && l.state.fault == SettingsFault::None) out.value = find_value(l.lines, section, key);
   out.file = std::move(l.state);
   return out;

@@ -1,4 +1,6 @@
-// Start-up of VMRPR: the notice window, the temporary folder and the command line.
+// Start-up of VMRPR: the notice window, the temporary folder and the command line; and its end,
+// which removes the program's temporary files (the page records, the trace, a converted command
+// text: the document's names, purposes and amounts) once no other copy of VMRPR still uses them.
 #include "printutil/vmrpr.h"
 
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -32,6 +35,8 @@ struct NoticeWindow {
   QLabel line2{&form};
 };
 std::unique_ptr<NoticeWindow> g_notice;
+// This copy among the running copies of VMRPR, which share the names of the temporary files.
+std::optional<plat::RunningCopy> g_copy;
 
 QString qt_text(const std::string& cp932) { return QString::fromStdString(plat::to_utf8(cp932)); }
 
@@ -134,6 +139,7 @@ bool MAINFORM_START() {
   st.NOTICE_WINDOW = &n.form;
   if (!temp_base_exists()) return false;
   st.TEMP_FOLDER = plat::temp_folder();
+  if (!g_copy) g_copy.emplace("VMRPR");
   return true;
 }
 
@@ -141,6 +147,11 @@ void MAINFORM_CLOSE() {
   FORM2_CLOSE();  // a preview whose document could not be read is still open
   state().NOTICE_WINDOW = nullptr;
   g_notice.reset();
+  if (!g_copy) return;
+  if (g_copy->last())
+    for (const char* name : {PAGE_RECORD_FILE, TRACE_FILE, CONVERTED_FILE})
+      (void)plat::delete_file(state().TEMP_FOLDER + name);
+  g_copy.reset();
 }
 
 int VMRPR_START(const std::string& command_line) {

@@ -13,7 +13,8 @@ int VMRPR_START(const std::string& command_line);
 // The notice window (MAINFORM) is created and shown; TEMP_FOLDER is set. false when the
 // folder that TEMP (else TMP, else TMPDIR) names does not exist, after a box saying so.
 bool MAINFORM_START();
-// Destroys the notice window and any preview window (the end of the program; tests).
+// Destroys the notice window and any preview window and, when no other copy of VMRPR runs,
+// removes the program's temporary files (the end of the program, by any end; tests).
 void MAINFORM_CLOSE();
 
 }  // namespace vmrpr

@@ -1,4 +1,6 @@
-// The program VMRPR: Qt, the desktop platform, then the start-up on the command line.
+// The program VMRPR: Qt, the desktop platform, then the start-up on the command line. Every end
+// (its own, an end signal, a run-time error) goes through MAINFORM_CLOSE, which removes the
+// program's temporary files.
 #include <QApplication>
 #include <memory>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "platform/signals.h"
 #include "printutil/vmrpr.h"
 
 int vmrpr_main(int argc, char** argv) {
@@ -20,6 +23,8 @@ int vmrpr_main(int argc, char** argv) {
   }
   std::optional<QApplication> app;
   if (!QCoreApplication::instance()) {
+    // A logout's SIGTERM closes the windows (the program's own end) instead of killing it.
+    plat::catch_end_signals();
     plat::provide_runtime_folder();
     const plat::DesktopStart start("VMRPR");
     app.emplace(argc, argv);

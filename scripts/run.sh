@@ -30,11 +30,14 @@ cd "$WORK"
 first_start=false
 [ -e "$WORK/DataBase" ] || first_start=true
 
-# The try-out workspace's own settings: the settlement forms (menu 精算書) are on. Written once;
-# the user's changes stay.
+# The try-out workspace's own settings: the settlement forms (menu 精算書) are on, and the
+# section [VARNEL] that every settings file must have names no built-in login (a line without
+# "=" there is passed over). Written once; the user's changes stay.
 if [ ! -e "$WORK/VMRGUI.INI" ]; then
-  printf '[APPLICATION]\n精算書機能=1\n' >"$WORK/VMRGUI.INI"
-  echo "run: wrote the settings file run/VMRGUI.INI for this try-out: the settlement forms (menu 精算書) are on, [APPLICATION] 精算書機能=1; README.md names every key"
+  printf '[VARNEL]\nno built-in logins: add GUEST_LOGIN_WORD, ADMIN_LOGIN_NAME and ADMIN_LOGIN_PASSWORD lines for them\n[APPLICATION]\n精算書機能=1\n' >"$WORK/VMRGUI.INI"
+  echo "run: wrote the settings file run/VMRGUI.INI for this try-out: the settlement forms (menu 精算書) are on, [APPLICATION] 精算書機能=1, and [VARNEL] names no built-in login; README.md names every key"
+elif ! grep -q '^\[VARNEL\]' "$WORK/VMRGUI.INI"; then
+  echo "run: run/VMRGUI.INI has no section [VARNEL], which every settings file must have: the program will say so and stop; add a line [VARNEL] (README.md, Settings)"
 fi
 SYSTEM_SETTINGS="${VARNEL_SYSCONFDIR:-/etc/varnel}/VMRGUI.INI"
 if [ -e "$SYSTEM_SETTINGS" ]; then

@@ -11,7 +11,9 @@
 # client caches GlusterFS turns on by default. With --run it runs COMMAND instead, once, on
 # the volume set up as the README asks (the benchmark: --run build-release/bench/vmrdb_bench
 # --shared=CLIENT_A, where the word CLIENT_A stands for the first client's mount point). Both
-# mount points are in VARNEL_SHARED_CLIENT_A and VARNEL_SHARED_CLIENT_B. Needs root, /dev/fuse
+# mount points are in VARNEL_SHARED_CLIENT_A and VARNEL_SHARED_CLIENT_B, and a folder of the
+# volume bound elsewhere through client A (mount --bind, as an office shows one folder of a
+# volume in the users' homes) in VARNEL_SHARED_BOUND. Needs root, /dev/fuse
 # and the Debian packages glusterfs-server and glusterfs-client; where it cannot start it says
 # why in one line and ends with 0 (skipped).
 #
@@ -68,13 +70,13 @@ case "$ADDR" in 127.*) ;; *) ip addr add "$ADDR/32" dev lo || skip "$ADDR cannot
 D="$(mktemp -d /tmp/varnel-gluster.XXXXXX)"
 VOL="varnel$$"
 LOGS="$D/logs"
-mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$LOGS"
+mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/bound" "$LOGS"
 covered=()  # folders under a memory file system of the namespace
 made=()     # of them, those made here (removed again)
 
 teardown() {
   local code=$?
-  for m in "$D/a" "$D/b"; do
+  for m in "$D/bound" "$D/a" "$D/b"; do
     mountpoint -q "$m" && umount "$m" 2>/dev/null
   done
   for p in "$D/a.pid" "$D/b.pid"; do
@@ -145,8 +147,11 @@ done
 is_mounted() { [ "$(stat -f -c %T "$1" 2>/dev/null)" = fuseblk ] && [ -d "$1/." ]; }
 wait_for is_mounted "$D/a" && wait_for is_mounted "$D/b" || skip "the volume did not appear at its mount points"
 
-echo "shared-folder test: volume $VOL on $HOST, clients at $D/a and $D/b"
-export VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b"
+mkdir -p "$D/a/bound-office/DataBase" && mount --bind "$D/a/bound-office" "$D/bound" ||
+  skip "a folder of the volume could not be bound elsewhere"
+
+echo "shared-folder test: volume $VOL on $HOST, clients at $D/a and $D/b, a folder bound at $D/bound"
+export VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b" VARNEL_SHARED_BOUND="$D/bound"
 if [ ${#RUN[@]} -gt 0 ]; then
   "${RUN[@]//CLIENT_A/$D/a}"
   exit $?

@@ -301,8 +301,16 @@ TEST(Login, TheBuiltInLoginsAreTheSettingsOfEachAttemptAndAreNeverShown) {
     ASSERT_EQ(run.env.boxes.size(), 2u);
     for (const plat::BoxShown& b : run.env.boxes) EXPECT_EQ(b.text, cp("指定のログイン名は登録されていません"));
     EXPECT_EQ(app::state().PX40LIN_HWND, 2);
-    // The next attempt reads the settings again: without our keys the defaults stand.
+    // The next attempt reads the settings again: a file that does not name a login gives none.
     run.settings("[VARNEL]\r\nGUEST_LOGIN_WORD=\r\n");
+  });
+  again("pxadmin", "qorvelantupinex");
+  run.then([&] {
+    ASSERT_EQ(run.env.boxes.size(), 3u);
+    EXPECT_EQ(run.env.boxes[2].text, cp("指定のログイン名は登録されていません"));
+    EXPECT_EQ(app::state().PX40LIN_HWND, 2);
+    // Only without any settings file do the built-in ones stand.
+    ASSERT_EQ(plat::delete_file(plat::settings_folder() + "VMRGUI.INI"), 0);
   });
   again("pxadmin", "qorvelantupinex");
   run.then([&] {
@@ -314,7 +322,7 @@ TEST(Login, TheBuiltInLoginsAreTheSettingsOfEachAttemptAndAreNeverShown) {
       .then([&] { EXPECT_EQ(login_state().code, "E0000001"); })
       .end();
   EXPECT_EQ(run.start(), 0);
-  EXPECT_EQ(run.env.boxes.size(), 2u);
+  EXPECT_EQ(run.env.boxes.size(), 3u);
   for (const plat::BoxShown& b : run.env.boxes)
     for (const char* secret : {"plomb", "pxadmin", "qorvelantupinex", "gast", "chef", "geheim"}) {
       EXPECT_EQ(b.text.find(secret), std::string::npos);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,39 @@ TEST(PrivateFiles, ABatchTheLibraryDidNotApplyLeavesNoRecordBehind) {
     EXPECT_FALSE(app::write_records(app::SYAINMASTER, c.op, {unknown.encode()}));
     EXPECT_EQ(private_files_holding(YAMADA_PASSWORD), std::vector<std::string>{});
   }
+}
+
+// An end signal (a logout) that comes while a save writes its batch: the batch is finished, the
+// program ends at its next wait through its own end, and nothing of the user's stays behind.
+TEST(PrivateFiles, AnEndSignalDuringASaveLetsTheBatchFinishThenEndsThroughTheProgramsEnd) {
+  // A copy of the test process: a signal the program did not catch would end it.
+  const auto ends = testsupport::run_in_children({[] {
+    Program run;
+    run.without_login();
+    bool went_on = false;
+    int flushes = 0;
+    open_master(run, BUSYO);
+    run.type("07").click(BUSYO.confirm).type("経理部").then([&] {
+      // The first flush to the disk is the table's in-use flag, before the batch's first write.
+      plat::set_durable_flush_seam([&](int) {
+        if (flushes++ == 0) std::raise(SIGTERM);
+        return true;
+      });
+    });
+    run.fkey(12).then([&] { went_on = true; }).end();
+    const int code = run.start();
+    plat::set_durable_flush_seam(nullptr);
+    if (went_on || code != 0 || flushes < 2) return 1;
+    for (const std::string& name : plat::list_files(plat::temp_folder()))
+      if (name.rfind("QDL", 0) == 0 || name.find(".TRN") != std::string::npos) return 3;
+    // The record is stored whole (read after the look: a read makes a transaction file).
+    const std::vector<std::string> records = scenario::all_records(app::BUSYOMASTER);
+    if (records != std::vector<std::string>{app::BusyoMasterRecord{"07", cp("経理部")}.encode()}) return 2;
+    return 0;
+  }});
+  ASSERT_EQ(ends.size(), 1u);
+  ASSERT_TRUE(ends[0].exited) << "ended by signal " << ends[0].signal;
+  EXPECT_EQ(ends[0].code, 0) << "1: the program did not end at its next wait, 2: the record, 3: files left";
 }
 
 // Files as a run killed with a password typed and read would leave them.

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/png.h"
+#include "platform/signals.h"
 #include "programs/screens.h"
 #include "tests/testsupport.h"
 #include "vmrcal/vmrcal.h"
@@ -63,6 +64,7 @@ Program::Program() {
 Program::~Program() {
   // What the end of the program's process would give up.
   plat::testing::release_single_instance("VARNEL_VARNELAPP");
+  plat::testing::release_end_signals();
   reset_libraries();
   plat::set_env(nullptr);
   plat::testing::set_program_folder(std::nullopt);
@@ -134,7 +136,13 @@ int Program::start() {
 }
 
 void Program::settings(const std::string& ini_text) {
-  ASSERT_EQ(plat::write_whole_file(etc_ + "VMRGUI.INI", ini_text), 0);
+  const bool own = ini_text.find("[VARNEL]") != std::string::npos;
+  raw_settings((own ? std::string() : "[VARNEL]\r\nGUEST_LOGIN_WORD=plomb\r\nADMIN_LOGIN_NAME=pxadmin\r\n"
+                                      "ADMIN_LOGIN_PASSWORD=qorvelantupinex\r\n") + ini_text);
+}
+
+void Program::raw_settings(const std::string& bytes) {
+  ASSERT_EQ(plat::write_whole_file(etc_ + "VMRGUI.INI", bytes), 0);
 }
 
 std::string Program::program_folder() {

@@ -55,8 +55,11 @@ class Program {
   std::string exhausted_what;
 
   // --- set-up before start()
-  // Writes VMRGUI.INI of this run's settings folder.
+  // Writes VMRGUI.INI of this run's settings folder as an office would: the text given, after a
+  // section [VARNEL] with the built-in logins when the text holds no such section (a settings
+  // file without it stops the start-up). raw_settings writes the bytes as they are.
   void settings(const std::string& ini_text);
+  void raw_settings(const std::string& bytes);
   // The folder helper programs are started from (created on first use), and fake helpers in it:
   // a fake VMRPR records its arguments; the fake calendar answers through the interface file
   // it is given with `date` ("YYYY/MM/DD"), or cancels when date is nullopt.

@@ -14,7 +14,8 @@
 //   on: the other finishes, the next open repairs, the killed batch is whole or absent.
 // - The start-up check: the volume as the script sets it up can be shared; with the client
 //   caches of a volume left as GlusterFS makes them (VARNEL_SHARED_CLIENT_CACHES=1, the
-//   script's second run) it cannot.
+//   script's second run) it cannot, also where a folder of the volume is bound elsewhere
+//   (VARNEL_SHARED_BOUND): the check finds the volume behind the bind.
 #include <signal.h>
 
 #include <algorithm>
@@ -546,15 +547,22 @@ TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWri
 }
 
 TEST_F(SharedFolder, TheStartUpCheckTellsWhetherTheVolumeCanBeShared) {
-  const plat::ShareCheck check = plat::check_sharing(folder(0) + "/DataBase");
-  if (testsupport::variable("VARNEL_SHARED_CLIENT_CACHES") == std::optional<std::string>("1")) {
-    EXPECT_EQ(check.fault, plat::ShareFault::ClientCache);
-    EXPECT_NE(check.detail.find("quick-read"), std::string::npos) << check.detail;
-    EXPECT_NE(check.detail.find("md-cache"), std::string::npos) << check.detail;
-  } else {
-    EXPECT_EQ(check.fault, plat::ShareFault::None) << check.detail;
+  const std::optional<std::string> bound = testsupport::variable("VARNEL_SHARED_BOUND");
+  ASSERT_TRUE(bound && !bound->empty()) << "the script names the bound folder";
+  const bool caches = testsupport::variable("VARNEL_SHARED_CLIENT_CACHES") == std::optional<std::string>("1");
+  // The test's folder on the volume, and a folder of the volume seen through a bind mount.
+  for (const std::string& at : {folder(0) + "/DataBase", *bound + "/DataBase"}) {
+    SCOPED_TRACE(at);
+    const plat::ShareCheck check = plat::check_sharing(at);
+    if (caches) {
+      EXPECT_EQ(check.fault, plat::ShareFault::ClientCache);
+      EXPECT_NE(check.detail.find("quick-read"), std::string::npos) << check.detail;
+      EXPECT_NE(check.detail.find("md-cache"), std::string::npos) << check.detail;
+    } else {
+      EXPECT_EQ(check.fault, plat::ShareFault::None) << check.detail;
+    }
+    EXPECT_EQ(testsupport::folder_entries(at), std::vector<std::string>{}) << "the check left its file";
   }
-  EXPECT_EQ(testsupport::folder_entries(folder(1) + "/DataBase"), std::vector<std::string>{}) << "the check left its file";
 }
 
 }  // namespace

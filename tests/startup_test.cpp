@@ -1,20 +1,24 @@
 // Start-up against what a real office folder can hold: a second copy, a lost index file, a file
 // where the database folder should be, a catalogue made with another password, the settings of
-// our own section, a settings file that cannot be read whole, folders and files the program
-// cannot write; the close question; the terminal's Ctrl+C.
+// our own section, anything in the settings file's place that is not a whole settings file,
+// folders and files the program cannot write, folders the desktops cannot share; the close
+// question; the end signals, to the scripted program and to each real program.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <optional>
 
 #include "app/schema.h"
-#include "platform/folders.h"
-#include "vmrgui/vmrgui.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/settings.h"
 #include "tests/scenario.h"
 #include "tests/testsupport.h"
+#include "vmrcal/vmrcal.h"
+#include "vmrgui/vmrgui.h"
 
 namespace {
 
@@ -105,44 +109,102 @@ TEST(Startup, TheDatabasePasswordIsASettingAndAnotherOneEndsTheProgram) {
   EXPECT_EQ(other.database_files(), files);
 }
 
-TEST(Startup, TheSecretsDefaultsComeOnlyWithoutASettingsFileAndAFileThatCannotBeReadWholeStops) {
+// Only where nothing at all stands in the settings file's place do the built-in logins stand.
+// Anything else there must be a whole settings file with our section, readable by this user:
+// otherwise the start-up stops before anything is touched, naming the file and what is wrong.
+TEST(Startup, OnlyNoSettingsFileAtAllGivesTheBuiltInLoginsAndAnythingElseMustBeWhole) {
   const std::string office = "[VARNEL]\r\nADMIN_LOGIN_NAME=chef\r\nADMIN_LOGIN_PASSWORD=geheim\r\n";
+  // What stands in the settings file's place (the settings folder's VMRGUI.INI).
+  enum Place { NONE, TEXT, FOLDER, PIPE, LINK_NOWHERE, LINK_TO_TEXT, TEXT_DENIED, FOLDER_DENIED, FOLDER_IS_A_FILE };
   struct Case {
     const char* name;
-    std::string ini;         // the settings folder's file; empty: none
-    bool denied;             // this user may not read it
+    Place place;
+    std::string text;        // the file's bytes (TEXT, LINK_TO_TEXT, TEXT_DENIED)
     std::string in_working;  // a file in the working folder too; empty: none
     const char* admin;       // the start goes on with this ADMIN_LOGIN_NAME...
-    const char* reason;      // ...or stops saying this
+    const char* password;    // ...and this ADMIN_LOGIN_PASSWORD,
+    const char* reason;      // or it stops saying this
   };
+  const std::string cut = "[FONT]\r\nFONTSIZE=2\r\n" + office;
   const Case cases[] = {
-      {"no settings file: the built-in logins", "", false, "", "pxadmin", nullptr},
-      {"the office's own", "[FONT]\r\nFONTSIZE=2\r\n" + office, false, "", "chef", nullptr},
-      {"a file without our section: the built-in ones", "[FONT]\r\nFONTSIZE=2\r\n", false, "", "pxadmin", nullptr},
-      {"comments before the first section", "; the office's settings: key=value\r\n" + office, false, "", "chef", nullptr},
-      {"only one in the working folder", "", false, office, "chef", nullptr},
-      {"not readable for this user", office, true, "", nullptr, "このユーザーには読み取りの権限がありません。"},
-      {"not readable, and a readable one in the working folder", office, true, office, nullptr,
+      {"no settings file: the built-in logins", NONE, "", "", "pxadmin", "qorvelantupinex", nullptr},
+      {"the office's own", TEXT, "[FONT]\r\nFONTSIZE=2\r\n" + office, "", "chef", "geheim", nullptr},
+      {"comments before the first section", TEXT, "; the office's settings: key=value\r\n" + office, "", "chef",
+       "geheim", nullptr},
+      {"written by a Linux editor", TEXT, "[VARNEL]\nADMIN_LOGIN_NAME=chef\nADMIN_LOGIN_PASSWORD=geheim\n", "", "chef",
+       "geheim", nullptr},
+      {"a link to the office's file elsewhere", LINK_TO_TEXT, office, "", "chef", "geheim", nullptr},
+      {"only one in the working folder", NONE, "", office, "chef", "geheim", nullptr},
+      {"our section without the administrator: none", TEXT, "[VARNEL]\r\nGUEST_LOGIN_WORD=gast\r\n", "", "", "",
+       nullptr},
+      {"cut after a whole line: a name without its password", TEXT, "[VARNEL]\r\nADMIN_LOGIN_NAME=boss\r\n", "",
+       "boss", "", nullptr},
+      {"cut between the last line's CR and LF: the value is whole", TEXT, office.substr(0, office.size() - 1), "",
+       "chef", "geheim", nullptr},
+      {"a folder", FOLDER, "", office, nullptr, nullptr, "通常のファイルではありません (フォルダや名前付きパイプなど)。"},
+      {"a named pipe", PIPE, "", "", nullptr, nullptr, "通常のファイルではありません (フォルダや名前付きパイプなど)。"},
+      {"a link that leads nowhere", LINK_NOWHERE, "", office, nullptr, nullptr, "リンクの先にファイルがありません。"},
+      {"a settings folder this user may not look into", FOLDER_DENIED, "", office, nullptr, nullptr,
+       "このユーザーには設定ファイルのフォルダを開く権限がありません。"},
+      {"a settings folder that is a file", FOLDER_IS_A_FILE, "", office, nullptr, nullptr,
+       "設定ファイルのフォルダとして指定された場所がフォルダではありません。"},
+      {"not readable for this user", TEXT_DENIED, office, "", nullptr, nullptr, "このユーザーには読み取りの権限がありません。"},
+      {"not readable, and a readable one in the working folder", TEXT_DENIED, office, office, nullptr, nullptr,
        "このユーザーには読み取りの権限がありません。"},
-      {"larger than a settings file", office + std::string(plat::MAX_SETTINGS_BYTES, ' '), false, "", nullptr,
+      {"empty", TEXT, "", "", nullptr, nullptr, "ファイルが空です。"},
+      {"blank lines only", TEXT, "\r\n  \r\n", "", nullptr, nullptr, "ファイルが空です。"},
+      {"4 KB of NUL bytes", TEXT, std::string(4096, '\0'), "", nullptr, nullptr,
+       "1 行目: NUL バイトがあります。ファイルが壊れています。"},
+      {"NUL bytes after whole lines", TEXT, office + std::string(512, '\0'), "", nullptr, nullptr,
+       "4 行目: NUL バイトがあります。ファイルが壊れています。"},
+      {"cut inside a section header", TEXT, cut.substr(0, cut.find("[VARNEL]") + 5), "", nullptr, nullptr,
+       "3 行目: 行が改行で終わっていません。ファイルが途中で切れているおそれがあります (最後の行も改行で終えてください)。"},
+      {"cut inside a key", TEXT, cut.substr(0, cut.find("ADMIN_LOGIN_NAME") + 9), "", nullptr, nullptr,
+       "4 行目: 行が改行で終わっていません。ファイルが途中で切れているおそれがあります (最後の行も改行で終えてください)。"},
+      {"cut inside the password's value", TEXT, cut.substr(0, cut.find("geheim") + 3), "", nullptr, nullptr,
+       "5 行目: 行が改行で終わっていません。ファイルが途中で切れているおそれがあります (最後の行も改行で終えてください)。"},
+      {"larger than a settings file", TEXT, office + std::string(plat::MAX_SETTINGS_BYTES, ' '), "", nullptr, nullptr,
        "設定ファイルとしては大きすぎます (1,048,576 バイトまで)。"},
-      {"keys under no section", "ADMIN_LOGIN_NAME=chef\r\n[FONT]\r\nFONTSIZE=2\r\n", false, "", nullptr,
+      {"keys under no section", TEXT, "ADMIN_LOGIN_NAME=chef\r\n[FONT]\r\nFONTSIZE=2\r\n", "", nullptr, nullptr,
        "1 行目: キーがどのセクションにも入っていません。"},
-      {"our section in lower case", "[FONT]\r\nFONTSIZE=2\r\n\r\n[varnel]\r\nADMIN_LOGIN_NAME=chef\r\n", false, "",
-       nullptr, "4 行目: セクション名は [VARNEL] と大文字で書いてください。"},
+      {"our section in lower case", TEXT, "[FONT]\r\nFONTSIZE=2\r\n\r\n[varnel]\r\nADMIN_LOGIN_NAME=chef\r\n", "",
+       nullptr, nullptr, "4 行目: セクション名は [VARNEL] と大文字で書いてください。"},
+      {"without our section", TEXT, "[FONT]\r\nFONTSIZE=2\r\n", "", nullptr, nullptr, "セクション [VARNEL] がありません。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Program run;
-    if (!c.ini.empty()) run.settings(c.ini);
+    const std::string file = plat::settings_folder() + "VMRGUI.INI";
+    const std::string os_file = plat::os_path(file);
+    const std::string os_folder = os_file.substr(0, os_file.rfind('/'));
+    std::optional<scenario::DeniedAccess> denied;
+    switch (c.place) {
+      case NONE: break;
+      case TEXT:
+      case TEXT_DENIED: run.raw_settings(c.text); break;
+      case FOLDER: testsupport::make_folders(os_file); break;
+      case PIPE: ASSERT_TRUE(testsupport::make_fifo(os_file)); break;
+      case LINK_NOWHERE: ASSERT_TRUE(testsupport::make_link(os_folder + "/gone.ini", os_file)); break;
+      case LINK_TO_TEXT:
+        ASSERT_EQ(plat::write_whole_file(run.folder + "office.ini", c.text), 0);
+        ASSERT_TRUE(testsupport::make_link(plat::os_path(run.folder + "office.ini"), os_file));
+        break;
+      case FOLDER_DENIED: denied.emplace(os_folder); break;
+      case FOLDER_IS_A_FILE:
+        testsupport::remove_tree(os_folder);
+        ASSERT_EQ(plat::write_whole_file(os_folder, "not a folder"), 0);
+        break;
+    }
+    if (c.place == TEXT_DENIED) denied.emplace(os_file);
     if (!c.in_working.empty()) {
       ASSERT_EQ(plat::write_whole_file(run.folder + "VMRGUI.INI", c.in_working), 0);
     }
-    const std::string file = plat::settings_folder() + "VMRGUI.INI";
-    std::optional<scenario::DeniedAccess> denied;
-    if (c.denied) denied.emplace(plat::os_path(file));
     if (c.admin) {
-      run.then([&] { EXPECT_EQ(app::ADMIN_LOGIN_NAME(), c.admin); }).end();
+      run.then([&] {
+           EXPECT_EQ(app::ADMIN_LOGIN_NAME(), c.admin);
+           EXPECT_EQ(app::ADMIN_LOGIN_PASSWORD(), c.password);
+         })
+          .end();
       EXPECT_EQ(run.start(), 0);
       EXPECT_TRUE(run.env.boxes.empty());
       continue;
@@ -156,8 +218,9 @@ TEST(Startup, TheSecretsDefaultsComeOnlyWithoutASettingsFileAndAFileThatCannotBe
     EXPECT_EQ(run.env.boxes[0].text.find("geheim"), std::string::npos);
     EXPECT_FALSE(run.env.window_shown);
     EXPECT_FALSE(plat::dir_exists(run.folder + "DataBase"));
-    // For every other key the reader stays as it is: such a file gives the empty value.
-    EXPECT_EQ(GETINI(VMRGUI_INI, "VARNEL", "ADMIN_LOGIN_NAME"), "");
+    // What the running program would take for the built-in logins: nothing.
+    EXPECT_EQ(app::ADMIN_LOGIN_NAME(), "");
+    EXPECT_EQ(app::GUEST_LOGIN_WORD(), "");
   }
 }
 
@@ -226,6 +289,12 @@ TEST(Startup, AFolderTheDesktopsCannotShareThroughLocksStopsTheStartSayingWhy) {
        "office-quick-read)。ボリュームに group db-workload を設定してください。"},
       {"locks not seen from a second open", true, nullptr, nullptr, true,
        "掛けたロックが、同じファイルを別に開いた側から見えません。"},
+      {"an SSH client in user space", false, "fuse.sshfs", "rw,user_id=1000,group_id=1000", false,
+       "このファイルシステムでは、ロックがほかのパソコンに届きません (fuse.sshfs)。共有フォルダは、カーネルの "
+       "NFS か SMB (cifs) のクライアント、または GlusterFS でマウントしてください。"},
+      {"an SMB client in user space", true, "fuse.smbnetfs", "rw,user_id=1000,group_id=1000", false,
+       "このファイルシステムでは、ロックがほかのパソコンに届きません (fuse.smbnetfs)。共有フォルダは、カーネルの "
+       "NFS か SMB (cifs) のクライアント、または GlusterFS でマウントしてください。"},
       // What the check lets through: NFS as the README asks for it (local_lock=flock keeps only
       // the locks the program does not use), and GlusterFS without client caches.
       {"NFS with locks and close-to-open", false, "nfs4", "rw,vers=4.2,local_lock=flock", false, nullptr},
@@ -292,15 +361,123 @@ TEST(Startup, TheCloseQuestionAnsweredNoChangesNothingAndYesEnds) {
   EXPECT_EQ(run.env.boxes.size(), 2u);
 }
 
-TEST(Startup, CtrlCFromTheTerminalDoesNotEndTheProgram) {
-  const auto ends = testsupport::run_in_children({[] {
-    Program run;
-    run.then([] { testsupport::interrupt_self(); }).then([] {}).end();
-    return run.start();
-  }});
-  ASSERT_EQ(ends.size(), 1u);
-  ASSERT_TRUE(ends[0].exited) << "ended by signal " << ends[0].signal;
-  EXPECT_EQ(ends[0].code, 0);
+// This user's private temporary folder under `temp` (a system path), as a program run with
+// TEMP=temp makes it: the name of the test's own ("varnel-<uid>").
+std::string private_folder_under(const std::string& temp) {
+  const std::string own = plat::os_path(plat::temp_folder());
+  const size_t cut = own.rfind('/', own.size() - 2);
+  return temp + "/" + own.substr(cut + 1, own.size() - cut - 2);
+}
+
+// SIGTERM (a logout), SIGHUP and SIGINT (the terminal's Ctrl+C) end the program at its next
+// wait through its own end: code 0, and nothing of the user's left in the private folder. Each
+// run is a copy of the test process, which a signal that was not caught would end.
+TEST(Startup, AnEndSignalEndsTheProgramThroughItsOwnEnd) {
+  enum End { CLEAN = 0, OTHER_CODE = 1, FILES_LEFT = 2, WENT_ON = 3 };
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    const auto ends = testsupport::run_in_children({[sig] {
+      Program run;
+      bool went_on = false;
+      run.then([sig] { std::raise(sig); }).then([&] { went_on = true; }).end();
+      const int code = run.start();
+      if (went_on) return static_cast<int>(WENT_ON);
+      if (code != 0) return static_cast<int>(OTHER_CODE);
+      // The login dialog over the main window: its saved level and the lock were there.
+      for (const std::string& name : plat::list_files(plat::temp_folder()))
+        if (name.rfind("QDL", 0) == 0 || name.find(".TRN") != std::string::npos) return static_cast<int>(FILES_LEFT);
+      return static_cast<int>(CLEAN);
+    }});
+    ASSERT_EQ(ends.size(), 1u);
+    ASSERT_TRUE(ends[0].exited) << "ended by signal " << ends[0].signal;
+    EXPECT_EQ(ends[0].code, CLEAN);
+  }
+}
+
+// Each real program, sent an end signal in the middle of its work, ends through its own end
+// with code 0 and leaves nothing in its private temporary folder: varnelapp with the login
+// dialog open (a saved level, the lock), VMRPR previewing a document (its page records),
+// VmrClDlg showing the calendar of a request (which it answers "cancelled").
+TEST(Startup, EachProgramEndsThroughItsOwnEndAtAnEndSignal) {
+  const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
+  struct Case {
+    const char* name;
+    const char* path;
+  };
+  const Case programs[] = {{"varnelapp", VARNELAPP_PROGRAM}, {"VMRPR", VMRPR_PROGRAM}, {"VmrClDlg", VMRCLDLG_PROGRAM}};
+  for (const Case& p : programs) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string(p.name) + " and signal " + std::to_string(sig));
+      const std::string temp = testsupport::new_folder("end-temp");
+      const std::string work = testsupport::new_folder("end-work");
+      const std::string etc = testsupport::new_folder("end-etc");
+      const std::string private_folder = private_folder_under(temp);
+      std::vector<std::string> arguments;
+      std::function<bool()> at_work;
+      const std::string interface_file = private_folder + "/VMRCALIF.TMP";
+      if (std::string(p.name) == "varnelapp") {
+        at_work = [&] { return testsupport::path_exists(private_folder + "/QDLF1.TMP"); };
+      } else if (std::string(p.name) == "VMRPR") {
+        arguments = {"PREVIEW", sample};
+        at_work = [&] { return testsupport::path_exists(private_folder + "/QPRSTBUF.TMP"); };
+      } else {
+        // The request as the main application leaves it in its private folder.
+        testsupport::make_folders(private_folder);
+        CALENDAR_REQUEST request;
+        request.status = CALENDAR_PENDING;
+        request.kind = CALENDAR_KIND_WESTERN;
+        request.date = "2026/12/14";
+        ASSERT_EQ(plat::write_whole_file(plat::from_utf8(interface_file), calendar_request_encode(request)), 0);
+        arguments = {interface_file};
+      }
+      testsupport::StartedProgram program(p.path, arguments,
+                                          {{"TEMP", temp}, {"VARNEL_SYSCONFDIR", etc}, {"VMRPR_PDF", std::nullopt}}, work);
+      if (!at_work) at_work = [&] { return program.holds_open(interface_file); };
+      ASSERT_TRUE(testsupport::wait_until([&] { return at_work() || !program.running(); }));
+      ASSERT_TRUE(program.running()) << program.wait().output;
+      program.send(sig);
+      const testsupport::ChildRun end = program.wait();
+      ASSERT_EQ(end.code, 0) << end.output;
+      std::vector<std::string> left = testsupport::folder_entries(private_folder);
+      if (std::string(p.name) == "VmrClDlg") {
+        EXPECT_EQ(left, std::vector<std::string>{"VMRCALIF.TMP"});
+        std::string answer;
+        ASSERT_TRUE(plat::read_whole_file(plat::from_utf8(interface_file), answer));
+        EXPECT_EQ(calendar_request_decode(answer).status, CALENDAR_CANCELLED);
+      } else {
+        EXPECT_EQ(left, std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// VMRPR's temporary files hold the document's names, purposes and amounts: they go when VMRPR
+// ends by itself as well, but not from under another copy that still shows a document.
+TEST(Startup, VmrprsTemporaryFilesGoWithTheLastCopyThatEnds) {
+  const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
+  const std::string temp = testsupport::new_folder("vmrpr-temp");
+  const std::string work = testsupport::new_folder("vmrpr-work");
+  const std::string private_folder = private_folder_under(temp);
+  auto print = [&] {
+    return testsupport::run_program(VMRPR_PROGRAM, {"PRINT", sample}, {{"TEMP", temp}, {"VMRPR_PDF", work + "/sheet.pdf"}});
+  };
+
+  testsupport::StartedProgram preview(VMRPR_PROGRAM, {"PREVIEW", sample}, {{"TEMP", temp}, {"VMRPR_PDF", std::nullopt}},
+                                      work);
+  ASSERT_TRUE(testsupport::wait_until(
+      [&] { return testsupport::path_exists(private_folder + "/QPRSTBUF.TMP") || !preview.running(); }));
+  const testsupport::ChildRun second = print();
+  EXPECT_EQ(second.code, 0) << second.output;
+  EXPECT_TRUE(testsupport::path_exists(work + "/sheet.pdf"));
+  EXPECT_TRUE(testsupport::path_exists(private_folder + "/QPRSTBUF.TMP")) << "taken from the copy that shows it";
+  ASSERT_TRUE(preview.running());
+  preview.send(SIGTERM);
+  EXPECT_EQ(preview.wait().code, 0);
+  EXPECT_EQ(testsupport::folder_entries(private_folder), std::vector<std::string>{});
+
+  const testsupport::ChildRun alone = print();
+  EXPECT_EQ(alone.code, 0) << alone.output;
+  EXPECT_EQ(testsupport::folder_entries(private_folder), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Forked copies of the test process: several writers on one database at once, a running copy
-// that holds the program's lock, the terminal's interrupt.
+// that holds the program's lock, a program that an end signal must end through its own end.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,7 +63,5 @@ WaitingChild::~WaitingChild() {
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
 }
-
-void interrupt_self() { raise(SIGINT); }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 #include "platform/testing/testsupport.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -135,6 +137,24 @@ std::vector<std::string> folder_entries(const std::string& path) {
 void make_executable(const std::string& path) {
   std::error_code ec;
   fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+}
+
+bool make_fifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+bool make_link(const std::string& target, const std::string& path) {
+  std::error_code ec;
+  fs::create_symlink(target, path, ec);
+  return !ec;
+}
+
+bool wait_until(const std::function<bool()>& done, int limit_ms) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (done()) return true;
+    if (clock.elapsed() > limit_ms) return done();
+    QThread::msleep(10);
+  }
 }
 
 // --- pictures

@@ -82,6 +82,12 @@ bool path_exists(const std::string& path);
 std::vector<std::string> folder_entries(const std::string& path);
 // Lets the owner read, write and run the file.
 void make_executable(const std::string& path);
+// A named pipe at `path` / a symbolic link at `path` to `target` (which need not exist); false
+// when it cannot be made.
+bool make_fifo(const std::string& path);
+bool make_link(const std::string& target, const std::string& path);
+// Looks every 10 ms until `done` answers true, at most `limit_ms`: what it answered last.
+bool wait_until(const std::function<bool()>& done, int limit_ms = 60000);
 
 // --- pictures
 
@@ -193,6 +199,32 @@ ChildRun run_program(const std::string& program, const std::vector<std::string>&
                      const std::vector<std::pair<std::string, std::optional<std::string>>>& variables,
                      int limit_ms = 60000);
 
+// A program started in the background in `folder` (the test's working folder when empty), with
+// the test's environment and `variables` set or removed as run_program sets them, left to run
+// while the test acts on it; stopped when the object goes out of scope.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::pair<std::string, std::optional<std::string>>>& variables,
+                 const std::string& folder = "");
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  bool running() const;
+  // Does the program hold the file at `path` open now?
+  bool holds_open(const std::string& path) const;
+  // Sends it the signal (SIGTERM, SIGHUP, SIGINT...).
+  void send(int signal_number);
+  // Waits for its end (at most limit_ms): its exit code (-1 when it did not end by itself, was
+  // ended by a signal or never started) and what it wrote.
+  ChildRun wait(int limit_ms = 60000);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 // --- processes of the test's own (forked copies of the test process)
 
 // How a forked copy ended: its exit code, or the signal that ended it.
@@ -222,7 +254,5 @@ class WaitingChild {
   bool ready_ = false;
 };
 
-// The terminal's interrupt (Ctrl+C) sent to this process.
-void interrupt_self();
 
 }  // namespace testsupport

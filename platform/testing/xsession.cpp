@@ -1,11 +1,15 @@
-// A virtual X server with the openbox window manager, and test runs on its display.
+// A virtual X server with the openbox window manager, test runs on its display, and programs run
+// beside the test (waited for, or left running while the test acts on them).
 //
 // Xvfb chooses a free display itself and writes its number to the descriptor named by
 // -displayfd (here its standard output), so sessions of tests running side by side never meet.
 // openbox runs the command given to --startup once it manages the screen: the session counts
 // as started when that command has left its mark file.
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -155,11 +159,10 @@ ChildRun run_test_under(const XSession& session, const std::string& test_name,
                      {"--gtest_also_run_disabled_tests", "--gtest_filter=" + test_name}, all, limit_ms);
 }
 
-ChildRun run_program(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::vector<std::pair<std::string, std::optional<std::string>>>& variables,
-                     int limit_ms) {
-  ChildRun run;
-  QProcess child;
+namespace {
+
+// The test's environment with `variables` set or removed.
+QProcessEnvironment environment_with(const std::vector<std::pair<std::string, std::optional<std::string>>>& variables) {
   QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
   for (const auto& [name, value] : variables) {
     if (value)
@@ -167,7 +170,68 @@ ChildRun run_program(const std::string& program, const std::vector<std::string>&
     else
       vars.remove(QString::fromStdString(name));
   }
-  child.setProcessEnvironment(vars);
+  return vars;
+}
+
+}  // namespace
+
+struct StartedProgram::Impl {
+  QProcess process;
+};
+
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::pair<std::string, std::optional<std::string>>>& variables,
+                               const std::string& folder)
+    : impl_(std::make_unique<Impl>()) {
+  QProcess& p = impl_->process;
+  p.setProcessEnvironment(environment_with(variables));
+  p.setProgram(QString::fromStdString(program));
+  QStringList args;
+  for (const std::string& a : arguments) args << QString::fromStdString(a);
+  p.setArguments(args);
+  if (!folder.empty()) p.setWorkingDirectory(QString::fromStdString(folder));
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start();
+  p.waitForStarted(START_LIMIT_MS);
+}
+
+StartedProgram::~StartedProgram() { stop(impl_->process); }
+
+bool StartedProgram::running() const { return impl_->process.state() != QProcess::NotRunning; }
+
+bool StartedProgram::holds_open(const std::string& path) const {
+  if (!running()) return false;
+  const std::string fds = "/proc/" + std::to_string(impl_->process.processId()) + "/fd";
+  const QString wanted = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+  for (const std::string& name : folder_entries(fds))
+    if (QFileInfo(QString::fromStdString(fds + "/" + name)).symLinkTarget() == wanted) return true;
+  return false;
+}
+
+void StartedProgram::send(int signal_number) {
+  if (running()) ::kill(static_cast<pid_t>(impl_->process.processId()), signal_number);
+}
+
+ChildRun StartedProgram::wait(int limit_ms) {
+  ChildRun run;
+  QProcess& p = impl_->process;
+  const bool finished = p.state() == QProcess::NotRunning || p.waitForFinished(limit_ms);
+  run.output = p.readAll().toStdString();
+  if (!finished) {
+    stop(p);
+    run.output += "\n(stopped at the time limit)";
+    return run;
+  }
+  if (p.exitStatus() == QProcess::NormalExit && p.error() != QProcess::FailedToStart) run.code = p.exitCode();
+  return run;
+}
+
+ChildRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::pair<std::string, std::optional<std::string>>>& variables,
+                     int limit_ms) {
+  ChildRun run;
+  QProcess child;
+  child.setProcessEnvironment(environment_with(variables));
   child.setProgram(QString::fromStdString(program));
   QStringList args;
   for (const std::string& a : arguments) args << QString::fromStdString(a);
