@@ -216,6 +216,16 @@ Program& Program::type(const std::string& utf8) {
   });
 }
 
+Program& Program::until(std::function<bool()> ready, int looks) {
+  auto looks_left = std::make_shared<int>(looks);
+  return then([this, ready = std::move(ready), looks_left] {
+    if (!ready() && *looks_left > 0) {
+      --*looks_left;
+      --next_step_;
+    }
+  });
+}
+
 void seed(const app::TableDef& t, const std::vector<std::string>& records) {
   if (vmrdb::qdb_state().CATALOGUE_FILENO == 0) {
     plat::ScriptedEnv quiet;

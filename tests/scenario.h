@@ -82,6 +82,9 @@ class Program {
   // Keys as keys() gives them, but the next step comes only once the program has read them all,
   // or has stopped reading them.
   Program& type(const std::string& utf8);
+  // The next step comes only once `ready` holds (looked at every step's gap, at most `looks`
+  // times): for input the program reads late, behind a box that is slow to come.
+  Program& until(std::function<bool()> ready, int looks = 200);
 
   // --- starts in turn
   // Makes this run the next start in the folders of an earlier run that has ended (pass its
