@@ -49,8 +49,9 @@ void DesktopEnv::set_menu_bar_usable(bool usable) {
 }
 
 void DesktopEnv::Impl::show_menu_bar(bool usable) {
-  if (!window) return;
-  window->menuBar()->setEnabled(usable);
+  // A window without a menu bar gets none here (it would take a row of the drawing area).
+  if (!window || window->menuWidget() == nullptr) return;
+  window->menuWidget()->setEnabled(usable);
   // Each menu follows its bar's enabled change with its own action, so the bar coming back
   // would make every greyed menu usable again: put the greyed ones back.
   for (auto& [n, menu] : menus) menu->menuAction()->setEnabled(env->menu_enabled(n));
