@@ -50,18 +50,9 @@ constexpr int SYAIN_KEY = 6, SYAIN_CONFIRM = 7, SYAIN_NEW = 8, SYAIN_MEI = 15, S
               SYAIN_WAGE = 45;
 constexpr int ENTRY_CONFIRM = 6, ENTRY_PURPOSE = 12, ENTRY_TANKA1 = 16, ENTRY_SURYOU2 = 20;
 
-// The office: department 01, yamada (master maintenance and requests) and two approvers.
+// The office: department 01, yamada (master maintenance and requests) and an approver.
 void seed_office() {
-  app::BusyoMasterRecord b;
-  b.BUSYOCODE = "01";
-  b.BUSYONAME = plat::from_utf8("総務部");
-  scenario::seed(app::BUSYOMASTER, {b.encode()});
-  app::SyainMasterRecord yamada = scenario::employee("1001", "山田", "太郎", "01", "yamada", "pw");
-  yamada.MASTERKENGEN = 1;
-  app::SyainMasterRecord sato = scenario::employee("2001", "佐藤", "一郎", "01", "sato", "pw");
-  sato.SYONINKENGEN = 1;
-  scenario::seed(app::SYAINMASTER, {yamada.encode(), sato.encode()});
-  scenario::seed(app::SYONINTANTOUMASTER, {scenario::approvers("01", {{"2001", "佐藤一郎"}}).encode()});
+  scenario::seed_small_office();
   vmrdb::testing::reset();
   plat::close_all_files();
 }

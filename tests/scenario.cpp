@@ -265,6 +265,19 @@ app::SyoninTantouMasterRecord approvers(const std::string& busyo,
   return a;
 }
 
+void seed_small_office() {
+  app::BusyoMasterRecord b;
+  b.BUSYOCODE = "01";
+  b.BUSYONAME = plat::from_utf8("総務部");
+  seed(app::BUSYOMASTER, {b.encode()});
+  app::SyainMasterRecord yamada = employee("1001", "山田", "太郎", "01", "yamada", "pw");
+  yamada.MASTERKENGEN = 1;
+  app::SyainMasterRecord sato = employee("2001", "佐藤", "一郎", "01", "sato", "pw");
+  sato.SYONINKENGEN = 1;
+  seed(app::SYAINMASTER, {yamada.encode(), sato.encode()});
+  seed(app::SYONINTANTOUMASTER, {approvers("01", {{"2001", "佐藤一郎"}}).encode()});
+}
+
 std::vector<std::string> all_records(const app::TableDef& t) {
   app::ReadResult r = app::read_records(t, 1, {});
   EXPECT_NE(r.outcome, app::ReadOutcome::Failed) << "reading " << t.name;

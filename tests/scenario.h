@@ -111,6 +111,10 @@ app::SyainMasterRecord employee(const std::string& code, const std::string& sei_
 app::SyoninTantouMasterRecord approvers(const std::string& busyo,
                                         const std::vector<std::pair<std::string, std::string>>& code_name_utf8);
 
+// A small office: department 01 総務部, yamada (1001, password "pw", master maintenance and
+// requests) and sato (2001, password "pw", approver), sato the department's one approver.
+void seed_small_office();
+
 // Every record of a table, in key-1 order (the test fails when it cannot be read).
 std::vector<std::string> all_records(const app::TableDef& t);
 

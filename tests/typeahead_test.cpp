@@ -23,19 +23,6 @@ std::string cp(const char* utf8) { return plat::from_utf8(utf8); }
 // Every box comes up this many ticks after it was asked for; the script goes on meanwhile.
 constexpr int BOX_LATE = 30;
 
-void seed_office() {
-  app::BusyoMasterRecord b;
-  b.BUSYOCODE = "01";
-  b.BUSYONAME = cp("総務部");
-  scenario::seed(app::BUSYOMASTER, {b.encode()});
-  app::SyainMasterRecord yamada = scenario::employee("1001", "山田", "太郎", "01", "yamada", "pw");
-  yamada.MASTERKENGEN = 1;
-  app::SyainMasterRecord sato = scenario::employee("2001", "佐藤", "一郎", "01", "sato", "pw");
-  sato.SYONINKENGEN = 1;
-  scenario::seed(app::SYAINMASTER, {yamada.encode(), sato.encode()});
-  scenario::seed(app::SYONINTANTOUMASTER, {scenario::approvers("01", {{"2001", "佐藤一郎"}}).encode()});
-}
-
 // A left click in the middle of control id of the current level, pressed and let go now.
 void click_now(Program& run, int id) {
   const vmrgui::ObjectRecord& o = vmrgui::state().OBJECT_TABLE[static_cast<size_t>(id)];
@@ -50,7 +37,7 @@ void click_now(Program& run, int id) {
 TEST(TypedAhead, ARequestThroughTheCheckAndTheQuestion) {
   constexpr int CONFIRM = 6, PURPOSE1 = 12;
   Program run;
-  seed_office();
+  scenario::seed_small_office();
   run.env.boxes_take_keys(BOX_LATE);
   run.login("yamada", "pw")
       .menu("BuppinKounyu")
@@ -89,7 +76,7 @@ TEST(TypedAhead, ARequestThroughTheCheckAndTheQuestion) {
 TEST(TypedAhead, TheNextCodeAfterTheQuestionLandsInTheCodeField) {
   const masters_fixture::MasterSpec& m = masters_fixture::SYAIN;
   Program run;
-  seed_office();
+  scenario::seed_small_office();
   run.env.boxes_take_keys(BOX_LATE);
   run.login("yamada", "pw").menu(m.menu);
   confirm_key(run, m, "E5", 1);
@@ -119,7 +106,7 @@ TEST(TypedAhead, KeysAButtonCannotTakeAreRefusedWithABeep) {
   const masters_fixture::MasterSpec& m = masters_fixture::TANTOU;
   constexpr int CODE2 = 15, SEARCH2 = 17;
   Program run;
-  seed_office();
+  scenario::seed_small_office();
   run.login("yamada", "pw").menu(m.menu);
   confirm_key(run, m, "05", 1);
   int beeps_before = 0;
