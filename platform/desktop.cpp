@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -66,24 +67,25 @@ class View : public QWidget {
 
 class MainWindow : public QMainWindow {
  public:
-  explicit MainWindow(DesktopEnv* env) : env_(env) {}
+  explicit MainWindow(DesktopEnv::Impl* d) : d_(d) {}
 
  protected:
-  // Closing is the program's decision: the request waits in the program-event queue.
+  // Closing is the program's decision: the request waits in the program-event queue. Under a
+  // window in front it is refused, as a modal window refuses it.
   void closeEvent(QCloseEvent* e) override {
-    env_->post_program_event(ProgramEvent{ProgramEvent::Close, ""});
+    if (!d_->front) d_->env->post_program_event(ProgramEvent{ProgramEvent::Close, ""});
     e->ignore();
   }
 
  private:
-  DesktopEnv* env_;
+  DesktopEnv::Impl* d_;
 };
 
 }  // namespace
 
 void DesktopEnv::Impl::ensure_window() {
   if (window) return;
-  window = std::make_unique<MainWindow>(env);
+  window = std::make_unique<MainWindow>(this);
   auto v = std::make_unique<View>(this);
   view = v.get();
   window->setCentralWidget(v.release());  // the window owns its central widget

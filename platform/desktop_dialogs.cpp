@@ -1,7 +1,19 @@
 // The desktop platform: message boxes with the system's Japanese button texts, the file dialog
-// and the native forms (a painted picture and one button), all modal over the main window.
+// and the native forms (a painted picture and one button), each in front of the main window
+// until it is answered.
+//
+// A window in front is not modal in Qt's sense: Qt throws away every key the window system still
+// delivers to a window that a modal one blocks, and the window system delivers to the main window
+// whatever was typed before the new window took the focus (on a busy machine, the Return meant
+// for the question). So the main window goes on taking what the user gives it into the input
+// stream, and the window in front takes the keys from the stream (Env::take_key_for_window),
+// those typed ahead of it first: keys reach it in the order they were typed, whichever window the
+// window system gave them to. The main window's menu bar is unusable and its close box does
+// nothing meanwhile, as under a modal window. A program without the main window on the screen
+// (the side programs, whose windows are Qt's own) shows its boxes modal as usual.
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -17,6 +29,31 @@
 #include "platform/signals.h"
 
 namespace plat {
+
+void DesktopEnv::Impl::run_in_front(QDialog& dlg) {
+  if (!window || !window->isVisible() || front) {
+    dlg.setWindowModality(Qt::ApplicationModal);
+    dlg.exec();
+    return;
+  }
+  struct InFront {
+    Impl& d;
+    InFront(Impl& impl, QDialog& dlg) : d(impl) {
+      d.front = &dlg;
+      d.show_menu_bar(false);
+    }
+    ~InFront() {
+      d.front = nullptr;
+      d.show_menu_bar(d.env->menu_bar_usable());
+    }
+  } in_front(*this, dlg);
+  QEventLoop loop;
+  QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
+  dlg.setWindowModality(Qt::NonModal);
+  dlg.show();
+  feed_front_window();
+  if (dlg.isVisible()) loop.exec();
+}
 
 // Once an end signal has come, no box, dialog or form is shown any more: each gives at once what
 // its close box would (end_signal_arrived closes those already open).
@@ -42,9 +79,8 @@ void DesktopEnv::show_modal_form(const FormDef& form, const FormPainter& paint) 
   QObject::connect(button, &QPushButton::clicked, &dlg, [&dlg, &b] {
     if (!b.on_press || b.on_press()) dlg.accept();
   });
-  // Application-modal: the main window and its menu take nothing until the form closes.
-  dlg.setWindowModality(Qt::ApplicationModal);
-  dlg.exec();
+  // The main window and its menu take nothing until the form closes.
+  impl_->run_in_front(dlg);
   if (impl_->view) impl_->view->setFocus();
 }
 
@@ -102,7 +138,7 @@ int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, s
   box.setStandardButtons(set);
   for (const Choice& c : choices) box.button(c.button)->setText(QString::fromUtf8(c.label));
   box.setDefaultButton(choices.front().button);
-  box.exec();
+  impl_->run_in_front(box);
   QAbstractButton* clicked = box.clickedButton();
   for (const Choice& c : choices)
     if (clicked == box.button(c.button)) return c.answer;
@@ -148,7 +184,8 @@ std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& requ
   if (!filters.isEmpty()) dlg.setNameFilters(filters);
   if (!request.initial_dir.empty()) dlg.setDirectory(QString::fromStdString(os_path(request.initial_dir)));
   if (!request.initial_name.empty()) dlg.selectFile(from_cp932(request.initial_name));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  impl_->run_in_front(dlg);
+  if (dlg.result() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   bool lossless = true;
   std::string path = from_utf8(dlg.selectedFiles().first().toStdString(), &lossless);
   if (!lossless) {

@@ -5,12 +5,14 @@
 // (desktop_signals.cpp). Only those include it.
 #pragma once
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QRect>
 #include <QSocketNotifier>
@@ -50,6 +52,10 @@ struct DesktopEnv::Impl {
   QProcess* helper = nullptr;                          // the program run_and_wait waits for
   std::unique_ptr<QSocketNotifier> end_notifier;       // the pipe of the end signals
   std::unique_ptr<QObject> end_closer;                 // closes the windows shown after one
+  // The window in front of the main window while it is up (see run_in_front), and whether it is
+  // being given keys right now.
+  QPointer<QDialog> front;
+  bool feeding = false;
 
   explicit Impl(DesktopEnv* e) : env(e) {
     clock.start();
@@ -78,6 +84,13 @@ struct DesktopEnv::Impl {
   void resized(QSize s);
   int wait_for(QProcess& p);
   void wait_until_exposed();
+  // The menu bar usable or not, the menus greyed by name staying greyed (desktop_menus.cpp).
+  void show_menu_bar(bool usable);
+  // Shows dlg in front of the main window and returns once it is finished (desktop_dialogs.cpp).
+  void run_in_front(QDialog& dlg);
+  // Gives the window in front the keys the input stream holds for it, in their order
+  // (desktop_input.cpp).
+  void feed_front_window();
 };
 
 }  // namespace plat

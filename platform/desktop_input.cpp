@@ -2,6 +2,7 @@
 // composing text drawn over the view, the waits that block until input arrives, and the clock.
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QInputMethod>
@@ -64,6 +65,43 @@ KeyBytes key_press_bytes(int qt_key, Qt::KeyboardModifiers modifiers, const QStr
   return committed_text_bytes(text);
 }
 
+KeyPress key_press_for_bytes(const std::string& bytes, int function_key) {
+  KeyPress k;
+  if (function_key >= 1 && function_key <= 12) {
+    k.key = Qt::Key_F1 + function_key - 1;
+    return k;
+  }
+  if (bytes.empty()) return k;
+  if (bytes.size() == 1) {
+    // The codes key_press_bytes gives, with the text X11 gives their keys.
+    struct Code { int byte; int key; const char* text; Qt::KeyboardModifiers modifiers; };
+    static constexpr Code codes[] = {
+        {KEY_BS, Qt::Key_Backspace, "\b", Qt::NoModifier},   {KEY_TAB, Qt::Key_Tab, "\t", Qt::NoModifier},
+        {KEY_HOME, Qt::Key_Home, "", Qt::NoModifier},        {KEY_CLEAR, Qt::Key_Home, "", Qt::ShiftModifier},
+        {KEY_ENTER, Qt::Key_Return, "\r", Qt::NoModifier},   {KEY_INSERT, Qt::Key_Insert, "", Qt::NoModifier},
+        {KEY_PAGEUP, Qt::Key_PageUp, "", Qt::NoModifier},    {KEY_PAGEDOWN, Qt::Key_PageDown, "", Qt::NoModifier},
+        {KEY_END, Qt::Key_End, "", Qt::NoModifier},          {KEY_ESC, Qt::Key_Escape, "\x1b", Qt::NoModifier},
+        {KEY_RIGHT, Qt::Key_Right, "", Qt::NoModifier},      {KEY_LEFT, Qt::Key_Left, "", Qt::NoModifier},
+        {KEY_UP, Qt::Key_Up, "", Qt::NoModifier},            {KEY_DOWN, Qt::Key_Down, "", Qt::NoModifier},
+        {KEY_DELETE, Qt::Key_Delete, "\x7f", Qt::NoModifier},
+    };
+    const int b = static_cast<uint8_t>(bytes[0]);
+    for (const Code& c : codes) {
+      if (c.byte != b) continue;
+      k.key = c.key;
+      k.text = QString::fromLatin1(c.text);
+      k.modifiers = c.modifiers;
+      return k;
+    }
+    if (b < 0x20) return k;
+  }
+  k.text = from_cp932(bytes);
+  if (k.text.isEmpty()) return k;
+  // Qt names a character's key by its upper-case form (Key_A for "a", Key_Space for " ").
+  k.key = k.text.at(0).toUpper().unicode();
+  return k;
+}
+
 // --- the input method, keys and the mouse of the view
 
 QFont DesktopEnv::Impl::overlay_font() const {
@@ -105,12 +143,14 @@ void DesktopEnv::Impl::key_press(QKeyEvent* e) {
   env->push_key_bytes(k.bytes);
   if (k.dropped) QApplication::beep();
   e->accept();
+  feed_front_window();
 }
 
 void DesktopEnv::Impl::input_method(QInputMethodEvent* e) {
   KeyBytes k = committed_text_bytes(e->commitString());
   env->push_key_bytes(k.bytes);
   if (k.dropped) QApplication::beep();
+  feed_front_window();
   const QString next = env->password_input_ ? QString() : e->preeditString();
   if (next != preedit) {
     update_overlay();
@@ -153,6 +193,33 @@ void DesktopEnv::Impl::mouse(QMouseEvent* e) {
       break;
   }
   e->accept();
+  // Under a window in front, the press is passed over at once: it must not wait in the stream
+  // for the program once the window has closed.
+  feed_front_window();
+}
+
+// Each key goes to the widget with the focus in the window in front, as a press and a release
+// (a button acts on Space at its release), as long as the window is up: what a key that closes
+// it leaves behind stays in the stream for the program.
+void DesktopEnv::Impl::feed_front_window() {
+  if (!front || feeding) return;
+  feeding = true;
+  struct Done {
+    bool& f;
+    ~Done() { f = false; }
+  } done{feeding};
+  while (front && front->isVisible()) {
+    const std::optional<Env::WindowKey> k = env->take_key_for_window();
+    if (!k) return;
+    const KeyPress p = key_press_for_bytes(k->bytes, k->function_key);
+    if (p.key == 0) continue;
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      if (!front || !front->isVisible()) break;
+      QWidget* target = front->focusWidget() != nullptr ? front->focusWidget() : front.data();
+      QKeyEvent key(type, p.key, p.modifiers, p.text);
+      QCoreApplication::sendEvent(target, &key);
+    }
+  }
 }
 
 void DesktopEnv::set_ime_mode(int mode) {

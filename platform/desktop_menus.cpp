@@ -44,11 +44,17 @@ void DesktopEnv::enable_menu(std::string_view name, bool enabled) {
 void DesktopEnv::set_menu_bar_usable(bool usable) {
   if (usable == menu_bar_usable()) return;
   Env::set_menu_bar_usable(usable);
-  if (!impl_->window) return;
-  impl_->window->menuBar()->setEnabled(usable);
+  // A window in front keeps the bar unusable until it closes.
+  if (!impl_->front) impl_->show_menu_bar(usable);
+}
+
+void DesktopEnv::Impl::show_menu_bar(bool usable) {
+  // A window without a menu bar gets none here (it would take a row of the drawing area).
+  if (!window || window->menuWidget() == nullptr) return;
+  window->menuWidget()->setEnabled(usable);
   // Each menu follows its bar's enabled change with its own action, so the bar coming back
   // would make every greyed menu usable again: put the greyed ones back.
-  for (auto& [n, menu] : impl_->menus) menu->menuAction()->setEnabled(menu_enabled(n));
+  for (auto& [n, menu] : menus) menu->menuAction()->setEnabled(env->menu_enabled(n));
 }
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
@@ -45,16 +47,25 @@ std::string bytes(std::initializer_list<int> b) {
   return s;
 }
 
-// Runs act on the modal box of type T as soon as it shows, looking every 10 ms: a box comes
-// late on a loaded machine. One that never shows fails the test after 20 s, and whatever modal
-// widget is up then is closed, so nothing hangs.
+// The window of type T that shows (a box in front of the main window, or modal), nullptr when
+// none does.
 template <typename T>
-void when_modal_shows(std::function<void(T*)> act) {
+T* shown_window() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* t = qobject_cast<T*>(w); t != nullptr && t->isVisible()) return t;
+  return nullptr;
+}
+
+// Runs act on the window of type T as soon as it shows, looking every 10 ms: a box comes late on
+// a loaded machine. One that never shows fails the test after 20 s, and whatever dialog is up
+// then is closed, so nothing hangs.
+template <typename T>
+void when_shown(std::function<void(T*)> act) {
   auto* timer = new QTimer;
   QElapsedTimer* waited = new QElapsedTimer;
   waited->start();
   QObject::connect(timer, &QTimer::timeout, [timer, waited, act] {
-    if (auto* box = qobject_cast<T*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+    if (T* box = shown_window<T>()) {
       timer->stop();
       timer->deleteLater();
       delete waited;
@@ -66,11 +77,25 @@ void when_modal_shows(std::function<void(T*)> act) {
       timer->deleteLater();
       delete waited;
       ADD_FAILURE() << "the box never showed";
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      if (QDialog* d = shown_window<QDialog>()) d->close();
     }
   });
   timer->start(10);
 }
+
+// A test that expects a box to be answered by keys alone closes a box still up after 20 s (its
+// way out answers), so that it fails instead of hanging.
+struct BoxWatch {
+  QTimer timer;
+  BoxWatch() {
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the box was still up";
+      if (QDialog* d = shown_window<QDialog>()) d->close();
+    });
+    timer.start(20000);
+  }
+};
 
 TEST(DesktopKeys, KeyEventsBecomeQueueBytes) {
   DesktopEnv e;
@@ -116,6 +141,19 @@ TEST(DesktopKeys, KeyEventsBecomeQueueBytes) {
     QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
     QCoreApplication::sendEvent(v, &press);
     EXPECT_EQ(drain(e), c.want) << c.name;
+    // A window in front takes the same key whole, and the key press it gets back gives the same
+    // bytes again.
+    QCoreApplication::sendEvent(v, &press);
+    const std::optional<Env::WindowKey> k = e.take_key_for_window();
+    if (c.want.empty()) {
+      EXPECT_FALSE(k.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(k.has_value()) << c.name;
+    EXPECT_EQ(k->bytes, c.want) << c.name;
+    const KeyPress back = key_press_for_bytes(k->bytes, k->function_key);
+    const KeyBytes again = key_press_bytes(back.key, back.modifiers, back.text);
+    EXPECT_EQ(again.function_key != 0 ? e.function_key(again.function_key) : again.bytes, c.want) << c.name;
   }
   // Through QTest as a user would type, including the Tab that widgets like to keep.
   QTest::keyClicks(v, "Ab1");
@@ -356,7 +394,7 @@ TEST(DesktopServices, MessageBoxHasJapaneseButtons) {
   DesktopEnv e;
   QString seen_text, seen_title;
   QStringList labels;
-  when_modal_shows<QMessageBox>([&](QMessageBox* box) {
+  when_shown<QMessageBox>([&](QMessageBox* box) {
     seen_text = box->text();
     seen_title = box->windowTitle();
     for (QAbstractButton* b : box->buttons()) labels << b->text();
@@ -371,7 +409,7 @@ TEST(DesktopServices, MessageBoxHasJapaneseButtons) {
   EXPECT_TRUE(labels.contains(QString::fromUtf8("はい")));
   EXPECT_TRUE(labels.contains(QString::fromUtf8("いいえ")));
 
-  when_modal_shows<QMessageBox>([](QMessageBox* box) { box->defaultButton()->click(); });
+  when_shown<QMessageBox>([](QMessageBox* box) { box->defaultButton()->click(); });
   EXPECT_EQ(e.message_box("x", Buttons::OkCancel, Icon::Stop, ""), ANSWER_OK);
 }
 
@@ -392,7 +430,7 @@ TEST(DesktopServices, FileDialogFiltersMatchAnyLetterCase) {
   QTimer poll;
   poll.setInterval(50);
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* dlg = shown_window<QFileDialog>();
     if (!dlg) return;
     filters = dlg->nameFilters();
     shown.clear();
@@ -579,7 +617,7 @@ TEST(DesktopServices, MessageBoxButtonSetsAndIcons) {
     QStringList labels;
     QMessageBox::Icon shown = QMessageBox::NoIcon;
     QString text;
-    when_modal_shows<QMessageBox>([&](QMessageBox* box) {
+    when_shown<QMessageBox>([&](QMessageBox* box) {
       shown = box->icon();
       text = box->text();
       for (QAbstractButton* b : box->buttons()) labels << b->text();
@@ -673,38 +711,131 @@ TEST(DesktopMenu, GreyedMenusStayGreyedWhenTheBarComesBack) {
   EXPECT_FALSE(e.menu_enabled("SinseiMenu"));
 }
 
-// A native form: application-modal over the main window (which takes nothing meanwhile), its
-// picture painted, closed by its button; the button is answered once the form is up.
-TEST(DesktopForm, AModalFormBlocksTheMainWindowUntilItsButton) {
+// --- windows in front of the main window
+
+// Keys typed before a box is up (the program busy with the key that opens it) are the box's,
+// in their order, exactly as if typed to it: the box is answered at once, and what it leaves
+// stays for the program. A click on the main window meanwhile does nothing.
+TEST(DesktopInFront, KeysTypedAheadAnswerTheBoxAndTheRestStays) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* view)> typed;
+    Buttons buttons;
+    int answer;
+    std::string left;  // key bytes still in the stream afterwards
+  } cases[] = {
+      {"Return answers, the keys after it stay",
+       [](QWidget* v) {
+         QTest::keyClick(v, Qt::Key_Return);
+         QTest::keyClicks(v, "XY");
+       },
+       Buttons::YesNo, ANSWER_YES, "XY"},
+      {"Escape is the way out",
+       [](QWidget* v) {
+         QTest::keyClick(v, Qt::Key_Escape);
+         QTest::keyClick(v, Qt::Key_Return);
+       },
+       Buttons::YesNo, ANSWER_NO, "\r"},
+      {"a function key and a letter change nothing",
+       [](QWidget* v) {
+         QTest::keyClick(v, Qt::Key_F12);
+         QTest::keyClicks(v, "q");
+         QTest::keyClick(v, Qt::Key_Return);
+       },
+       Buttons::OkCancel, ANSWER_OK, ""},
+      {"a click on the main window is passed over",
+       [](QWidget* v) {
+         QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+         QTest::keyClick(v, Qt::Key_Return);
+       },
+       Buttons::Ok, ANSWER_OK, ""},
+  };
+  DesktopEnv e;
+  e.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.typed(e.view());
+    BoxWatch watch;
+    EXPECT_EQ(e.message_box("?", c.buttons, Icon::Question, ""), c.answer);
+    EXPECT_EQ(e.take_press(), 0);
+    EXPECT_EQ(drain(e), c.left);
+  }
+}
+
+// The window system gives the main window the keys typed before the box took the focus (and
+// any typed while the user clicked it): they reach the box all the same. Meanwhile the menu bar
+// is unusable, the main window's close box does nothing and its clicks are passed over.
+TEST(DesktopInFront, KeysGivenToTheMainWindowReachTheBox) {
+  DesktopEnv e;
+  e.set_menu_bar({{"AppMenu", from_utf8("アプリケーション(&A)"), {{"EndProgram", from_utf8("プログラム終了"), false}}}});
+  e.show();
+  QWindow* main = e.main_window()->windowHandle();
+  ASSERT_NE(main, nullptr);
+  bool bar_usable = true, closed = true;
+  when_shown<QMessageBox>([&](QMessageBox*) {
+    bar_usable = e.main_window()->menuBar()->isEnabled();
+    closed = e.main_window()->close();
+    QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, QPoint(30, 60));
+    QTest::keyClick(main, Qt::Key_Escape);
+  });
+  BoxWatch watch;
+  EXPECT_EQ(e.message_box("?", Buttons::YesNo, Icon::Question, ""), ANSWER_NO);
+  EXPECT_FALSE(bar_usable);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(e.main_window()->menuBar()->isEnabled());
+  EXPECT_FALSE(e.program_event_pending());
+  EXPECT_EQ(e.take_press(), 0);
+  EXPECT_EQ(drain(e), "");
+}
+
+// A file name typed ahead of the file dialog, and the Return that accepts it.
+TEST(DesktopInFront, AFileNameTypedAheadAnswersTheFileDialog) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "typed_ahead";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "A.CSV") << "x";
+  DesktopEnv e;
+  e.show();
+  QTest::keyClicks(e.view(), "A.CSV");
+  QTest::keyClick(e.view(), Qt::Key_Return);
+  QTest::keyClicks(e.view(), "z");
+  FileDialogRequest r;
+  r.filter = from_utf8("すべて (*.*)|*.*");
+  r.initial_dir = dir.string();
+  BoxWatch watch;
+  const std::optional<std::string> got = e.file_dialog(r);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, (dir / "A.CSV").string());
+  EXPECT_EQ(drain(e), "z");
+}
+
+// A native form in front of the main window, its picture painted, closed by its button: here by
+// the Return given to the main window.
+TEST(DesktopInFront, AFormTakesTheMainWindowsKeysUntilItsButton) {
   DesktopEnv e;
   e.show();
   FormDef form;
   form.caption = from_utf8("著作権表示");
   form.width = 200;
   form.height = 120;
-  form.button = FormButtonDef{from_utf8("確認"), 110, 90, 80, 24, from_utf8("ＭＳ Ｐゴシック"), 12, [] { return true; }};
-  bool seen = false, blocked = false;
+  bool pressed = false;
+  form.button = FormButtonDef{from_utf8("確認"), 110, 90, 80, 24, from_utf8("ＭＳ Ｐゴシック"), 12, [&pressed] {
+                                pressed = true;
+                                return true;
+                              }};
   QString title, caption;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget* m = QApplication::activeModalWidget();
-    if (m == nullptr || seen) return;
-    seen = true;
-    title = m->windowTitle();
-    blocked = m->isModal() && m->windowModality() == Qt::ApplicationModal;
-    auto* button = m->findChild<QPushButton*>();
-    ASSERT_NE(button, nullptr);
-    caption = button->text();
-    button->click();
+  QWindow* main = e.main_window()->windowHandle();
+  when_shown<QDialog>([&](QDialog* d) {
+    title = d->windowTitle();
+    if (auto* button = d->findChild<QPushButton*>()) caption = button->text();
+    QTest::keyClick(main, Qt::Key_Return);
   });
-  poll.start(20);
+  BoxWatch watch;
   e.show_modal_form(form, [](FormCanvas& c) { c.line(0, 0, 10, 0, Rgb{255, 255, 255}); });
-  poll.stop();
-  EXPECT_TRUE(seen);
-  EXPECT_TRUE(blocked);
+  EXPECT_TRUE(pressed);
   EXPECT_EQ(title, QString::fromUtf8("著作権表示"));
   EXPECT_EQ(caption, QString::fromUtf8("確認"));
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(shown_window<QDialog>(), nullptr);
+  EXPECT_EQ(drain(e), "");
 }
 
 }  // namespace

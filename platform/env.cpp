@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QString>
 
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/signals.h"
@@ -131,8 +132,7 @@ void Env::follow_pointer() {
       continue;
     }
     apply_pointer(in);
-    input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(i));
-    ++taken_;
+    take_at(i);
     if (was_down && (seen_.buttons & MOUSE_LEFT) == 0) break;
   }
 }
@@ -147,6 +147,62 @@ MouseState Env::read_mouse() {
   last_read_x_ = m.x;
   last_read_y_ = m.y;
   return m;
+}
+
+void Env::take_at(size_t i) {
+  input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(i));
+  ++taken_;
+}
+
+std::optional<Env::WindowKey> Env::take_key_for_window() {
+  size_t i = 0;
+  while (i < input_.size() && input_[i].kind != Input::KEY) {
+    const Input in = input_[i];
+    if (in.kind == Input::PROGRAM) {
+      ++i;
+      continue;
+    }
+    // The main window's pointer under the window in front: a release still ends a press the code
+    // has seen; a press does nothing.
+    if (in.kind != Input::PRESS) apply_pointer(in);
+    take_at(i);
+  }
+  if (i == input_.size()) {
+    idle_poll();
+    return std::nullopt;
+  }
+  // How many key bytes stand from i on, in one run.
+  size_t run = 0;
+  while (i + run < input_.size() && input_[i + run].kind == Input::KEY) ++run;
+  WindowKey key;
+  size_t length = 1;
+  for (int n = 1; n <= 12; ++n) {
+    const std::string& f = fkeys_[n];
+    if (f.empty()) continue;
+    size_t m = 0;
+    while (m < f.size() && m < run && input_[i + m].byte == static_cast<uint8_t>(f[m])) ++m;
+    if (m == f.size()) {
+      key.function_key = n;
+      length = f.size();
+      break;
+    }
+    if (m == run) {
+      idle_poll();
+      return std::nullopt;  // the stream ends inside this function key's string: the rest is to come
+    }
+  }
+  if (key.function_key == 0 && is_lead_byte(input_[i].byte)) {
+    if (run < 2) {
+      idle_poll();
+      return std::nullopt;  // the second byte is still to come
+    }
+    length = 2;
+  }
+  for (size_t k = 0; k < length; ++k) {
+    key.bytes.push_back(static_cast<char>(input_[i].byte));
+    take_at(i);
+  }
+  return key;
 }
 
 bool Env::program_event_pending() const {

@@ -208,6 +208,21 @@ class Env {
   // follow_pointer, then the pointer with its movement since the previous read_mouse.
   MouseState read_mouse();
 
+  // --- a window in front of the main window (a message box, a file dialog, a native form): from
+  // the moment it is up until it closes, it takes the keys of the stream, from the front and in
+  // their order, as if they had been typed to it; keys typed ahead of it (while it was being
+  // opened, while the program was busy) are so answered by it exactly as keys typed afterwards,
+  // and what it leaves when it closes stays for the program. Program events keep their place;
+  // presses and moves given to the main window meanwhile are passed over, as a window under a
+  // modal one takes no clicks.
+  struct WindowKey {
+    std::string bytes;     // a function key's string, a two-byte character, or one byte
+    int function_key = 0;  // 1 to 12 when the bytes are that function key's string
+  };
+  // Takes the next whole key for the window in front, or nothing when the stream holds none
+  // (a key whose second byte has not arrived yet stays where it is).
+  std::optional<WindowKey> take_key_for_window();
+
   // --- program events (menu commands, close requests, timers), in the same stream
   // A program event stands at the front of the stream (pointer moves before it aside).
   bool program_event_pending() const;
@@ -331,6 +346,8 @@ class Env {
   void take_front_moves();
   // The index of the first input that is not a move (input_.size() when there is none).
   size_t first_non_move() const;
+  // Takes the input at index i out of the stream.
+  void take_at(size_t i);
 };
 
 // The Env in force. set_env does not take ownership.

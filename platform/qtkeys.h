@@ -22,4 +22,15 @@ KeyBytes key_press_bytes(int qt_key, Qt::KeyboardModifiers modifiers, const QStr
 // Text that an input method committed, as CP932 (control characters are left out).
 KeyBytes committed_text_bytes(const QString& text);
 
+// The key press that one key of the queue stands for (a function key's string, a two-byte
+// character, or one byte; see Env::WindowKey), for a window that takes keys typed ahead of it:
+// key_press_bytes of the result gives the same bytes. The queue keeps no modifiers, so Shift+Tab
+// comes back as Tab. key 0: the bytes stand for no key.
+struct KeyPress {
+  int key = 0;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  QString text;
+};
+KeyPress key_press_for_bytes(const std::string& bytes, int function_key);
+
 }  // namespace plat

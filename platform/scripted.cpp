@@ -1,6 +1,8 @@
 // The scripted platform of the tests: nothing here touches a window, a clock or a process.
 #include "platform/scripted.h"
 
+#include <algorithm>
+
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/png.h"
@@ -242,6 +244,44 @@ void ScriptedEnv::resize_drawing_area(int w, int h) {
   surface_.resize(w, h);
 }
 
+int ScriptedEnv::answer_with_keys(Buttons buttons) {
+  std::vector<int> order;  // the buttons as the box shows them
+  switch (buttons) {
+    case Buttons::Ok: order = {ANSWER_OK}; break;
+    case Buttons::OkCancel: order = {ANSWER_OK, ANSWER_CANCEL}; break;
+    case Buttons::YesNo: order = {ANSWER_YES, ANSWER_NO}; break;
+    case Buttons::YesNoCancel: order = {ANSWER_YES, ANSWER_NO, ANSWER_CANCEL}; break;
+  }
+  auto has = [&order](int a) { return std::find(order.begin(), order.end(), a) != order.end(); };
+  const int way_out = has(ANSWER_CANCEL) ? ANSWER_CANCEL : has(ANSWER_NO) ? ANSWER_NO : ANSWER_OK;
+  for (int t = 0; t < box_arrival_; ++t) tick();
+  size_t focus = 0;
+  for (;;) {
+    const std::optional<WindowKey> key = take_key_for_window();
+    if (!key) {
+      tick();
+      continue;
+    }
+    if (key->function_key != 0 || key->bytes.size() != 1) continue;
+    switch (key->bytes[0]) {
+      case KEY_ENTER:
+      case ' ':
+        return order[focus];
+      case KEY_ESC:
+        return way_out;
+      case KEY_TAB:
+      case KEY_RIGHT:
+        focus = (focus + 1) % order.size();
+        break;
+      case KEY_LEFT:
+        focus = (focus + order.size() - 1) % order.size();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 int ScriptedEnv::message_box(std::string_view text, Buttons buttons, Icon icon,
                              std::string_view caption) {
   const bool scripted = !box_answers_.empty();
@@ -249,6 +289,10 @@ int ScriptedEnv::message_box(std::string_view text, Buttons buttons, Icon icon,
   if (scripted) {
     answer = box_answers_.front();
     box_answers_.erase(box_answers_.begin());
+  } else if (box_arrival_ >= 0) {
+    answer = answer_with_keys(buttons);
+    boxes.push_back(BoxShown{std::string(text), std::string(caption), buttons, icon, answer});
+    return answer;
   } else {
     answer = (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? ANSWER_YES : ANSWER_OK;
   }

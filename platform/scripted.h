@@ -61,6 +61,14 @@ class ScriptedEnv : public Env {
   // Answers for the next boxes, in order; with none left a box is answered by its first
   // button (OK / Yes) and the test can still look at it in `boxes`.
   void answer_boxes(std::vector<int> answers);
+  // From now on a box with no answer left is answered with the keyboard, as on the desktop: it
+  // is up only `ticks` after it was asked for (the clock runs and the script goes on meanwhile,
+  // as on a machine slow to show it), then takes the keys of the input stream in their order,
+  // those typed before it was up first (see Env::take_key_for_window). Return and Space answer
+  // with the button that has the focus (the first when the box comes up), Escape with the way
+  // out (Cancel, else No, else OK); Tab and Right move the focus to the next button, Left to
+  // the one before; other keys change nothing.
+  void boxes_take_keys(int ticks) { box_arrival_ = ticks; }
   std::vector<BoxShown> boxes;
   // Answers for the next file dialogs, in order (nullopt = cancelled).
   void answer_file_dialogs(std::vector<std::optional<std::string>> answers);
@@ -136,6 +144,8 @@ class ScriptedEnv : public Env {
  private:
   bool script_moving();
   void count_idle();
+  int answer_with_keys(Buttons buttons);
+  int box_arrival_ = -1;  // -1: boxes without an answer take the first button
   uint64_t seen_taken_ = 0;
   int pointer_x_ = 0, pointer_y_ = 0, buttons_ = 0;  // as the user holds them
   int64_t spins_ = 0;

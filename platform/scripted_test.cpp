@@ -115,6 +115,85 @@ TEST(Env, APressStaysDownUntilItsReleaseIsTaken) {
   EXPECT_EQ(e.peek_mouse().x, 7);
 }
 
+// A window in front of the main window takes whole keys from the front of the stream: a
+// function key's string and a two-byte character as one key, past program events (which keep
+// their place); the presses given to the main window meanwhile are passed over, and a release
+// still ends a press the code had seen.
+TEST(Env, AWindowInFrontTakesWholeKeysAndLeavesProgramEvents) {
+  ScriptedEnv e;
+  e.mouse_move(40, 50);
+  e.mouse_buttons(MOUSE_LEFT);
+  e.mouse_buttons(0);
+  e.keys("\r");
+  e.program_event({ProgramEvent::Menu, "BuppinKounyu"});
+  e.fkey(12);
+  e.keys_utf8("あx");
+  std::vector<std::pair<std::string, int>> taken;
+  while (auto k = e.take_key_for_window()) taken.emplace_back(k->bytes, k->function_key);
+  EXPECT_EQ(taken, (std::vector<std::pair<std::string, int>>{
+                       {"\r", 0}, {e.function_key(12), 12}, {from_utf8("あ"), 0}, {"x", 0}}));
+  EXPECT_EQ(e.take_press(), 0);
+  EXPECT_EQ(e.take_program_event()->name, "BuppinKounyu");
+
+  // The press the code took before the window came up ends with its release.
+  e.mouse_buttons(MOUSE_LEFT);
+  EXPECT_EQ(e.take_press(), MOUSE_LEFT);
+  e.mouse_buttons(0);
+  EXPECT_FALSE(e.take_key_for_window().has_value());
+  EXPECT_EQ(e.peek_mouse().buttons, 0);
+}
+
+// A key whose second byte has not arrived stays where it is until it has.
+TEST(Env, AWindowInFrontWaitsForAKeysLastByte) {
+  ScriptedEnv e;
+  for (const std::string& whole : {e.function_key(3), from_utf8("漢")}) {
+    e.keys(whole.substr(0, 1));
+    EXPECT_FALSE(e.take_key_for_window().has_value());
+    e.keys(whole.substr(1));
+    const auto k = e.take_key_for_window();
+    ASSERT_TRUE(k.has_value());
+    EXPECT_EQ(k->bytes, whole);
+  }
+}
+
+// Boxes answered with the keyboard come up late, and take the keys typed before and after they
+// came, in order; what they leave stays in the stream.
+TEST(Env, BoxesAnsweredWithTheKeyboard) {
+  struct Case {
+    const char* name;
+    Buttons buttons;
+    std::string typed_before, typed_after;  // at once, and 5 ticks after the box was asked for
+    int answer;
+    std::string left;
+  } cases[] = {
+      {"Return typed ahead", Buttons::YesNo, "\rXY", "", ANSWER_YES, "XY"},
+      {"Return typed once it is up", Buttons::YesNo, "", "\rZ", ANSWER_YES, "Z"},
+      {"Escape: No", Buttons::YesNo, "\x1b\r", "", ANSWER_NO, "\r"},
+      {"Escape: Cancel", Buttons::YesNoCancel, "\x1b", "", ANSWER_CANCEL, ""},
+      {"Escape: OK", Buttons::Ok, "\x1b", "", ANSWER_OK, ""},
+      {"Tab, then Space", Buttons::YesNo, "\t ", "", ANSWER_NO, ""},
+      {"Right twice and Left", Buttons::YesNoCancel, "\x1c\x1c\x1d\r", "", ANSWER_NO, ""},
+      {"letters change nothing", Buttons::OkCancel, "ab", "\r", ANSWER_OK, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedEnv e;
+    e.boxes_take_keys(20);
+    e.keys(c.typed_before);
+    e.at(5, [&] { e.keys(c.typed_after); });
+    EXPECT_EQ(e.message_box("?", c.buttons, Icon::Question, ""), c.answer);
+    EXPECT_GE(e.ticks(), 20);
+    EXPECT_EQ(drain(e), c.left);
+    ASSERT_EQ(e.boxes.size(), 1u);
+    EXPECT_EQ(e.boxes[0].answer, c.answer);
+  }
+  // A box no key ever answers fails the test instead of waiting for ever.
+  ScriptedEnv e;
+  e.boxes_take_keys(0);
+  e.set_idle_limit(50);
+  EXPECT_THROW(e.message_box("?", Buttons::YesNo, Icon::Question, ""), ScriptExhausted);
+}
+
 // A wait blocks until something new arrives, the time is up or the drawing area takes a new
 // size; nothing is taken by the wait itself.
 TEST(Env, AWaitEndsWhenInputArrives) {

@@ -429,6 +429,9 @@ void FORM2_START() {
   st.DOCUMENT_LOADED = 0;
   copy_to_picture(0);
   f.started = true;
+  // The notice says that a document is printing: it shows only while one prints (BUTTON3_ON), not
+  // behind a preview that prints nothing.
+  if (st.NOTICE_WINDOW != nullptr) st.NOTICE_WINDOW->hide();
 }
 
 PreviewWindow::PreviewWindow() {

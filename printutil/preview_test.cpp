@@ -182,6 +182,7 @@ TEST_F(Preview, FailedOpenKeepsThePageAndPrintingFromTheWindow) {
   three_pages();
   file("BAD.QPR", "not a sequence");
   env.at(1, [&] {
+    EXPECT_FALSE(state().NOTICE_WINDOW->isVisible());  // nothing prints yet
     window_size(1000, 760);
     button("BUTTON2")->click();
     env.answer_file_dialogs({"BAD.QPR"});

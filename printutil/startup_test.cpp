@@ -95,7 +95,7 @@ TEST_F(StartUp, PreviewLoadsTheFileNamedInQuotes) {
   EXPECT_EQ(state().DOCUMENT_LOADED, 1);
   EXPECT_EQ(state().CURRENT_PAGE, 0);
   EXPECT_EQ(state().CURRENT_DOCUMENT_PATH, "my doc.qpr");
-  EXPECT_TRUE(state().NOTICE_WINDOW->isVisible());
+  EXPECT_FALSE(state().NOTICE_WINDOW->isVisible());  // it shows only while a document prints
 }
 
 TEST_F(StartUp, PreviewOfACommandTextShowsTheConvertedFile) {

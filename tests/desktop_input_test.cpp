@@ -1,8 +1,13 @@
 // A user at a real desktop (Xvfb with openbox, the keyboard and the mouse driven by xdotool, ten
-// milliseconds a key) types ahead of a program that handles every event slowly: the login, an
-// employee in the employee master and a goods-purchase request, with clicks and Returns between
-// the fields, each screen's input given in one go. What is stored must be exactly what was
-// typed where it was typed.
+// milliseconds a key) types ahead of a busy program: the login, an employee in the employee master
+// and a goods-purchase request, with clicks and Returns between the fields, each screen's input
+// given in one go, the F12 that asks the question and the Return that answers it included, and
+// what comes after the question. What is stored must be exactly what was typed where it was
+// typed, and the keys after a question must land where they would have, typed once its box was up.
+//
+// Busy two ways: a program that handles every event slowly (every pump call pauses), and a
+// program stopped (SIGSTOP) while the F12, the Return and the keys after them are queued, then
+// continued: all of them reach the program at once, before its question is even asked.
 //
 // The program runs in a child (this binary again, on the session's display, with one disabled
 // test); the user is a timer of that child that waits for each screen and hands its input to
@@ -41,23 +46,13 @@ constexpr int STAGE_LIMIT_MS = 30000;
 
 // Controls of the screens the user works in.
 constexpr int LOGIN_NAME = 3, LOGIN_BUTTON = 8;
-constexpr int SYAIN_KEY = 6, SYAIN_CONFIRM = 7, SYAIN_NEW = 8, SYAIN_MEI = 15, SYAIN_START_HOUR = 36;
-constexpr int ENTRY_CONFIRM = 6, ENTRY_PURPOSE = 12, ENTRY_TANKA1 = 16;
+constexpr int SYAIN_KEY = 6, SYAIN_CONFIRM = 7, SYAIN_NEW = 8, SYAIN_MEI = 15, SYAIN_START_HOUR = 36,
+              SYAIN_WAGE = 45;
+constexpr int ENTRY_CONFIRM = 6, ENTRY_PURPOSE = 12, ENTRY_TANKA1 = 16, ENTRY_SURYOU2 = 20;
 
-const char* const REGISTER_ASK = "登録します。よろしいですか";
-
-// The office: department 01, yamada (master maintenance and requests) and two approvers.
+// The office: department 01, yamada (master maintenance and requests) and an approver.
 void seed_office() {
-  app::BusyoMasterRecord b;
-  b.BUSYOCODE = "01";
-  b.BUSYONAME = plat::from_utf8("総務部");
-  scenario::seed(app::BUSYOMASTER, {b.encode()});
-  app::SyainMasterRecord yamada = scenario::employee("1001", "山田", "太郎", "01", "yamada", "pw");
-  yamada.MASTERKENGEN = 1;
-  app::SyainMasterRecord sato = scenario::employee("2001", "佐藤", "一郎", "01", "sato", "pw");
-  sato.SYONINKENGEN = 1;
-  scenario::seed(app::SYAINMASTER, {yamada.encode(), sato.encode()});
-  scenario::seed(app::SYONINTANTOUMASTER, {scenario::approvers("01", {{"2001", "佐藤一郎"}}).encode()});
+  scenario::seed_small_office();
   vmrdb::testing::reset();
   plat::close_all_files();
 }
@@ -65,12 +60,14 @@ void seed_office() {
 // --- the user, in the child
 
 // One stage of the user: it waits until `ready` holds, then gives its input (xdotool's commands,
-// one a line, typed ahead in one go) and, when `menu` names an item, chooses it.
+// one a line, typed ahead in one go) and, when `menu` names an item, chooses it. `stopped`: the
+// program is stopped while xdotool gives the input, and continued once it has given it all.
 struct Stage {
   const char* what;
   std::function<bool()> ready;
   std::function<std::vector<std::string>()> input;
   const char* menu = nullptr;
+  bool stopped = false;
 };
 
 class User {
@@ -97,7 +94,14 @@ class User {
       for (const std::string& line : s.input()) script += line + "\n";
       const std::string file = testsupport::working_folder() + "/stage" + std::to_string(next_) + ".xdo";
       if (plat::write_whole_file(file, script) != 0) return give_up("the script cannot be written");
-      typing_ = std::make_unique<testsupport::Background>(std::vector<std::string>{"xdotool", file});
+      if (s.stopped) {
+        // The shell's parent is this program: stopped, its display connection only queues what
+        // the user gives, and all of it comes at once when it goes on.
+        typing_ = std::make_unique<testsupport::Background>(std::vector<std::string>{
+            "sh", "-c", "kill -STOP $PPID; xdotool '" + file + "'; code=$?; kill -CONT $PPID; exit $code"});
+      } else {
+        typing_ = std::make_unique<testsupport::Background>(std::vector<std::string>{"xdotool", file});
+      }
     }
     if (s.menu != nullptr) desk_.post_program_event(plat::ProgramEvent{plat::ProgramEvent::Menu, s.menu});
     return true;
@@ -149,59 +153,86 @@ std::vector<std::string> join(std::initializer_list<std::vector<std::string>> pa
 }
 
 bool current(int16_t hwnd) { return hwnd != 0 && VMR_GETHWND() == hwnd; }
-bool asking() { return testsupport::box_text() == REGISTER_ASK; }
+// The text a control of the current level holds once its input has ended, trimmed.
+std::string text_of(int id) { return plat::trim(vmrgui::state().CONTROL_TEXT[id]); }
 
-TEST(RealDesktop, DISABLED_AUserTypesAheadOfABusyProgram) {
+// The stages both users share. `stop`: the input of the employee master from F12 on, and of the
+// request from F12 on, given as stages of their own while the program is stopped; otherwise
+// everything of a screen is given in one go to a program that handles its events slowly.
+std::vector<Stage> stages(plat::DesktopEnv& desk, bool stop) {
+  // Kept by value in the stages, which outlive this call.
+  const app::AppState* st = &app::state();
+  plat::DesktopEnv* d = &desk;
+  auto at = [d](int id) { return click(*d, id); };
+  // F12, the Return for the question, and the next employee's code with a Tab to end its input.
+  auto save_employee = [] { return join({keys({"F12", "Return"}), type("E8"), keys({"Tab"})}); };
+  // F12, the Return for the question, two letters the form in key entry cannot take, and the
+  // Escape that closes it.
+  auto save_request = [] { return join({keys({"F12", "Return"}), type("XY"), keys({"Escape"})}); };
+  std::vector<Stage> out = {
+      {"the login dialog",
+       [st, d] { return current(st->PX40LIN_HWND) && testsupport::window_place(*d).exposed; },
+       [at] { return join({at(LOGIN_NAME), type("yamada"), keys({"Return"}), type("pw"), at(LOGIN_BUTTON)}); }},
+      {"the main window after the login", [st] { return st->PX40LIN_HWND == 0; }, nullptr, "SyainMaster"},
+      // The new employee: the key, 新規 and 確定 clicked; the family name, a click on the given
+      // name, its text, Tab to the kana; a click on the start hour, then the four time fields and
+      // the wage typed through.
+      {"the employee master", [st] { return current(st->PX40M02_HWND); },
+       [at, stop, save_employee] {
+         std::vector<std::string> in =
+             join({at(SYAIN_KEY), type("E7"), at(SYAIN_NEW), at(SYAIN_CONFIRM), type("Tanaka"), at(SYAIN_MEI),
+                   type("Jiro"), keys({"Tab"}), type("TANAKA"), at(SYAIN_START_HOUR), type("09001800250000"),
+                   keys({"Return"})});
+         return stop ? in : join({in, save_employee()});
+       }},
+  };
+  if (stop)
+    out.push_back({"the employee master filled in",
+                   [st] { return current(st->PX40M02_HWND) && text_of(SYAIN_WAGE) == "250000"; }, save_employee,
+                   nullptr, true});
+  out.push_back({"the employee master after the save, the next code typed",
+                 [st] {
+                   return current(st->PX40M02_HWND) && testsupport::box_text().empty() && text_of(SYAIN_KEY) == "E8";
+                 },
+                 [] { return keys({"Escape"}); }});
+  out.push_back({"the main window again", [st] { return st->PX40M02_HWND == 0; }, nullptr, "BuppinKounyu"});
+  if (stop) {
+    // The request: 確定 and the purpose clicked, Return over the second purpose line, the first
+    // item, a click on its price, Tab and Return through the rest.
+    out.push_back({"the goods-purchase request", [st] { return current(st->PX40T02_HWND); }, [at] {
+                     return join({at(ENTRY_CONFIRM), at(ENTRY_PURPOSE), type("Meeting room"), keys({"Return", "Return"}),
+                                  type("Desk"), at(ENTRY_TANKA1), type("12000"), keys({"Tab"}), type("2"),
+                                  keys({"Return"}), type("Chair"), keys({"Tab"}), type("5000"), keys({"Tab"}),
+                                  type("1"), keys({"Tab"})});
+                   }});
+    out.push_back({"the goods-purchase request filled in",
+                   [st] { return current(st->PX40T02_HWND) && text_of(ENTRY_SURYOU2) == "1"; }, save_request, nullptr,
+                   true});
+  } else {
+    // The request: 確定 and the purpose clicked, F12 before the first item (the check's box,
+    // answered with Return), the first item, a click on its price, Tab and Return through the
+    // rest, then the save.
+    out.push_back({"the goods-purchase request", [st] { return current(st->PX40T02_HWND); }, [at, save_request] {
+                     return join({at(ENTRY_CONFIRM), at(ENTRY_PURPOSE), type("Meeting room"), keys({"F12", "Return"}),
+                                  type("Desk"), at(ENTRY_TANKA1), type("12000"), keys({"Tab"}), type("2"),
+                                  keys({"Return"}), type("Chair"), keys({"Tab"}), type("5000"), keys({"Tab"}),
+                                  type("1"), keys({"Tab"}), save_request()});
+                   }});
+  }
+  out.push_back({"the main window after the request", [st] { return st->PX40T02_HWND == 0; }, nullptr, "EndProgram"});
+  return out;
+}
+
+// Runs the program on the session's display with the user of these stages.
+void run_user(bool stop) {
   const std::optional<std::string> folder = testsupport::variable(RUN_FOLDER);
   ASSERT_TRUE(folder.has_value());
   testsupport::ScopedWorkingFolder in(*folder);
   register_all_screens();
-  vmrgui::testing::set_handling_pause(HANDLING_PAUSE_MS);
+  if (!stop) vmrgui::testing::set_handling_pause(HANDLING_PAUSE_MS);
   plat::DesktopEnv desk;
   plat::set_env(&desk);
-  app::AppState& st = app::state();
-
-  auto at = [&desk](int id) { return click(desk, id); };
-  User user(
-      desk,
-      {
-          {"the login dialog",
-           [&] { return current(st.PX40LIN_HWND) && testsupport::window_place(desk).exposed; },
-           [&] {
-             return join({at(LOGIN_NAME), type("yamada"), keys({"Return"}), type("pw"),
-                          at(LOGIN_BUTTON)});
-           }},
-          {"the main window after the login", [&] { return st.PX40LIN_HWND == 0; }, nullptr, "SyainMaster"},
-          // The new employee: the key, 新規 and 確定 clicked; the family name, a click on the
-          // given name, its text, Tab to the kana; a click on the start hour, then the four
-          // time fields and the wage typed through; F12.
-          {"the employee master",
-           [&] { return current(st.PX40M02_HWND); },
-           [&] {
-             return join({at(SYAIN_KEY), type("E7"), at(SYAIN_NEW), at(SYAIN_CONFIRM),
-                          type("Tanaka"), at(SYAIN_MEI), type("Jiro"), keys({"Tab"}), type("TANAKA"),
-                          at(SYAIN_START_HOUR), type("09001800250000"), keys({"Return", "F12"})});
-           }},
-          {"the question of the employee master", asking, [] { return keys({"Return"}); }},
-          {"the employee master after the save",
-           [&] { return current(st.PX40M02_HWND) && testsupport::box_text().empty(); },
-           [&] { return keys({"Escape"}); }},
-          {"the main window again", [&] { return st.PX40M02_HWND == 0; }, nullptr, "BuppinKounyu"},
-          // The request: 確定 and the purpose clicked, Return over the second purpose line, the
-          // first item, a click on its price, Tab and Return through the rest; F12.
-          {"the goods-purchase request",
-           [&] { return current(st.PX40T02_HWND); },
-           [&] {
-             return join({at(ENTRY_CONFIRM), at(ENTRY_PURPOSE), type("Meeting room"),
-                          keys({"Return", "Return"}), type("Desk"), at(ENTRY_TANKA1), type("12000"),
-                          keys({"Tab"}), type("2"), keys({"Return"}), type("Chair"), keys({"Tab"}), type("5000"),
-                          keys({"Tab"}), type("1"), keys({"Tab", "F12"})});
-           }},
-          {"the question of the request", asking, [] { return keys({"Return"}); }},
-          {"the request after the save",
-           [&] { return st.PX40T02_HWND == 0 || (current(st.PX40T02_HWND) && testsupport::box_text().empty()); },
-           nullptr, "EndProgram"},
-      });
+  User user(desk, stages(desk, stop));
   testsupport::every(User::TICK_MS, [&] { return user.step(); });
   const int code = plat::run_program([] {
     app::VARNELAPP_MAIN("varnelapp");
@@ -212,9 +243,14 @@ TEST(RealDesktop, DISABLED_AUserTypesAheadOfABusyProgram) {
   plat::set_env(nullptr);
 }
 
+TEST(RealDesktop, DISABLED_AUserTypesAheadOfAProgramThatHandlesItsEventsSlowly) { run_user(false); }
+
+TEST(RealDesktop, DISABLED_AUserTypesWhileTheProgramIsStopped) { run_user(true); }
+
 // --- the parent: the session, the run and the records
 
-TEST(RealDesktop, WhatTheUserTypedAheadIsStoredWhereItWasTyped) {
+// Runs the user's disabled test under a fresh session and checks what the program stored.
+void expect_typed_records(const char* user_test) {
   testsupport::XSession x;
   if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
   if (!testsupport::program_found("xdotool"))
@@ -224,19 +260,22 @@ TEST(RealDesktop, WhatTheUserTypedAheadIsStoredWhereItWasTyped) {
     testsupport::ScopedWorkingFolder in(folder);
     seed_office();
   }
-  const testsupport::ChildRun run = testsupport::run_test_under(
-      x, "RealDesktop.DISABLED_AUserTypesAheadOfABusyProgram", {{RUN_FOLDER, folder}}, 180000);
+  const testsupport::ChildRun run =
+      testsupport::run_test_under(x, std::string("RealDesktop.") + user_test, {{RUN_FOLDER, folder}}, 180000);
   ASSERT_EQ(run.code, 0) << run.output;
 
   testsupport::ScopedWorkingFolder in(folder);
   plat::ScriptedEnv quiet;
   plat::set_env(&quiet);
   app::CREATEDATABASE();
+  std::vector<std::string> codes;
   std::optional<app::SyainMasterRecord> tanaka;
   for (const std::string& r : scenario::all_records(app::SYAINMASTER)) {
     const app::SyainMasterRecord e = app::SyainMasterRecord::decode(r);
-    if (plat::trim(e.SYAINCODE) == "E7") tanaka = e;
+    codes.push_back(plat::trim(e.SYAINCODE));
+    if (codes.back() == "E7") tanaka = e;
   }
+  EXPECT_EQ(codes, (std::vector<std::string>{"1001", "2001", "E7"}));  // E8 was only typed
   ASSERT_TRUE(tanaka.has_value());
   EXPECT_EQ(plat::trim(tanaka->SYAINSEI), "Tanaka");
   EXPECT_EQ(plat::trim(tanaka->SYAINMEI), "Jiro");
@@ -264,6 +303,16 @@ TEST(RealDesktop, WhatTheUserTypedAheadIsStoredWhereItWasTyped) {
   vmrdb::testing::reset();
   plat::close_all_files();
   plat::set_env(nullptr);
+}
+
+TEST(RealDesktop, WhatTheUserTypedAheadIsStoredWhereItWasTyped) {
+  expect_typed_records("DISABLED_AUserTypesAheadOfAProgramThatHandlesItsEventsSlowly");
+}
+
+// The steps: F12, the Return for the question and the keys after it queued while the
+// program is stopped.
+TEST(RealDesktop, KeysQueuedWhileTheProgramIsStoppedAnswerTheQuestion) {
+  expect_typed_records("DISABLED_AUserTypesWhileTheProgramIsStopped");
 }
 
 }  // namespace

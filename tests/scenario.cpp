@@ -224,6 +224,16 @@ Program& Program::type(const std::string& utf8) {
   });
 }
 
+Program& Program::until(std::function<bool()> ready, int looks) {
+  auto looks_left = std::make_shared<int>(looks);
+  return then([this, ready = std::move(ready), looks_left] {
+    if (!ready() && *looks_left > 0) {
+      --*looks_left;
+      --next_step_;
+    }
+  });
+}
+
 void seed(const app::TableDef& t, const std::vector<std::string>& records) {
   if (vmrdb::qdb_state().CATALOGUE_FILENO == 0) {
     plat::ScriptedEnv quiet;
@@ -261,6 +271,19 @@ app::SyoninTantouMasterRecord approvers(const std::string& busyo,
     a.SYONINNAME[k] = plat::from_utf8(code_name_utf8[k].second);
   }
   return a;
+}
+
+void seed_small_office() {
+  app::BusyoMasterRecord b;
+  b.BUSYOCODE = "01";
+  b.BUSYONAME = plat::from_utf8("総務部");
+  seed(app::BUSYOMASTER, {b.encode()});
+  app::SyainMasterRecord yamada = employee("1001", "山田", "太郎", "01", "yamada", "pw");
+  yamada.MASTERKENGEN = 1;
+  app::SyainMasterRecord sato = employee("2001", "佐藤", "一郎", "01", "sato", "pw");
+  sato.SYONINKENGEN = 1;
+  seed(app::SYAINMASTER, {yamada.encode(), sato.encode()});
+  seed(app::SYONINTANTOUMASTER, {approvers("01", {{"2001", "佐藤一郎"}}).encode()});
 }
 
 std::vector<std::string> all_records(const app::TableDef& t) {

@@ -85,6 +85,9 @@ class Program {
   // Keys as keys() gives them, but the next step comes only once the program has read them all,
   // or has stopped reading them.
   Program& type(const std::string& utf8);
+  // The next step comes only once `ready` holds (looked at every step's gap, at most `looks`
+  // times): for input the program reads late, behind a box that is slow to come.
+  Program& until(std::function<bool()> ready, int looks = 200);
 
   // --- starts in turn
   // Makes this run the next start in the folders of an earlier run that has ended (pass its
@@ -110,6 +113,10 @@ app::SyainMasterRecord employee(const std::string& code, const std::string& sei_
                                 const std::string& login, const std::string& password);
 app::SyoninTantouMasterRecord approvers(const std::string& busyo,
                                         const std::vector<std::pair<std::string, std::string>>& code_name_utf8);
+
+// A small office: department 01 総務部, yamada (1001, password "pw", master maintenance and
+// requests) and sato (2001, password "pw", approver), sato the department's one approver.
+void seed_small_office();
 
 // Every record of a table, in key-1 order (the test fails when it cannot be read).
 std::vector<std::string> all_records(const app::TableDef& t);

@@ -2,9 +2,10 @@
 // menu-bar entries and the pull-down items), check boxes, radio buttons, scroll bars, combos
 // with their drop-down list, list boxes and user boxes.
 //
-// None of them takes a typed character but Space: a letter or a two-byte character is passed
-// over whole, so that a byte such as "p" (112) can never come back as the ending key that F12
-// gives.
+// None of them takes a typed character but Space: a letter or a two-byte character is refused
+// whole with a beep, as the field editor refuses a key, so that a byte such as "p" (112) can
+// never come back as the ending key that F12 gives, and so that the user hears that what was
+// typed went nowhere (typed on after a full field handed the focus on to a button).
 #include <string>
 
 #include "platform/env.h"
@@ -35,10 +36,11 @@ void remember_pointer() {
   state().LAST_MOUSE_Y = static_cast<int16_t>(m.y);
 }
 
-// A character byte that the control does not act on: passed over, and the wait goes on.
-int pass_over(int k) {
+// A character that the control does not act on: refused with a beep, and the wait goes on.
+int refuse_char(int k) {
   if (k == VMR_KEY_SPACE || !vmrgui::is_char_byte(k)) return k;
   vmrgui::pass_over_char(k);
+  plat::env().beep();
   return WAIT_AGAIN;
 }
 
@@ -250,7 +252,7 @@ int16_t VMR_EXTINPUT(int16_t id) {
   vmrgui::object_at(id, "VMR_EXTINPUT");
   plat::env().set_ime_mode(plat::IME_OFF);
   for (;;) {
-    int k = pass_over(VMR_GETEXTINKEY(id));
+    int k = refuse_char(VMR_GETEXTINKEY(id));
     ObjectRecord& o = st.OBJECT_TABLE[id];
     if (k == VMR_KEY_MOUSE && inside(o, plat::env().peek_mouse())) k = VMR_KEY_SPACE;
     switch (o.KIND) {
@@ -283,7 +285,7 @@ int16_t VMR_LISTINPUT(int16_t id) {
   vmrgui::object_at(id, "VMR_LISTINPUT");
   plat::Env& env = plat::env();
   for (;;) {
-    const int k = pass_over(VMR_GETEXTINKEY(id));
+    const int k = refuse_char(VMR_GETEXTINKEY(id));
     ObjectRecord& o = st.OBJECT_TABLE[id];
     const int sb = o.LINK;
     const int count = o.LAST - 1;
@@ -378,7 +380,9 @@ int16_t VMR_USERINPUT(int16_t id) {
       VMR_INSERT_EVENT(id, VMR_EV_CLICK);
       k = VMR_KEY_ENTER;
     } else if (vmrgui::is_char_byte(k)) {
+      // A character becomes no event: its byte could be read as a function key's code.
       vmrgui::pass_over_char(k);
+      plat::env().beep();
       k = 0;
     } else if (k >= 1) {
       VMR_INSERT_EVENT(id, VMR_EV_CHANGE);

@@ -23,14 +23,14 @@ int16_t VMR_INPUT();
 // The input handler of a button, check box, radio button, scroll bar, combo, close box,
 // menu-bar entry or pull-down item: waits for one key or press, acts on it, queues the
 // control's own events and returns the ending key. Typed characters other than Space are
-// passed over. It never moves the focus.
+// refused with a beep. It never moves the focus.
 int16_t VMR_EXTINPUT(int16_t id);
 // The input handler of a list box: arrows and page keys move the selection, presses select
 // rows or scroll through the list's bar. 32 for Space or a row chosen again, 99 for a new row
 // clicked, -1 for a press elsewhere, else the key.
 int16_t VMR_LISTINPUT(int16_t id);
 // The input handler of a user box: a click inside is (id, click) and 13; any key but a typed
-// character is (id, change) and that key.
+// character is (id, change) and that key; a typed character is refused with a beep.
 int16_t VMR_USERINPUT(int16_t id);
 
 // Turns a left press into events: a control of the current level (focus, mouse-down; its id is

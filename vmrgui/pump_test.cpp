@@ -192,7 +192,7 @@ TEST_F(PumpTest, InsertModeStaysOnInTheNextField) {
 }
 
 // Typed letters on a button or a list never come back as the codes of F1 to F12 ("p" is 112,
-// the second byte of "Ｆ" is 101).
+// the second byte of "Ｆ" is 101); each is refused with a beep, a two-byte character once.
 TEST_F(PumpTest, TypedCharactersOnControlsAreNeverFunctionKeys) {
   open_dialog();
   int16_t c = 5, r = 2;
@@ -203,9 +203,11 @@ TEST_F(PumpTest, TypedCharactersOnControlsAreNeverFunctionKeys) {
   open_and_focus(1);
   env.keys("pe\t");
   EXPECT_EQ(pump(2), (Trace{{1, VMR_EV_LOSTFOCUS, 9}, {2, VMR_EV_GOTFOCUS}}));
+  EXPECT_EQ(env.beeps, 2);
   env.keys_utf8("Ｆｐ");
   env.keys("\r");
   EXPECT_EQ(pump(2), (Trace{{2, VMR_EV_LOSTFOCUS, 13}, {1, VMR_EV_GOTFOCUS}}));
+  EXPECT_EQ(env.beeps, 4);
   env.fkey(12);
   EXPECT_EQ(pump(2), (Trace{{1, VMR_EV_LOSTFOCUS, 112}, {1, VMR_EV_GOTFOCUS}}));
 }
