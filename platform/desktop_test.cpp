@@ -5,6 +5,7 @@
 #include <functional>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/qtkeys.h"
 #include "tests/testsupport.h"
@@ -589,6 +591,49 @@ TEST(DesktopServices, OpenDocumentWithAndWithoutWaitingForTheLauncher) {
   for (int i = 0; i < 2000 && !fs::exists(opened); ++i) e.sleep10(1);
   EXPECT_TRUE(read_whole_file("opened.txt", got));
   EXPECT_EQ(got, "精算書 1.pdf");
+}
+
+// Every end of a program's work gives the runner's exit code and passes the program's own end
+// once, with the DesktopEnv the start-up put in force still there; after it no Env is in force.
+TEST(DesktopStartUp, EveryEndPassesTheProgramsOwnEndAndTakesTheEnvAway) {
+  struct Case {
+    const char* name;
+    std::function<int()> body;
+    int code;
+  };
+  const Case cases[] = {
+      {"its own result", [] { return 3; }, 3},
+      {"an explicit end", []() -> int { end_program(5); }, 5},
+      {"a run-time error", []() -> int { raise_error(75, "PLACE"); }, 1},
+      {"an exception", []() -> int { throw std::logic_error("broken"); }, 1},
+  };
+  char name[] = "program";
+  char* argv[] = {name, nullptr};
+  int argc = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(has_env());
+    bool desktop_in_body = false;
+    int ends = 0;
+    bool desktop_at_end = false;
+    // The internal-error box of the failing ends, answered as the user would.
+    if (c.code == 1) when_shown<QMessageBox>([](QMessageBox* box) { box->defaultButton()->click(); });
+    const int code = run_desktop_program(argc, argv,
+                                         {"program",
+                                          [&] {
+                                            desktop_in_body = has_env() && dynamic_cast<DesktopEnv*>(&env()) != nullptr;
+                                            return c.body();
+                                          },
+                                          [&] {
+                                            ++ends;
+                                            desktop_at_end = has_env() && dynamic_cast<DesktopEnv*>(&env()) != nullptr;
+                                          }});
+    EXPECT_EQ(code, c.code);
+    EXPECT_TRUE(desktop_in_body);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(desktop_at_end);
+    EXPECT_FALSE(has_env());
+  }
 }
 
 // Every button set with its Japanese texts, every icon, and the answer of each button.
