@@ -1,8 +1,6 @@
 // VmrClDlg start-up: reads the request from the interface file named on the command line,
 // shows the calendar of its kind and writes the answer back in one write of the whole record;
 // the exit code carries no answer. Without a command line it shows the launcher instead.
-#include <memory>
-#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -17,8 +15,6 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/signals.h"
 #include "platform/surface.h"
 
 namespace {
@@ -121,28 +117,9 @@ int run(const std::string& arg) {
 }  // namespace
 
 int vmrcldlg_main(int argc, char** argv) {
-  std::optional<QApplication> app;
-  if (!QCoreApplication::instance()) {
-    // A logout's SIGTERM closes the calendar as its close box would: the answer "cancelled" is
-    // written and the program ends, so the main application waiting for it goes on.
-    plat::catch_end_signals();
-    plat::provide_runtime_folder();
-    const plat::DesktopStart start("VmrClDlg");
-    app.emplace(argc, argv);
-  }
-  std::unique_ptr<plat::DesktopEnv> desktop;
-  if (!plat::has_env()) {
-    plat::install_japanese_translations();
-    desktop = std::make_unique<plat::DesktopEnv>();
-    plat::set_env(desktop.get());
-  }
-  // The whole argument text is the path; a path with blanks may come split by a shell.
-  std::string arg;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arg += ' ';
-    arg += argv[i];
-  }
-  const int code = plat::run_program([&arg] { return run(arg); });
-  if (desktop) plat::set_env(nullptr);
-  return code;
+  // A logout's SIGTERM closes the calendar as its close box would: the answer "cancelled" is
+  // written and the program ends, so the main application waiting for it goes on. The
+  // arguments are read once Qt has taken its own options out of them.
+  return plat::run_desktop_program(
+      argc, argv, {"VmrClDlg", [&argc, argv] { return run(plat::joined_arguments(argc, argv)); }, nullptr});
 }

@@ -6,11 +6,7 @@
 // the files desktop_impl.h names.
 #include "platform/desktop.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-
+#include <algorithm>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,9 +22,7 @@
 #include <QWindow>
 
 #include "platform/desktop_impl.h"
-#include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/folders.h"
 
 namespace plat {
 
@@ -270,53 +264,6 @@ bool DesktopEnv::window_rect(int& x, int& y, int& w, int& h) {
   w = g.width();
   h = g.height();
   return true;
-}
-
-namespace {
-const char* g_starting_program = nullptr;
-QtMessageHandler g_outer_handler = nullptr;
-
-// Qt ends a start that finds no display with a fatal message that suggests reinstalling; the
-// user's remedy is a desktop session. Other messages go on to the handler before.
-void desktop_start_messages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type != QtFatalMsg) {
-    if (g_outer_handler != nullptr) g_outer_handler(type, context, message);
-    return;
-  }
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::fprintf(stderr,
-               "%s: デスクトップの画面に接続できないため起動できません (DISPLAY=%s, WAYLAND_DISPLAY=%s)。"
-               "デスクトップのセッションの中で起動してください。\n",
-               g_starting_program, display != nullptr ? display : "", wayland != nullptr ? wayland : "");
-  std::fflush(stderr);
-  std::_Exit(1);
-}
-}  // namespace
-
-DesktopStart::DesktopStart(const char* program) {
-  g_starting_program = program;
-  g_outer_handler = qInstallMessageHandler(desktop_start_messages);
-}
-
-DesktopStart::~DesktopStart() {
-  qInstallMessageHandler(g_outer_handler);
-  g_outer_handler = nullptr;
-}
-
-int run_on_desktop(int argc, char** argv, const std::function<int()>& body) {
-  provide_runtime_folder();
-  std::optional<QApplication> app;
-  {
-    const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-    const DesktopStart start(slash != nullptr ? slash + 1 : argc > 0 ? argv[0] : "varnelapp");
-    app.emplace(argc, argv);
-  }
-  DesktopEnv desktop;
-  set_env(&desktop);
-  const int code = run_program(body);
-  set_env(nullptr);
-  return code;
 }
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "env.h"
 
@@ -63,25 +64,30 @@ class DesktopEnv : public Env {
   std::unique_ptr<Impl> impl_;
 };
 
-// Held while a program makes its application object: where the desktop cannot be reached (no
-// display session, a display that does not answer, no way to draw), the program ends with exit
-// code 1 and a line in words on its error output, instead of Qt's abort.
-class DesktopStart {
- public:
-  explicit DesktopStart(const char* program);
-  ~DesktopStart();
-  DesktopStart(const DesktopStart&) = delete;
-  DesktopStart& operator=(const DesktopStart&) = delete;
+// A program of the system as its main function hands it to the desktop start-up.
+struct DesktopProgram {
+  // The program's name or path: its last part names the program in the line said where no
+  // desktop answers.
+  std::string name;
+  // The program's work, run under run_program (the run-time error box at the top); its exit code.
+  std::function<int()> body;
+  // The program's own end, run after body by every end of it (its own, an end signal, a
+  // run-time error); none where body holds the program's ends itself.
+  std::function<void()> at_end;
 };
 
-// Runs a program of the main window's kind: the application object, a DesktopEnv in force, and
-// the body under run_program (the run-time error box at the top). The body's exit code.
-int run_on_desktop(int argc, char** argv, const std::function<int()>& body);
+// The start-up of every program of the system, in this order: the end signals caught, the
+// runtime folder provided, the application object made (where no desktop answers: a line in
+// words on the error output and exit code 1, instead of Qt's abort), Qt's own texts in
+// Japanese, a DesktopEnv in force, body, at_end, the Env taken away. An application object
+// already there (a test's) is used as it stands, the signals and the runtime folder left alone;
+// so is an Env in force. argc and argv are main's: Qt takes its own options out of them before
+// body runs. The exit code of run_program.
+int run_desktop_program(int& argc, char** argv, const DesktopProgram& program);
 
-// For the side programs (VMRPR, VmrClDlg), whose windows are ordinary Qt widgets: an Env that
-// has no drawing window of its own but shows boxes and dialogs, runs programs and keeps time.
-// Loads the Japanese translations of Qt's own texts once.
-void install_japanese_translations();
+// The arguments after the program's name joined by single blanks, as the system's programs read
+// their command line (a path with blanks may come split by a shell); in the system's form (UTF-8).
+std::string joined_arguments(int argc, char** argv);
 
 // The title to give a window or a box for its caption. The window system shows the program's
 // name in place of an empty title, so an empty caption is given as one blank: it shows empty.

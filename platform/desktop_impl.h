@@ -1,8 +1,8 @@
 // The inside of the desktop platform (desktop.h), shared by its files, one a service: the window
 // and its painting (desktop.cpp), the menu bar (desktop_menus.cpp), boxes, dialogs and forms
 // (desktop_dialogs.cpp), keys, the input method, the mouse, waits and the clock
-// (desktop_input.cpp), helper programs (desktop_programs.cpp) and the end signals
-// (desktop_signals.cpp). Only those include it.
+// (desktop_input.cpp), helper programs (desktop_programs.cpp), the end signals
+// (desktop_signals.cpp) and the programs' start-up (desktop_start.cpp). Only those include it.
 #pragma once
 
 #include <QDialog>
@@ -33,6 +33,10 @@ class QMouseEvent;
 class QPaintEvent;
 
 namespace plat {
+
+// Loads the Japanese translations of Qt's own texts (its buttons and dialogs), once; needs the
+// application object.
+void install_japanese_translations();
 
 // A CP932 text as Qt's.
 inline QString from_cp932(std::string_view s) { return QString::fromStdString(to_utf8(s)); }

@@ -50,15 +50,18 @@ int DesktopEnv::run_and_wait(const std::string& program, const std::vector<std::
   return impl_->wait_for(p);
 }
 
+// The launcher's output and that of the program it starts go nowhere: where no program takes the
+// file type it prints a line for every way it tried, which is not the user's to read in the
+// terminal the program was started from; the caller tells a failure in a window.
 bool DesktopEnv::open_document(const std::string& path, bool wait) {
   if (end_requested()) return false;
-  const QString opener = QStringLiteral("xdg-open");
-  const QStringList a{QString::fromStdString(os_path(path))};
-  if (!wait) return QProcess::startDetached(opener, a);
   QProcess p;
-  p.setProgram(opener);
-  p.setArguments(a);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.setProgram(QStringLiteral("xdg-open"));
+  p.setArguments({QString::fromStdString(os_path(path))});
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.setStandardErrorFile(QProcess::nullDevice());
+  if (!wait) return p.startDetached();
   p.start();
   if (!p.waitForStarted(-1)) return false;
   return impl_->wait_for(p) == 0;

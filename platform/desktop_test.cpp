@@ -1,10 +1,16 @@
 #include "platform/desktop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/qtkeys.h"
 #include "tests/testsupport.h"
@@ -554,21 +561,25 @@ TEST(DesktopServices, RunAndWaitDropsKeysAndQueuesCloseRequestsWithoutRunningThe
 // xdg-open is looked up on PATH; a stand-in there records the document it was given, but only
 // once the test lets it go (and gives up after 30 s): a launcher waited for has finished when
 // open_document returns, one not waited for has not.
+// A stand-in for xdg-open, the shell script `body`, first on PATH while the object lives.
+struct FakeOpener {
+  std::filesystem::path bin = std::filesystem::current_path() / "fake_bin";
+  std::optional<testsupport::ScopedVariable> path;
+  explicit FakeOpener(const std::string& body) {
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    path.emplace("PATH", bin.string() + ":" + testsupport::variable("PATH").value_or(""));
+  }
+};
+
 TEST(DesktopServices, OpenDocumentWithAndWithoutWaitingForTheLauncher) {
   namespace fs = std::filesystem;
-  const fs::path bin = fs::current_path() / "fake_bin";
-  fs::create_directories(bin);
   const fs::path opened = fs::current_path() / "opened.txt";
   const fs::path go = fs::current_path() / "go";
-  {
-    std::ofstream script(bin / "xdg-open");
-    script << "#!/bin/sh\ni=0\nwhile [ ! -e '" << go.string() << "' ]; do [ $i -ge 1500 ] && exit 4; sleep 0.02; "
-           << "i=$((i+1)); done\nprintf '%s' \"$1\" > '" << opened.string() << ".part'\nmv '" << opened.string()
-           << ".part' '" << opened.string() << "'\n";
-  }
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  const std::string old_path = testsupport::variable("PATH").value_or("");
-  testsupport::ScopedVariable path("PATH", bin.string() + ":" + old_path);
+  const FakeOpener opener("i=0\nwhile [ ! -e '" + go.string() + "' ]; do [ $i -ge 1500 ] && exit 4; sleep 0.02; " +
+                          "i=$((i+1)); done\nprintf '%s' \"$1\" > '" + opened.string() + ".part'\nmv '" +
+                          opened.string() + ".part' '" + opened.string() + "'\n");
   DesktopEnv e;
   const std::string doc = from_utf8("精算書 1.pdf");
   std::string got;
@@ -589,6 +600,87 @@ TEST(DesktopServices, OpenDocumentWithAndWithoutWaitingForTheLauncher) {
   for (int i = 0; i < 2000 && !fs::exists(opened); ++i) e.sleep10(1);
   EXPECT_TRUE(read_whole_file("opened.txt", got));
   EXPECT_EQ(got, "精算書 1.pdf");
+}
+
+// Where no program takes the file type, the launcher says so on its output for every way it
+// tried: none of that reaches the terminal the program was started from (the caller tells the
+// failure in a window), whether the launcher is waited for or not.
+TEST(DesktopServices, TheLaunchersOutputStaysOffTheTerminal) {
+  namespace fs = std::filesystem;
+  const fs::path done = fs::current_path() / "launcher-done";
+  const FakeOpener opener("echo 'launcher output'\necho 'launcher error' >&2\n: > '" + done.string() + "'\nexit 3\n");
+  DesktopEnv e;
+  // The test's own output and error output go to a file meanwhile.
+  const std::string terminal = (fs::current_path() / "terminal.txt").string();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = ::dup(1), saved_err = ::dup(2);
+  const int file = ::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 1);
+  ::dup2(file, 2);
+  const bool waited = e.open_document("list.CSV", true);
+  const bool waited_done = fs::exists(done);
+  fs::remove(done);
+  const bool detached = e.open_document("list.CSV", false);
+  bool detached_done = false;
+  for (int i = 0; i < 2000 && !(detached_done = fs::exists(done)); ++i) e.sleep10(1);
+  ::dup2(saved_out, 1);
+  ::dup2(saved_err, 2);
+  ::close(saved_out);
+  ::close(saved_err);
+  ::close(file);
+
+  EXPECT_FALSE(waited) << "the launcher failed";
+  EXPECT_TRUE(waited_done);
+  EXPECT_TRUE(detached) << "it started";
+  EXPECT_TRUE(detached_done);
+  std::string seen;
+  EXPECT_TRUE(read_whole_file("terminal.txt", seen));
+  EXPECT_EQ(seen.find("launcher"), std::string::npos) << seen;
+}
+
+// Every end of a program's work gives the runner's exit code and passes the program's own end
+// once, with the DesktopEnv the start-up put in force still there; after it no Env is in force.
+TEST(DesktopStartUp, EveryEndPassesTheProgramsOwnEndAndTakesTheEnvAway) {
+  struct Case {
+    const char* name;
+    std::function<int()> body;
+    int code;
+  };
+  const Case cases[] = {
+      {"its own result", [] { return 3; }, 3},
+      {"an explicit end", []() -> int { end_program(5); }, 5},
+      {"a run-time error", []() -> int { raise_error(75, "PLACE"); }, 1},
+      {"an exception", []() -> int { throw std::logic_error("broken"); }, 1},
+  };
+  char name[] = "program";
+  char* argv[] = {name, nullptr};
+  int argc = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(has_env());
+    bool desktop_in_body = false;
+    int ends = 0;
+    bool desktop_at_end = false;
+    // The internal-error box of the failing ends, answered as the user would.
+    if (c.code == 1) when_shown<QMessageBox>([](QMessageBox* box) { box->defaultButton()->click(); });
+    const int code = run_desktop_program(argc, argv,
+                                         {"program",
+                                          [&] {
+                                            desktop_in_body = has_env() && dynamic_cast<DesktopEnv*>(&env()) != nullptr;
+                                            return c.body();
+                                          },
+                                          [&] {
+                                            ++ends;
+                                            desktop_at_end = has_env() && dynamic_cast<DesktopEnv*>(&env()) != nullptr;
+                                          }});
+    EXPECT_EQ(code, c.code);
+    EXPECT_TRUE(desktop_in_body);
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(desktop_at_end);
+    EXPECT_FALSE(has_env());
+  }
 }
 
 // Every button set with its Japanese texts, every icon, and the answer of each button.

@@ -1,4 +1,4 @@
-// Entry point of the main application: the desktop platform, every screen of the program, then
+// Entry point of the main application: the desktop start-up, every screen of the program, then
 // the start-up and the main loop (app/varnelapp.h). The command line is not read.
 #include "app/varnelapp.h"
 #include "platform/desktop.h"
@@ -6,9 +6,10 @@
 
 int main(int argc, char** argv) {
   const std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : "varnelapp";
-  return plat::run_on_desktop(argc, argv, [&name] {
+  const auto body = [&name] {
     register_all_screens();
     app::VARNELAPP_MAIN(name);
     return 0;
-  });
+  };
+  return plat::run_desktop_program(argc, argv, {name, body, nullptr});
 }

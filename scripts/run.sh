@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 # First of all: the program is a desktop window. Without a desktop session it could only fail
 # after the whole set-up and build.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: varnelapp needs a desktop session, and neither DISPLAY nor WAYLAND_DISPLAY is set: start this command in a terminal of the desktop (or, to try it on a virtual screen: apt-get install xvfb, then xvfb-run -a -s '-screen 0 1280x1024x24' $0)" >&2
+  echo "run: varnelapp needs a desktop session, and neither DISPLAY nor WAYLAND_DISPLAY is set: start this command in a terminal of the desktop (or, to try it on a virtual screen with a window manager, whose close box ends the print preview: apt-get install xvfb openbox, then xvfb-run -a -s '-screen 0 1280x1024x24' sh -c 'openbox >/dev/null 2>&1 & exec $0')" >&2
   exit 1
 fi
 
@@ -17,7 +17,18 @@ fi
 STEP_PREFIX=run
 JOBS="$(step_jobs)"
 
+# The logs of the earlier runs stay: the last one as run.log.1, the older ones up to run.log.5.
+keep_earlier_logs() {
+  local log=$1 n
+  for n in 4 3 2 1; do
+    [ -e "$log.$n" ] && mv -f "$log.$n" "$log.$((n + 1))"
+  done
+  [ -e "$log" ] && mv -f "$log" "$log.1"
+  return 0
+}
+
 bash "$ROOT/scripts/setup.sh"
+keep_earlier_logs "$ROOT/build/logs/run.log"
 log_start "$ROOT/build/logs/run.log"
 step "configuring the build in build/" \
   cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=OFF
