@@ -100,7 +100,7 @@ consteval FieldKind kind_of() {
   else if constexpr (std::is_same_v<E, int16_t>) return FieldKind::INT16;
   else if constexpr (std::is_same_v<E, float>) return FieldKind::SINGLE;
   else if constexpr (std::is_same_v<E, uint8_t>) return FieldKind::BYTE;
-  else static_assert(!sizeof(E), "a record member holds a text, an int32_t, an int16_t, a float or a uint8_t");
+  else static_assert(!sizeof(E), "a member holds a text, an int32_t, an int16_t, a float or a uint8_t");
 }
 
 }  // namespace field_types
@@ -189,7 +189,7 @@ struct ControlMasterRecord {
     using R = ControlMasterRecord;
     using enum FieldKind;
     return std::tuple{
-        field(&R::CONTROLNAME, 0, 32, TEXT),  // key 1
+        field(&R::CONTROLNAME,   0,  32, TEXT),  // key 1
         field(&R::CONTROLVALUE, 32, 256, TEXT),
     };
   }
@@ -206,7 +206,7 @@ struct BusyoMasterRecord {
     using R = BusyoMasterRecord;
     using enum FieldKind;
     return std::tuple{
-        field(&R::BUSYOCODE, 0, 2, TEXT),  // key 1
+        field(&R::BUSYOCODE, 0,  2, TEXT),  // key 1
         field(&R::BUSYONAME, 2, 40, TEXT),
     };
   }
@@ -227,30 +227,30 @@ struct SyainMasterRecord {
     using R = SyainMasterRecord;
     using enum FieldKind;
     return std::tuple{
-        field(&R::SYAINCODE, 0, 8, TEXT),  // key 1
-        field(&R::SYAINSEI, 8, 10, TEXT),  // family name
-        field(&R::SYAINMEI, 18, 10, TEXT),  // given name
-        field(&R::SYAINKANA, 28, 20, TEXT),  // key 2
-        field(&R::LOGINNAME, 48, 16, TEXT),  // key 3
-        field(&R::PASSWORD, 64, 16, TEXT),
-        field(&R::RENRAKUSAKI1, 80, 13, TEXT),
-        field(&R::RENRAKUSAKI2, 93, 13, TEXT),
-        field(&R::EMAIL, 106, 60, TEXT),
-        field(&R::BUSYOCODE, 166, 2, TEXT),
-        field(&R::BUSYONAME, 168, 40, TEXT),
-        field(&R::KINMUKEIYAKU, 208, 1, TEXT),  // "1" to "5"
-        field(&R::CHINGINKEIYAKU, 209, 1, TEXT),  // "1" to "3"
-        field(&R::KINMUSTARTHH, 210, 2, TEXT),
-        field(&R::KINMUSTARTMM, 212, 2, TEXT),
-        field(&R::KINMUENDHH, 214, 2, TEXT),
-        field(&R::KINMUENDMM, 216, 2, TEXT),
-        field(&R::KYUYOTANKA, 218, 4, INT32),
-        field(&R::ZANGYOUTANKA, 222, 4, INT32),
-        field(&R::KOUTSUHI, 226, 4, INT32),
-        field(&R::LOGINKYOKA, 230, 1, BYTE),
-        field(&R::MASTERKENGEN, 231, 1, BYTE),
-        field(&R::SYONINKENGEN, 232, 1, BYTE),
-        field(&R::KEIRIKENGEN, 233, 1, BYTE),
+        field(&R::SYAINCODE,        0,  8, TEXT),   // key 1
+        field(&R::SYAINSEI,         8, 10, TEXT),   // family name
+        field(&R::SYAINMEI,        18, 10, TEXT),   // given name
+        field(&R::SYAINKANA,       28, 20, TEXT),   // key 2
+        field(&R::LOGINNAME,       48, 16, TEXT),   // key 3
+        field(&R::PASSWORD,        64, 16, TEXT),
+        field(&R::RENRAKUSAKI1,    80, 13, TEXT),
+        field(&R::RENRAKUSAKI2,    93, 13, TEXT),
+        field(&R::EMAIL,          106, 60, TEXT),
+        field(&R::BUSYOCODE,      166,  2, TEXT),
+        field(&R::BUSYONAME,      168, 40, TEXT),
+        field(&R::KINMUKEIYAKU,   208,  1, TEXT),   // "1" to "5"
+        field(&R::CHINGINKEIYAKU, 209,  1, TEXT),   // "1" to "3"
+        field(&R::KINMUSTARTHH,   210,  2, TEXT),
+        field(&R::KINMUSTARTMM,   212,  2, TEXT),
+        field(&R::KINMUENDHH,     214,  2, TEXT),
+        field(&R::KINMUENDMM,     216,  2, TEXT),
+        field(&R::KYUYOTANKA,     218,  4, INT32),
+        field(&R::ZANGYOUTANKA,   222,  4, INT32),
+        field(&R::KOUTSUHI,       226,  4, INT32),
+        field(&R::LOGINKYOKA,     230,  1, BYTE),
+        field(&R::MASTERKENGEN,   231,  1, BYTE),
+        field(&R::SYONINKENGEN,   232,  1, BYTE),
+        field(&R::KEIRIKENGEN,    233,  1, BYTE),
     };
   }
   std::string encode() const;
@@ -267,8 +267,8 @@ struct SyoninTantouMasterRecord {
     using R = SyoninTantouMasterRecord;
     using enum FieldKind;
     return std::tuple{
-        field(&R::BUSYOCODE, 0, 2, TEXT),  // key 1
-        field(&R::SYONINCODE, 2, 8, TEXT, 3, 28),
+        field(&R::BUSYOCODE,   0,  2, TEXT),         // key 1
+        field(&R::SYONINCODE,  2,  8, TEXT, 3, 28),
         field(&R::SYONINNAME, 10, 20, TEXT, 3, 28),
     };
   }
@@ -288,14 +288,14 @@ struct ShinseiTranRecord {
     using R = ShinseiTranRecord;
     using enum FieldKind;
     return std::tuple{
-        field(&R::SHINSEINUMBER, 0, 8, TEXT),  // key 1
-        field(&R::SYAINNUMBER, 8, 8, TEXT),  // key 2
-        field(&R::SYAINNAME, 16, 20, TEXT),
-        field(&R::SHINSEIID, 36, 8, TEXT),  // screen id of the form
-        field(&R::SHINSEINAIYOU, 44, 30, TEXT),  // form title
-        field(&R::SHINSEISTATUS, 74, 1, BYTE),
-        field(&R::SYONINCODE, 75, 8, TEXT, 3, 8),
-        field(&R::SYONINFLAG, 99, 1, BYTE, 3, 1),
+        field(&R::SHINSEINUMBER,  0,  8, TEXT),         // key 1
+        field(&R::SYAINNUMBER,    8,  8, TEXT),         // key 2
+        field(&R::SYAINNAME,     16, 20, TEXT),
+        field(&R::SHINSEIID,     36,  8, TEXT),         // screen id of the form
+        field(&R::SHINSEINAIYOU, 44, 30, TEXT),         // form title
+        field(&R::SHINSEISTATUS, 74,  1, BYTE),
+        field(&R::SYONINCODE,    75,  8, TEXT, 3,  8),
+        field(&R::SYONINFLAG,    99,  1, BYTE, 3,  1),
     };
   }
   std::string encode() const;
@@ -314,15 +314,15 @@ struct ZangyouShinseiTranRecord {
     using R = ZangyouShinseiTranRecord;
     using enum FieldKind;
     return std::tuple{
-        field(&R::SHINSEINUMBER, 0, 8, TEXT),  // key 1
-        field(&R::SYAINNUMBER, 8, 8, TEXT),  // key 2
-        field(&R::SYAINNAME, 16, 20, TEXT),
-        field(&R::SHINSEIDATE, 36, 10, TEXT),  // YYYY/MM/DD
-        field(&R::ZANGYOUJIKAN, 46, 4, SINGLE),
-        field(&R::ZANGYOURIYUU, 50, 60, TEXT, 3, 60),
-        field(&R::SYONINCODE, 230, 8, TEXT, 3, 8),
-        field(&R::SYONINNAME, 254, 20, TEXT, 3, 20),
-        field(&R::SYONINSTATUS, 314, 1, BYTE, 3, 1),
+        field(&R::SHINSEINUMBER,   0,  8, TEXT),           // key 1
+        field(&R::SYAINNUMBER,     8,  8, TEXT),           // key 2
+        field(&R::SYAINNAME,      16, 20, TEXT),
+        field(&R::SHINSEIDATE,    36, 10, TEXT),           // YYYY/MM/DD
+        field(&R::ZANGYOUJIKAN,   46,  4, SINGLE),
+        field(&R::ZANGYOURIYUU,   50, 60, TEXT,   3, 60),
+        field(&R::SYONINCODE,    230,  8, TEXT,   3,  8),
+        field(&R::SYONINNAME,    254, 20, TEXT,   3, 20),
+        field(&R::SYONINSTATUS,  314,  1, BYTE,   3,  1),
     };
   }
   std::string encode() const;
@@ -348,24 +348,24 @@ struct KinShinseiTranRecord {
     using R = KinShinseiTranRecord;
     using enum FieldKind;
     return std::tuple{
-        field(&R::SHINSEINUMBER, 0, 8, TEXT),  // key 1, then DENPYOTYPE
-        field(&R::SYAINNUMBER, 8, 8, TEXT),  // key 2, then DENPYOTYPE
-        field(&R::SYAINNAME, 16, 20, TEXT),
-        field(&R::DENPYOTYPE, 36, 1, TEXT),
-        field(&R::SHINSEIDATE, 37, 10, TEXT),
-        field(&R::MOKUTEKI, 47, 60, TEXT, 2, 60),
-        field(&R::TEKIYOU, 167, 40, TEXT, 5, 50),
-        field(&R::TANKA, 207, 4, INT32, 5, 50),
-        field(&R::SURYOU, 211, 2, INT16, 5, 50),
-        field(&R::KINGAKU, 213, 4, INT32, 5, 50),
-        field(&R::GOUKEIKINGAKU, 417, 4, INT32),
-        field(&R::KARIBARAIFLAG, 421, 1, BYTE),  // 1 request, 0 settlement
-        field(&R::KARIBARAIKINGAKU, 422, 4, INT32),
-        field(&R::SEISANKINGAKU, 426, 4, INT32),
-        field(&R::SEISANZANDAKA, 430, 4, INT32),
-        field(&R::SYONINCODE, 434, 8, TEXT, 3, 8),
-        field(&R::SYONINNAME, 458, 20, TEXT, 3, 20),
-        field(&R::SYONINSTATUS, 518, 1, BYTE, 3, 1),
+        field(&R::SHINSEINUMBER,      0,  8, TEXT),          // key 1, then DENPYOTYPE
+        field(&R::SYAINNUMBER,        8,  8, TEXT),          // key 2, then DENPYOTYPE
+        field(&R::SYAINNAME,         16, 20, TEXT),
+        field(&R::DENPYOTYPE,        36,  1, TEXT),
+        field(&R::SHINSEIDATE,       37, 10, TEXT),
+        field(&R::MOKUTEKI,          47, 60, TEXT,  2, 60),
+        field(&R::TEKIYOU,          167, 40, TEXT,  5, 50),
+        field(&R::TANKA,            207,  4, INT32, 5, 50),
+        field(&R::SURYOU,           211,  2, INT16, 5, 50),
+        field(&R::KINGAKU,          213,  4, INT32, 5, 50),
+        field(&R::GOUKEIKINGAKU,    417,  4, INT32),
+        field(&R::KARIBARAIFLAG,    421,  1, BYTE),          // 1 request, 0 settlement
+        field(&R::KARIBARAIKINGAKU, 422,  4, INT32),
+        field(&R::SEISANKINGAKU,    426,  4, INT32),
+        field(&R::SEISANZANDAKA,    430,  4, INT32),
+        field(&R::SYONINCODE,       434,  8, TEXT,  3,  8),
+        field(&R::SYONINNAME,       458, 20, TEXT,  3, 20),
+        field(&R::SYONINSTATUS,     518,  1, BYTE,  3,  1),
     };
   }
   std::string encode() const;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -144,6 +145,11 @@ TEST(Records, TextsArePaddedAndCutAtACharacter) {
   EXPECT_EQ(BusyoMasterRecord::decode("01").BUSYONAME, std::string(40, '\0'));
 }
 
+template <class T>
+constexpr bool numbered = false;
+template <class T, size_t N>
+constexpr bool numbered<std::array<T, N>> = true;
+
 // A record whose every element holds its own value, made by walking R's table: texts fill
 // their field, so decode gives them back unchanged.
 template <class R>
@@ -153,7 +159,10 @@ R distinct_record() {
   const auto fill = [&n](const Field& f, auto& v) {
     ++n;
     using T = std::remove_cvref_t<decltype(v)>;
-    if constexpr (std::is_same_v<T, std::string>) v = std::string(f.width, static_cast<char>('A' + n % 26));
+    if constexpr (std::is_same_v<T, std::string>) {
+      v = std::string(f.width, static_cast<char>('A' + n % 26));
+      if (f.width > 1) v.replace(0, 2, std::to_string(10 + n));
+    }
     else if constexpr (std::is_same_v<T, float>) v = static_cast<float>(n) + 0.25f;
     else if constexpr (std::is_same_v<T, uint8_t>) v = static_cast<uint8_t>(200 + n);
     else v = static_cast<T>(-1000 * n - n);
@@ -162,7 +171,7 @@ R distinct_record() {
       [&](const auto&... row) {
         const auto member = [&](const auto& rw) {
           auto& m = r.*rw.member;
-          if constexpr (requires { m.size(); m[0]; } && !std::is_same_v<std::remove_cvref_t<decltype(m)>, std::string>)
+          if constexpr (numbered<std::remove_cvref_t<decltype(m)>>)
             for (auto& e : m) fill(rw.field, e);
           else fill(rw.field, m);
         };
@@ -187,13 +196,14 @@ void expect_round_trip_through_table(const char* name) {
           const auto& m = r.*rw.member;
           const auto element = [&](size_t k, const auto& v) {
             using T = std::remove_cvref_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) EXPECT_EQ(text_at(b, f, k), v) << name << " at " << f.at_k(k);
-            else if constexpr (std::is_same_v<T, int32_t>) EXPECT_EQ(int32_at(b, f, k), v) << name << " at " << f.at_k(k);
-            else if constexpr (std::is_same_v<T, int16_t>) EXPECT_EQ(int16_at(b, f, k), v) << name << " at " << f.at_k(k);
-            else if constexpr (std::is_same_v<T, uint8_t>) EXPECT_EQ(byte_at(b, f, k), v) << name << " at " << f.at_k(k);
-            else EXPECT_EQ(plat::get_f32(b, f.at_k(k)), v) << name << " at " << f.at_k(k);
+            const std::string where = std::string(name) + " at " + std::to_string(f.at_k(k));
+            if constexpr (std::is_same_v<T, std::string>) EXPECT_EQ(text_at(b, f, k), v) << where;
+            else if constexpr (std::is_same_v<T, int32_t>) EXPECT_EQ(int32_at(b, f, k), v) << where;
+            else if constexpr (std::is_same_v<T, int16_t>) EXPECT_EQ(int16_at(b, f, k), v) << where;
+            else if constexpr (std::is_same_v<T, uint8_t>) EXPECT_EQ(byte_at(b, f, k), v) << where;
+            else EXPECT_EQ(plat::get_f32(b, f.at_k(k)), v) << where;
           };
-          if constexpr (requires { m.size(); m[0]; } && !std::is_same_v<std::remove_cvref_t<decltype(m)>, std::string>)
+          if constexpr (numbered<std::remove_cvref_t<decltype(m)>>)
             for (size_t k = 0; k < m.size(); ++k) element(k, m[k]);
           else element(0, m);
         };
