@@ -93,6 +93,7 @@ struct Elements<std::array<T, N>> {
   static constexpr size_t count = N;
 };
 
+// The kind of field that holds an element of type E.
 template <class E>
 consteval FieldKind kind_of() {
   if constexpr (std::is_same_v<E, std::string>) return FieldKind::TEXT;
