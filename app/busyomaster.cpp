@@ -75,7 +75,7 @@ constexpr int16_t ESC_BUTTON = 13, F1_BUTTON = 14, F8_BUTTON = 15, F9_BUTTON = 1
                   F12_BUTTON = 18;
 constexpr maint::KeyButtons KEY_BUTTONS{ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON};
 constexpr maint::ModeRadios RADIOS{5, 6, 7, 8};
-constexpr size_t CODE_WIDTH = 2;
+constexpr size_t CODE_WIDTH = field_of(&BusyoMasterRecord::BUSYOCODE).width;
 
 constexpr int16_t PROTECT_ALL[] = {3, 4, 5, 6, 7, 8, 11, 13, 15, 16, 17, 18, 14};
 constexpr int16_t STATE1[] = {3, 4, 5, 6, 7, 8, 13, 14};

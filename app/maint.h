@@ -60,6 +60,9 @@ struct Control {
   std::string mask;
 };
 
+// The number picture of money: prices, amounts, totals and wages, grouped by thousands.
+inline constexpr const char* PRICE_MASK = "#,###,###";
+
 // Creates the controls in the order of the table, then sets the masks in the same order.
 void create_controls(std::span<const Control> layout);
 

@@ -10,7 +10,9 @@
 //   id 3  button   at 46,14, width 11, 13/0, frame 128, "F12:決定"
 #include "app/picker.h"
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "app/fieldtext.h"
 #include "app/mainform.h"
 #include "app/maint.h"
+#include "app/records.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
@@ -67,64 +70,69 @@ struct Picker {
 // What the running picker hands back.
 PickerState& picked() { return state().PICKER; }
 
-// Bytes from..from+n of a row (fewer at its end).
-std::string part(const std::string& row, size_t from, size_t n) {
-  return from < row.size() ? row.substr(from, n) : std::string();
-}
-
 // --- the rows and decisions of the three pickers
 
 // The rows are made from the stored record in place (layouts in app/records.h): a picker over
-// thousands of employees decodes no record.
-constexpr size_t SYAINCODE_AT = 0, SYAINSEI_AT = 8, SYAINMEI_AT = 18, SYAIN_BUSYOCODE_AT = 166;
-constexpr size_t BUSYOCODE_AT = 0, BUSYONAME_AT = 2;
+// thousands of employees decodes no record. A row is a list of the record's fields, each at
+// its full stored width and followed by one blank.
+constexpr Field SYAINCODE = field_of(&SyainMasterRecord::SYAINCODE);
+constexpr Field SYAINSEI = field_of(&SyainMasterRecord::SYAINSEI);
+constexpr Field SYAINMEI = field_of(&SyainMasterRecord::SYAINMEI);
+constexpr Field SYAIN_BUSYOCODE = field_of(&SyainMasterRecord::BUSYOCODE);
+constexpr Field BUSYOCODE = field_of(&BusyoMasterRecord::BUSYOCODE);
+constexpr Field BUSYONAME = field_of(&BusyoMasterRecord::BUSYONAME);
 
-// The row of fields of a record, each at its full stored width and followed by one blank.
-std::string row_of_fields(std::string_view record, std::initializer_list<std::pair<size_t, size_t>> fields) {
+constexpr std::array PERSON_ROW{SYAINCODE, SYAIN_BUSYOCODE, SYAINSEI, SYAINMEI};
+constexpr std::array DEPARTMENT_ROW{BUSYOCODE, BUSYONAME};
+constexpr std::array EMPLOYEE_ROW{SYAINCODE, SYAINSEI, SYAINMEI};
+
+std::string row_of_fields(std::string_view record, std::span<const Field> columns) {
   std::string row;
-  for (const auto& [at, width] : fields) {
-    row += record.substr(at, width);
+  for (const Field& f : columns) {
+    row += text_at(record, f);
     row += ' ';
   }
   return row;
 }
 
-std::optional<std::string> person_row(std::string_view record) {
-  return row_of_fields(record, {{SYAINCODE_AT, SYAINCODE_WIDTH},
-                                {SYAIN_BUSYOCODE_AT, BUSYOCODE_WIDTH},
-                                {SYAINSEI_AT, SYAINSEI_WIDTH},
-                                {SYAINMEI_AT, SYAINMEI_WIDTH}});
+// The bytes of field f in a row made of `columns` (fewer at the row's end).
+std::string column(const std::string& row, std::span<const Field> columns, const Field& f) {
+  size_t from = 0;
+  for (const Field& c : columns) {
+    if (c == f) break;
+    from += c.width + 1;
+  }
+  return from < row.size() ? row.substr(from, f.width) : std::string();
 }
+
+std::optional<std::string> person_row(std::string_view record) { return row_of_fields(record, PERSON_ROW); }
 
 void take_person(const std::string& row) {
   AppState& st = state();
-  st.LOGIN_SYAINCODE = trim(part(row, 0, SYAINCODE_WIDTH));
-  st.LOGIN_SYAINNAME = trim(part(row, 12, SYAINSEI_WIDTH)) + trim(part(row, 23, SYAINMEI_WIDTH));
-  st.LOGIN_BUSYOCODE = trim(part(row, 9, BUSYOCODE_WIDTH));
+  st.LOGIN_SYAINCODE = trim(column(row, PERSON_ROW, SYAINCODE));
+  st.LOGIN_SYAINNAME = trim(column(row, PERSON_ROW, SYAINSEI)) + trim(column(row, PERSON_ROW, SYAINMEI));
+  st.LOGIN_BUSYOCODE = trim(column(row, PERSON_ROW, SYAIN_BUSYOCODE));
 }
 
 std::optional<std::string> department_row(std::string_view record) {
   // Only codes "01" to "99" in byte order are departments one can choose (the selection's
   // bounds say so too).
-  const std::string_view code = record.substr(BUSYOCODE_AT, BUSYOCODE_WIDTH);
+  const std::string_view code = text_at(record, BUSYOCODE);
   if (code < "01" || code > "99") return std::nullopt;
-  return row_of_fields(record, {{BUSYOCODE_AT, BUSYOCODE_WIDTH}, {BUSYONAME_AT, BUSYONAME_WIDTH}});
+  return row_of_fields(record, DEPARTMENT_ROW);
 }
 
 void take_department(const std::string& row) {
-  picked().BUSYO_CODE = part(row, 0, BUSYOCODE_WIDTH);
-  picked().BUSYO_NAME = part(row, 3, BUSYONAME_WIDTH);
+  picked().BUSYO_CODE = column(row, DEPARTMENT_ROW, BUSYOCODE);
+  picked().BUSYO_NAME = column(row, DEPARTMENT_ROW, BUSYONAME);
 }
 
-std::optional<std::string> employee_row(std::string_view record) {
-  return row_of_fields(record,
-                       {{SYAINCODE_AT, SYAINCODE_WIDTH}, {SYAINSEI_AT, SYAINSEI_WIDTH}, {SYAINMEI_AT, SYAINMEI_WIDTH}});
-}
+std::optional<std::string> employee_row(std::string_view record) { return row_of_fields(record, EMPLOYEE_ROW); }
 
 void take_employee(const std::string& row) {
-  picked().SYAIN_CODE = part(row, 0, SYAINCODE_WIDTH);
-  picked().SYAIN_SEI = part(row, 9, SYAINSEI_WIDTH);
-  picked().SYAIN_MEI = part(row, 20, SYAINMEI_WIDTH);
+  picked().SYAIN_CODE = column(row, EMPLOYEE_ROW, SYAINCODE);
+  picked().SYAIN_SEI = column(row, EMPLOYEE_ROW, SYAINSEI);
+  picked().SYAIN_MEI = column(row, EMPLOYEE_ROW, SYAINMEI);
 }
 
 const Picker S00{&PickerTexts::S00_TITLE, &AppState::PX40S00_HWND, &SYAINMASTER, {}, {}, person_row, take_person};

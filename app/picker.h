@@ -26,10 +26,6 @@
 
 namespace app {
 
-// Widths of the values the searches hand back (the stored field widths).
-inline constexpr size_t BUSYOCODE_WIDTH = 2, BUSYONAME_WIDTH = 40;
-inline constexpr size_t SYAINCODE_WIDTH = 8, SYAINSEI_WIDTH = 10, SYAINMEI_WIDTH = 10;
-
 // The person a built-in login acts for. -1 when a row was decided on: LOGIN_SYAINCODE,
 // LOGIN_SYAINNAME (family name directly followed by given name) and LOGIN_BUSYOCODE are then
 // the row's values trimmed, as an employee login of that employee stores them. 0 when the user

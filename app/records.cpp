@@ -1,4 +1,4 @@
-// Encoding and decoding of the seven records; the layouts are tabled in records.h.
+// Encoding and decoding of the seven records, each by walking its field table (records.h).
 #include "app/records.h"
 
 #include "platform/coding.h"
@@ -8,263 +8,95 @@ namespace app {
 
 namespace {
 
-// A record's bytes, and the writer and reader of its fields at their offsets.
-struct Writer {
-  std::string b;
-  explicit Writer(int length) : b(static_cast<size_t>(length), '\0') {}
-  void text(size_t at, size_t width, std::string_view v) { b.replace(at, width, key_text(v, width)); }
-  void u8(size_t at, uint8_t v) { plat::put_u8(b, at, v); }
-  void i16(size_t at, int16_t v) { plat::put_i16(b, at, v); }
-  void i32(size_t at, int32_t v) { plat::put_i32(b, at, v); }
-  void f32(size_t at, float v) { plat::put_f32(b, at, v); }
-};
+// One element of a field, written into the record's bytes `b` at element k's offset.
+void put_element(std::string& b, const Field& f, size_t k, const std::string& v) {
+  b.replace(f.at_k(k), f.width, key_text(v, f.width));
+}
+void put_element(std::string& b, const Field& f, size_t k, int32_t v) { plat::put_i32(b, f.at_k(k), v); }
+void put_element(std::string& b, const Field& f, size_t k, int16_t v) { plat::put_i16(b, f.at_k(k), v); }
+void put_element(std::string& b, const Field& f, size_t k, uint8_t v) { plat::put_u8(b, f.at_k(k), v); }
+void put_element(std::string& b, const Field& f, size_t k, float v) { plat::put_f32(b, f.at_k(k), v); }
 
-struct Reader {
-  std::string b;
-  // A short record (a file cut in the middle of one) reads as if the rest were zero bytes.
-  Reader(std::string_view bytes, int length) : b(bytes) { b.resize(static_cast<size_t>(length), '\0'); }
-  std::string text(size_t at, size_t width) const { return b.substr(at, width); }
-  uint8_t u8(size_t at) const { return plat::get_u8(b, at); }
-  int16_t i16(size_t at) const { return plat::get_i16(b, at); }
-  int32_t i32(size_t at) const { return plat::get_i32(b, at); }
-  float f32(size_t at) const { return plat::get_f32(b, at); }
-};
+// One element of a field, read from a record's bytes `b` (the whole record).
+void get_element(std::string_view b, const Field& f, size_t k, std::string& v) { v = text_at(b, f, k); }
+void get_element(std::string_view b, const Field& f, size_t k, int32_t& v) { v = plat::get_i32(b, f.at_k(k)); }
+void get_element(std::string_view b, const Field& f, size_t k, int16_t& v) { v = plat::get_i16(b, f.at_k(k)); }
+void get_element(std::string_view b, const Field& f, size_t k, uint8_t& v) { v = plat::get_u8(b, f.at_k(k)); }
+void get_element(std::string_view b, const Field& f, size_t k, float& v) { v = plat::get_f32(b, f.at_k(k)); }
+
+// A member, one element or the elements of a numbered field.
+template <class T>
+void put_member(std::string& b, const Field& f, const T& v) {
+  put_element(b, f, 0, v);
+}
+template <class T, size_t N>
+void put_member(std::string& b, const Field& f, const std::array<T, N>& v) {
+  for (size_t k = 0; k < N; ++k) put_element(b, f, k, v[k]);
+}
+template <class T>
+void get_member(std::string_view b, const Field& f, T& v) {
+  get_element(b, f, 0, v);
+}
+template <class T, size_t N>
+void get_member(std::string_view b, const Field& f, std::array<T, N>& v) {
+  for (size_t k = 0; k < N; ++k) get_element(b, f, k, v[k]);
+}
+
+// The record's bytes: every member at its field, in the order of the table.
+template <class R>
+std::string encode_record(const R& r) {
+  static constexpr auto fields = R::FIELDS();
+  std::string b(static_cast<size_t>(R::LENGTH), '\0');
+  std::apply([&](const auto&... row) { (put_member(b, row.field, r.*row.member), ...); }, fields);
+  return b;
+}
+
+// The record of the bytes; a short record reads as if the rest were zero bytes.
+template <class R>
+R decode_record(std::string_view bytes) {
+  static constexpr auto fields = R::FIELDS();
+  std::string padded;
+  if (bytes.size() < static_cast<size_t>(R::LENGTH)) {
+    padded.assign(bytes);
+    padded.resize(static_cast<size_t>(R::LENGTH), '\0');
+    bytes = padded;
+  }
+  R r;
+  std::apply([&](const auto&... row) { (get_member(bytes, row.field, r.*row.member), ...); }, fields);
+  return r;
+}
+
+// Every table makes up its record: its fields inside it, no byte in two of them.
+template <class R>
+constexpr bool well_laid() {
+  constexpr auto fields = fields_of<R>();
+  return layout_fault(fields, R::LENGTH) == nullptr;
+}
+static_assert(well_laid<ControlMasterRecord>() && well_laid<BusyoMasterRecord>() && well_laid<SyainMasterRecord>() &&
+              well_laid<SyoninTantouMasterRecord>() && well_laid<ShinseiTranRecord>() &&
+              well_laid<ZangyouShinseiTranRecord>() && well_laid<KinShinseiTranRecord>());
 
 }  // namespace
 
 std::string key_text(std::string_view text, size_t width) { return plat::pad_at_char(text, width); }
 
-std::string ControlMasterRecord::encode() const {
-  Writer w(LENGTH);
-  w.text(0, 32, CONTROLNAME);
-  w.text(32, 256, CONTROLVALUE);
-  return w.b;
+std::string ControlMasterRecord::encode() const { return encode_record(*this); }
+ControlMasterRecord ControlMasterRecord::decode(std::string_view b) { return decode_record<ControlMasterRecord>(b); }
+std::string BusyoMasterRecord::encode() const { return encode_record(*this); }
+BusyoMasterRecord BusyoMasterRecord::decode(std::string_view b) { return decode_record<BusyoMasterRecord>(b); }
+std::string SyainMasterRecord::encode() const { return encode_record(*this); }
+SyainMasterRecord SyainMasterRecord::decode(std::string_view b) { return decode_record<SyainMasterRecord>(b); }
+std::string SyoninTantouMasterRecord::encode() const { return encode_record(*this); }
+SyoninTantouMasterRecord SyoninTantouMasterRecord::decode(std::string_view b) {
+  return decode_record<SyoninTantouMasterRecord>(b);
 }
-
-ControlMasterRecord ControlMasterRecord::decode(std::string_view bytes) {
-  const Reader r(bytes, LENGTH);
-  ControlMasterRecord c;
-  c.CONTROLNAME = r.text(0, 32);
-  c.CONTROLVALUE = r.text(32, 256);
-  return c;
+std::string ShinseiTranRecord::encode() const { return encode_record(*this); }
+ShinseiTranRecord ShinseiTranRecord::decode(std::string_view b) { return decode_record<ShinseiTranRecord>(b); }
+std::string ZangyouShinseiTranRecord::encode() const { return encode_record(*this); }
+ZangyouShinseiTranRecord ZangyouShinseiTranRecord::decode(std::string_view b) {
+  return decode_record<ZangyouShinseiTranRecord>(b);
 }
-
-std::string BusyoMasterRecord::encode() const {
-  Writer w(LENGTH);
-  w.text(0, 2, BUSYOCODE);
-  w.text(2, 40, BUSYONAME);
-  return w.b;
-}
-
-BusyoMasterRecord BusyoMasterRecord::decode(std::string_view bytes) {
-  const Reader r(bytes, LENGTH);
-  BusyoMasterRecord c;
-  c.BUSYOCODE = r.text(0, 2);
-  c.BUSYONAME = r.text(2, 40);
-  return c;
-}
-
-std::string SyainMasterRecord::encode() const {
-  Writer w(LENGTH);
-  w.text(0, 8, SYAINCODE);
-  w.text(8, 10, SYAINSEI);
-  w.text(18, 10, SYAINMEI);
-  w.text(28, 20, SYAINKANA);
-  w.text(48, 16, LOGINNAME);
-  w.text(64, 16, PASSWORD);
-  w.text(80, 13, RENRAKUSAKI1);
-  w.text(93, 13, RENRAKUSAKI2);
-  w.text(106, 60, EMAIL);
-  w.text(166, 2, BUSYOCODE);
-  w.text(168, 40, BUSYONAME);
-  w.text(208, 1, KINMUKEIYAKU);
-  w.text(209, 1, CHINGINKEIYAKU);
-  w.text(210, 2, KINMUSTARTHH);
-  w.text(212, 2, KINMUSTARTMM);
-  w.text(214, 2, KINMUENDHH);
-  w.text(216, 2, KINMUENDMM);
-  w.i32(218, KYUYOTANKA);
-  w.i32(222, ZANGYOUTANKA);
-  w.i32(226, KOUTSUHI);
-  w.u8(230, LOGINKYOKA);
-  w.u8(231, MASTERKENGEN);
-  w.u8(232, SYONINKENGEN);
-  w.u8(233, KEIRIKENGEN);
-  return w.b;
-}
-
-SyainMasterRecord SyainMasterRecord::decode(std::string_view bytes) {
-  const Reader r(bytes, LENGTH);
-  SyainMasterRecord c;
-  c.SYAINCODE = r.text(0, 8);
-  c.SYAINSEI = r.text(8, 10);
-  c.SYAINMEI = r.text(18, 10);
-  c.SYAINKANA = r.text(28, 20);
-  c.LOGINNAME = r.text(48, 16);
-  c.PASSWORD = r.text(64, 16);
-  c.RENRAKUSAKI1 = r.text(80, 13);
-  c.RENRAKUSAKI2 = r.text(93, 13);
-  c.EMAIL = r.text(106, 60);
-  c.BUSYOCODE = r.text(166, 2);
-  c.BUSYONAME = r.text(168, 40);
-  c.KINMUKEIYAKU = r.text(208, 1);
-  c.CHINGINKEIYAKU = r.text(209, 1);
-  c.KINMUSTARTHH = r.text(210, 2);
-  c.KINMUSTARTMM = r.text(212, 2);
-  c.KINMUENDHH = r.text(214, 2);
-  c.KINMUENDMM = r.text(216, 2);
-  c.KYUYOTANKA = r.i32(218);
-  c.ZANGYOUTANKA = r.i32(222);
-  c.KOUTSUHI = r.i32(226);
-  c.LOGINKYOKA = r.u8(230);
-  c.MASTERKENGEN = r.u8(231);
-  c.SYONINKENGEN = r.u8(232);
-  c.KEIRIKENGEN = r.u8(233);
-  return c;
-}
-
-std::string SyoninTantouMasterRecord::encode() const {
-  Writer w(LENGTH);
-  w.text(0, 2, BUSYOCODE);
-  for (size_t k = 0; k < 3; ++k) {
-    w.text(2 + 28 * k, 8, SYONINCODE[k]);
-    w.text(10 + 28 * k, 20, SYONINNAME[k]);
-  }
-  return w.b;
-}
-
-SyoninTantouMasterRecord SyoninTantouMasterRecord::decode(std::string_view bytes) {
-  const Reader r(bytes, LENGTH);
-  SyoninTantouMasterRecord c;
-  c.BUSYOCODE = r.text(0, 2);
-  for (size_t k = 0; k < 3; ++k) {
-    c.SYONINCODE[k] = r.text(2 + 28 * k, 8);
-    c.SYONINNAME[k] = r.text(10 + 28 * k, 20);
-  }
-  return c;
-}
-
-std::string ShinseiTranRecord::encode() const {
-  Writer w(LENGTH);
-  w.text(0, 8, SHINSEINUMBER);
-  w.text(8, 8, SYAINNUMBER);
-  w.text(16, 20, SYAINNAME);
-  w.text(36, 8, SHINSEIID);
-  w.text(44, 30, SHINSEINAIYOU);
-  w.u8(74, SHINSEISTATUS);
-  for (size_t k = 0; k < 3; ++k) {
-    w.text(75 + 8 * k, 8, SYONINCODE[k]);
-    w.u8(99 + k, SYONINFLAG[k]);
-  }
-  return w.b;
-}
-
-ShinseiTranRecord ShinseiTranRecord::decode(std::string_view bytes) {
-  const Reader r(bytes, LENGTH);
-  ShinseiTranRecord c;
-  c.SHINSEINUMBER = r.text(0, 8);
-  c.SYAINNUMBER = r.text(8, 8);
-  c.SYAINNAME = r.text(16, 20);
-  c.SHINSEIID = r.text(36, 8);
-  c.SHINSEINAIYOU = r.text(44, 30);
-  c.SHINSEISTATUS = r.u8(74);
-  for (size_t k = 0; k < 3; ++k) {
-    c.SYONINCODE[k] = r.text(75 + 8 * k, 8);
-    c.SYONINFLAG[k] = r.u8(99 + k);
-  }
-  return c;
-}
-
-std::string ZangyouShinseiTranRecord::encode() const {
-  Writer w(LENGTH);
-  w.text(0, 8, SHINSEINUMBER);
-  w.text(8, 8, SYAINNUMBER);
-  w.text(16, 20, SYAINNAME);
-  w.text(36, 10, SHINSEIDATE);
-  w.f32(46, ZANGYOUJIKAN);
-  for (size_t k = 0; k < 3; ++k) {
-    w.text(50 + 60 * k, 60, ZANGYOURIYUU[k]);
-    w.text(230 + 8 * k, 8, SYONINCODE[k]);
-    w.text(254 + 20 * k, 20, SYONINNAME[k]);
-    w.u8(314 + k, SYONINSTATUS[k]);
-  }
-  return w.b;
-}
-
-ZangyouShinseiTranRecord ZangyouShinseiTranRecord::decode(std::string_view bytes) {
-  const Reader r(bytes, LENGTH);
-  ZangyouShinseiTranRecord c;
-  c.SHINSEINUMBER = r.text(0, 8);
-  c.SYAINNUMBER = r.text(8, 8);
-  c.SYAINNAME = r.text(16, 20);
-  c.SHINSEIDATE = r.text(36, 10);
-  c.ZANGYOUJIKAN = r.f32(46);
-  for (size_t k = 0; k < 3; ++k) {
-    c.ZANGYOURIYUU[k] = r.text(50 + 60 * k, 60);
-    c.SYONINCODE[k] = r.text(230 + 8 * k, 8);
-    c.SYONINNAME[k] = r.text(254 + 20 * k, 20);
-    c.SYONINSTATUS[k] = r.u8(314 + k);
-  }
-  return c;
-}
-
-std::string KinShinseiTranRecord::encode() const {
-  Writer w(LENGTH);
-  w.text(0, 8, SHINSEINUMBER);
-  w.text(8, 8, SYAINNUMBER);
-  w.text(16, 20, SYAINNAME);
-  w.text(36, 1, DENPYOTYPE);
-  w.text(37, 10, SHINSEIDATE);
-  w.text(47, 60, MOKUTEKI[0]);
-  w.text(107, 60, MOKUTEKI[1]);
-  for (size_t k = 0; k < 5; ++k) {
-    const size_t line = 50 * k;
-    w.text(167 + line, 40, TEKIYOU[k]);
-    w.i32(207 + line, TANKA[k]);
-    w.i16(211 + line, SURYOU[k]);
-    w.i32(213 + line, KINGAKU[k]);
-  }
-  w.i32(417, GOUKEIKINGAKU);
-  w.u8(421, KARIBARAIFLAG);
-  w.i32(422, KARIBARAIKINGAKU);
-  w.i32(426, SEISANKINGAKU);
-  w.i32(430, SEISANZANDAKA);
-  for (size_t k = 0; k < 3; ++k) {
-    w.text(434 + 8 * k, 8, SYONINCODE[k]);
-    w.text(458 + 20 * k, 20, SYONINNAME[k]);
-    w.u8(518 + k, SYONINSTATUS[k]);
-  }
-  return w.b;
-}
-
-KinShinseiTranRecord KinShinseiTranRecord::decode(std::string_view bytes) {
-  const Reader r(bytes, LENGTH);
-  KinShinseiTranRecord c;
-  c.SHINSEINUMBER = r.text(0, 8);
-  c.SYAINNUMBER = r.text(8, 8);
-  c.SYAINNAME = r.text(16, 20);
-  c.DENPYOTYPE = r.text(36, 1);
-  c.SHINSEIDATE = r.text(37, 10);
-  c.MOKUTEKI[0] = r.text(47, 60);
-  c.MOKUTEKI[1] = r.text(107, 60);
-  for (size_t k = 0; k < 5; ++k) {
-    const size_t line = 50 * k;
-    c.TEKIYOU[k] = r.text(167 + line, 40);
-    c.TANKA[k] = r.i32(207 + line);
-    c.SURYOU[k] = r.i16(211 + line);
-    c.KINGAKU[k] = r.i32(213 + line);
-  }
-  c.GOUKEIKINGAKU = r.i32(417);
-  c.KARIBARAIFLAG = r.u8(421);
-  c.KARIBARAIKINGAKU = r.i32(422);
-  c.SEISANKINGAKU = r.i32(426);
-  c.SEISANZANDAKA = r.i32(430);
-  for (size_t k = 0; k < 3; ++k) {
-    c.SYONINCODE[k] = r.text(434 + 8 * k, 8);
-    c.SYONINNAME[k] = r.text(458 + 20 * k, 20);
-    c.SYONINSTATUS[k] = r.u8(518 + k);
-  }
-  return c;
-}
+std::string KinShinseiTranRecord::encode() const { return encode_record(*this); }
+KinShinseiTranRecord KinShinseiTranRecord::decode(std::string_view b) { return decode_record<KinShinseiTranRecord>(b); }
 
 }  // namespace app

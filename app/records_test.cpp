@@ -1,10 +1,16 @@
 // The record layouts against their tables: each field lands at its offset, texts are padded
-// and cut at a character, every record survives encode and decode; VAL reads typed numbers.
+// and cut at a character, every record survives encode and decode through its table, a layout
+// whose fields leave the record or overlap is refused, the schema's keys lie on their fields;
+// VAL reads typed numbers.
 #include "app/records.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 #include "app/fieldtext.h"
 #include "app/schema.h"
@@ -137,6 +143,143 @@ TEST(Records, TextsArePaddedAndCutAtACharacter) {
   for (const Case& c : cases) EXPECT_EQ(key_text(c.text, c.width), c.want) << c.text;
   // A short record (a file cut inside one) reads as zero bytes beyond its end.
   EXPECT_EQ(BusyoMasterRecord::decode("01").BUSYONAME, std::string(40, '\0'));
+}
+
+template <class T>
+constexpr bool numbered = false;
+template <class T, size_t N>
+constexpr bool numbered<std::array<T, N>> = true;
+
+// A record whose every element holds its own value, made by walking R's table: texts fill
+// their field, so decode gives them back unchanged.
+template <class R>
+R distinct_record() {
+  R r;
+  int n = 0;
+  const auto fill = [&n](const Field& f, auto& v) {
+    ++n;
+    using T = std::remove_cvref_t<decltype(v)>;
+    if constexpr (std::is_same_v<T, std::string>) {
+      v = std::string(f.width, static_cast<char>('A' + n % 26));
+      if (f.width > 1) v.replace(0, 2, std::to_string(10 + n));
+    }
+    else if constexpr (std::is_same_v<T, float>) v = static_cast<float>(n) + 0.25f;
+    else if constexpr (std::is_same_v<T, uint8_t>) v = static_cast<uint8_t>(200 + n);
+    else v = static_cast<T>(-1000 * n - n);
+  };
+  std::apply(
+      [&](const auto&... row) {
+        const auto member = [&](const auto& rw) {
+          auto& m = r.*rw.member;
+          if constexpr (numbered<std::remove_cvref_t<decltype(m)>>)
+            for (auto& e : m) fill(rw.field, e);
+          else fill(rw.field, m);
+        };
+        (member(row), ...);
+      },
+      R::FIELDS());
+  return r;
+}
+
+// Every element of R lands in its table's place with its kind's bytes, and comes back.
+template <class R>
+void expect_round_trip_through_table(const char* name) {
+  const R r = distinct_record<R>();
+  const std::string b = r.encode();
+  ASSERT_EQ(b.size(), static_cast<size_t>(R::LENGTH)) << name;
+  size_t covered = 0;
+  std::apply(
+      [&](const auto&... row) {
+        const auto check = [&](const auto& rw) {
+          const Field& f = rw.field;
+          covered += f.width * f.count;
+          const auto& m = r.*rw.member;
+          const auto element = [&](size_t k, const auto& v) {
+            using T = std::remove_cvref_t<decltype(v)>;
+            const std::string where = std::string(name) + " at " + std::to_string(f.at_k(k));
+            if constexpr (std::is_same_v<T, std::string>) EXPECT_EQ(text_at(b, f, k), v) << where;
+            else if constexpr (std::is_same_v<T, int32_t>) EXPECT_EQ(int32_at(b, f, k), v) << where;
+            else if constexpr (std::is_same_v<T, int16_t>) EXPECT_EQ(int16_at(b, f, k), v) << where;
+            else if constexpr (std::is_same_v<T, uint8_t>) EXPECT_EQ(byte_at(b, f, k), v) << where;
+            else EXPECT_EQ(plat::get_f32(b, f.at_k(k)), v) << where;
+          };
+          if constexpr (numbered<std::remove_cvref_t<decltype(m)>>)
+            for (size_t k = 0; k < m.size(); ++k) element(k, m[k]);
+          else element(0, m);
+        };
+        (check(row), ...);
+      },
+      R::FIELDS());
+  // With no field beyond the record and none overlapping, every byte belongs to one field.
+  EXPECT_EQ(layout_fault(fields_of<R>(), R::LENGTH), nullptr) << name;
+  EXPECT_EQ(covered, static_cast<size_t>(R::LENGTH)) << name << ": bytes in no field";
+  EXPECT_TRUE(R::decode(b) == r) << name;
+  EXPECT_EQ(R::decode(b).encode(), b) << name;
+}
+
+TEST(Records, EveryRecordRoundTripsThroughItsTable) {
+  expect_round_trip_through_table<ControlMasterRecord>("CONTROLMASTER");
+  expect_round_trip_through_table<BusyoMasterRecord>("BUSYOMASTER");
+  expect_round_trip_through_table<SyainMasterRecord>("SYAINMASTER");
+  expect_round_trip_through_table<SyoninTantouMasterRecord>("SYONINTANTOUMASTER");
+  expect_round_trip_through_table<ShinseiTranRecord>("SHINSEITRAN");
+  expect_round_trip_through_table<ZangyouShinseiTranRecord>("ZANGYOUSHINSEITRAN");
+  expect_round_trip_through_table<KinShinseiTranRecord>("KINSHINSEITRAN");
+}
+
+TEST(Records, ALayoutWithAFieldBeyondTheRecordOrTwoSharingAByteIsRefused) {
+  using enum FieldKind;
+  struct Case {
+    const char* what;
+    std::vector<Field> fields;
+    size_t length;
+    bool fault;
+  };
+  const Case cases[] = {
+      {"side by side", {{0, 2, TEXT}, {2, 3, TEXT}}, 5, false},
+      {"one byte too long", {{0, 2, TEXT}, {2, 4, INT32}}, 5, true},
+      {"overlapping", {{0, 3, TEXT}, {2, 2, INT16}}, 5, true},
+      {"the same field twice", {{1, 1, BYTE}, {1, 1, BYTE}}, 2, true},
+      {"elements closer than their width", {{0, 4, INT32, 3, 2}}, 12, true},
+      {"two numbered fields interleaved", {{0, 2, TEXT, 2, 4}, {2, 2, INT16, 2, 4}}, 8, false},
+      {"a later element on another field", {{0, 2, TEXT, 3, 4}, {9, 1, BYTE}}, 10, true},
+      {"the last element beyond the end", {{0, 2, TEXT, 3, 3}}, 7, true},
+      {"the last element at the end", {{0, 2, TEXT, 3, 3}}, 8, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(layout_fault(c.fields, c.length) != nullptr, c.fault) << c.what;
+}
+
+// The database's keys are made over the fields the records hold them in.
+TEST(Records, TheSchemasKeysLieOnTheirFields) {
+  struct KeyField {
+    const TableDef* table;
+    std::string_view name;
+    Field field;
+  };
+  const KeyField fields[] = {
+      {&CONTROLMASTER, "CONTROLNAME", field_of(&ControlMasterRecord::CONTROLNAME)},
+      {&BUSYOMASTER, "BUSYOCODE", field_of(&BusyoMasterRecord::BUSYOCODE)},
+      {&SYAINMASTER, "SYAINCODE", field_of(&SyainMasterRecord::SYAINCODE)},
+      {&SYAINMASTER, "SYAINKANA", field_of(&SyainMasterRecord::SYAINKANA)},
+      {&SYAINMASTER, "LOGINNAME", field_of(&SyainMasterRecord::LOGINNAME)},
+      {&SYONINTANTOUMASTER, "BUSYOCODE", field_of(&SyoninTantouMasterRecord::BUSYOCODE)},
+      {&SHINSEITRAN, "SHINSEINUMBER", field_of(&ShinseiTranRecord::SHINSEINUMBER)},
+      {&SHINSEITRAN, "SYAINNUMBER", field_of(&ShinseiTranRecord::SYAINNUMBER)},
+      {&ZANGYOUSHINSEITRAN, "SHINSEINUMBER", field_of(&ZangyouShinseiTranRecord::SHINSEINUMBER)},
+      {&ZANGYOUSHINSEITRAN, "SYAINNUMBER", field_of(&ZangyouShinseiTranRecord::SYAINNUMBER)},
+      {&KINSHINSEITRAN, "SHINSEINUMBER", field_of(&KinShinseiTranRecord::SHINSEINUMBER)},
+      {&KINSHINSEITRAN, "SYAINNUMBER", field_of(&KinShinseiTranRecord::SYAINNUMBER)},
+      {&KINSHINSEITRAN, "DENPYOTYPE", field_of(&KinShinseiTranRecord::DENPYOTYPE)},
+  };
+  for (const TableDef* t : TABLES)
+    for (const std::vector<KeyPart>& key : t->keys)
+      for (const KeyPart& part : key) {
+        const auto f = std::find_if(std::begin(fields), std::end(fields),
+                                    [&](const KeyField& k) { return k.table == t && k.name == part.field; });
+        ASSERT_NE(f, std::end(fields)) << t->name << " " << part.field;
+        EXPECT_EQ(static_cast<size_t>(part.record_position - 1), f->field.at) << t->name << " " << part.field;
+        EXPECT_EQ(static_cast<size_t>(part.length), f->field.width) << t->name << " " << part.field;
+      }
 }
 
 TEST(FieldText, ValReadsTheNumberAtTheStartOfATypedText) {

@@ -117,7 +117,9 @@ constexpr int16_t LOGIN_NAME = 54, PASSWORD = 55;
 constexpr int16_t ESC_BUTTON = 57, F1_BUTTON = 58, F8_BUTTON = 59, F9_BUTTON = 60, F10_BUTTON = 61,
                   F12_BUTTON = 62;
 constexpr maint::KeyButtons KEY_BUTTONS{ESC_BUTTON, F8_BUTTON, F9_BUTTON, F10_BUTTON, F12_BUTTON};
-constexpr size_t SYAINCODE_LEN = 8, BUSYOCODE_LEN = 2, LOGINNAME_LEN = 16;
+constexpr size_t SYAINCODE_LEN = field_of(&SyainMasterRecord::SYAINCODE).width;
+constexpr size_t BUSYOCODE_LEN = field_of(&BusyoMasterRecord::BUSYOCODE).width;
+constexpr size_t LOGINNAME_LEN = field_of(&SyainMasterRecord::LOGINNAME).width;
 // The input mode of a password field: typed with the input method off, shown masked.
 constexpr int16_t PASSWORD_MODE = 99;
 
@@ -194,7 +196,6 @@ const SyainTexts& syain_texts() {
     auto check = [&](int16_t id, int16_t col, int16_t row, int16_t w, const char* text) {
       add(maint::check_box(id, col, row, w, t(text)));
     };
-    const char* AMOUNT = "#,###,###";
     group(1, 2, 1, 36, 3, "");
     group(2, 39, 1, 39, 3, "");
     group(3, 2, 4, 76, 6, "【基本情報】");
@@ -236,11 +237,11 @@ const SyainTexts& syain_texts() {
     field(END_MM, 36, 13, 2, 2);
     label(43, 39, 13, 2, "分");
     label(44, 44, 13, 9, "給与単価");
-    field(WAGE, 55, 13, 9, 2, AMOUNT);
+    field(WAGE, 55, 13, 9, 2, maint::PRICE_MASK);
     label(46, 65, 13, 3, "円");
     label(47, 44, 14, 9, "残業単価");
-    field(OVERTIME, 55, 14, 9, 2, AMOUNT);
-    field(TRANSPORT, 15, 15, 9, 2, AMOUNT);
+    field(OVERTIME, 55, 14, 9, 2, maint::PRICE_MASK);
+    field(TRANSPORT, 15, 15, 9, 2, maint::PRICE_MASK);
     check(LOGIN_PERMITTED, 4, 18, 16, "ログイン許可");
     check(MASTER_AUTH, 21, 18, 17, "マスタ更新権限");
     check(SYONIN_AUTH, 41, 18, 11, "承認権限");

@@ -93,7 +93,8 @@ constexpr maint::ModeRadios RADIOS{6, 7, 8, 9};
 constexpr int16_t CODE_FIELD[3] = {12, 15, 18};
 constexpr int16_t NAME_DISPLAY[3] = {13, 16, 19};
 constexpr int16_t SEARCH_BUTTON[3] = {14, 17, 20};
-constexpr size_t BUSYOCODE_LEN = 2, SYAINCODE_LEN = 8;
+constexpr size_t BUSYOCODE_LEN = field_of(&SyoninTantouMasterRecord::BUSYOCODE).width;
+constexpr size_t SYAINCODE_LEN = field_of(&SyainMasterRecord::SYAINCODE).width;
 
 constexpr int16_t PROTECT_ALL[] = {4, 5, 6, 7, 8, 9, 12, 14, 15, 17, 18, 20, 21, 22, 23, 24, 25, 26};
 constexpr int16_t STATE1[] = {4, 5, 6, 7, 8, 9, 21, 22};

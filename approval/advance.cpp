@@ -74,8 +74,6 @@ constexpr forms::PeopleRows PEOPLE{0, 0, 30, 21};
 constexpr int16_t ADVANCE = 25, SETTLED = 27, BALANCE = 29;
 constexpr int16_t BTN_ESC = 32, BTN_F10 = 34, BTN_F12 = 35, ADVANCE_BOX = 52;
 
-constexpr const char* PRICE_MASK = "#,###,###";
-
 // A settlement registers only an advance that has been paid and not yet settled.
 constexpr uint8_t SETTLEABLE[] = {app::KARIBARAICHU};
 
@@ -98,11 +96,11 @@ std::vector<maint::Control> layout_of(const MoneyScreenDef& d) {
   for (maint::Control& x : forms::MONEY_FORM_BODY(body)) c.push_back(std::move(x));
   // The three amounts.
   c.push_back(maint::value(24, 15, 16, 51, tx.ADVANCE_AMOUNT));
-  c.push_back(maint::value(ADVANCE, 67, 16, 9, "", PRICE_MASK));
+  c.push_back(maint::value(ADVANCE, 67, 16, 9, "", maint::PRICE_MASK));
   c.push_back(maint::value(26, 15, 17, 51, tx.SETTLED_AMOUNT));
-  c.push_back(maint::field(SETTLED, 67, 17, 9, 2, PRICE_MASK));
+  c.push_back(maint::field(SETTLED, 67, 17, 9, 2, maint::PRICE_MASK));
   c.push_back(maint::value(28, 15, 18, 51, tx.BALANCE));
-  c.push_back(maint::value(BALANCE, 67, 18, 9, "", PRICE_MASK));
+  c.push_back(maint::value(BALANCE, 67, 18, 9, "", maint::PRICE_MASK));
   for (maint::Control& x : forms::PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
   const maint::Captions& keys = maint::captions();
   c.push_back(maint::key_button(BTN_ESC, 2, 24, 10, keys.ESC));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/appstate.h"
+#include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
 #include "approval/approval_texts.h"
@@ -12,18 +13,28 @@
 
 namespace approval {
 
+namespace {
+
+constexpr app::Field FORM_NUMBER = app::field_of(&app::KinShinseiTranRecord::SHINSEINUMBER);
+constexpr app::Field FORM_KIND = app::field_of(&app::KinShinseiTranRecord::DENPYOTYPE);
+constexpr app::Field ENTRY_NUMBER = app::field_of(&app::ShinseiTranRecord::SHINSEINUMBER);
+
+}  // namespace
+
 void TELL(const std::string& text, std::string_view caption) {
   plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, caption);
 }
 
 app::ReadResult FORM_READ(std::string_view number, std::string_view kind) {
   return app::read_records(app::KINSHINSEITRAN, 1,
-                           {{"SHINSEINUMBER", app::key_text(number, 8)}, {"DENPYOTYPE", app::key_text(kind, 1)}});
+                           {{"SHINSEINUMBER", app::key_text(number, FORM_NUMBER.width)},
+                            {"DENPYOTYPE", app::key_text(kind, FORM_KIND.width)}});
 }
 
 Guard ENTRY_GUARD(std::string_view number, std::span<const uint8_t> statuses, std::string_view caption,
                   app::ShinseiTranRecord& entry) {
-  const app::ReadResult r = app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, 8)}});
+  const app::ReadResult r =
+      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
   if (r.outcome == app::ReadOutcome::Failed) {
     TELL(approval_texts().ENTRY_UNREADABLE, caption);
     return Guard::Stay;

@@ -9,6 +9,7 @@
 #include "app/dbio.h"
 #include "app/fieldtext.h"
 #include "app/maint.h"
+#include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
 #include "approval/approval_texts.h"
@@ -29,6 +30,8 @@ namespace maint = app::maint;
 namespace {
 
 constexpr const char* SCREEN_ID = "PX40T01";  // the SHINSEIID of the requests this screen decides
+constexpr size_t NUMBER_WIDTH = app::field_of(&app::ZangyouShinseiTranRecord::SHINSEINUMBER).width;
+static_assert(NUMBER_WIDTH == app::field_of(&app::ShinseiTranRecord::SHINSEINUMBER).width);  // one key for both
 
 // --- control ids
 constexpr int16_t NUMBER = 5, DATE = 6, HOURS = 8;
@@ -82,7 +85,8 @@ void SCREEN_CLOSE() { maint::close_screen(hwnd()); }
 // shows it; false (nothing shown) when it cannot be read. The applicant is not tested here.
 bool REQUEST_READ() {
   const app::ReadResult r =
-      app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(VMR_GETWINDOWTEXT(NUMBER), 8)}});
+      app::read_records(app::ZANGYOUSHINSEITRAN, 1,
+                        {{"SHINSEINUMBER", app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
   app::state().OVERTIME_READ = r.records.front();
   app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
@@ -129,7 +133,7 @@ void DECIDE(uint8_t decision) {
   const std::string& user = app::state().LOGIN_SYAINCODE;
   if (APPROVER_SLOTS(read.SYONINCODE, user).empty()) return tell(tx().NO_SLOT);
 
-  const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), 8);
+  const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH);
   const app::ReadResult entry_now = app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", key}});
   if (entry_now.outcome == app::ReadOutcome::Failed) return tell(tx().UNREADABLE);
   if (entry_now.outcome == app::ReadOutcome::None) return GIVE_UP(tx().MOVED_ON);

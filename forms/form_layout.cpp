@@ -3,6 +3,7 @@
 
 #include "app/appstate.h"
 #include "app/fieldtext.h"
+#include "app/records.h"
 #include "forms/moneyform_entry.h"
 #include "forms/moneyform_texts.h"
 #include "vmrgui/controls.h"
@@ -14,7 +15,6 @@ namespace maint = app::maint;
 
 namespace {
 
-constexpr const char* PRICE_MASK = "#,###,###";
 constexpr const char* QUANTITY_MASK = "####";
 
 }  // namespace
@@ -43,13 +43,13 @@ std::vector<maint::Control> MONEY_FORM_BODY(const MoneyFormBody& b) {
   for (int k = 0; k < MONEY_FORM_LINES; ++k) {
     const auto row = static_cast<int16_t>(9 + k);
     c.push_back(entry(line_description(i, k), 15, row, 36, 4));
-    c.push_back(entry(line_price(i, k), 52, row, 9, 2, PRICE_MASK));
+    c.push_back(entry(line_price(i, k), 52, row, 9, 2, maint::PRICE_MASK));
     c.push_back(entry(line_quantity(i, k), 62, row, 4, 2, QUANTITY_MASK));
   }
   for (int k = 0; k < MONEY_FORM_LINES; ++k)
-    c.push_back(maint::value(line_amount(i, k), 67, static_cast<int16_t>(9 + k), 9, "", PRICE_MASK));
-  c.push_back(b.total_in_field ? maint::field(i.total, 67, 14, 9, 2, PRICE_MASK)
-                               : maint::value(i.total, 67, 14, 9, "", PRICE_MASK));
+    c.push_back(maint::value(line_amount(i, k), 67, static_cast<int16_t>(9 + k), 9, "", maint::PRICE_MASK));
+  c.push_back(b.total_in_field ? maint::field(i.total, 67, 14, 9, 2, maint::PRICE_MASK)
+                               : maint::value(i.total, 67, 14, 9, "", maint::PRICE_MASK));
   c.push_back(heading(b.first_heading, 15, 36, tx.HEADING_TEKIYOU));
   c.push_back(heading(static_cast<int16_t>(b.first_heading + 1), 52, 9, tx.HEADING_TANKA));
   c.push_back(heading(static_cast<int16_t>(b.first_heading + 2), 62, 4, tx.HEADING_SURYOU));
@@ -95,9 +95,10 @@ void SHOW_PEOPLE(const app::KinShinseiTranRecord& rec, const PeopleRows& p) { sh
 void SHOW_PEOPLE(const app::ZangyouShinseiTranRecord& rec, const PeopleRows& p) { show_people(rec, p); }
 
 void REGISTER_APPROVERS(const PeopleRows& p) {
+  constexpr app::Field SLOT_CODE = app::field_of(&app::ShinseiTranRecord::SYONINCODE);
   app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
   for (size_t k = 0; k < e.SYONINCODE.size(); ++k) {
-    e.SYONINCODE[k] = app::key_text(VMR_GETWINDOWTEXT(static_cast<int16_t>(p.first_approver + 3 * k)), 8);
+    e.SYONINCODE[k] = app::key_text(VMR_GETWINDOWTEXT(static_cast<int16_t>(p.first_approver + 3 * k)), SLOT_CODE.width);
     e.SYONINFLAG[k] = 0;
   }
 }

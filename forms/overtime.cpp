@@ -10,6 +10,7 @@
 #include "app/dbio.h"
 #include "app/fieldtext.h"
 #include "app/maint.h"
+#include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
 #include "forms/form_layout.h"
@@ -26,6 +27,7 @@ namespace maint = app::maint;
 namespace {
 
 constexpr const char* SCREEN_ID = "PX40T01";
+constexpr size_t NUMBER_WIDTH = app::field_of(&app::ZangyouShinseiTranRecord::SHINSEINUMBER).width;
 
 // --- control ids
 constexpr int16_t NUMBER = 6, CONFIRM = 7, DATE = 12, CALENDAR = 42, HOURS = 14;
@@ -147,7 +149,7 @@ int16_t INPUT_CHECK(int first, int last) {
 bool REQUEST_LOOKUP() {
   app::state().OVERTIME_LOADED.clear();
   const app::ReadResult r =
-      app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), 8)}});
+      app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), NUMBER_WIDTH)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
   app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
   rec = app::ZangyouShinseiTranRecord::decode(r.records.front());

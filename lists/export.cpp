@@ -25,14 +25,8 @@
 // moves forward, to the first form of each exported entry's number. The forms are selected
 // over the numbers of the first and the last entry that can be exported, so an export of the
 // few newest unapproved forms does not read through every older one. Fields are taken from the
-// stored records at their offsets:
-//   register (102 bytes)   SHINSEINUMBER 0 (8), SHINSEIID 36 (8), SHINSEISTATUS 74
-//   form (521 bytes)       SHINSEINUMBER 0 (8), SYAINNUMBER 8 (8), SYAINNAME 16 (20),
-//                          DENPYOTYPE 36 (1), SHINSEIDATE 37 (10), MOKUTEKI1 47 (60),
-//                          MOKUTEKI2 107 (60), detail line k = 1 to 5 at 50 (k - 1) from
-//                          TEKIYOU 167 (40), TANKA 207 (int32), SURYOU 211 (int16),
-//                          KINGAKU 213 (int32); KARIBARAIFLAG 421, KARIBARAIKINGAKU 422 and
-//                          SEISANKINGAKU 426 (int32), little-endian
+// stored records in place, where the records' field tables (app/records.h) put them: of the
+// register SHINSEINUMBER, SHINSEIID and SHINSEISTATUS, of the form the fields above.
 #include "lists/export.h"
 
 #include <charconv>
@@ -46,10 +40,10 @@
 #include "app/dbio.h"
 #include "app/formkinds.h"
 #include "app/maint.h"
+#include "app/records.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "lists/export_texts.h"
-#include "platform/coding.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -73,13 +67,27 @@ void tell(const std::string& text, plat::Icon icon = plat::Icon::Stop) {
 
 // --- the CSV lines
 
-// Offsets of the stored records (layouts in app/records.h).
-constexpr size_t NUMBER_AT = 0, NUMBER_LENGTH = 8;
-constexpr size_t ENTRY_ID_AT = 36, ENTRY_ID_LENGTH = 8, ENTRY_STATUS_AT = 74;
-constexpr size_t FORM_EMPLOYEE_AT = 8, FORM_NAME_AT = 16, FORM_KIND_AT = 36, FORM_DATE_AT = 37;
-constexpr size_t FORM_PURPOSE_AT = 47, PURPOSE_LENGTH = 60, FORM_LINE_AT = 167, LINE_STEP = 50;
-constexpr size_t DESCRIPTION_LENGTH = 40, PRICE_IN_LINE = 40, QUANTITY_IN_LINE = 44, AMOUNT_IN_LINE = 46;
-constexpr size_t FORM_ADVANCE_FLAG_AT = 421, FORM_ADVANCE_AT = 422, FORM_SETTLED_AT = 426;
+// The fields read from the stored records.
+using Entry = app::ShinseiTranRecord;
+using Form = app::KinShinseiTranRecord;
+constexpr app::Field ENTRY_NUMBER = app::field_of(&Entry::SHINSEINUMBER);
+constexpr app::Field ENTRY_ID = app::field_of(&Entry::SHINSEIID);
+constexpr app::Field ENTRY_STATUS = app::field_of(&Entry::SHINSEISTATUS);
+constexpr app::Field FORM_NUMBER = app::field_of(&Form::SHINSEINUMBER);
+constexpr app::Field FORM_EMPLOYEE = app::field_of(&Form::SYAINNUMBER);
+constexpr app::Field FORM_NAME = app::field_of(&Form::SYAINNAME);
+constexpr app::Field FORM_KIND = app::field_of(&Form::DENPYOTYPE);
+constexpr app::Field FORM_DATE = app::field_of(&Form::SHINSEIDATE);
+constexpr app::Field FORM_PURPOSE = app::field_of(&Form::MOKUTEKI);
+constexpr app::Field FORM_DESCRIPTION = app::field_of(&Form::TEKIYOU);
+constexpr app::Field FORM_PRICE = app::field_of(&Form::TANKA);
+constexpr app::Field FORM_QUANTITY = app::field_of(&Form::SURYOU);
+constexpr app::Field FORM_AMOUNT = app::field_of(&Form::KINGAKU);
+constexpr app::Field FORM_ADVANCE_FLAG = app::field_of(&Form::KARIBARAIFLAG);
+constexpr app::Field FORM_ADVANCE = app::field_of(&Form::KARIBARAIKINGAKU);
+constexpr app::Field FORM_SETTLED = app::field_of(&Form::SEISANKINGAKU);
+// The walk compares a form's number with its entry's byte by byte.
+static_assert(FORM_NUMBER.width == ENTRY_NUMBER.width);
 
 void put_quoted(std::string& line, std::string_view text) {
   line += '"';
@@ -108,39 +116,37 @@ const std::string& kind_name(std::string_view denpyotype) {
 // went. `line` is the caller's, reused from form to form.
 int write_form(int fn, std::string_view k, std::string& line) {
   const ExportTexts& tx = export_texts();
-  const auto field = [k](size_t at, size_t length) { return k.substr(at, length); };
-  const auto detail = [k](size_t i, size_t at) { return FORM_LINE_AT + LINE_STEP * i + at; };
   line.clear();
-  put_quoted(line, field(NUMBER_AT, NUMBER_LENGTH));
-  put_quoted(line, field(FORM_EMPLOYEE_AT, 8));
-  put_quoted(line, field(FORM_NAME_AT, 20));
-  put_quoted(line, field(FORM_DATE_AT, 10));
-  put_quoted(line, kind_name(field(FORM_KIND_AT, 1)));
-  put_quoted(line, field(FORM_PURPOSE_AT, PURPOSE_LENGTH));
-  put_quoted(line, field(FORM_PURPOSE_AT + PURPOSE_LENGTH, PURPOSE_LENGTH));
-  put_quoted(line, field(detail(0, 0), DESCRIPTION_LENGTH));
-  put_number(line, plat::get_i32(k, detail(0, PRICE_IN_LINE)));
-  put_number(line, plat::get_i16(k, detail(0, QUANTITY_IN_LINE)));
-  put_number(line, plat::get_i32(k, detail(0, AMOUNT_IN_LINE)));
+  put_quoted(line, app::text_at(k, FORM_NUMBER));
+  put_quoted(line, app::text_at(k, FORM_EMPLOYEE));
+  put_quoted(line, app::text_at(k, FORM_NAME));
+  put_quoted(line, app::text_at(k, FORM_DATE));
+  put_quoted(line, kind_name(app::text_at(k, FORM_KIND)));
+  put_quoted(line, app::text_at(k, FORM_PURPOSE, 0));
+  put_quoted(line, app::text_at(k, FORM_PURPOSE, 1));
+  put_quoted(line, app::text_at(k, FORM_DESCRIPTION, 0));
+  put_number(line, app::int32_at(k, FORM_PRICE, 0));
+  put_number(line, app::int16_at(k, FORM_QUANTITY, 0));
+  put_number(line, app::int32_at(k, FORM_AMOUNT, 0));
   if (int e = plat::print_line(fn, line)) return e;
-  for (size_t i = 1; i < 5; ++i) {
-    const int32_t price = plat::get_i32(k, detail(i, PRICE_IN_LINE));
+  for (size_t i = 1; i < FORM_PRICE.count; ++i) {
+    const int32_t price = app::int32_at(k, FORM_PRICE, i);
     if (price == 0) continue;
     line = ",,,,,,,";
-    put_quoted(line, field(detail(i, 0), DESCRIPTION_LENGTH));
+    put_quoted(line, app::text_at(k, FORM_DESCRIPTION, i));
     put_number(line, price);
-    put_number(line, plat::get_i16(k, detail(i, QUANTITY_IN_LINE)));
-    put_number(line, plat::get_i32(k, detail(i, AMOUNT_IN_LINE)));
+    put_number(line, app::int16_at(k, FORM_QUANTITY, i));
+    put_number(line, app::int32_at(k, FORM_AMOUNT, i));
     if (int e = plat::print_line(fn, line)) return e;
   }
-  if (plat::get_u8(k, FORM_ADVANCE_FLAG_AT) == 0) return 0;
-  const std::pair<const std::string*, size_t> advances[2] = {{&tx.ADVANCE, FORM_ADVANCE_AT},
-                                                             {&tx.ADVANCE_SETTLED, FORM_SETTLED_AT}};
-  for (const auto& [label, at] : advances) {
+  if (app::byte_at(k, FORM_ADVANCE_FLAG) == 0) return 0;
+  const std::pair<const std::string*, app::Field> advances[2] = {{&tx.ADVANCE, FORM_ADVANCE},
+                                                                 {&tx.ADVANCE_SETTLED, FORM_SETTLED}};
+  for (const auto& [label, amount] : advances) {
     line = ",,,,,,,";
     put_quoted(line, *label);
     line += "0,0,";
-    put_number(line, plat::get_i32(k, at));
+    put_number(line, app::int32_at(k, amount));
     if (int e = plat::print_line(fn, line)) return e;
   }
   return 0;
@@ -148,9 +154,9 @@ int write_form(int fn, std::string_view k, std::string& line) {
 
 // Does the register entry (stored record) pass the status and overtime tests?
 bool SELECTED_ENTRY(std::string_view entry, const ExportSelection& selection) {
-  const auto status = static_cast<uint8_t>(entry[ENTRY_STATUS_AT]);
+  const uint8_t status = app::byte_at(entry, ENTRY_STATUS);
   if (status >= selection.status.size() || !selection.status[status]) return false;
-  return !app::is_overtime_request(plat::trim(entry.substr(ENTRY_ID_AT, ENTRY_ID_LENGTH)));  // no money form
+  return !app::is_overtime_request(plat::trim(app::text_at(entry, ENTRY_ID)));  // no money form
 }
 
 // --- the event procedures
@@ -268,8 +274,8 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
     const std::string_view e = entries.record(n);
     if (e.empty()) return ExportResult::CannotRead;
     if (!SELECTED_ENTRY(e, selection)) continue;
-    if (low.empty()) low = e.substr(NUMBER_AT, NUMBER_LENGTH);
-    high = e.substr(NUMBER_AT, NUMBER_LENGTH);
+    if (low.empty()) low = app::text_at(e, ENTRY_NUMBER);
+    high = app::text_at(e, ENTRY_NUMBER);
   }
   // Their forms, in key order: every kind under the numbers from the first to the last. With no
   // entry to export the form table is not read at all.
@@ -308,19 +314,19 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
     if (entry.empty()) return ExportResult::CannotRead;
     last.entry = n;
     if (!SELECTED_ENTRY(entry, selection)) continue;
-    const std::string_view number = entry.substr(NUMBER_AT, NUMBER_LENGTH);
+    const std::string_view number = app::text_at(entry, ENTRY_NUMBER);
     // Forms under lower numbers, and kinds below "0" under this one, are no entry's form.
     std::string_view form;
     for (; f <= form_count; ++f) {
       form = forms->record(f);
       if (form.empty()) return ExportResult::CannotRead;
-      const int order = form.substr(NUMBER_AT, NUMBER_LENGTH).compare(number);
-      if (order > 0 || (order == 0 && form[FORM_KIND_AT] >= '0')) break;
+      const int order = app::text_at(form, FORM_NUMBER).compare(number);
+      if (order > 0 || (order == 0 && form[FORM_KIND.at] >= '0')) break;
     }
     // An entry whose form record is missing has nothing to export.
-    if (f > form_count || form.substr(NUMBER_AT, NUMBER_LENGTH) != number || form[FORM_KIND_AT] > 'Z') continue;
+    if (f > form_count || app::text_at(form, FORM_NUMBER) != number || form[FORM_KIND.at] > 'Z') continue;
     last.form = f;
-    const std::string_view date = form.substr(FORM_DATE_AT, 10);  // compared byte by byte, unsigned
+    const std::string_view date = app::text_at(form, FORM_DATE);  // compared byte by byte, unsigned
     if (date < std::string_view(selection.from) || date > std::string_view(selection.to)) continue;
     if (write_form(fn, form, line) != 0) return ExportResult::CannotWrite;
   }

@@ -7,6 +7,7 @@
 #include "app/dbio.h"
 #include "app/formkinds.h"
 #include "app/maint.h"
+#include "app/records.h"
 #include "app/schema.h"
 #include "app/screens.h"
 #include "app/texts.h"
@@ -23,14 +24,24 @@ namespace {
 constexpr int16_t LIST_BOX = 7;
 constexpr int16_t ESC_BUTTON = 8, F10_BUTTON = 9, F12_BUTTON = 10;
 
-// Byte offsets (from 0) in the row text.
-constexpr size_t ID_AT = 9, ID_LENGTH = 8;
-// ... and of the fields in a register record (app/records.h).
-constexpr size_t NUMBER_AT = 0, NUMBER_LENGTH = 8, APPLICANT_CODE_AT = 8, CODE_LENGTH = 8;
-constexpr size_t NAME_AT = 16, NAME_LENGTH = 20, SCREEN_ID_AT = 36, TITLE_AT = 44, TITLE_LENGTH = 30;
-constexpr size_t STATUS_AT = 74, SLOT_CODE_AT = 75, SLOT_FLAG_AT = 99;
-constexpr size_t WORD_AT = 49, WORD_AT_WITH_APPLICANT = 60;
+// The fields of a register entry the lists read in place.
+using Entry = app::ShinseiTranRecord;
+constexpr app::Field NUMBER = app::field_of(&Entry::SHINSEINUMBER);
+constexpr app::Field APPLICANT_CODE = app::field_of(&Entry::SYAINNUMBER);
+constexpr app::Field APPLICANT_NAME = app::field_of(&Entry::SYAINNAME);
+constexpr app::Field SCREEN_ID = app::field_of(&Entry::SHINSEIID);
+constexpr app::Field TITLE = app::field_of(&Entry::SHINSEINAIYOU);
+constexpr app::Field STATUS = app::field_of(&Entry::SHINSEISTATUS);
+constexpr app::Field SLOT_CODE = app::field_of(&Entry::SYONINCODE);
+constexpr app::Field SLOT_FLAG = app::field_of(&Entry::SYONINFLAG);
+
+// The row text: the number, the screen id and the title, each followed by a blank; the
+// applicant's name cut to 10 bytes and a blank where the list shows it; the status text, which
+// begins with a blank. Byte offsets (from 0) in it:
 constexpr size_t APPLICANT_LENGTH = 10;
+constexpr size_t ID_AT = NUMBER.width + 1;
+constexpr size_t WORD_AT = ID_AT + SCREEN_ID.width + 1 + TITLE.width + 1;  // the status word
+constexpr size_t WORD_AT_WITH_APPLICANT = WORD_AT + APPLICANT_LENGTH + 1;
 
 // The text without its leading and trailing blanks (half-width, and full-width 81h 40h) as
 // plat::trim cuts them, but in place: the fill compares codes of every register entry.
@@ -141,16 +152,16 @@ void LIST_MAIN(const ListDef& d) {
 }
 
 bool LIST_PERSON_TEST(const ListDef& d, std::string_view record, std::string_view login) {
-  const auto status = static_cast<uint8_t>(record[STATUS_AT]);
+  const uint8_t status = app::byte_at(record, STATUS);
   if (std::find(d.statuses.begin(), d.statuses.end(), status) == d.statuses.end()) return false;
   switch (d.shape) {
     case Shape::Own:
-      return trimmed(record.substr(APPLICANT_CODE_AT, CODE_LENGTH)) == login;
+      return trimmed(app::text_at(record, APPLICANT_CODE)) == login;
     case Shape::Approver:
-      for (size_t k = 0; k < 3; ++k) {
-        if (trimmed(record.substr(SLOT_CODE_AT + CODE_LENGTH * k, CODE_LENGTH)) != login) continue;
+      for (size_t k = 0; k < SLOT_CODE.count; ++k) {
+        if (trimmed(app::text_at(record, SLOT_CODE, k)) != login) continue;
         if (d.slots == SlotTest::Any) return true;
-        if (static_cast<uint8_t>(record[SLOT_FLAG_AT + k]) == (d.slots == SlotTest::Acted ? 1 : 0)) return true;
+        if (app::byte_at(record, SLOT_FLAG, k) == (d.slots == SlotTest::Acted ? 1 : 0)) return true;
       }
       return false;
     case Shape::Accounting:
@@ -160,7 +171,7 @@ bool LIST_PERSON_TEST(const ListDef& d, std::string_view record, std::string_vie
 }
 
 bool LIST_ID_TEST(const ListDef& d, std::string_view record) {
-  const std::string_view id = record.substr(SCREEN_ID_AT, ID_LENGTH);
+  const std::string_view id = app::text_at(record, SCREEN_ID);
   if (d.shape == Shape::Accounting) return !app::is_overtime_request(trimmed(id));
   return id.compare(0, 6, d.excluded_prefix) != 0;
 }
@@ -168,16 +179,16 @@ bool LIST_ID_TEST(const ListDef& d, std::string_view record) {
 std::string LIST_ROW_TEXT(const ListDef& d, std::string_view record) {
   std::string row;
   row.reserve(66);
-  row += record.substr(NUMBER_AT, NUMBER_LENGTH);
+  row += app::text_at(record, NUMBER);
   row += ' ';
-  row += record.substr(SCREEN_ID_AT, ID_LENGTH);
+  row += app::text_at(record, SCREEN_ID);
   row += ' ';
-  row += record.substr(TITLE_AT, TITLE_LENGTH);
+  row += app::text_at(record, TITLE);
   if (d.applicant_column) {
     row += ' ';
-    row += app::key_text(record.substr(NAME_AT, NAME_LENGTH), APPLICANT_LENGTH);
+    row += app::key_text(app::text_at(record, APPLICANT_NAME), APPLICANT_LENGTH);
   }
-  const auto status = static_cast<uint8_t>(record[STATUS_AT]);
+  const uint8_t status = app::byte_at(record, STATUS);
   if (status < texts().STATUS_TEXT.size()) row += texts().STATUS_TEXT[status];
   return row;
 }
@@ -191,7 +202,7 @@ bool LIST_VIEW_ONLY(const ListDef& d, const std::string& row) {
 
 const char* LIST_ROUTE(const ListDef& d, const std::string& row) {
   if (row.size() <= ID_AT) return nullptr;
-  const std::string id = plat::trim(std::string_view(row).substr(ID_AT, ID_LENGTH));
+  const std::string id = plat::trim(std::string_view(row).substr(ID_AT, SCREEN_ID.width));
   for (const Route& r : d.routes)
     if (id == r.row_id) return r.screen_id;
   return nullptr;
@@ -260,7 +271,7 @@ app::ReadOutcome pass_own_entries(Pass& p) {
   for (size_t at = 0; length > 0 && at + length <= kept.size(); at += length)
     entries.push_back(std::string_view(kept).substr(at, length));
   std::stable_sort(entries.begin(), entries.end(), [](std::string_view a, std::string_view b) {
-    return a.substr(NUMBER_AT, NUMBER_LENGTH) < b.substr(NUMBER_AT, NUMBER_LENGTH);
+    return app::text_at(a, NUMBER) < app::text_at(b, NUMBER);
   });
   if (p.d.reading == Reading::Backward) std::reverse(entries.begin(), entries.end());
   for (const std::string_view r : entries) take(p, r);
@@ -297,7 +308,7 @@ void LIST_FILL(const ListDef& d) {
 void LIST_OPEN_ROW(const ListDef& d) {
   app::AppState& st = app::state();
   const std::string row = VMR_GETTEXT(LIST_BOX, VMR_GETCURSEL(LIST_BOX));
-  st.SELECTED_REQUEST_NUMBER = row.substr(0, std::min<size_t>(row.size(), 8));
+  st.SELECTED_REQUEST_NUMBER = row.substr(0, std::min(row.size(), NUMBER.width));
   st.VIEW_ONLY_FLAG = LIST_VIEW_ONLY(d, row) ? 1 : 0;
   // An id without a route, or no row at all, opens nothing; a screen open already refuses
   // with its own box.

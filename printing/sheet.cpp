@@ -30,6 +30,7 @@
 
 #include "app/appstate.h"
 #include "app/dbio.h"
+#include "app/records.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
@@ -44,6 +45,9 @@
 namespace printing {
 
 namespace {
+
+constexpr app::Field FORM_NUMBER = app::field_of(&app::KinShinseiTranRecord::SHINSEINUMBER);
+constexpr app::Field FORM_KIND = app::field_of(&app::KinShinseiTranRecord::DENPYOTYPE);
 
 struct Paper {
   int16_t size, type, columns, rows, across, down;
@@ -120,10 +124,10 @@ void put_text(int16_t column, int16_t row, std::string_view text) {
 // cannot be read or there is none.
 bool LOAD_SETTLEMENT(std::string_view number, app::KinShinseiTranRecord& out) {
   const app::ReadResult r = app::read_records(
-      app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, 8)}});
+      app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, FORM_NUMBER.width)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
   for (const std::string& rec : r.records) {
-    const char kind = rec[36];  // DENPYOTYPE
+    const char kind = rec[FORM_KIND.at];
     if (kind < '0' || kind > 'Z') continue;
     out = app::KinShinseiTranRecord::decode(rec);
     return true;
