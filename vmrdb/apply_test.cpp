@@ -130,6 +130,8 @@ TEST_P(Apply, LastSelectOutcomeTellsNothingFromFailure) {
        {"failed open after a success", "BARE", false, "", 0, O::Failed}});
   // The key-1 root keeps its first entry (C1) and gets a second that leads to a node beyond
   // the file: a range behind C1 fails in the positioning, the whole range after copying C1.
+  // (An open finds such a tree damaged; the scans are tried on it as if it were not.)
+  testing::take_files_as_sound(true);
   int fn = plat::free_file();
   ASSERT_EQ(plat::open_random(fn, ".\\DataBase\\T.IDX", 1026), 0);
   std::string node;

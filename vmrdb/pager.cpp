@@ -194,7 +194,8 @@ NodeView node_at(QdbState& S, int32_t n, int line) {
     for (auto& [no, node] : S.trial_nodes)
       if (no == n) return NodeView{reinterpret_cast<const unsigned char*>(node.data())};
   }
-  const unsigned char* p = index_record(n);
+  // Records 1 to 17 are the header and the key definitions: a node number below them is damage.
+  const unsigned char* p = n >= FIRST_NODE ? index_record(n) : nullptr;
   if (!p) throw TreeError{ERR_RECORD, line};
   if (S.visit_log) S.visit_log->push_back(n);
   // A walk looks at a key first and then at its child number 900 bytes on: both lines are

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace vmrdb {
 
 // A 64-byte key, compared byte by byte as unsigned values.
@@ -162,6 +164,22 @@ struct QdbState {
   // The index or data file was written (or a write was tried) since the open: the close
   // flushes them to the disk before it clears the flag; a failure leaves the flag for repair.
   bool TABLE_WRITTEN = false;
+  // The files of the open table were found sound at the open (by their stamps or a look).
+  bool VERIFIED_OPEN = false;
+  // Tables whose files were found sound (by table: the hash of the index path), with the
+  // stamps of their files then, or as this process's own finished batches left them since.
+  struct VerifiedTable {
+    size_t table = 0;
+    plat::FileStamp index, data;
+  };
+  std::vector<VerifiedTable> verified;
+  // The damage told last: the table, the state of its files, and when (platform ticks).
+  struct ToldDamage {
+    size_t table = 0;
+    plat::FileStamp index, data;
+    int64_t tick = 0;
+  };
+  ToldDamage told;
   // The catalogue as QDB_OPEN_DATABASE opened it (boxes name it).
   std::string CATALOGUE_PATH;
   // A repair holds the table's data file under this number (0: none).
@@ -347,6 +365,9 @@ void set_write_hook(std::function<void()> hook);
 void set_open_hook(std::function<void()> hook);
 // Called right before the library shows a box (a test looks at what is held at that moment).
 void set_box_hook(std::function<void()> hook);
+// While on, an open takes a table's files as sound without looking at their structure: for
+// tests of the tree procedures on index files they make by hand.
+void take_files_as_sound(bool on);
 }  // namespace testing
 
 }  // namespace vmrdb

@@ -223,14 +223,19 @@ bool repair(const std::string& data_path, int data_fn) {
   // nothing to build from.
   if (!iv || ilen < static_cast<int64_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH) throw Failure{texts().index_damaged, idx};
   const IndexHeader header = IndexHeader::decode({iv, INDEX_RECORD_LENGTH});
-  if (header.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
+  const bool foreign = header.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password;
+  const std::optional<Refusal> refused = refusal_of(header, -1, -1);
+  if (foreign || (refused && refused->header)) {
     plat::close_file(index_guard.release());
     plat::close_file(data_fn);
     S.REPAIR_FILENO = 0;
-    show_wrong_password(false);
-    end_program_now();
+    if (foreign && another_catalogues(header.password_copy)) {
+      show_wrong_password(false);
+      end_program_now();
+    }
+    end_on_damaged_header(foreign ? texts().header_broken : refused->words, idx);
   }
-  if (auto r = refusal_of(header, -1, -1)) throw Failure{r->words, idx};
+  if (refused) throw Failure{refused->words, idx};
   const int reclen = header.record_length;
   const int keys = header.key_count;
   const int64_t node_records = (ilen + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
@@ -254,9 +259,14 @@ bool repair(const std::string& data_path, int data_fn) {
       if (root >= FIRST_NODE && root <= node_records) last_root = std::max(last_root, root);
       continue;
     }
-    if (root < FIRST_NODE || root > node_records) throw Failure{texts().index_damaged, idx};
-    for (int j = 1; j < k; ++j)
-      if (kd[j].root_node == root) throw Failure{texts().index_damaged, idx};
+    bool shared = false;
+    for (int j = 1; j < k; ++j) shared = shared || kd[j].root_node == root;
+    if (root < FIRST_NODE || root > node_records || shared) {
+      plat::close_file(index_guard.release());
+      plat::close_file(data_fn);
+      S.REPAIR_FILENO = 0;
+      end_on_damaged_header(texts().index_damaged, idx);
+    }
     last_root = std::max(last_root, root);
   }
 
@@ -434,7 +444,7 @@ bool repair(const std::string& data_path, int data_fn) {
 
 namespace detail {
 
-Probe repair_if_free(const std::string& data_path) {
+Probe repair_if_free(const std::string& data_path, bool forced) {
   QdbState& S = qdb_state();
   const std::string dat = data_path + ".DAT";
   const int fn = plat::free_file();
@@ -451,6 +461,12 @@ Probe repair_if_free(const std::string& data_path) {
   try {
     // Read again under the held table: another opener may have repaired it meanwhile.
     reread_entry();
+    if (forced && S.ENTRY_BUFFER.in_use != 1) {
+      // A rebuild asked for over damage: the flag first, so that a rebuild cut short is
+      // finished by the next open as any other.
+      write_flag(1);
+      check_file(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_FILENO, "QDB");
+    }
     if (S.ENTRY_BUFFER.in_use != 1)
       result = Probe::Free;
     else if (!repair(data_path, fn))

@@ -123,7 +123,7 @@ TEST_P(Server, ATableFileCutUnderAReaderIsToldNeverACrash) {
     const std::string data_after = c.file == dat ? whole_data.substr(0, c.length) : whole_data;
     EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), 0);
     ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].text, c.words + "\r" + c.file);
+    EXPECT_EQ(env.boxes[0].text, c.words + "\r" + c.file + "\r" + plat::from_utf8("DataBaseフォルダをバックアップから戻してください"));
     EXPECT_EQ(bytes_of(idx), index_after);
     EXPECT_EQ(bytes_of(dat), data_after);
   }

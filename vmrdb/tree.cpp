@@ -362,6 +362,9 @@ void QDB_SHIFT_IN(const IndexKey& key) {
     p = 0;
     while (p < NODE_SLOTS && !S.NODE_BUFFER.empty_slot(p)) ++p;
     S.CURSOR_POS = static_cast<int16_t>(p);
+    // A child entry leads to a node that holds entries: an empty one is damage, and its slot
+    // before the first is no slot.
+    if (p == 0) throw TreeError{ERR_BOUNDS, __LINE__};
   }
 }
 

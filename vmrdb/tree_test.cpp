@@ -182,6 +182,7 @@ TEST_F(Tree, DuplicatesDeadEntriesAndReuse) {
 }
 
 TEST_F(Tree, ChildBeyondTheFileIsAnInternalError) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   IndexNode root;
   root.set_key(0, key64("M"));
@@ -205,6 +206,7 @@ TEST_F(Tree, ChildBeyondTheFileIsAnInternalError) {
 // nothing lies at or above the key, which is the end of the tree, not an internal error (the
 // walk used to climb above the root looking for an entry after the dead one).
 TEST_F(Tree, DeadEntriesAtTheVeryEndOfTheTreeAreItsEnd) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   IndexNode root, last;
   std::string data = plat::pad_bytes("M", 8);  // record 1, in the last node
@@ -280,6 +282,7 @@ TEST_F(Tree, RandomKeysKeepEveryTreeSound) {
 // Decreasing keys deepen the left edge; a chain of nodes near the 4096-level limit makes an
 // insertion that would pass it refused before anything is written.
 TEST_F(Tree, InsertionBeyondTheDepthLimitIsRefused) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   // Levels 0..depth-1: a full node whose slot 0 leads down and slots 1..13 hold data; the
   // bottom node is full of data entries "B...".
@@ -336,6 +339,7 @@ TEST_F(Tree, InsertionBeyondTheDepthLimitIsRefused) {
 // A full root whose child entries end at slot 3, followed by data entries: its tail goes down
 // into one new node under a child entry with the key of its old slot 13.
 TEST_F(Tree, FullRootWithChildrenFirstSplitsItsTailDownward) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   int fn = plat::free_file();
   ASSERT_EQ(plat::open_random(fn, idx_path, 1026), 0);
@@ -378,6 +382,7 @@ TEST_F(Tree, FullRootWithChildrenFirstSplitsItsTailDownward) {
 // A writer killed during a split can leave a child naming its grandparent (the children are
 // re-pointed last). Filling that child afterwards must keep every key in order.
 TEST_F(Tree, ChildNamingItsGrandparentSplitsWithoutBreakingTheOrder) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   std::mt19937 rng(11);
   std::vector<std::string> batch;
