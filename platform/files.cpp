@@ -775,6 +775,12 @@ bool file_exists(std::string_view path) {
   return ::stat(os_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool name_taken(std::string_view path) {
+  if (path.empty()) return false;
+  struct stat st;
+  return ::lstat(os_path(path).c_str(), &st) == 0;
+}
+
 bool dir_exists(std::string_view path) {
   if (path.empty()) return false;
   struct stat st;

@@ -223,6 +223,7 @@ bool file_removed(int fn);
 // Flushes the folder that holds path to the disk (the names made, renamed or removed in it).
 [[nodiscard]] int flush_folder_of(std::string_view path);
 bool file_exists(std::string_view path);     // a regular file (links followed)
+bool name_taken(std::string_view path);      // anything at all under the name (not followed)
 bool dir_exists(std::string_view path);
 [[nodiscard]] int delete_file(std::string_view path);      // ERR_FILE_NOT_FOUND when missing
 [[nodiscard]] int copy_file(std::string_view from, std::string_view to);

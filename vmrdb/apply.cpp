@@ -45,6 +45,14 @@ float apply(const std::string& table_name, float (*operation)(int16_t)) {
     QDB_CLOSE();
     return 0;
   }
+  // A batch is whole records: a transaction file that ends inside one was cut short on its way
+  // (its disk filled up), and what it holds is not what the caller meant. Nothing is applied.
+  if (const int64_t length = plat::file_length(S.TRAN_FILENO); length < 0 || length % S.HEADER_BUFFER.record_length != 0) {
+    const std::string tran = trimmed(S.TRAN_PATH);
+    QDB_CLOSE();
+    show_file_box(texts().transaction_cut, tran);
+    return 0;
+  }
   S.failed_error = 0;
   S.failed_file.clear();
   // A write that fails (no space, an error of the disk) leaves the batch to the repair of the

@@ -80,6 +80,7 @@ const Texts& texts() {
     x.nodes_broken = plat::from_utf8("インデックスのノードのつながりが壊れています");
     x.entries_changed = plat::from_utf8("インデックスの項目がレコードと合いません");
     x.keys_disagree = plat::from_utf8("キーによってレコードの数が合いません");
+    x.records_unlisted = plat::from_utf8("データファイルのレコードがインデックスに一つもありません");
     x.ask_rebuild = plat::from_utf8("インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）");
     x.restore_backup = plat::from_utf8("DataBaseフォルダをバックアップから戻してください");
     x.transaction_cut = plat::from_utf8("トランザクションファイルがレコードの途中で切れています");

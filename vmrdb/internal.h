@@ -40,7 +40,7 @@ struct Texts {
       other_table, index_damaged, repair_failed, catalogue_damaged;
   // What the look at a table's files found (verify.cpp), and what helps.
   std::string index_broken, data_broken, header_broken, records_gone, records_changed, nodes_broken,
-      entries_changed, keys_disagree, ask_rebuild, restore_backup, transaction_cut;
+      entries_changed, keys_disagree, records_unlisted, ask_rebuild, restore_backup, transaction_cut;
 };
 const Texts& texts();
 // Shows a box of the library, or, while a table is held, keeps it for when it is released.

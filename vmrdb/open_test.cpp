@@ -136,8 +136,8 @@ TEST_F(Open, FilesThatDoNotBelongOrAreNotFilesAreRefusedWithTheirName) {
 }
 
 // A file that is no catalogue (another size, scramble indices no catalogue holds) is told as a
-// damaged catalogue, not as a wrong password, and the program goes on; a wrong password still
-// ends it with its own box.
+// damaged catalogue, not as a wrong password, and the program goes on; a folder or a pipe in
+// its place is named as no file; a wrong password still ends it with its own box.
 TEST_F(Open, ACatalogueThatIsNotOneIsToldAsDamaged) {
   const std::string whole = bytes_of(CATALOGUE);
   struct Case {
@@ -160,6 +160,22 @@ TEST_F(Open, ACatalogueThatIsNotOneIsToldAsDamaged) {
     ASSERT_EQ(env.boxes.size(), 1u);
     expect_box(0, {"データベースのカタログファイルが壊れています", plat::to_utf8(CATALOGUE)});
     EXPECT_EQ(bytes_of(CATALOGUE), c.bytes);
+  }
+  // Something else than a file in its place: named too.
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+    testing::reset();
+    plat::close_all_files();
+    (void)plat::delete_file(CATALOGUE);
+    if (pipe)
+      plant_pipe(CATALOGUE);
+    else
+      plant_folder(CATALOGUE);
+    env.boxes.clear();
+    EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), 0);
+    ASSERT_EQ(env.boxes.size(), 1u);
+    expect_box(0, {"通常のファイルではないため使えません", plat::to_utf8(CATALOGUE)});
+    remove_planted(CATALOGUE);
   }
   testing::reset();
   plat::close_all_files();

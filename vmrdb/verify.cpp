@@ -14,7 +14,8 @@
 //     builds the entry's key (unscrambled with the entry's index, the same for all the
 //     record's entries), and lists it once under its key;
 //   - the keys agree on the records: a record listed under one key is listed under every key.
-// A data record that no key lists is no damage (a record refused for a duplicate key stays so).
+// A data record that no key lists is no damage (a record refused for a duplicate key stays so),
+// unless no key lists any: trees emptied beside a data file that holds records.
 //
 // What is wrong decides what helps. The rebuild of the index that follows a writer that
 // ended (repair.cpp) keeps every record that a key lists and whose key it builds; it helps
@@ -174,6 +175,13 @@ std::optional<Damage> check_table(int64_t index_length, int64_t data_length) {
   bool disagree = false;
   for (int64_t r = 1; r <= whole && !disagree; ++r)
     disagree = listed[static_cast<size_t>(r)] != 0 && listed[static_cast<size_t>(r)] != all_keys;
+  // Trees that list nothing beside a data file that holds records were emptied: read so, the
+  // table would pass for a new one.
+  if (keys > 0 && met.empty()) {
+    for (int64_t r = 1; r <= whole; ++r)
+      if (!zero_bytes(dv + static_cast<size_t>(r - 1) * reclen, static_cast<size_t>(reclen)))
+        return Damage{t.index_broken, t.records_unlisted, idx, false};
+  }
   if (!unbuilt && !disagree && !broken) return std::nullopt;
   // The rebuild keeps a record that an entry lists under a key it builds: it helps when that
   // is every record the data file holds.
