@@ -209,6 +209,14 @@ int write_traced(OpenFile& f, std::string_view bytes, int64_t offset) {
   return 0;
 }
 
+void stamp_of(const struct stat& st, FileStamp& out) {
+  out.dev = static_cast<uint64_t>(st.st_dev);
+  out.ino = static_cast<uint64_t>(st.st_ino);
+  out.size = st.st_size;
+  out.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 int flush_out(OpenFile& f) {
   if (!f.wrun.empty()) {
     // The gathered writes meet the disk here: a disk that is full fails them here.
@@ -373,11 +381,7 @@ int file_stamp(int fn, FileStamp& out) {
   if (int e = flush_out(*f)) return e;
   struct stat st;
   if (fstat(f->fd, &st) != 0) return errno_to_error(errno);
-  out.dev = static_cast<uint64_t>(st.st_dev);
-  out.ino = static_cast<uint64_t>(st.st_ino);
-  out.size = st.st_size;
-  out.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  out.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  stamp_of(st, out);
   return 0;
 }
 
@@ -527,13 +531,15 @@ const char* view_of(OpenFile* f, dev_t dev, ino_t ino, int64_t size_now, int64_t
 
 }  // namespace
 
-const char* file_view(int fn, int64_t& length) {
+const char* file_view(int fn, int64_t& length, FileStamp* stamp) {
   length = 0;
+  if (stamp) *stamp = FileStamp();
   OpenFile* f = get(fn);
   if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
   if (flush_out(*f) != 0) return nullptr;
   struct stat st;
   if (fstat(f->fd, &st) != 0) return nullptr;
+  if (stamp) stamp_of(st, *stamp);
   return view_of(f, st.st_dev, st.st_ino, st.st_size, length);
 }
 

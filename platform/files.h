@@ -103,8 +103,8 @@ int64_t file_length(int fn);
 // views of eight other files have been taken. `length` gets the file's length now: bytes past
 // it must not be read, and a view taken again shows the file as it has grown since. nullptr
 // (length 0) for an empty file or one that cannot be mapped. Only for files that never
-// shrink while mapped.
-const char* file_view(int fn, int64_t& length);
+// shrink while mapped. `stamp`, when given, gets the file's stamp (file_stamp) from the same look.
+const char* file_view(int fn, int64_t& length, struct FileStamp* stamp = nullptr);
 // As file_view, with `length` the file's length when it was opened, not asked again: for a look
 // at bytes the file held then (a file that never shrinks holds them still).
 const char* file_view_as_opened(int fn, int64_t& length);

@@ -40,6 +40,7 @@ void set_write_hook(std::function<void()> hook) { g_write_hook = std::move(hook)
 void set_open_hook(std::function<void()> hook) { g_open_hook = std::move(hook); }
 void set_box_hook(std::function<void()> hook) { g_box_hook = std::move(hook); }
 void take_files_as_sound(bool on) { g_files_taken_as_sound = on; }
+void forget_sound_files() { qdb_state().verified.clear(); }
 }  // namespace testing
 
 namespace detail {

@@ -147,6 +147,11 @@ const KeyDefinition& key_definition(int key_number);
 void write_header();
 void clear_cache();
 
+// The damage of a table (or a failed repair) is told once for what one piece of work asks of
+// it (a selection opens the table three times): the same files in the same state within a
+// second (in platform ticks) are not told again.
+constexpr int64_t TOLD_TICKS = 100;
+
 // --- the look at a table's files (verify.cpp)
 // What is wrong with a table's files: the words of the file's state and of what was found,
 // the file, and whether the rebuild of the index keeps every record (else: a backup).

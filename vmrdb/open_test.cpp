@@ -269,10 +269,16 @@ TEST_F(Open, ARepairThatCannotBeMadeIsToldAndWritesNothing) {
     c.fault();
     const std::string idx = bytes_of(A + ".IDX"), dat = bytes_of(A + ".DAT");
     env.boxes.clear();
+    // A selection as a caller makes it opens the table three times: one box.
+    IndexKey lo, hi;
+    EXPECT_EQ(QDB_SET_KEYS("A", 1, lo, {""}, {""}, 1), 0);
+    EXPECT_EQ(QDB_SET_KEYS("A", 1, hi, {""}, {""}, 2), 0);
     EXPECT_EQ(select_all("A"), 0);
+    ASSERT_EQ(env.boxes.size(), 1u);
+    expect_box(0, c.lines);
+    env.sleep10(200);  // later work is told again
     EXPECT_EQ(QDB_INSERT_RECORDS("A"), 0);
     ASSERT_EQ(env.boxes.size(), 2u);
-    expect_box(0, c.lines);
     EXPECT_EQ(bytes_of(A + ".IDX"), idx);
     EXPECT_EQ(bytes_of(A + ".DAT"), dat);
     EXPECT_FALSE(plat::file_exists(A + ".IDX.NEW"));

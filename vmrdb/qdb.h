@@ -180,6 +180,8 @@ struct QdbState {
     int64_t tick = 0;
   };
   ToldDamage told;
+  // The repair that failed last: its table (the hash of its data path) and when.
+  ToldDamage told_repair;
   // The catalogue as QDB_OPEN_DATABASE opened it (boxes name it).
   std::string CATALOGUE_PATH;
   // A repair holds the table's data file under this number (0: none).
@@ -368,6 +370,8 @@ void set_box_hook(std::function<void()> hook);
 // While on, an open takes a table's files as sound without looking at their structure: for
 // tests of the tree procedures on index files they make by hand.
 void take_files_as_sound(bool on);
+// Forgets which tables' files were found sound: the next open of each looks at them whole.
+void forget_sound_files();
 }  // namespace testing
 
 }  // namespace vmrdb

@@ -480,8 +480,13 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   }
   plat::close_file(fn);
   S.REPAIR_FILENO = 0;
-  if (!failure.empty())
-    show_stop_box(failure);
+  // One piece of work opens a table several times (a selection: three): a repair that failed
+  // is told once for it, not at each open.
+  if (!failure.empty()) {
+    const size_t table = std::hash<std::string>()(data_path);
+    if (!(S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS)) show_stop_box(failure);
+    S.told_repair = {table, {}, {}, plat::env().ticks()};
+  }
   show_pending_boxes();
   return result;
 }

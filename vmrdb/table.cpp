@@ -176,9 +176,6 @@ void note_verified(const plat::FileStamp& index, const plat::FileStamp& data) {
   S.verified.push_back({S.table_id, index, data});
 }
 
-// The damage of a table is told once for what one piece of work asks of it (a selection opens
-// the table three times): the same files in the same state within a second are not told again.
-constexpr int64_t TOLD_TICKS = 100;
 bool damage_told(const plat::FileStamp& index, const plat::FileStamp& data) {
   const QdbState& S = qdb_state();
   return S.told.table == S.table_id && S.told.index == index && S.told.data == data &&
@@ -201,12 +198,14 @@ int16_t refuse(const std::string& words, const std::string& file, bool restore =
 // gives the length), with plain reads on a file server, there once this client's copy was made
 // current when the table is `held` (before, the header serves only to open the data file, and
 // all of it is read again once the table is held). The index file's length.
-int64_t load_head(bool held) {
+int64_t load_head(bool held, plat::FileStamp* stamp = nullptr) {
   QdbState& S = qdb_state();
   if (S.TABLE_ON_SERVER) {
     if (held) check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
-    const int64_t length = plat::file_length(S.INDEX_FILENO);
-    if (length < 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
+    plat::FileStamp taken;
+    check_file(plat::file_stamp(S.INDEX_FILENO, taken), S.INDEX_FILENO, "QDB_OPEN");
+    const int64_t length = taken.size;
+    if (stamp) *stamp = taken;
     S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
     std::string head;
     check_file(plat::get_bytes(S.INDEX_FILENO, 0, INDEX_RECORD_LENGTH, head), S.INDEX_FILENO, "QDB_OPEN");
@@ -220,7 +219,7 @@ int64_t load_head(bool held) {
   // Before the table is held the header serves only to open the data file: the length the
   // open found does (the file never shrinks), and is not asked again.
   int64_t length = 0;
-  S.index_view = held ? plat::file_view(S.INDEX_FILENO, length) : plat::file_view_as_opened(S.INDEX_FILENO, length);
+  S.index_view = held ? plat::file_view(S.INDEX_FILENO, length, stamp) : plat::file_view_as_opened(S.INDEX_FILENO, length);
   if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
   S.index_view_records = length / INDEX_RECORD_LENGTH;
   S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
@@ -371,7 +370,8 @@ int16_t open_table(const std::string& data_path, bool lock) {
       S.INDEX_FILENO = static_cast<int16_t>(fn);
     }
     // Its length now is its length until the close: no other writer holds the table meanwhile.
-    const int64_t index_length = load_head(true);
+    plat::FileStamp index_stamp, data_stamp;
+    const int64_t index_length = load_head(true, &index_stamp);
     // The flag read again now that the table is held: a writer that ended after the look
     // above left it set, and its batch is repaired before anything is read or written here.
     reread_entry();
@@ -379,9 +379,14 @@ int16_t open_table(const std::string& data_path, bool lock) {
       close_table_files();
       continue;
     }
-    plat::FileStamp index_stamp, data_stamp;
-    check_file(plat::file_stamp(S.DATA_FILENO, data_stamp), S.DATA_FILENO, "QDB_OPEN");
-    check_file(plat::file_stamp(S.INDEX_FILENO, index_stamp), S.INDEX_FILENO, "QDB_OPEN");
+    const bool look = !files_taken_as_sound();
+    if (look) {
+      check_file(plat::file_stamp(S.DATA_FILENO, data_stamp), S.DATA_FILENO, "QDB_OPEN");
+      // An empty index (nothing to view) has no stamp from the view.
+      if (index_stamp.size < 0) check_file(plat::file_stamp(S.INDEX_FILENO, index_stamp), S.INDEX_FILENO, "QDB_OPEN");
+    } else {
+      data_stamp.size = plat::file_length(S.DATA_FILENO);
+    }
     const int64_t data_length = data_stamp.size;
     S.data_length = data_length;
     if (auto r = refusal_of(S.HEADER_BUFFER, index_length, data_length)) {
@@ -393,7 +398,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     }
     // The structure, looked at whole once for each state of the files: a table found sound,
     // or written since only by this process's own finished batches, is not looked at again.
-    if (!files_taken_as_sound() && !sound_as_verified(index_stamp, data_stamp)) {
+    if (look && !sound_as_verified(index_stamp, data_stamp)) {
       if (!roots_sound(index_length / INDEX_RECORD_LENGTH)) {
         close_table_files();
         end_on_damaged_header(texts().index_damaged, idx);
