@@ -209,6 +209,8 @@ void put_rec(int fn, int64_t recno, std::string_view rec) {
   }
   write_hook();
   check_file(plat::put_record(fn, recno, rec), fn, "QDB");
+  if (fn == S.DATA_FILENO) S.DATA_UNFLUSHED = true;
+  if (fn == S.INDEX_FILENO) S.INDEX_UNFLUSHED = true;
   if (fn == S.DATA_FILENO) S.data_length = std::max<int64_t>(S.data_length, recno * plat::record_length(fn));
   // What this open reads of a table on a file server is what it read or wrote itself.
   if (S.TABLE_ON_SERVER && fn == S.INDEX_FILENO) keep_index_record(recno, rec);

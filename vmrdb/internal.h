@@ -142,9 +142,19 @@ NodeView node_at(QdbState& S, int32_t n, int line);
 void read_node_or_throw(int32_t n, IndexNode& out, int line);
 // Reads node n into out; false (and the error code and line) when n lies outside the file.
 bool read_node(int32_t n, IndexNode& out);
+// Node and header writes of a batch: held (hold_index_record) until commit_index_writes.
 void write_node(int32_t n, const IndexNode& node);
 const KeyDefinition& key_definition(int key_number);
 void write_header();
+void hold_index_record(int64_t n, std::string_view bytes);
+// Writes what the batch holds of the index, in the order that keeps its records through a
+// power cut: the data file flushed first, the nodes the batch handed out and the header, the
+// index flushed when nodes that were there follow, then those. Raises the run-time error of a
+// failed write or flush.
+void commit_index_writes();
+// Flush the data / index file to the disk when it was written since its last flush.
+void flush_written_data();
+void flush_written_index();
 void clear_cache();
 
 // The damage of a table (or a failed repair) is told once for what one piece of work asks of

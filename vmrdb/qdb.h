@@ -164,6 +164,17 @@ struct QdbState {
   // The index or data file was written (or a write was tried) since the open: the close
   // flushes them to the disk before it clears the flag; a failure leaves the flag for repair.
   bool TABLE_WRITTEN = false;
+  // A batch's index writes wait in memory (`read_nodes`, as a file server's reads do) and reach
+  // the file at its end in an order a power cut cannot turn against the records
+  // (commit_index_writes): the data file first, then the nodes the batch handed out (numbers
+  // from FRESH_FROM on) with the header, then the nodes that were there before. In the order of
+  // their first write; whether the header waits too.
+  std::vector<int32_t> dirty_nodes;
+  std::vector<uint8_t> node_dirty;
+  bool header_dirty = false;
+  int32_t FRESH_FROM = 0;
+  // Written since their last flush to the disk.
+  bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
   // The files of the open table were found sound at the open (by their stamps or a look).
   bool VERIFIED_OPEN = false;
   // Tables whose files were found sound (by table: the hash of the index path), with the

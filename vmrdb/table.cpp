@@ -423,6 +423,8 @@ int16_t open_table(const std::string& data_path, bool lock) {
     S.KEY_FILE_READY = true;
     S.LOCK_HELD = lock;
     S.VERIFIED_OPEN = true;
+    S.FRESH_FROM = S.HEADER_BUFFER.next_free_node;
+    S.DATA_UNFLUSHED = S.INDEX_UNFLUSHED = false;
     return 0;
   }
 }
@@ -642,11 +644,14 @@ namespace detail {
 void release_table() {
   QdbState& S = qdb_state();
   // What a batch wrote is on the disk before the table is free again: once per batch, not per
-  // write. With the flag flushed before the first write that makes three flushes a batch; the
-  // cleared flag is not flushed: after a power cut it asks for a repair that changes nothing.
+  // write. With the flag flushed before the first write that makes three flushes a batch (four
+  // for a batch that split a node: the nodes it handed out go to the disk before the nodes that
+  // lead to them are rewritten); the cleared flag is not flushed: after a power cut it asks for
+  // a repair that changes nothing.
+  if (S.LOCK_HELD) commit_index_writes();
   if (S.LOCK_HELD && S.TABLE_WRITTEN) {
-    check_file(plat::flush_file(S.DATA_FILENO, true), S.DATA_FILENO, "QDB_CLOSE");
-    check_file(plat::flush_file(S.INDEX_FILENO, true), S.INDEX_FILENO, "QDB_CLOSE");
+    flush_written_data();
+    flush_written_index();
     // A finished batch keeps a sound table sound: its files as it leaves them need no look.
     plat::FileStamp index, data;
     if (S.VERIFIED_OPEN && plat::file_stamp(S.INDEX_FILENO, index) == 0 && plat::file_stamp(S.DATA_FILENO, data) == 0)

@@ -108,19 +108,21 @@ TEST_F(Tree, FifteenIncreasingKeysSplitTheRootDownward) {
   EXPECT_EQ(node(19).PARENT_NODE, 18);
   EXPECT_EQ(node(20).PARENT_NODE, 18);
 
-  // Eight more keys into the left node: it fills, and the next splits sideways into the root.
+  // Eight more keys into the left node: it fills, and the next splits sideways into the root:
+  // its lower half stays in place, the upper half moves to a new node after it.
   for (int k : {11, 12, 13, 14, 15, 16, 17, 18}) {
     snprintf(buf, sizeof buf, "K%03d", k);
     ASSERT_EQ(insert("T", {plat::pad_bytes(buf, 8)}), -1);
   }
   root = node(18);
   EXPECT_EQ(key_text(root, 0), "K016    ");
-  EXPECT_EQ(root.CHILD_NODE[0], 21);
-  EXPECT_EQ(root.CHILD_NODE[1], 19);
+  EXPECT_EQ(key_text(root, 1), "K070    ");
+  EXPECT_EQ(root.CHILD_NODE[0], 19);
+  EXPECT_EQ(root.CHILD_NODE[1], 21);
   EXPECT_EQ(root.CHILD_NODE[2], 20);
-  EXPECT_EQ(keys_of(21), (std::vector<std::string>{"K010    ", "K011    ", "K012    ", "K013    ", "K014    ", "K015    ", "K016    "}));
-  EXPECT_EQ(keys_of(19).front(), "K017    ");
-  EXPECT_EQ(keys_of(19)[1], "K018    ");
+  EXPECT_EQ(keys_of(19), (std::vector<std::string>{"K010    ", "K011    ", "K012    ", "K013    ", "K014    ", "K015    ", "K016    "}));
+  EXPECT_EQ(keys_of(21).front(), "K017    ");
+  EXPECT_EQ(keys_of(21)[1], "K018    ");
   EXPECT_EQ(node(21).PARENT_NODE, 18);
   EXPECT_EQ(header().next_free_node, 22);
   EXPECT_EQ(tree_keys(18).size(), 23u);
