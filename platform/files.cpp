@@ -347,7 +347,7 @@ int close_file(int fn) {
   OpenFile* f = get(fn);
   if (!f) return 0;
   int e = flush_out(*f);
-  if (const FileFault fault = fault_of(fn, FAULT_AT_CLOSE); fault.error != 0 && e == 0) e = fault.error;
+  if (e == 0) e = fault_of(fn, FAULT_AT_CLOSE).error;
   // Closing the descriptor releases its share lock (OFD locks end with their open).
   if (::close(f->fd) != 0 && e == 0 && errno != EINTR) e = ERR_DEVICE_IO;
   g_files[fn].reset();

@@ -224,6 +224,9 @@ TEST_F(Open, ADamagedIndexHeaderEndsTheProgramNamingTheFile) {
       if (!first_case) SetUp();
       first_case = false;
       put(A + ".IDX", c.offset, c.bytes);
+      // Another program's change: this process has not looked at the files since (the
+      // system's times of change can be as coarse as the clock's tick).
+      testing::forget_sound_files();
       if (flagged) leave_flag_set("A");
       const std::string before = bytes_of(A + ".IDX");
       env.boxes.clear();
@@ -318,6 +321,7 @@ TEST_F(Open, NoBoxShowsWhileATableIsHeld) {
          IndexNode root = IndexNode::decode(bytes_of(A + ".IDX").substr(17 * 1026, 1026));
          root.CHILD_NODE[0] = 999;
          put(A + ".IDX", 17 * 1026, root.encode());
+         testing::forget_sound_files();  // as above
          env.answer_boxes({plat::ANSWER_NO});
          EXPECT_EQ(select_all("A"), 0);
        },

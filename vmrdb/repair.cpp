@@ -445,7 +445,7 @@ bool repair(const std::string& data_path, int data_fn) {
     write_hook();
     must(plat::put_bytes(nfn, 0, head), fresh);
     must(plat::flush_file(nfn, true), fresh);
-    plat::close_file(fresh_guard.release());
+    must(plat::close_file(fresh_guard.release()), fresh);
     write_hook();
     must(plat::replace_file(fresh, idx), idx);
     placed = true;
