@@ -274,6 +274,11 @@ void build_big(Engine e) {
     std::filesystem::copy("BigDataBase", "DataBase");
     settle("DataBase");
     must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
+    // The first open of a table in a process looks at its files whole (--looks measures it);
+    // a program works on tables it has long opened.
+    must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
+    must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "first open");
+    vmrdb::QDB_CLOSE();
     lib_flush(e == LIB_SYNC);
   } else {
     if (!sql_built) {

@@ -120,6 +120,7 @@ const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
     slot = static_cast<uint32_t>(S.read_nodes.size());
   }
   auto& record = S.read_nodes[slot - 1];
+  if (bytes.data() == reinterpret_cast<const char*>(record.data())) return record.data();  // the batch's own held copy
   const size_t n_bytes = std::min(bytes.size(), record.size());
   std::memcpy(record.data(), bytes.data(), n_bytes);
   std::memset(record.data() + n_bytes, 0, record.size() - n_bytes);
