@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "app/appstate.h"
+#include "app/texts.h"
+#include "platform/env.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "vmrdb/qdb.h"
@@ -141,21 +143,33 @@ std::string_view Selection::record(int64_t n) {
 }
 
 bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records) {
-  bool filled = true;
+  int error = 0;
   {
     const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN(t.name));
     if (fn <= 0) return false;
     plat::FileGuard guard(fn);
-    for (size_t i = 0; i < records.size() && filled; ++i)
-      filled = plat::put_record(fn, static_cast<int64_t>(i + 1), records[i]) == 0;
+    for (size_t i = 0; i < records.size() && error == 0; ++i)
+      error = plat::put_record(fn, static_cast<int64_t>(i + 1), records[i]);
+    // The file gathers its writes: the close makes the last of them, and a full disk meets them
+    // there as well as at a write. Only a file written and closed whole is a batch.
+    const int closed = plat::close_file(guard.release());
+    if (error == 0) error = closed;
+  }
+  if (error != 0) {
+    const std::string file = transaction_file(t);
+    (void)plat::delete_file(file);  // what part of the batch reached it goes, records in plain
+    const FrameTexts& x = texts();
+    const std::string text = error == plat::ERR_DISK_FULL
+                                 ? x.SAVE_DISK_FULL + "\r" + file
+                                 : x.SAVE_WRITE_FAILED + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error);
+    plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
+    return false;
   }
   bool applied = false;
-  if (filled) {
-    switch (op) {
-      case WriteOp::Insert: applied = vmrdb::QDB_INSERT_RECORDS(t.name) == -1; break;
-      case WriteOp::Update: applied = vmrdb::QDB_UPDATE_RECORDS(t.name) == -1; break;
-      case WriteOp::Delete: applied = vmrdb::QDB_DELETE_RECORDS(t.name) == -1; break;
-    }
+  switch (op) {
+    case WriteOp::Insert: applied = vmrdb::QDB_INSERT_RECORDS(t.name) == -1; break;
+    case WriteOp::Update: applied = vmrdb::QDB_UPDATE_RECORDS(t.name) == -1; break;
+    case WriteOp::Delete: applied = vmrdb::QDB_DELETE_RECORDS(t.name) == -1; break;
   }
   // The library empties the file after a batch it applied; one it did not apply stays in it,
   // in plain, as a read's records would.

@@ -181,9 +181,11 @@ void quit_question() {
 }  // namespace
 
 int16_t SYAINMST_GUESTCHECK() {
-  // Whoever could break or empty a table would otherwise get master maintenance without a
-  // password: only a new database, read whole, opens the button. The register tells a new one
-  // from an employee master that reads as empty because it was damaged.
+  // Whoever could break, empty or delete a table would otherwise get master maintenance without
+  // a password: only a database this start made whole (every table new) opens the button. An
+  // employee master made anew beside tables that hold records, or one that reads as empty, is
+  // one that lost its records. Read whole and empty too, as a new one is.
+  if (!state().DATABASE_CREATED_WHOLE) return -1;
   if (read_records(SYAINMASTER, 1, {}).outcome != ReadOutcome::None) return -1;
   if (read_records(SHINSEITRAN, 1, {}).outcome != ReadOutcome::None) return -1;
   return 0;

@@ -48,8 +48,8 @@ int16_t write_register(WriteOp op, const std::string& number, const std::string&
 }
 
 // Why no number was drawn: something that may pass (the lock, a read or write that failed),
-// or a counter that disagrees with the register.
-enum class Draw { Drawn, TryAgain, Damaged };
+// a counter that disagrees with the register, or a counter that gave its last number.
+enum class Draw { Drawn, TryAgain, Damaged, UsedUp };
 
 // What the register holds under a number, or at all (an empty number).
 ReadOutcome registered(const std::string& number) {
@@ -64,7 +64,7 @@ ReadOutcome registered(const std::string& number) {
 // files, a changed byte); either would give a second form the number of another.
 Draw draw_locked(std::optional<std::string>& number) {
   const ControlValue c = CONTROLMASTER_READ(COUNTER_NAME);
-  if (c.outcome == ReadOutcome::Records && c.value == LAST_NUMBER) return Draw::TryAgain;
+  if (c.outcome == ReadOutcome::Records && c.value == LAST_NUMBER) return Draw::UsedUp;
   std::optional<std::string> next;
   if (c.outcome != ReadOutcome::Failed) next = next_number(c.value);
   if (!next || c.outcome == ReadOutcome::None) {
@@ -122,7 +122,9 @@ std::optional<std::string> DRAW_REQUEST_NUMBER() {
   }
   if (!number) {
     const FrameTexts& t = texts();
-    const std::string& second = why == Draw::Damaged ? t.NUMBER_DAMAGED : t.NUMBER_TRY_AGAIN;
+    const std::string& second = why == Draw::Damaged  ? t.NUMBER_DAMAGED
+                                : why == Draw::UsedUp ? t.NUMBER_USED_UP
+                                                      : t.NUMBER_TRY_AGAIN;
     plat::msgbox(t.NUMBER_NOT_DRAWN + "\r" + second, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
   }
   return number;

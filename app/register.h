@@ -35,7 +35,8 @@ struct ControlValue {
 // register already holds is never given. nullopt (after a box saying so) when the counter cannot
 // be read, locked, understood or written, when it is missing or unreadable while the register
 // holds forms, or when the next number is registered already (the box then says the counter
-// looks damaged): the caller then stops its save, nothing written.
+// looks damaged), or when it gave its last number, 99999999 (the box says the numbers are used
+// up): the caller then stops its save, nothing written.
 [[nodiscard]] std::optional<std::string> DRAW_REQUEST_NUMBER();
 
 // -1 when the entry was added / the entry with that number rewritten / removed, 0 when the

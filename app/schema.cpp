@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "app/appstate.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -203,7 +204,16 @@ void check_settings_file() {
 }
 
 void CREATEDATABASE() {
+  state().DATABASE_CREATED_WHOLE = false;
   if (!plat::dir_exists(DATABASE_FOLDER)) {
+    // A file (or anything else) under the folder's name is not made into a folder: words, not
+    // the internal error a failed mkdir would give.
+    if (plat::name_taken(DATABASE_FOLDER)) {
+      const FrameTexts& x = texts();
+      plat::msgbox(x.DATABASE_NOT_FOLDER + plat::working_folder() + "DataBase\r" + x.DATABASE_NOT_FOLDER_HELP,
+                   plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
+      plat::end_program(1);
+    }
     const int rc = plat::make_dir(DATABASE_FOLDER);
     if (rc != 0) plat::raise_error(rc, "CREATEDATABASE");
   }
@@ -231,6 +241,9 @@ void CREATEDATABASE() {
       stop(t->name, "QDB_INSERT_DATABASE");
   if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
   for (const TableDef* t : fresh) create_table(*t);
+  // Only a database made whole now is known to be new: a table made anew beside others that
+  // hold records is one whose files were lost, and reads as empty all the same.
+  state().DATABASE_CREATED_WHOLE = fresh.size() == TABLES.size();
 }
 
 }  // namespace app

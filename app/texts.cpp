@@ -24,6 +24,12 @@ FrameTexts make_texts() {
   x.NUMBER_NOT_DRAWN = t("申請番号を採番できませんでした。登録を中止します。");
   x.NUMBER_TRY_AGAIN = t("しばらくしてからもう一度やり直してください。");
   x.NUMBER_DAMAGED = t("申請番号の管理データが壊れているおそれがあります。管理者に連絡してください。");
+  x.NUMBER_USED_UP = t("申請番号は 99999999 まで使い切りました。これ以上の申請書は登録できません。管理者に連絡してください。");
+  x.SAVE_DISK_FULL = t("一時フォルダのディスクの空き容量が足りないため、書き込みを中止しました。データベースには何も書き込んでいません。");
+  x.SAVE_WRITE_FAILED = t("一時フォルダのファイルに書き込めないため、書き込みを中止しました。データベースには何も書き込んでいません。");
+  x.ERROR_NUMBER = t("エラー番号: ");
+  x.DATABASE_NOT_FOLDER = t("データベースのフォルダの名前がフォルダでないものに使われています: ");
+  x.DATABASE_NOT_FOLDER_HELP = t("その名前のファイルを移すか名前を変えてから、もう一度起動してください。");
   x.FOLDER_NOT_WRITABLE = t("作業フォルダに書き込めません: ");
   x.DATABASE_FOLDER_NOT_WRITABLE = t("データベースのフォルダに書き込めません: ");
   x.DATABASE_FILE_NOT_WRITABLE = t("データベースのファイルに書き込めません: ");

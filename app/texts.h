@@ -22,6 +22,15 @@ struct FrameTexts {
   std::string NUMBER_NOT_DRAWN;
   std::string NUMBER_TRY_AGAIN;   // locked, unreadable or not written: it may pass
   std::string NUMBER_DAMAGED;     // lost or set back while the register holds forms
+  std::string NUMBER_USED_UP;     // the counter gave its last number
+  // A save whose transaction file could not be written whole: the words, then the file (and
+  // for another error than a full disk, its number).
+  std::string SAVE_DISK_FULL;
+  std::string SAVE_WRITE_FAILED;
+  std::string ERROR_NUMBER;       // "エラー番号: "
+  // Start-up where the database folder's name is taken by something else: the words, its path.
+  std::string DATABASE_NOT_FOLDER;
+  std::string DATABASE_NOT_FOLDER_HELP;
   // Start-up in a folder the program cannot write: what cannot be written, its path, and what
   // to do.
   std::string FOLDER_NOT_WRITABLE;

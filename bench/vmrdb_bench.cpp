@@ -16,6 +16,7 @@
 //
 //   vmrdb_bench [--reps=N] [--scale=N] [--only=text]
 //   vmrdb_bench --shared[=DIR]
+//   vmrdb_bench --looks [--scale=N]
 // --scale=N divides every record count by N (keeping 2,000 records per key-2 value: the depth
 // of those trees is what costs); --only runs the works whose name contains the text.
 // --shared measures instead what one batch costs in a file server's folder: on a table of
@@ -24,6 +25,9 @@
 // the library reads it there (in place), the same disk read as a file server's folder is (plain
 // reads once the table is held, every open asking the server afresh), and DIR when given (a
 // folder on a file server: scripts/shared-folder-test.sh --run sets a GlusterFS volume up).
+// --looks measures the look at a table's files before it is used: the first open of the big
+// table, which looks at its files whole, and a warm selection of 500 with and without the
+// comparison of the files' stamps that a clean open makes instead.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <fcntl.h>
@@ -270,6 +274,11 @@ void build_big(Engine e) {
     std::filesystem::copy("BigDataBase", "DataBase");
     settle("DataBase");
     must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
+    // The first open of a table in a process looks at its files whole (--looks measures it);
+    // a program works on tables it has long opened.
+    must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
+    must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "first open");
+    vmrdb::QDB_CLOSE();
     lib_flush(e == LIB_SYNC);
   } else {
     if (!sql_built) {
@@ -468,6 +477,41 @@ void print_depths() {
   std::printf("level of the last key-1 entry (increasing keys): %d\n", last_key1);
 }
 
+// ---- the look at a table's files (--looks)
+// What the look at a table's files costs: the first open of the big table (its files looked at
+// whole), and a warm selection of 500 whose opens compare the files' stamps with those found
+// sound, beside the same selection with the look left out (the library as it was before it).
+int run_looks() {
+  build_big(LIB_SYNC);
+  const std::string load_before = load();
+  std::vector<double> first;
+  for (int r = 0; r < 5; ++r) {
+    vmrdb::testing::forget_sound_files();
+    first.push_back(timed([] {
+      must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
+      must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "open");
+      vmrdb::QDB_CLOSE();
+    }));
+  }
+  select_500(LIB_SYNC, 0);
+  std::vector<double> looked, skipped;
+  for (int i = 1; i <= 41; ++i) {
+    vmrdb::testing::take_files_as_sound(i % 2 == 0);
+    (i % 2 == 0 ? skipped : looked).push_back(timed([&] { select_500(LIB_SYNC, i % 20); }));
+  }
+  vmrdb::testing::take_files_as_sound(false);
+  const Stat f = stat_of(first), l = stat_of(looked), s = stat_of(skipped);
+  std::printf("\nthe look at a table's files, %d records; load average before %s, after %s\n", big(), load_before.c_str(),
+              load().c_str());
+  std::printf("first open, the files looked at whole (median of 5): %.2f ms (%.2f-%.2f)\n", f.median, f.low, f.high);
+  std::printf("select 500 by key 1, warm, the files' stamps compared (median of %zu): %.3f ms (%.3f-%.3f)\n", looked.size(),
+              l.median, l.low, l.high);
+  std::printf("select 500 by key 1, warm, no look (median of %zu): %.3f ms (%.3f-%.3f)\n", skipped.size(), s.median, s.low,
+              s.high);
+  std::printf("cost of the look on a clean open: %+.1f%% (goal <= 5%%)\n", s.median > 0 ? (l.median / s.median - 1) * 100 : 0.0);
+  return 0;
+}
+
 // ---- one batch in a file server's folder (--shared)
 constexpr int SHARED_TABLE = 10000;
 constexpr int SHARED_BATCHES = 200;
@@ -539,17 +583,18 @@ int run_shared(const std::string& server_dir) {
 int main(int argc, char** argv) {
   int reps = 5;
   std::string only;
-  bool shared = false;
+  bool shared = false, looks = false;
   std::string server_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shared") shared = true;
+    else if (a == "--looks") looks = true;
     else if (a.rfind("--shared=", 0) == 0) shared = true, server_dir = a.substr(9);
     else if (a.rfind("--reps=", 0) == 0) reps = std::max(1, atoi(a.c_str() + 7));
     else if (a.rfind("--scale=", 0) == 0) g_scale = std::max(1, atoi(a.c_str() + 8));
     else if (a.rfind("--only=", 0) == 0) only = a.substr(7);
     else {
-      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text] | --shared[=DIR]\n");
+      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text] | --shared[=DIR] | --looks\n");
       return 2;
     }
   }
@@ -562,6 +607,12 @@ int main(int argc, char** argv) {
   env.set_idle_limit(INT64_C(1) << 40);
   plat::set_env(&env);
 
+  if (looks) {
+    const int code = run_looks();
+    lib_reset();
+    std::filesystem::remove_all(dir);
+    return code;
+  }
   if (shared) {
     const int code = run_shared(server_dir);
     std::filesystem::remove_all(dir);

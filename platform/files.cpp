@@ -32,6 +32,8 @@ enum class Mode { Random, Binary, Input, Output, Append };
 
 struct OpenFile {
   int fd = -1;
+  int number = 0;    // its file number
+  std::string path;  // the system's form, for the trace seam
   // The file's identity, taken when it was opened (it stays the file's while it is open).
   dev_t dev = 0;
   ino_t ino = 0;
@@ -149,6 +151,8 @@ int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share shar
   }
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
+  f->number = fn;
+  f->path = os_path(path);
   f->dev = st.st_dev;
   f->ino = st.st_ino;
   f->size_at_open = st.st_size;
@@ -185,11 +189,43 @@ bool read_fd(int fd, std::string& out, int64_t max_bytes) {
   }
 }
 
+std::function<FileFault(int, int64_t)> g_fault_seam;
+std::function<void(const FileEvent&)> g_trace_seam;
+
+// The fault the test seam puts on an operation of fn (none without a seam).
+FileFault fault_of(int fn, int64_t offset = FAULT_AT_FLUSH) {
+  return g_fault_seam ? g_fault_seam(fn, offset) : FileFault{};
+}
+
+void trace(FileEvent::Kind kind, const std::string& path, int64_t offset = 0, std::string_view bytes = {},
+           const std::string& to = {}) {
+  if (g_trace_seam) g_trace_seam(FileEvent{kind, path, offset, std::string(bytes), to});
+}
+
+// Writes bytes at offset (the end of the file for -1), as the seams see a write reach the file.
+int write_traced(OpenFile& f, std::string_view bytes, int64_t offset) {
+  if (!write_all(f.fd, bytes.data(), bytes.size(), offset)) return errno_to_error(errno);
+  if (g_trace_seam && offset >= 0) trace(FileEvent::Kind::Write, f.path, offset, bytes);
+  return 0;
+}
+
+void stamp_of(const struct stat& st, FileStamp& out) {
+  out.dev = static_cast<uint64_t>(st.st_dev);
+  out.ino = static_cast<uint64_t>(st.st_ino);
+  out.size = st.st_size;
+  out.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
 int flush_out(OpenFile& f) {
   if (!f.wrun.empty()) {
-    bool ok = write_all(f.fd, f.wrun.data(), f.wrun.size(), f.wrun_at);
+    // The gathered writes meet the disk here: a disk that is full fails them here.
+    const FileFault fault = fault_of(f.number, f.wrun_at);
+    const size_t n = fault.error != 0 ? std::min(fault.written, f.wrun.size()) : f.wrun.size();
+    const int e = n > 0 ? write_traced(f, std::string_view(f.wrun).substr(0, n), f.wrun_at) : 0;
     f.wrun.clear();
-    if (!ok) return errno_to_error(errno);
+    if (fault.error != 0) return fault.error;
+    if (e != 0) return e;
   }
   if (f.out.empty()) return 0;
   bool ok = write_all(f.fd, f.out.data(), f.out.size(), -1);
@@ -225,14 +261,10 @@ int read_at(int fd, int64_t offset, size_t n, std::string& out) {
   return 0;
 }
 
-std::function<FileFault(int, int64_t)> g_fault_seam;
-
-// The fault the test seam puts on an operation of fn (none without a seam).
-FileFault fault_of(int fn, int64_t offset = -1) { return g_fault_seam ? g_fault_seam(fn, offset) : FileFault{}; }
-
 }  // namespace
 
 void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam) { g_fault_seam = std::move(seam); }
+void set_trace_seam(std::function<void(const FileEvent&)> seam) { g_trace_seam = std::move(seam); }
 
 std::string os_path(std::string_view path) {
   // A path of bytes below 80h holds no two-byte character, and those bytes are the same
@@ -267,6 +299,7 @@ int open_binary(int fn, std::string_view path, Share share, bool create, Links l
 int create_new_file(int fn, std::string_view path, std::string_view like) {
   // O_EXCL refuses any name that is there, a link too (it is not followed).
   if (int e = open_locked(fn, path, Mode::Binary, 1, Share::Exclusive, O_CREAT | O_EXCL, Links::Refuse)) return e;
+  trace(FileEvent::Kind::Create, g_files[fn]->path);
   struct stat st;
   if (!like.empty() && ::stat(os_path(like).c_str(), &st) == 0) {
     const int fd = g_files[fn]->fd;
@@ -283,6 +316,7 @@ int open_input(int fn, std::string_view path) {
   if (int e = open_fd(path, O_RDONLY, fd)) return e;
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
+  f->number = fn;
   f->mode = Mode::Input;
   if (!read_fd(fd, f->text, INT64_MAX)) {
     ::close(fd);
@@ -299,6 +333,8 @@ static int open_text_out(int fn, std::string_view path, bool append) {
   if (int e = open_fd(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), fd)) return e;
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
+  f->number = fn;
+  f->path = os_path(path);
   f->mode = append ? Mode::Append : Mode::Output;
   g_files[fn] = std::move(f);
   return 0;
@@ -311,6 +347,7 @@ int close_file(int fn) {
   OpenFile* f = get(fn);
   if (!f) return 0;
   int e = flush_out(*f);
+  if (e == 0) e = fault_of(fn, FAULT_AT_CLOSE).error;
   // Closing the descriptor releases its share lock (OFD locks end with their open).
   if (::close(f->fd) != 0 && e == 0 && errno != EINTR) e = ERR_DEVICE_IO;
   g_files[fn].reset();
@@ -335,6 +372,17 @@ int64_t file_length(int fn) {
   struct stat st;
   if (fstat(f->fd, &st) != 0) return -1;
   return st.st_size;
+}
+
+int file_stamp(int fn, FileStamp& out) {
+  out = FileStamp();
+  OpenFile* f = get(fn);
+  if (!f) return ERR_BAD_FILE_NUMBER;
+  if (int e = flush_out(*f)) return e;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return errno_to_error(errno);
+  stamp_of(st, out);
+  return 0;
 }
 
 int64_t record_count(int fn) {
@@ -388,7 +436,7 @@ int put_bytes(int fn, int64_t offset, std::string_view bytes) {
   if (const FileFault fault = fault_of(fn, offset); fault.error != 0) {
     f->rblock_at = -1;
     if (flush_out(*f) == 0 && fault.written > 0)
-      (void)write_all(f->fd, bytes.data(), std::min(fault.written, bytes.size()), offset);
+      (void)write_traced(*f, bytes.substr(0, std::min(fault.written, bytes.size())), offset);
     return fault.error;
   }
   if (f->buffered) {
@@ -405,7 +453,7 @@ int put_bytes(int fn, int64_t offset, std::string_view bytes) {
       return 0;
     }
   }
-  return write_all(f->fd, bytes.data(), bytes.size(), offset) ? 0 : errno_to_error(errno);
+  return write_traced(*f, bytes, offset);
 }
 
 int buffer_file(int fn) {
@@ -483,13 +531,15 @@ const char* view_of(OpenFile* f, dev_t dev, ino_t ino, int64_t size_now, int64_t
 
 }  // namespace
 
-const char* file_view(int fn, int64_t& length) {
+const char* file_view(int fn, int64_t& length, FileStamp* stamp) {
   length = 0;
+  if (stamp) *stamp = FileStamp();
   OpenFile* f = get(fn);
   if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
   if (flush_out(*f) != 0) return nullptr;
   struct stat st;
   if (fstat(f->fd, &st) != 0) return nullptr;
+  if (stamp) stamp_of(st, *stamp);
   return view_of(f, st.st_dev, st.st_ino, st.st_size, length);
 }
 
@@ -601,7 +651,9 @@ int truncate_file(int fn, int64_t length) {
   if (const FileFault fault = fault_of(fn); fault.error != 0) return fault.error;
   if (int e = flush_out(*f)) return e;
   f->rblock_at = -1;
-  return ::ftruncate(f->fd, length) == 0 ? 0 : errno_to_error(errno);
+  if (::ftruncate(f->fd, length) != 0) return errno_to_error(errno);
+  trace(FileEvent::Kind::Truncate, f->path, length);
+  return 0;
 }
 
 namespace {
@@ -615,16 +667,18 @@ int flush_file(int fn, bool durable) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (const FileFault fault = fault_of(fn); fault.error != 0) return fault.error;
   if (int e = flush_out(*f)) return e;
+  if (durable) trace(FileEvent::Kind::Flush, f->path);
   if (durable && g_durable_flush_seam && !g_durable_flush_seam(fn)) return 0;
   if (durable && ::fdatasync(f->fd) != 0) return errno_to_error(errno);
   return 0;
 }
 
 int flush_folder_of(std::string_view path) {
-  if (g_durable_flush_seam && !g_durable_flush_seam(0)) return 0;
   std::string p = os_path(path);
   const size_t cut = p.find_last_of('/');
   const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
+  trace(FileEvent::Kind::FolderFlush, dir);
+  if (g_durable_flush_seam && !g_durable_flush_seam(0)) return 0;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno_to_error(errno);
   int e = 0;
@@ -646,7 +700,9 @@ bool file_removed(int fn) {
 
 int replace_file(std::string_view from, std::string_view to) {
   if (const FileFault fault = fault_of(0); fault.error != 0) return fault.error;
-  if (::rename(os_path(from).c_str(), os_path(to).c_str()) != 0) return errno_to_error(errno);
+  const std::string old_name = os_path(from), new_name = os_path(to);
+  if (::rename(old_name.c_str(), new_name.c_str()) != 0) return errno_to_error(errno);
+  trace(FileEvent::Kind::Rename, old_name, 0, {}, new_name);
   return flush_folder_of(to);
 }
 
@@ -725,6 +781,12 @@ bool file_exists(std::string_view path) {
   return ::stat(os_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool name_taken(std::string_view path) {
+  if (path.empty()) return false;
+  struct stat st;
+  return ::lstat(os_path(path).c_str(), &st) == 0;
+}
+
 bool dir_exists(std::string_view path) {
   if (path.empty()) return false;
   struct stat st;
@@ -733,7 +795,10 @@ bool dir_exists(std::string_view path) {
 
 int delete_file(std::string_view path) {
   if (path.empty()) return ERR_FILE_NOT_FOUND;
-  return ::unlink(os_path(path).c_str()) == 0 ? 0 : errno_to_error(errno);
+  const std::string p = os_path(path);
+  if (::unlink(p.c_str()) != 0) return errno_to_error(errno);
+  trace(FileEvent::Kind::Remove, p);
+  return 0;
 }
 
 int make_dir(std::string_view path) {

@@ -103,8 +103,8 @@ int64_t file_length(int fn);
 // views of eight other files have been taken. `length` gets the file's length now: bytes past
 // it must not be read, and a view taken again shows the file as it has grown since. nullptr
 // (length 0) for an empty file or one that cannot be mapped. Only for files that never
-// shrink while mapped.
-const char* file_view(int fn, int64_t& length);
+// shrink while mapped. `stamp`, when given, gets the file's stamp (file_stamp) from the same look.
+const char* file_view(int fn, int64_t& length, struct FileStamp* stamp = nullptr);
 // As file_view, with `length` the file's length when it was opened, not asked again: for a look
 // at bytes the file held then (a file that never shrinks holds them still).
 const char* file_view_as_opened(int fn, int64_t& length);
@@ -134,16 +134,46 @@ FolderCache folder_cache(std::string_view path);
 // disk only when it returns true.
 void set_durable_flush_seam(std::function<bool(int fn)> seam);
 
-// Fault injection, for tests only: while set, every write (put_bytes, put_record), truncation
-// and flush of an open file asks the seam first with its file number and the write's offset
-// (-1 for a truncation or a flush; replace_file asks with file number 0); a fault with an
-// error makes the operation fail with that error, a write after writing only its first
-// `written` bytes (a disk that fills up half-way through a write).
+// Fault injection, for tests only: while set, every write (put_bytes, put_record), truncation,
+// flush and close of an open file asks the seam first with its file number and the write's
+// offset (FAULT_AT_FLUSH for a truncation or a flush, FAULT_AT_CLOSE for a close; replace_file
+// asks with file number 0). A buffered file (buffer_file) is asked again when its gathered
+// writes reach the file, with their offset: that is where a full disk meets them. A fault with
+// an error makes the operation fail with that error, a write after writing only its first
+// `written` bytes (a disk that fills up half-way through a write), a close after closing.
 struct FileFault {
   int error = 0;
   size_t written = 0;
 };
+constexpr int64_t FAULT_AT_FLUSH = -1;
+constexpr int64_t FAULT_AT_CLOSE = -2;
 void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam);
+
+// What reaches the system of a file, for tests that rebuild the disk a power cut could leave:
+// while set, the seam sees every write as it is made (path in the system's form, offset,
+// bytes; a buffered file's gathered writes when they reach the file), every truncation, every
+// durable flush (asked for, whether or not the durable-flush seam lets it reach the disk), the
+// creation of a file by create_new_file, every removal and rename, and every flush of a folder.
+struct FileEvent {
+  enum class Kind { Write, Truncate, Flush, Create, Remove, Rename, FolderFlush };
+  Kind kind = Kind::Write;
+  std::string path;   // the file (the folder of FolderFlush; the old name of Rename)
+  int64_t offset = 0;  // Write: where; Truncate: the new length
+  std::string bytes;  // Write
+  std::string to;     // Rename: the new name
+};
+void set_trace_seam(std::function<void(const FileEvent&)> seam);
+
+// What tells a file apart from itself at another time: its identity, length and the times of
+// its last change of content and of state (the system sets them at every write; nobody sets
+// the second back). Equal stamps: nothing has written the file in between.
+struct FileStamp {
+  uint64_t dev = 0, ino = 0;
+  int64_t size = -1, mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file open as fn (its gathered writes made first).
+[[nodiscard]] int file_stamp(int fn, FileStamp& out);
 
 // Text lines: a line ends at CR or CR LF (a lone LF stays in the line); a 1Ah byte that is the
 // last byte of the file counts as its end. ERR_INPUT_PAST_END after the last line.
@@ -193,6 +223,7 @@ bool file_removed(int fn);
 // Flushes the folder that holds path to the disk (the names made, renamed or removed in it).
 [[nodiscard]] int flush_folder_of(std::string_view path);
 bool file_exists(std::string_view path);     // a regular file (links followed)
+bool name_taken(std::string_view path);      // anything at all under the name (not followed)
 bool dir_exists(std::string_view path);
 [[nodiscard]] int delete_file(std::string_view path);      // ERR_FILE_NOT_FOUND when missing
 [[nodiscard]] int copy_file(std::string_view from, std::string_view to);

@@ -412,5 +412,52 @@ TEST_F(FilesTest, InjectedFaultsFailTheirOperationAfterPartOfAWrite) {
   EXPECT_EQ(r, std::string("BB\0\0", 4));
 }
 
+// A buffered file meets a full disk where its gathered writes reach the file (at the close, for
+// a short file), and its close asks the seam as well: a close that fails says so. The trace seam
+// sees the writes as they reach the file, truncations, durable flushes, renames and removals.
+TEST_F(FilesTest, BufferedWritesMeetFaultsWhereTheyReachTheFileAndTheTraceSeesThem) {
+  std::vector<FileEvent> seen;
+  set_trace_seam([&seen](const FileEvent& e) { seen.push_back(e); });
+  ASSERT_EQ(open_random(1, "b.dat", 4), 0);
+  ASSERT_EQ(buffer_file(1), 0);
+  ASSERT_EQ(put_record(1, 1, "AAAA"), 0);
+  ASSERT_EQ(put_record(1, 2, "BBBB"), 0);
+  EXPECT_TRUE(seen.empty());  // gathered, not yet written
+  std::vector<int64_t> asked;
+  set_fault_seam([&asked](int, int64_t offset) {
+    asked.push_back(offset);
+    return offset == 0 ? FileFault{ERR_DISK_FULL, 6} : FileFault{};
+  });
+  EXPECT_EQ(close_file(1), ERR_DISK_FULL);
+  set_fault_seam(nullptr);
+  EXPECT_EQ(asked, std::vector<int64_t>{0});
+  EXPECT_FALSE(is_open(1));
+  std::string bytes;
+  ASSERT_TRUE(read_whole_file("b.dat", bytes));
+  EXPECT_EQ(bytes, "AAAABB");  // what reached the disk before it filled up
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].kind, FileEvent::Kind::Write);
+  EXPECT_EQ(seen[0].bytes, "AAAABB");
+
+  ASSERT_EQ(open_random(1, "c.dat", 4), 0);
+  ASSERT_EQ(put_record(1, 1, "CCCC"), 0);
+  set_fault_seam([](int, int64_t offset) { return offset == FAULT_AT_CLOSE ? FileFault{ERR_DEVICE_IO, 0} : FileFault{}; });
+  EXPECT_EQ(close_file(1), ERR_DEVICE_IO);
+  set_fault_seam(nullptr);
+  ASSERT_EQ(open_random(1, "c.dat", 4), 0);
+  ASSERT_EQ(truncate_file(1, 2), 0);
+  ASSERT_EQ(flush_file(1, true), 0);
+  ASSERT_EQ(close_file(1), 0);
+  ASSERT_EQ(replace_file("c.dat", "d.dat"), 0);
+  ASSERT_EQ(delete_file("d.dat"), 0);
+  set_trace_seam(nullptr);
+  std::vector<FileEvent::Kind> kinds;
+  for (size_t i = 1; i < seen.size(); ++i) kinds.push_back(seen[i].kind);
+  using K = FileEvent::Kind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Write, K::Truncate, K::Flush, K::Rename, K::FolderFlush, K::Remove}));
+  EXPECT_EQ(seen[2].offset, 2);
+  EXPECT_EQ(seen[4].to, "d.dat");
+}
+
 }  // namespace
 }  // namespace plat

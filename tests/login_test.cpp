@@ -102,7 +102,7 @@ TEST(Login, OnAnEmptyDatabaseTheGuestButtonOpensOnlyMasterMaintenance) {
 // Damage to an employee master that holds employees, beside a register that holds a form.
 using Damage = std::function<void(const std::string& database)>;
 
-TEST(Login, TheGuestButtonIsUsableOnlyOnANewDatabaseReadWhole) {
+TEST(Login, TheGuestButtonIsUsableOnlyOnTheDatabaseThisStartMade) {
   const Damage none;
   const Damage data_emptied = [](const std::string& db) {
     scenario::change_file(db + "PX40M02.DAT", [](std::string& b) { b.clear(); });
@@ -125,6 +125,16 @@ TEST(Login, TheGuestButtonIsUsableOnlyOnANewDatabaseReadWhole) {
     }
   };
   const Damage register_gone = [](const std::string& db) { ASSERT_EQ(plat::delete_file(db + "PX40T00.DAT"), 0); };
+  // Its files deleted: the start makes the table anew beside the others.
+  const Damage master_deleted = [](const std::string& db) {
+    for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + "PX40M02" + ext), 0);
+  };
+  // The root of its key 1 emptied: keys 2 and 3 still list the employees.
+  const Damage key1_root_zeroed = [](const std::string& db) {
+    scenario::change_file(db + "PX40M02.IDX", [](std::string& b) {
+      std::fill(b.begin() + scenario::INDEX_NODES_OFFSET, b.begin() + scenario::INDEX_NODES_OFFSET + 1026, '\0');
+    });
+  };
   struct Case {
     const char* name;
     std::vector<uint8_t> master_bytes;  // one employee per byte
@@ -133,7 +143,9 @@ TEST(Login, TheGuestButtonIsUsableOnlyOnANewDatabaseReadWhole) {
     bool protected_;
   };
   const Case cases[] = {
-      {"a new database, its first departments entered", {}, false, none, false},
+      // Only the start that made the database may use the button: a database that was there
+      // before, empty as it may look, could have lost its employees.
+      {"an empty database made by an earlier start, its first departments entered", {}, false, none, true},
       {"employees without master authority", {0, 0}, false, none, true},
       // The next start after an employee was given master authority.
       {"the last of three holds it", {0, 0, 2}, false, none, true},
@@ -145,6 +157,8 @@ TEST(Login, TheGuestButtonIsUsableOnlyOnANewDatabaseReadWhole) {
       {"the employee master's files are another table's", {1, 0}, true, foreign, true},
       {"the employee master cannot be read", {0}, false, data_gone, true},
       {"the register cannot be read", {}, false, register_gone, true},
+      {"the employee master's files deleted and made anew", {1, 0}, false, master_deleted, true},
+      {"the root of the employee master's key 1 emptied", {1, 0}, false, key1_root_zeroed, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

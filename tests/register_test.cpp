@@ -39,6 +39,7 @@ void store_counter(const std::string& value) {
 const char* const NOT_DRAWN = "申請番号を採番できませんでした。登録を中止します。\r";
 const char* const TRY_AGAIN = "しばらくしてからもう一度やり直してください。";
 const char* const DAMAGED = "申請番号の管理データが壊れているおそれがあります。管理者に連絡してください。";
+const char* const USED_UP = "申請番号は 99999999 まで使い切りました。これ以上の申請書は登録できません。管理者に連絡してください。";
 
 // Register entries under the numbers, as a save leaves them.
 void register_numbers(const std::vector<std::string>& numbers) {
@@ -67,7 +68,7 @@ TEST(Counter, DrawsTheNextNumberOrStopsWithoutIssuingOne) {
       {"after 41", std::string("00000041"), {"00000041"}, "00000042", "00000042"},
       {"stored with blanks", std::string("  00000009  "), {}, "00000010", "00000010"},
       {"a nine becomes a ten", std::string("00000999"), {}, "00001000", "00001000"},
-      {"the last number", std::string("99999999"), {"99999999"}, std::nullopt, "99999999", TRY_AGAIN},
+      {"the last number", std::string("99999999"), {"99999999"}, std::nullopt, "99999999", USED_UP},
       {"not a number", std::string("ABC"), {}, std::nullopt, "ABC", TRY_AGAIN},
       {"more digits than a number has", std::string("123456789"), {}, std::nullopt, "123456789", TRY_AGAIN},
       // The register witnesses the numbers given: a counter behind it was lost or set back.

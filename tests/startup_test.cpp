@@ -76,12 +76,16 @@ TEST(Startup, AnIndexLostBesideAnEmptyDataFileIsMadeAnewAndTheOtherTablesKeepThe
   EXPECT_EQ(scenario::all_records(app::SYAINMASTER).size(), 1u);
 }
 
-TEST(Startup, AFileWhereTheDatabaseFolderShouldBeEndsInTheInternalErrorBox) {
+// A file under the database folder's name: words that name it and say what to do, code 1, and
+// the file as it was.
+TEST(Startup, AFileWhereTheDatabaseFolderShouldBeIsToldInWords) {
   Program run;
   ASSERT_EQ(plat::write_whole_file(run.folder + "DataBase", "not a folder"), 0);
-  EXPECT_NE(run.start(), 0);
+  EXPECT_EQ(run.start(), 1);
   ASSERT_EQ(run.env.boxes.size(), 1u);
-  EXPECT_NE(run.env.boxes[0].text.find("CREATEDATABASE"), std::string::npos);
+  EXPECT_EQ(run.env.boxes[0].text, plat::from_utf8("データベースのフォルダの名前がフォルダでないものに使われています: ") +
+                                        plat::working_folder() + "DataBase\r" +
+                                        plat::from_utf8("その名前のファイルを移すか名前を変えてから、もう一度起動してください。"));
   EXPECT_EQ(run.env.boxes[0].icon, plat::Icon::Stop);
   std::string bytes;
   EXPECT_TRUE(plat::read_whole_file(run.folder + "DataBase", bytes));

@@ -1,11 +1,14 @@
 // Transaction files handed to callers, and the batches applied from them: insertion (tree.cpp),
 // update and deletion.
 //
-// Order of writes of one record, chosen so that a writer killed at any point never loses a
-// stored record: an update first enters the new entries of the keys whose value changes
-// (unless a stopped run already did), then makes the old entries dead, and rewrites the data
-// record last, so the same update run again completes it; a deletion makes the entries of
-// keys 2.. dead, then the key-1 entry, then zeroes the data record.
+// Order of writes, chosen so that a writer killed at any point never loses a stored record and
+// a power cut (which keeps what was flushed and of later writes any part) never lists a record
+// torn or deleted: a batch's index writes are held and reach the file at its end, after the
+// data file is flushed (commit_index_writes in pager.cpp). An update enters the new entries of
+// the keys whose value changes (unless a stopped run already did), makes the old entries dead
+// and rewrites the data record; the record reaches the disk first, and the repair of an update
+// cut short lists it under the keys its content builds. A deletion makes the entries of all its
+// records dead, flushes them, and only then zeroes the records.
 // Every lookup of a record happens before its first write, so a record that cannot be found
 // changes nothing but stale key-1 entries met on the way (made dead; no reader lists them).
 #include <algorithm>
@@ -43,6 +46,14 @@ float apply(const std::string& table_name, float (*operation)(int16_t)) {
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   if (!qdb_opened(QDB_LOCK_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) {
     QDB_CLOSE();
+    return 0;
+  }
+  // A batch is whole records: a transaction file that ends inside one was cut short on its way
+  // (its disk filled up), and what it holds is not what the caller meant. Nothing is applied.
+  if (const int64_t length = plat::file_length(S.TRAN_FILENO); length < 0 || length % S.HEADER_BUFFER.record_length != 0) {
+    const std::string tran = trimmed(S.TRAN_PATH);
+    QDB_CLOSE();
+    show_file_box(texts().transaction_cut, tran);
     return 0;
   }
   S.failed_error = 0;
@@ -207,8 +218,13 @@ float QDB_DELETE(int16_t) {
   const int reclen = S.HEADER_BUFFER.record_length;
   Located at;
   std::vector<std::pair<int32_t, int>> entries;
+  std::vector<int32_t> gone;
+  bool whole = true;
   for (const std::string& rec : read_batch()) {
-    if (!locate(build_key(key_definition(1), rec), at)) return 0;
+    if (!locate(build_key(key_definition(1), rec), at)) {
+      whole = false;
+      break;
+    }
     // The other keys' entries are found by the keys the stored record builds. A key that
     // does not list the record (a writer killed while it inserted or updated it) is passed
     // over: the keys that do list it still lose it.
@@ -221,8 +237,15 @@ float QDB_DELETE(int16_t) {
     }
     for (const auto& [node, slot] : entries) make_dead(node, slot);
     make_dead(at.node, at.slot);
-    put_rec(S.DATA_FILENO, at.n, std::string(reclen, '\0'));
+    gone.push_back(at.n);
   }
+  // Every entry of the records is dead on the disk before any of them is zeroed: a power cut
+  // that keeps part of a zeroing (a record's first sector and not its last) keeps no entry that
+  // would list what is left of it. The records found before one that is not stay deleted.
+  commit_index_writes();
+  flush_written_index();
+  for (const int32_t n : gone) put_rec(S.DATA_FILENO, n, std::string(reclen, '\0'));
+  if (!whole) return 0;
   empty_transaction_file();
   return -1;
 }

@@ -130,6 +130,8 @@ TEST_P(Apply, LastSelectOutcomeTellsNothingFromFailure) {
        {"failed open after a success", "BARE", false, "", 0, O::Failed}});
   // The key-1 root keeps its first entry (C1) and gets a second that leads to a node beyond
   // the file: a range behind C1 fails in the positioning, the whole range after copying C1.
+  // (An open finds such a tree damaged; the scans are tried on it as if it were not.)
+  testing::take_files_as_sound(true);
   int fn = plat::free_file();
   ASSERT_EQ(plat::open_random(fn, ".\\DataBase\\T.IDX", 1026), 0);
   std::string node;
@@ -146,10 +148,14 @@ TEST_P(Apply, LastSelectOutcomeTellsNothingFromFailure) {
   EXPECT_EQ(env.boxes.size(), 2u);  // the internal error, once per selection
 }
 
-// A batch that writes flushes three times, whatever its size: the catalogue with the in-use
-// flag before its first write to the table, then the data and index files before the flag is
-// cleared. Work that writes nothing writes and flushes nothing.
-TEST_P(Apply, ABatchFlushesItsFlagFirstAndItsFilesLastThreeTimesInAll) {
+// A batch that writes flushes three times, whatever its size, four when it split a node: the
+// catalogue with the in-use flag before its first write to the table; the data file before the
+// index is written (an insert or an update: no entry reaches the disk before its record), and,
+// when the batch handed out nodes, the index between those and the nodes that lead to them; the
+// index before the data file for a deletion (no record is zeroed while an entry lists it); the
+// last of the two before the flag is cleared. Work that writes nothing writes and flushes
+// nothing.
+TEST_P(Apply, ABatchFlushesThreeTimesAndFourWhenItSplitsANode) {
   ASSERT_EQ(insert("T", {rec("C1", "G1", "N1")}), -1);
   // One letter per event: w a write to the catalogue, index or data file; C, D, I a flush of
   // the catalogue, the data file, the index file.
@@ -160,33 +166,38 @@ TEST_P(Apply, ABatchFlushesItsFlagFirstAndItsFilesLastThreeTimesInAll) {
     events += fn == S.DATA_FILENO ? 'D' : fn == S.INDEX_FILENO ? 'I' : fn == S.CATALOGUE_FILENO ? 'C' : '?';
     return false;
   });
+  std::vector<std::string> many;
+  for (int i = 10; i < 30; ++i) many.push_back(rec("C" + std::to_string(i), "G1", "N" + std::to_string(i)));
   struct Case {
     const char* what;
     std::function<void()> work;
-    bool writes;
+    const char* flushes;  // "": nothing written
   };
   const Case cases[] = {
-      {"insert of three", [] { EXPECT_EQ(insert("T", {rec("C2", "G1", "N2"), rec("C3", "G2", "N3"), rec("C4", "G2", "N4")}), -1); }, true},
-      {"update of two", [] { EXPECT_EQ(update("T", {rec("C2", "G3", "N2", "new"), rec("C3", "G2", "N3", "new")}), -1); }, true},
-      {"update stopped at its second record", [] { EXPECT_EQ(update("T", {rec("C1", "G1", "N1", "new"), rec("C9", "", "")}), 0); }, true},
-      {"update of a missing record", [] { EXPECT_EQ(update("T", {rec("C9", "", "")}), 0); }, false},
-      {"delete of two", [] { EXPECT_EQ(remove("T", {rec("C2", "", ""), rec("C4", "", "")}), -1); }, true},
-      {"empty batch", [] { EXPECT_EQ(insert("T", {}), -1); }, false},
-      {"selection", [] { EXPECT_EQ(select("T", 2, "GROUP", "G").size(), 2u); }, false},
+      {"insert of three", [] { EXPECT_EQ(insert("T", {rec("C2", "G1", "N2"), rec("C3", "G2", "N3"), rec("C4", "G2", "N4")}), -1); }, "CDI"},
+      {"insert that splits nodes", [&] { EXPECT_EQ(insert("T", many), -1); }, "CDII"},
+      {"update of two", [] { EXPECT_EQ(update("T", {rec("C2", "G3", "N2", "new"), rec("C3", "G2", "N3", "new")}), -1); }, "CDI"},
+      // Its first record's keys stay as they were: the record alone is written.
+      {"update stopped at its second record", [] { EXPECT_EQ(update("T", {rec("C1", "G1", "N1", "new"), rec("C9", "", "")}), 0); }, "CD"},
+      {"update of a missing record", [] { EXPECT_EQ(update("T", {rec("C9", "", "")}), 0); }, ""},
+      {"delete of two", [] { EXPECT_EQ(remove("T", {rec("C2", "", ""), rec("C4", "", "")}), -1); }, "CID"},
+      {"empty batch", [] { EXPECT_EQ(insert("T", {}), -1); }, ""},
+      {"selection", [] { EXPECT_EQ(select("T", 2, "GROUP", "G").size(), 22u); }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     events.clear();
     c.work();
-    if (!c.writes) {
+    std::string flushes = events;
+    std::erase(flushes, 'w');
+    EXPECT_EQ(flushes, c.flushes) << events;
+    if (flushes.empty()) {
       EXPECT_EQ(events, "");
       continue;
     }
-    // The flag written and flushed, the batch's writes, the two files flushed, the flag cleared.
-    ASSERT_GE(events.size(), 6u) << events;
-    EXPECT_EQ(events.substr(0, 3), "wCw") << events;
-    EXPECT_EQ(events.substr(events.size() - 3), "DIw") << events;
-    EXPECT_EQ(events.substr(3, events.size() - 6).find_first_not_of('w'), std::string::npos) << events;
+    // The flag written and flushed first, cleared last.
+    EXPECT_EQ(events.substr(0, 2), "wC") << events;
+    EXPECT_EQ(events.back(), 'w') << events;
   }
 }
 

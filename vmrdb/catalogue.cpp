@@ -155,8 +155,9 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
 // file or not a catalogue (a box names the last two); a wrong password ends the program.
 int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) {
   QdbState& S = qdb_state();
-  if (!plat::file_exists(path)) return 0;
   int fn = plat::free_file();
+  // Missing: nothing to open. A folder, a pipe or a link in its place is named in a box.
+  if (!plat::name_taken(path)) return 0;
   if (!open_catalogue(fn, path, false, "QDB_OPEN_DATABASE")) return 0;
   const int64_t length = plat::file_length(fn);
   if (length <= 0) {

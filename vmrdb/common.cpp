@@ -16,6 +16,7 @@ namespace {
 std::function<void()> g_write_hook;
 std::function<void()> g_open_hook;
 std::function<void()> g_box_hook;
+bool g_files_taken_as_sound = false;
 }  // namespace
 
 namespace detail {
@@ -38,6 +39,8 @@ void reset() {
 void set_write_hook(std::function<void()> hook) { g_write_hook = std::move(hook); }
 void set_open_hook(std::function<void()> hook) { g_open_hook = std::move(hook); }
 void set_box_hook(std::function<void()> hook) { g_box_hook = std::move(hook); }
+void take_files_as_sound(bool on) { g_files_taken_as_sound = on; }
+void forget_sound_files() { qdb_state().verified.clear(); }
 }  // namespace testing
 
 namespace detail {
@@ -70,6 +73,18 @@ const Texts& texts() {
     x.index_damaged = plat::from_utf8("インデックスファイルが壊れていて読めません");
     x.repair_failed = plat::from_utf8("テーブルを修復できませんでした");
     x.catalogue_damaged = plat::from_utf8("データベースのカタログファイルが壊れています");
+    x.index_broken = plat::from_utf8("インデックスファイルが壊れています");
+    x.data_broken = plat::from_utf8("データファイルが壊れています");
+    x.header_broken = plat::from_utf8("インデックスファイルのヘッダが壊れています");
+    x.records_gone = plat::from_utf8("インデックスにあるレコードがデータファイルから失われています");
+    x.records_changed = plat::from_utf8("データファイルのレコードがインデックスと合いません");
+    x.nodes_broken = plat::from_utf8("インデックスのノードのつながりが壊れています");
+    x.entries_changed = plat::from_utf8("インデックスの項目がレコードと合いません");
+    x.keys_disagree = plat::from_utf8("キーによってレコードの数が合いません");
+    x.records_unlisted = plat::from_utf8("データファイルのレコードがインデックスに一つもありません");
+    x.ask_rebuild = plat::from_utf8("インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）");
+    x.restore_backup = plat::from_utf8("DataBaseフォルダをバックアップから戻してください");
+    x.transaction_cut = plat::from_utf8("トランザクションファイルがレコードの途中で切れています");
     return x;
   }();
   return t;
@@ -98,6 +113,13 @@ void show_pending_boxes() {
   std::vector<PendingBox> boxes;
   boxes.swap(S.pending_boxes);
   for (const PendingBox& b : boxes) show_box(b.text, b.buttons, b.icon, b.caption);
+}
+
+bool files_taken_as_sound() { return g_files_taken_as_sound; }
+
+bool ask_yes(const std::string& text) {
+  if (g_box_hook) g_box_hook();
+  return plat::msgbox(text, plat::Buttons::YesNo, plat::Icon::Question, "VmrDB") == plat::ANSWER_YES;
 }
 
 void show_stop_box(const std::string& text) {
@@ -187,6 +209,8 @@ void put_rec(int fn, int64_t recno, std::string_view rec) {
   }
   write_hook();
   check_file(plat::put_record(fn, recno, rec), fn, "QDB");
+  if (fn == S.DATA_FILENO) S.DATA_UNFLUSHED = true;
+  if (fn == S.INDEX_FILENO) S.INDEX_UNFLUSHED = true;
   if (fn == S.DATA_FILENO) S.data_length = std::max<int64_t>(S.data_length, recno * plat::record_length(fn));
   // What this open reads of a table on a file server is what it read or wrote itself.
   if (S.TABLE_ON_SERVER && fn == S.INDEX_FILENO) keep_index_record(recno, rec);

@@ -38,6 +38,9 @@ int compare_keys(std::string_view a, std::string_view b);
 struct Texts {
   std::string disk_full, io_error, error_number, not_a_file, record_length, key_count, index_cut, data_size,
       other_table, index_damaged, repair_failed, catalogue_damaged;
+  // What the look at a table's files found (verify.cpp), and what helps.
+  std::string index_broken, data_broken, header_broken, records_gone, records_changed, nodes_broken,
+      entries_changed, keys_disagree, records_unlisted, ask_rebuild, restore_backup, transaction_cut;
 };
 const Texts& texts();
 // Shows a box of the library, or, while a table is held, keeps it for when it is released.
@@ -46,6 +49,11 @@ void show_box(const std::string& text, int buttons, int icon, const std::string&
 void show_pending_boxes();
 // Is a table file held (open) by the library?
 bool table_held();
+// A question of the library (caption "VmrDB", Yes and No), asked while no table is held: true
+// for Yes.
+bool ask_yes(const std::string& text);
+// Tests of the tree procedures on index files they made by hand take them as sound.
+bool files_taken_as_sound();
 // A box of the library with the stop icon and an OK button (caption "VmrDB").
 void show_stop_box(const std::string& text);
 // A box naming a file: the words, then the file on a line of its own.
@@ -134,10 +142,37 @@ NodeView node_at(QdbState& S, int32_t n, int line);
 void read_node_or_throw(int32_t n, IndexNode& out, int line);
 // Reads node n into out; false (and the error code and line) when n lies outside the file.
 bool read_node(int32_t n, IndexNode& out);
+// Node and header writes of a batch: held (hold_index_record) until commit_index_writes.
 void write_node(int32_t n, const IndexNode& node);
 const KeyDefinition& key_definition(int key_number);
 void write_header();
+void hold_index_record(int64_t n, std::string_view bytes);
+// Writes what the batch holds of the index, in the order that keeps its records through a
+// power cut: the data file flushed first, the nodes the batch handed out and the header, the
+// index flushed when nodes that were there follow, then those. Raises the run-time error of a
+// failed write or flush.
+void commit_index_writes();
+// Flush the data / index file to the disk when it was written since its last flush.
+void flush_written_data();
+void flush_written_index();
 void clear_cache();
+
+// The damage of a table (or a failed repair) is told once for what one piece of work asks of
+// it (a selection opens the table three times): the same files in the same state within a
+// second (in platform ticks) are not told again.
+constexpr int64_t TOLD_TICKS = 100;
+
+// --- the look at a table's files (verify.cpp)
+// What is wrong with a table's files: the words of the file's state and of what was found,
+// the file, and whether the rebuild of the index keeps every record (else: a backup).
+struct Damage {
+  std::string words, what, file;
+  bool repairable = false;
+};
+// Checks the held table's files whole (index_length and data_length: their lengths, whole
+// records, as the open found them); nullopt when they are sound. Raises the run-time error of
+// a file that cannot be read.
+std::optional<Damage> check_table(int64_t index_length, int64_t data_length);
 
 // --- repair (repair.cpp)
 enum class Probe { Free, Repaired, Held, Missing, Failed };
@@ -145,15 +180,25 @@ enum class Probe { Free, Repaired, Held, Missing, Failed };
 // ended), takes it, reads the flag again and, still set, repairs the table. Free: found clear;
 // Repaired; Held by a live process; Missing: no data file (nothing done); Failed: a box has
 // told why (nothing more written). Ends the program for an index of another database.
-Probe repair_if_free(const std::string& data_path);
-// Why an open refuses a table, and which of its files the box names.
+// `forced`: the rebuild the user asked for over damage, made whether the flag is set or not.
+Probe repair_if_free(const std::string& data_path, bool forced = false);
+// Why an open refuses a table, and which of its files the box names. A damaged header (the
+// index's record length, key count, next free node or key roots, or a password copy that is
+// no catalogue's) ends the program: nothing of the table can be read or rebuilt without it.
 struct Refusal {
   std::string words;
   bool data_file = false;
+  bool header = false;
 };
 // Checks an index header against its files and the catalogue entry (index_records: whole
 // records of the index file, -1 not to look; data_length: bytes of the data file, -1 likewise).
 std::optional<Refusal> refusal_of(const IndexHeader& h, int64_t index_records, int64_t data_length);
+// Does a password copy that is not the open catalogue's belong to another catalogue (it
+// unscrambles, with some pair of indices, to a text padded with blanks)? Else it is damaged.
+bool another_catalogues(const std::string& password_copy);
+// Ends the program over a damaged index header: a box with the words, the file and what helps
+// (a backup), then exit code 1. The caller has released what it held.
+[[noreturn]] void end_on_damaged_header(const std::string& words, const std::string& file);
 // Trimmed of blanks (half- and full-width) and zero bytes at both ends.
 std::string trimmed_name(std::string_view text);
 

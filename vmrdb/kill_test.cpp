@@ -271,6 +271,8 @@ TEST_P(Kill, ABatchStoppedByAFullDiskOrAnIoErrorIsRepairedByTheNextOpen) {
         bool table_written = false, failed = false;
         plat::set_fault_seam([&](int fn, int64_t offset) {
           const QdbState& S = qdb_state();
+          // A file is closed once what had to reach the disk was flushed.
+          if (offset == plat::FAULT_AT_CLOSE) return plat::FileFault{};
           const bool table_file = fn == S.DATA_FILENO || fn == S.INDEX_FILENO;
           if (failed) return plat::FileFault{};
           if (++seen != at) {

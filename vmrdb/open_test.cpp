@@ -29,6 +29,7 @@ std::string i16(int v) { return std::string{static_cast<char>(v & 0xFF), static_
 // Records of table A (20 bytes: CODE, NAME, payload) and B (12 bytes: CODE, payload).
 std::string rec_a(int i) { return "A0000" + std::to_string(i) + "NAM" + std::to_string(i) + "-payload--"; }
 std::string rec_b(int i) { return "B0000" + std::to_string(i) + "------"; }
+const char* const RESTORE = "DataBaseフォルダをバックアップから戻してください";
 
 class Open : public QdbTest {
  protected:
@@ -59,8 +60,9 @@ class Open : public QdbTest {
 };
 
 // Files that do not belong to the table, and things that are not regular files in their place:
-// a batch and a selection are refused with a box naming the file, and nothing is written
-// (neither the files nor what a link points at).
+// a batch and a selection are refused with a box naming the file (and, for files that are not
+// the table's, that a backup brings it back), and nothing is written (neither the files nor
+// what a link points at).
 TEST_F(Open, FilesThatDoNotBelongOrAreNotFilesAreRefusedWithTheirName) {
   const std::string trn = plat::temp_folder() + "A.TRN";
   const std::string kept = ".\\DataBase\\KEPT";
@@ -69,15 +71,13 @@ TEST_F(Open, FilesThatDoNotBelongOrAreNotFilesAreRefusedWithTheirName) {
     std::function<void()> damage;
     const char* words;
     std::string file;
+    bool restore = true;
   };
   const Case cases[] = {
       {"the index of another table", [] { ASSERT_EQ(plat::copy_file(B + ".IDX", A + ".IDX"), 0); },
        "別のテーブルのインデックスファイルです", A + ".IDX"},
       {"the data file of another table", [] { ASSERT_EQ(plat::copy_file(B + ".DAT", A + ".DAT"), 0); },
        "データファイルの大きさがレコード長に合いません", A + ".DAT"},
-      {"a record length beyond 2048", [] { put(A + ".IDX", 520, i16(5000)); },
-       "インデックスファイルのレコード長が正しくありません", A + ".IDX"},
-      {"seventeen keys", [] { put(A + ".IDX", 512, i16(17)); }, "インデックスファイルのキーの数が正しくありません", A + ".IDX"},
       {"an index cut short",
        [] {
          const std::string idx = bytes_of(A + ".IDX");
@@ -90,27 +90,27 @@ TEST_F(Open, FilesThatDoNotBelongOrAreNotFilesAreRefusedWithTheirName) {
          ASSERT_EQ(plat::delete_file(A + ".IDX"), 0);
          plant_link("KEPT", A + ".IDX");
        },
-       "通常のファイルではないため使えません", A + ".IDX"},
+       "通常のファイルではないため使えません", A + ".IDX", false},
       {"a link in place of the data file",
        [&] {
          ASSERT_EQ(plat::copy_file(A + ".DAT", kept), 0);
          ASSERT_EQ(plat::delete_file(A + ".DAT"), 0);
          plant_link("KEPT", A + ".DAT");
        },
-       "通常のファイルではないため使えません", A + ".DAT"},
+       "通常のファイルではないため使えません", A + ".DAT", false},
       {"a folder in place of the data file",
        [] {
          ASSERT_EQ(plat::delete_file(A + ".DAT"), 0);
          plant_folder(A + ".DAT");
        },
-       "通常のファイルではないため使えません", A + ".DAT"},
+       "通常のファイルではないため使えません", A + ".DAT", false},
       {"a link in place of the transaction file",
        [&] {
          ASSERT_EQ(plat::write_whole_file(kept, "elsewhere"), 0);
          (void)plat::delete_file(trn);
          plant_link(plat::os_path(plat::working_folder() + kept), trn);
        },
-       "通常のファイルではないため使えません", trn},
+       "通常のファイルではないため使えません", trn, false},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -126,16 +126,18 @@ TEST_F(Open, FilesThatDoNotBelongOrAreNotFilesAreRefusedWithTheirName) {
     EXPECT_EQ(select_all("A"), 0);
     EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Failed);
     ASSERT_EQ(env.boxes.size(), 2u);
-    expect_box(0, {c.words, plat::to_utf8(c.file)});
-    expect_box(1, {c.words, plat::to_utf8(c.file)});
+    std::vector<std::string> lines{c.words, plat::to_utf8(c.file)};
+    if (c.restore) lines.push_back(RESTORE);
+    expect_box(0, lines);
+    expect_box(1, lines);
     for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(bytes_of(files[i]), before[i]) << files[i];
     EXPECT_EQ(select("B", 1, "CODE", "").size(), 3u);  // the other table goes on
   }
 }
 
 // A file that is no catalogue (another size, scramble indices no catalogue holds) is told as a
-// damaged catalogue, not as a wrong password, and the program goes on; a wrong password still
-// ends it with its own box.
+// damaged catalogue, not as a wrong password, and the program goes on; a folder or a pipe in
+// its place is named as no file; a wrong password still ends it with its own box.
 TEST_F(Open, ACatalogueThatIsNotOneIsToldAsDamaged) {
   const std::string whole = bytes_of(CATALOGUE);
   struct Case {
@@ -159,6 +161,22 @@ TEST_F(Open, ACatalogueThatIsNotOneIsToldAsDamaged) {
     expect_box(0, {"データベースのカタログファイルが壊れています", plat::to_utf8(CATALOGUE)});
     EXPECT_EQ(bytes_of(CATALOGUE), c.bytes);
   }
+  // Something else than a file in its place: named too.
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+    testing::reset();
+    plat::close_all_files();
+    (void)plat::delete_file(CATALOGUE);
+    if (pipe)
+      plant_pipe(CATALOGUE);
+    else
+      plant_folder(CATALOGUE);
+    env.boxes.clear();
+    EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), 0);
+    ASSERT_EQ(env.boxes.size(), 1u);
+    expect_box(0, {"通常のファイルではないため使えません", plat::to_utf8(CATALOGUE)});
+    remove_planted(CATALOGUE);
+  }
   testing::reset();
   plat::close_all_files();
   ASSERT_EQ(plat::write_whole_file(CATALOGUE, whole), 0);
@@ -168,9 +186,68 @@ TEST_F(Open, ACatalogueThatIsNotOneIsToldAsDamaged) {
   EXPECT_EQ(env.boxes[0].text, plat::from_utf8("パスワードが違います"));
 }
 
-// A repair that cannot be made (the disk full under the new index, a key whose root lies
-// outside the index) is told with the file, writes nothing more and fails the open; the flag
-// stays for the next open, which repairs once the fault is gone.
+// A damaged index header (a record length or key count no table has, a next free node among
+// the key definitions, a key's root outside the index, a password copy that is no catalogue's)
+// ends the program with code 1 after a box that names the file and says that a backup brings
+// it back, whether an open meets it or the repair of a table left in the middle of a batch; an
+// index that holds another catalogue's password still ends it as the wrong password.
+TEST_F(Open, ADamagedIndexHeaderEndsTheProgramNamingTheFile) {
+  const std::string idx = plat::to_utf8(A + ".IDX");
+  std::string others = plat::pad_bytes(PASSWORD, 254);
+  const uint8_t first = qdb_state().CATALOGUE_HEADER_BUFFER.first_index == 1 ? 2 : 1;
+  QDB_MAKE_SEQ2(others, first);
+  QDB_MAKE_SEQ2(others, 3);
+  struct Case {
+    const char* what;
+    int64_t offset;
+    std::string bytes;
+    std::vector<std::string> lines;
+    int code = 1;
+    bool repair_mends = false;  // the repair writes the field anew
+  };
+  const char* const HEADER = "インデックスファイルのヘッダが壊れています";
+  const Case cases[] = {
+      {"a record length beyond 2048", 520, i16(5000), {HEADER, "インデックスファイルのレコード長が正しくありません", idx, RESTORE}},
+      {"seventeen keys", 512, i16(17), {HEADER, "インデックスファイルのキーの数が正しくありません", idx, RESTORE}},
+      {"the next free node among the key definitions", 516, std::string("\x03\0\0\0", 4),
+       {HEADER, "インデックスファイルが壊れていて読めません", idx, RESTORE}, 1, true},
+      {"the root of key 1 outside the index", 1026 + 988, std::string("\x0F\x27\0\0", 4),
+       {HEADER, "インデックスファイルが壊れていて読めません", idx, RESTORE}},
+      {"the password copy zeroed", 523, std::string(254, '\0'), {HEADER, idx, RESTORE}},
+      {"another catalogue's password", 523, others, {"パスワードが違います"}, 0},
+  };
+  bool first_case = true;
+  for (const Case& c : cases) {
+    for (const bool flagged : {false, true}) {
+      if (flagged && c.repair_mends) continue;
+      SCOPED_TRACE(std::string(c.what) + (flagged ? ", the table left in the middle of a batch" : ""));
+      if (!first_case) SetUp();
+      first_case = false;
+      put(A + ".IDX", c.offset, c.bytes);
+      // Another program's change: this process has not looked at the files since (the
+      // system's times of change can be as coarse as the clock's tick).
+      testing::forget_sound_files();
+      if (flagged) leave_flag_set("A");
+      const std::string before = bytes_of(A + ".IDX");
+      env.boxes.clear();
+      int code = -1;
+      try {
+        (void)select_all("A");
+      } catch (const plat::ProgramExit& e) {
+        code = e.code;
+      }
+      EXPECT_EQ(code, c.code);
+      ASSERT_EQ(env.boxes.size(), 1u);
+      if (c.code == 1) expect_box(0, c.lines);
+      else EXPECT_EQ(env.boxes[0].text, plat::from_utf8(c.lines[0]));
+      EXPECT_EQ(bytes_of(A + ".IDX"), before);
+    }
+  }
+}
+
+// A repair that cannot be made (the disk full under the new index) is told with the file,
+// writes nothing more and fails the open; the flag stays for the next open, which repairs once
+// the fault is gone.
 TEST_F(Open, ARepairThatCannotBeMadeIsToldAndWritesNothing) {
   struct Case {
     const char* what;
@@ -178,7 +255,6 @@ TEST_F(Open, ARepairThatCannotBeMadeIsToldAndWritesNothing) {
     std::function<void()> mend;
     std::vector<std::string> lines;
   };
-  const std::string root_of_key1 = bytes_of(A + ".IDX").substr(1026 + 988, 4);
   const Case cases[] = {
       {"the disk full under the new index",
        [] {
@@ -189,9 +265,6 @@ TEST_F(Open, ARepairThatCannotBeMadeIsToldAndWritesNothing) {
        },
        [] { plat::set_fault_seam(nullptr); },
        {"テーブルを修復できませんでした", "ディスクの空き容量が足りません", plat::to_utf8(A + ".IDX.NEW")}},
-      {"the root of key 1 outside the index", [] { put(A + ".IDX", 1026 + 988, std::string("\x0F\x27\0\0", 4)); },
-       [&] { put(A + ".IDX", 1026 + 988, root_of_key1); },
-       {"テーブルを修復できませんでした", "インデックスファイルが壊れていて読めません", plat::to_utf8(A + ".IDX")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,10 +272,16 @@ TEST_F(Open, ARepairThatCannotBeMadeIsToldAndWritesNothing) {
     c.fault();
     const std::string idx = bytes_of(A + ".IDX"), dat = bytes_of(A + ".DAT");
     env.boxes.clear();
+    // A selection as a caller makes it opens the table three times: one box.
+    IndexKey lo, hi;
+    EXPECT_EQ(QDB_SET_KEYS("A", 1, lo, {""}, {""}, 1), 0);
+    EXPECT_EQ(QDB_SET_KEYS("A", 1, hi, {""}, {""}, 2), 0);
     EXPECT_EQ(select_all("A"), 0);
+    ASSERT_EQ(env.boxes.size(), 1u);
+    expect_box(0, c.lines);
+    env.sleep10(200);  // later work is told again
     EXPECT_EQ(QDB_INSERT_RECORDS("A"), 0);
     ASSERT_EQ(env.boxes.size(), 2u);
-    expect_box(0, c.lines);
     EXPECT_EQ(bytes_of(A + ".IDX"), idx);
     EXPECT_EQ(bytes_of(A + ".DAT"), dat);
     EXPECT_FALSE(plat::file_exists(A + ".IDX.NEW"));
@@ -237,12 +316,24 @@ TEST_F(Open, NoBoxShowsWhileATableIsHeld) {
     uint8_t flag;
   };
   const Case cases[] = {
-      {"a selection that meets a damaged index",
+      {"a selection that meets a damaged index, its rebuild declined",
+       [&] {
+         IndexNode root = IndexNode::decode(bytes_of(A + ".IDX").substr(17 * 1026, 1026));
+         root.CHILD_NODE[0] = 999;
+         put(A + ".IDX", 17 * 1026, root.encode());
+         testing::forget_sound_files();  // as above
+         env.answer_boxes({plat::ANSWER_NO});
+         EXPECT_EQ(select_all("A"), 0);
+       },
+       0},
+      {"a selection that meets a damaged index after it was found sound",
        [] {
+         testing::take_files_as_sound(true);
          IndexNode root = IndexNode::decode(bytes_of(A + ".IDX").substr(17 * 1026, 1026));
          root.CHILD_NODE[0] = 999;
          put(A + ".IDX", 17 * 1026, root.encode());
          EXPECT_EQ(select_all("A"), 0);
+         testing::take_files_as_sound(false);
        },
        0},
       {"a batch that finds the disk full",

@@ -91,6 +91,10 @@ namespace detail {
 
 void clear_cache() {
   QdbState& S = qdb_state();
+  S.dirty_nodes.clear();
+  S.node_dirty.clear();
+  S.header_dirty = false;
+  S.FRESH_FROM = 0;
   S.index_view = nullptr;
   S.index_view_records = 0;
   S.data_view = nullptr;
@@ -116,6 +120,7 @@ const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
     slot = static_cast<uint32_t>(S.read_nodes.size());
   }
   auto& record = S.read_nodes[slot - 1];
+  if (bytes.data() == reinterpret_cast<const char*>(record.data())) return record.data();  // the batch's own held copy
   const size_t n_bytes = std::min(bytes.size(), record.size());
   std::memcpy(record.data(), bytes.data(), n_bytes);
   std::memset(record.data() + n_bytes, 0, record.size() - n_bytes);
@@ -130,6 +135,9 @@ bool NodeView::empty_slot(int i) const {
 const unsigned char* index_record(int64_t n) {
   QdbState& S = qdb_state();
   if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) return nullptr;
+  // A node the batch under way changed: as it holds it, not yet in the file.
+  if (static_cast<size_t>(n) < S.node_dirty.size() && S.node_dirty[static_cast<size_t>(n)])
+    return S.read_nodes[S.read_node_slot[static_cast<size_t>(n)] - 1].data();
   if (S.TABLE_ON_SERVER) {
     // Read once the table is held, kept for this open (which alone writes the table meanwhile
     // and keeps its writes here too), and never read in place: a mapping of a file that
@@ -194,7 +202,8 @@ NodeView node_at(QdbState& S, int32_t n, int line) {
     for (auto& [no, node] : S.trial_nodes)
       if (no == n) return NodeView{reinterpret_cast<const unsigned char*>(node.data())};
   }
-  const unsigned char* p = index_record(n);
+  // Records 1 to 17 are the header and the key definitions: a node number below them is damage.
+  const unsigned char* p = n >= FIRST_NODE ? index_record(n) : nullptr;
   if (!p) throw TreeError{ERR_RECORD, line};
   if (S.visit_log) S.visit_log->push_back(n);
   // A walk looks at a key first and then at its child number 900 bytes on: both lines are
@@ -233,7 +242,7 @@ void write_node(int32_t n, const IndexNode& node) {
   std::erase_if(S.positionings, [n](const QdbState::Positioning& p) {
     return std::find(p.visited.begin(), p.visited.end(), n) != p.visited.end();
   });
-  put_rec(S.INDEX_FILENO, n, record);
+  hold_index_record(n, record);
   if (n > S.index_records) S.index_records = n;
   if (n >= 0) {
     if (static_cast<size_t>(n) >= S.node_written.size()) S.node_written.resize(static_cast<size_t>(n) + 1 + S.node_written.size() / 2);
@@ -261,8 +270,71 @@ const KeyDefinition& key_definition(int k) {
 void write_header() {
   QdbState& S = qdb_state();
   if (S.trial) return;
-  put_rec(S.INDEX_FILENO, 1, S.HEADER_BUFFER.encode());
+  hold_index_record(1, S.HEADER_BUFFER.encode());
   if (S.index_records < 1) S.index_records = 1;
+}
+
+void hold_index_record(int64_t n, std::string_view bytes) {
+  QdbState& S = qdb_state();
+  // A write of the batch counts as one from now on: a failure before it reaches the file leaves
+  // nothing of it behind, but the caller's later writes still need the flag.
+  keep_index_record(n, bytes);
+  const size_t at = static_cast<size_t>(n);
+  if (at >= S.node_dirty.size()) S.node_dirty.resize(at + 1 + S.node_dirty.size() / 2, 0);
+  if (!S.node_dirty[at]) {
+    S.node_dirty[at] = 1;
+    if (n == 1)
+      S.header_dirty = true;
+    else
+      S.dirty_nodes.push_back(static_cast<int32_t>(n));
+  }
+}
+
+void flush_written_data() {
+  QdbState& S = qdb_state();
+  if (!S.DATA_UNFLUSHED) return;
+  check_file(plat::flush_file(S.DATA_FILENO, true), S.DATA_FILENO, "QDB");
+  S.DATA_UNFLUSHED = false;
+}
+
+void flush_written_index() {
+  QdbState& S = qdb_state();
+  if (!S.INDEX_UNFLUSHED) return;
+  check_file(plat::flush_file(S.INDEX_FILENO, true), S.INDEX_FILENO, "QDB");
+  S.INDEX_UNFLUSHED = false;
+}
+
+void commit_index_writes() {
+  QdbState& S = qdb_state();
+  if (S.dirty_nodes.empty() && !S.header_dirty) return;
+  auto held = [&S](int64_t n) {
+    return std::string_view(reinterpret_cast<const char*>(S.read_nodes[S.read_node_slot[static_cast<size_t>(n)] - 1].data()),
+                            INDEX_RECORD_LENGTH);
+  };
+  // The records the entries point at are on the disk before any entry is: a power cut never
+  // keeps an entry of a record it tore or lost.
+  flush_written_data();
+  // The nodes the batch handed out lie where no reader goes until a node that was there leads
+  // to them: they (and the header that counts them) are on the disk before any such node is
+  // rewritten, and so are the entries a split moves into them before the node they left.
+  bool fresh = S.header_dirty, before = false;
+  if (S.header_dirty) put_rec(S.INDEX_FILENO, 1, held(1));
+  for (const int32_t n : S.dirty_nodes) {
+    if (n >= S.FRESH_FROM) {
+      put_rec(S.INDEX_FILENO, n, held(n));
+      fresh = true;
+    } else {
+      before = true;
+    }
+  }
+  if (fresh && before) flush_written_index();
+  for (const int32_t n : S.dirty_nodes)
+    if (n < S.FRESH_FROM) put_rec(S.INDEX_FILENO, n, held(n));
+  // Read in place from now on (a file server's open keeps what it wrote as it read).
+  for (const int32_t n : S.dirty_nodes) S.node_dirty[static_cast<size_t>(n)] = 0;
+  if (S.header_dirty) S.node_dirty[1] = 0;
+  S.dirty_nodes.clear();
+  S.header_dirty = false;
 }
 
 }  // namespace detail

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace vmrdb {
 
 // A 64-byte key, compared byte by byte as unsigned values.
@@ -162,6 +164,35 @@ struct QdbState {
   // The index or data file was written (or a write was tried) since the open: the close
   // flushes them to the disk before it clears the flag; a failure leaves the flag for repair.
   bool TABLE_WRITTEN = false;
+  // A batch's index writes wait in memory (`read_nodes`, as a file server's reads do) and reach
+  // the file at its end in an order a power cut cannot turn against the records
+  // (commit_index_writes): the data file first, then the nodes the batch handed out (numbers
+  // from FRESH_FROM on) with the header, then the nodes that were there before. In the order of
+  // their first write; whether the header waits too.
+  std::vector<int32_t> dirty_nodes;
+  std::vector<uint8_t> node_dirty;
+  bool header_dirty = false;
+  int32_t FRESH_FROM = 0;
+  // Written since their last flush to the disk.
+  bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
+  // The files of the open table were found sound at the open (by their stamps or a look).
+  bool VERIFIED_OPEN = false;
+  // Tables whose files were found sound (by table: the hash of the index path), with the
+  // stamps of their files then, or as this process's own finished batches left them since.
+  struct VerifiedTable {
+    size_t table = 0;
+    plat::FileStamp index, data;
+  };
+  std::vector<VerifiedTable> verified;
+  // The damage told last: the table, the state of its files, and when (platform ticks).
+  struct ToldDamage {
+    size_t table = 0;
+    plat::FileStamp index, data;
+    int64_t tick = 0;
+  };
+  ToldDamage told;
+  // The repair that failed last: its table (the hash of its data path) and when.
+  ToldDamage told_repair;
   // The catalogue as QDB_OPEN_DATABASE opened it (boxes name it).
   std::string CATALOGUE_PATH;
   // A repair holds the table's data file under this number (0: none).
@@ -347,6 +378,11 @@ void set_write_hook(std::function<void()> hook);
 void set_open_hook(std::function<void()> hook);
 // Called right before the library shows a box (a test looks at what is held at that moment).
 void set_box_hook(std::function<void()> hook);
+// While on, an open takes a table's files as sound without looking at their structure: for
+// tests of the tree procedures on index files they make by hand.
+void take_files_as_sound(bool on);
+// Forgets which tables' files were found sound: the next open of each looks at them whole.
+void forget_sound_files();
 }  // namespace testing
 
 }  // namespace vmrdb

@@ -223,14 +223,19 @@ bool repair(const std::string& data_path, int data_fn) {
   // nothing to build from.
   if (!iv || ilen < static_cast<int64_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH) throw Failure{texts().index_damaged, idx};
   const IndexHeader header = IndexHeader::decode({iv, INDEX_RECORD_LENGTH});
-  if (header.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
+  const bool foreign = header.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password;
+  const std::optional<Refusal> refused = refusal_of(header, -1, -1);
+  if (foreign || (refused && refused->header)) {
     plat::close_file(index_guard.release());
     plat::close_file(data_fn);
     S.REPAIR_FILENO = 0;
-    show_wrong_password(false);
-    end_program_now();
+    if (foreign && another_catalogues(header.password_copy)) {
+      show_wrong_password(false);
+      end_program_now();
+    }
+    end_on_damaged_header(foreign ? texts().header_broken : refused->words, idx);
   }
-  if (auto r = refusal_of(header, -1, -1)) throw Failure{r->words, idx};
+  if (refused) throw Failure{refused->words, idx};
   const int reclen = header.record_length;
   const int keys = header.key_count;
   const int64_t node_records = (ilen + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
@@ -254,9 +259,14 @@ bool repair(const std::string& data_path, int data_fn) {
       if (root >= FIRST_NODE && root <= node_records) last_root = std::max(last_root, root);
       continue;
     }
-    if (root < FIRST_NODE || root > node_records) throw Failure{texts().index_damaged, idx};
-    for (int j = 1; j < k; ++j)
-      if (kd[j].root_node == root) throw Failure{texts().index_damaged, idx};
+    bool shared = false;
+    for (int j = 1; j < k; ++j) shared = shared || kd[j].root_node == root;
+    if (root < FIRST_NODE || root > node_records || shared) {
+      plat::close_file(index_guard.release());
+      plat::close_file(data_fn);
+      S.REPAIR_FILENO = 0;
+      end_on_damaged_header(texts().index_damaged, idx);
+    }
     last_root = std::max(last_root, root);
   }
 
@@ -277,7 +287,46 @@ bool repair(const std::string& data_path, int data_fn) {
     if (scrambled) QDB_CONV_SEQ(plain, static_cast<uint8_t>(s));
     return plain;
   };
-  std::vector<uint8_t> visited;
+  // A record some key would list under a key of 64 zero bytes cannot be listed (the format
+  // reads such an entry as an empty slot): no insertion stores one, and what builds one is a
+  // record torn or zeroed in part.
+  char built[KEY_LENGTH];
+  auto every_key_built = [&](const std::string& rec) {
+    for (int k = 1; k <= keys; ++k) {
+      build_key(kd[k], rec, built);
+      if (std::all_of(built, built + KEY_LENGTH, [](char c) { return c == '\0'; })) return false;
+    }
+    return true;
+  };
+  // The scramble index with which record n (unscrambled) builds, under key k, the key of slot i
+  // of the node, or -1. A node rewrite torn at a sector boundary can hold the keys of one
+  // version beside the record numbers and indices of the other (slots shifted by an insertion):
+  // a record whose own entry does not match is taken when it builds the key of a slot of the
+  // same node, with the index of one of its slots (any, in a scrambled table).
+  auto match = [&](NodeView node, int i, int k, int32_t n) -> int {
+    const char* stored = dv + (n - 1) * reclen;
+    if (std::all_of(stored, stored + reclen, [](char c) { return c == '\0'; })) return -1;
+    const int known = scramble_of[n];
+    const int own = scrambled ? node.scramble(i) : 0;
+    if ((known < 0 || known == own) && (!scrambled || (own >= 1 && own <= 8)) &&
+        builds_key(kd[k], plain_of(n, own), node.key(i)))
+      return own;
+    for (int s = scrambled ? 1 : 0; s <= (scrambled ? 8 : 0); ++s) {
+      if (known >= 0 && s != known) continue;
+      build_key(kd[k], plain_of(n, s), built);
+      for (int j = 0; j < NODE_SLOTS && !node.empty_slot(j); ++j)
+        if (node.child(j) == 0 && std::memcmp(built, node.key(j), KEY_LENGTH) == 0) return s;
+    }
+    return -1;
+  };
+  auto take = [&](int32_t n, int s) {
+    if (scramble_of[n] >= 0) return true;
+    if (!every_key_built(plain_of(n, s))) return false;
+    scramble_of[n] = static_cast<int16_t>(s);
+    live.push_back(n);
+    return true;
+  };
+  std::vector<uint8_t> visited, reached(static_cast<size_t>(node_records) + 1, 0);
   std::vector<std::pair<int32_t, int>> path;
   for (int k = 1; k <= keys && whole > 0; ++k) {
     rank[k].assign(static_cast<size_t>(whole) + 1, UNRANKED);
@@ -285,7 +334,7 @@ bool repair(const std::string& data_path, int data_fn) {
     visited.assign(static_cast<size_t>(node_records) + 1, 0);
     path.clear();
     path.emplace_back(kd[k].root_node, 0);
-    visited[kd[k].root_node] = 1;
+    visited[kd[k].root_node] = reached[kd[k].root_node] = 1;
     while (!path.empty()) {
       auto& [n, slot] = path.back();
       const NodeView node{node_at(n)};
@@ -297,27 +346,30 @@ bool repair(const std::string& data_path, int data_fn) {
       if (const int32_t child = node.child(i); child != 0) {
         // A node met twice (a split cut short, or damage) is walked once.
         if (child >= FIRST_NODE && child <= node_records && !visited[child]) {
-          visited[child] = 1;
+          visited[child] = reached[child] = 1;
           path.emplace_back(child, 0);
         }
         continue;
       }
       const int32_t n_data = node.data(i);
       if (n_data < 1 || n_data > whole || rank[k][n_data] != UNRANKED) continue;
-      const int s = scrambled ? node.scramble(i) : 0;
-      if (scramble_of[n_data] < 0) {
-        if (scrambled && (s < 1 || s > 8)) continue;
-        const char* stored = dv + (n_data - 1) * reclen;
-        if (std::all_of(stored, stored + reclen, [](char c) { return c == '\0'; })) continue;
-      } else if (scramble_of[n_data] != s) {
-        continue;
-      }
-      if (!builds_key(kd[k], plain_of(n_data, s), node.key(i))) continue;
+      const int s = match(node, i, k, n_data);
+      if (s < 0 || !take(n_data, s)) continue;
       rank[k][n_data] = next_rank++;
-      if (scramble_of[n_data] < 0) {
-        scramble_of[n_data] = static_cast<int16_t>(s);
-        live.push_back(n_data);
-      }
+    }
+  }
+  // Nodes no tree reaches hold entries of the batch under way's splits whose new parent never
+  // reached the disk: their records are the table's all the same (a repaired index, and a
+  // finished batch, leave no node unreached). Under which key does not matter: the trees are
+  // built from the records.
+  for (int64_t n = FIRST_NODE; n <= node_records && keys > 0 && whole > 0; ++n) {
+    if (reached[static_cast<size_t>(n)]) continue;
+    const NodeView node{node_at(n)};
+    for (int i = 0; i < NODE_SLOTS && !node.empty_slot(i); ++i) {
+      const int32_t n_data = node.data(i);
+      if (node.child(i) != 0 || n_data < 1 || n_data > whole || scramble_of[n_data] >= 0) continue;
+      for (int k = 1; k <= keys; ++k)
+        if (const int s = match(node, i, k, n_data); s >= 0 && take(n_data, s)) break;
     }
   }
 
@@ -393,7 +445,7 @@ bool repair(const std::string& data_path, int data_fn) {
     write_hook();
     must(plat::put_bytes(nfn, 0, head), fresh);
     must(plat::flush_file(nfn, true), fresh);
-    plat::close_file(fresh_guard.release());
+    must(plat::close_file(fresh_guard.release()), fresh);
     write_hook();
     must(plat::replace_file(fresh, idx), idx);
     placed = true;
@@ -434,7 +486,7 @@ bool repair(const std::string& data_path, int data_fn) {
 
 namespace detail {
 
-Probe repair_if_free(const std::string& data_path) {
+Probe repair_if_free(const std::string& data_path, bool forced) {
   QdbState& S = qdb_state();
   const std::string dat = data_path + ".DAT";
   const int fn = plat::free_file();
@@ -451,6 +503,12 @@ Probe repair_if_free(const std::string& data_path) {
   try {
     // Read again under the held table: another opener may have repaired it meanwhile.
     reread_entry();
+    if (forced && S.ENTRY_BUFFER.in_use != 1) {
+      // A rebuild asked for over damage: the flag first, so that a rebuild cut short is
+      // finished by the next open as any other.
+      write_flag(1);
+      check_file(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_FILENO, "QDB");
+    }
     if (S.ENTRY_BUFFER.in_use != 1)
       result = Probe::Free;
     else if (!repair(data_path, fn))
@@ -464,8 +522,13 @@ Probe repair_if_free(const std::string& data_path) {
   }
   plat::close_file(fn);
   S.REPAIR_FILENO = 0;
-  if (!failure.empty())
-    show_stop_box(failure);
+  // One piece of work opens a table several times (a selection: three): a repair that failed
+  // is told once for it, not at each open.
+  if (!failure.empty()) {
+    const size_t table = std::hash<std::string>()(data_path);
+    if (!(S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS)) show_stop_box(failure);
+    S.told_repair = {table, {}, {}, plat::env().ticks()};
+  }
   show_pending_boxes();
   return result;
 }

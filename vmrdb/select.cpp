@@ -218,6 +218,11 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   flush();
   // Cut to what was written: one call, where asking the length first is one more.
   check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
+  // The caller takes the records from this file: its close is the last of its writes, and a
+  // close that fails leaves the selection failed rather than short.
+  const int fn = S.TRAN_FILENO;
+  S.TRAN_FILENO = 0;
+  check_path(plat::close_file(fn), tran, "QDB_SEARCH");
   if (ext && copied == 0) return -1;
   return 0;
 }

@@ -123,7 +123,7 @@ TEST_P(Server, ATableFileCutUnderAReaderIsToldNeverACrash) {
     const std::string data_after = c.file == dat ? whole_data.substr(0, c.length) : whole_data;
     EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), 0);
     ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].text, c.words + "\r" + c.file);
+    EXPECT_EQ(env.boxes[0].text, c.words + "\r" + c.file + "\r" + plat::from_utf8("DataBaseフォルダをバックアップから戻してください"));
     EXPECT_EQ(bytes_of(idx), index_after);
     EXPECT_EQ(bytes_of(dat), data_after);
   }
@@ -140,12 +140,13 @@ TEST_F(FileServer, AnIndexCutUnderAHeldTableEndsTheBatchWithItsError) {
   ASSERT_NO_FATAL_FAILURE(insert_all(records));
   const std::string idx = DATA_PATH + ".IDX";
   int writes = 0;
-  // The first record's deletion has read its nodes and written its first entry when the
-  // index loses every node but the roots; the second record lies elsewhere in the trees.
+  // The first record's insertion has read its nodes and written its record (the flag first)
+  // when the index loses every node but the roots; the second record lies elsewhere in the
+  // trees.
   testing::set_write_hook([&] {
     if (++writes == 2) cut(idx, static_cast<uintmax_t>(FIRST_NODE + 1) * INDEX_RECORD_LENGTH);
   });
-  EXPECT_EQ(remove(TABLE, {records[0], records[299]}), 0);
+  EXPECT_EQ(insert(TABLE, {rec(299, "BB", 'n'), rec(0, "AA", 'n')}), 0);
   testing::set_write_hook(nullptr);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text, plat::from_utf8("ファイルの読み書きでエラーが発生しました") + "\r" + idx + "\r" +

@@ -135,13 +135,62 @@ void close_table_files() {
   S.FLAG_SET = false;
   S.TABLE_WRITTEN = false;
   S.KEY_FILE_READY = false;
+  S.VERIFIED_OPEN = false;
   clear_cache();
 }
 
-// Refuses the table being opened: its files are closed first, then the box names the file.
-int16_t refuse(const std::string& words, const std::string& file) {
+// Every key's root a node of the index file (of `records` records), no two keys one root: the
+// key definitions hold them, and without them no tree can be read or rebuilt.
+bool roots_sound(int64_t records) {
+  const int keys = qdb_state().HEADER_BUFFER.key_count;
+  for (int k = 1; k <= keys; ++k) {
+    const int32_t root = key_definition(k).root_node;
+    if (root < FIRST_NODE || root > records) return false;
+    for (int j = 1; j < k; ++j)
+      if (key_definition(j).root_node == root) return false;
+  }
+  return true;
+}
+
+// Were the open table's files found sound in this state (or left so by this process's own
+// batches since)?
+bool sound_as_verified(const plat::FileStamp& index, const plat::FileStamp& data) {
+  const QdbState& S = qdb_state();
+  for (const QdbState::VerifiedTable& v : S.verified)
+    if (v.table == S.table_id) return v.index == index && v.data == data;
+  return false;
+}
+
+// The open table's files are sound in this state.
+void note_verified(const plat::FileStamp& index, const plat::FileStamp& data) {
+  QdbState& S = qdb_state();
+  for (QdbState::VerifiedTable& v : S.verified)
+    if (v.table == S.table_id) {
+      v.index = index;
+      v.data = data;
+      return;
+    }
+  // A few tables at a time (the application has seven): the oldest goes first.
+  constexpr size_t KEPT = 16;
+  if (S.verified.size() == KEPT) S.verified.erase(S.verified.begin());
+  S.verified.push_back({S.table_id, index, data});
+}
+
+bool damage_told(const plat::FileStamp& index, const plat::FileStamp& data) {
+  const QdbState& S = qdb_state();
+  return S.told.table == S.table_id && S.told.index == index && S.told.data == data &&
+         plat::env().ticks() - S.told.tick < TOLD_TICKS;
+}
+void note_damage_told(const plat::FileStamp& index, const plat::FileStamp& data) {
+  QdbState& S = qdb_state();
+  S.told = {S.table_id, index, data, plat::env().ticks()};
+}
+
+// Refuses the table being opened: its files are closed first, then the box names the file
+// (and, for files that are not the table's, says what brings the table back).
+int16_t refuse(const std::string& words, const std::string& file, bool restore = false) {
   close_table_files();
-  show_file_box(words, file);
+  show_file_box(words, restore ? file + "\r" + texts().restore_backup : file);
   return QDB_REFUSED;
 }
 
@@ -149,12 +198,14 @@ int16_t refuse(const std::string& words, const std::string& file) {
 // gives the length), with plain reads on a file server, there once this client's copy was made
 // current when the table is `held` (before, the header serves only to open the data file, and
 // all of it is read again once the table is held). The index file's length.
-int64_t load_head(bool held) {
+int64_t load_head(bool held, plat::FileStamp* stamp = nullptr) {
   QdbState& S = qdb_state();
   if (S.TABLE_ON_SERVER) {
     if (held) check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
-    const int64_t length = plat::file_length(S.INDEX_FILENO);
-    if (length < 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
+    plat::FileStamp taken;
+    check_file(plat::file_stamp(S.INDEX_FILENO, taken), S.INDEX_FILENO, "QDB_OPEN");
+    const int64_t length = taken.size;
+    if (stamp) *stamp = taken;
     S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
     std::string head;
     check_file(plat::get_bytes(S.INDEX_FILENO, 0, INDEX_RECORD_LENGTH, head), S.INDEX_FILENO, "QDB_OPEN");
@@ -168,7 +219,7 @@ int64_t load_head(bool held) {
   // Before the table is held the header serves only to open the data file: the length the
   // open found does (the file never shrinks), and is not asked again.
   int64_t length = 0;
-  S.index_view = held ? plat::file_view(S.INDEX_FILENO, length) : plat::file_view_as_opened(S.INDEX_FILENO, length);
+  S.index_view = held ? plat::file_view(S.INDEX_FILENO, length, stamp) : plat::file_view_as_opened(S.INDEX_FILENO, length);
   if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
   S.index_view_records = length / INDEX_RECORD_LENGTH;
   S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
@@ -214,7 +265,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
   S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
   S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
   S.TRAN_PATH = pad(trn, PATH_FIELD_LENGTH);
-  bool asked = false;
+  bool asked = false, rebuilt = false;
   for (;;) {
     // A set flag: a live writer holds the table (wait for it, five seconds at most, then ask),
     // or the writer ended in the middle of a batch and left it for repair, which the first
@@ -251,11 +302,20 @@ int16_t open_table(const std::string& data_path, bool lock) {
     }
     if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
       close_table_files();
+      // Another database's index is the wrong password the system names; bytes that are no
+      // password at all are a damaged header, which no password mends.
+      if (!another_catalogues(S.HEADER_BUFFER.password_copy)) end_on_damaged_header(texts().header_broken, idx);
       show_wrong_password(false);
       end_program_now();
     }
     // What the data file is opened with must be sound before it is opened.
-    if (auto r = refusal_of(S.HEADER_BUFFER, -1, -1)) return refuse(r->words, idx);
+    if (auto r = refusal_of(S.HEADER_BUFFER, -1, -1)) {
+      if (r->header) {
+        close_table_files();
+        end_on_damaged_header(r->words, idx);
+      }
+      return refuse(r->words, idx, true);
+    }
     open_hook();
     const plat::Share share = lock ? plat::Share::Exclusive : plat::Share::Shared;
     const int reclen = S.HEADER_BUFFER.record_length;
@@ -310,7 +370,8 @@ int16_t open_table(const std::string& data_path, bool lock) {
       S.INDEX_FILENO = static_cast<int16_t>(fn);
     }
     // Its length now is its length until the close: no other writer holds the table meanwhile.
-    const int64_t index_length = load_head(true);
+    plat::FileStamp index_stamp, data_stamp;
+    const int64_t index_length = load_head(true, &index_stamp);
     // The flag read again now that the table is held: a writer that ended after the look
     // above left it set, and its batch is repaired before anything is read or written here.
     reread_entry();
@@ -318,11 +379,52 @@ int16_t open_table(const std::string& data_path, bool lock) {
       close_table_files();
       continue;
     }
-    const int64_t data_length = plat::file_length(S.DATA_FILENO);
+    const bool look = !files_taken_as_sound();
+    if (look) {
+      check_file(plat::file_stamp(S.DATA_FILENO, data_stamp), S.DATA_FILENO, "QDB_OPEN");
+      // An empty index (nothing to view) has no stamp from the view.
+      if (index_stamp.size < 0) check_file(plat::file_stamp(S.INDEX_FILENO, index_stamp), S.INDEX_FILENO, "QDB_OPEN");
+    } else {
+      data_stamp.size = plat::file_length(S.DATA_FILENO);
+    }
+    const int64_t data_length = data_stamp.size;
     S.data_length = data_length;
-    if (auto r = refusal_of(S.HEADER_BUFFER, index_length, data_length)) return refuse(r->words, r->data_file ? dat : idx);
+    if (auto r = refusal_of(S.HEADER_BUFFER, index_length, data_length)) {
+      if (r->header) {
+        close_table_files();
+        end_on_damaged_header(r->words, idx);
+      }
+      return refuse(r->words, r->data_file ? dat : idx, true);
+    }
+    // The structure, looked at whole once for each state of the files: a table found sound,
+    // or written since only by this process's own finished batches, is not looked at again.
+    if (look && !sound_as_verified(index_stamp, data_stamp)) {
+      if (!roots_sound(index_length / INDEX_RECORD_LENGTH)) {
+        close_table_files();
+        end_on_damaged_header(texts().index_damaged, idx);
+      }
+      const std::optional<Damage> damage = check_table(index_length, data_length);
+      if (damage) {
+        close_table_files();
+        if (!damage_told(index_stamp, data_stamp) && damage->repairable && !rebuilt) {
+          if (ask_yes(damage->words + "\r" + damage->what + "\r" + damage->file + "\r" + texts().ask_rebuild)) {
+            rebuilt = true;
+            if (repair_if_free(data_path, true) != Probe::Repaired) return QDB_REFUSED;
+            continue;  // opened again: the rebuilt table is looked at before it is used
+          }
+        } else if (!damage_told(index_stamp, data_stamp)) {
+          show_stop_box(damage->words + "\r" + damage->what + "\r" + damage->file + "\r" + texts().restore_backup);
+        }
+        note_damage_told(index_stamp, data_stamp);
+        return QDB_REFUSED;
+      }
+      note_verified(index_stamp, data_stamp);
+    }
     S.KEY_FILE_READY = true;
     S.LOCK_HELD = lock;
+    S.VERIFIED_OPEN = true;
+    S.FRESH_FROM = S.HEADER_BUFFER.next_free_node;
+    S.DATA_UNFLUSHED = S.INDEX_UNFLUSHED = false;
     return 0;
   }
 }
@@ -341,12 +443,12 @@ std::string trimmed_name(std::string_view text) {
 std::optional<Refusal> refusal_of(const IndexHeader& h, int64_t index_length, int64_t data_length) {
   const QdbState& S = qdb_state();
   const Texts& t = texts();
-  if (h.record_length < 1 || h.record_length > 2048) return Refusal{t.record_length};
-  if (h.key_count < 0 || h.key_count > MAX_KEYS) return Refusal{t.key_count};
+  if (h.record_length < 1 || h.record_length > 2048) return Refusal{t.record_length, false, true};
+  if (h.key_count < 0 || h.key_count > MAX_KEYS) return Refusal{t.key_count, false, true};
   const std::string name = trimmed_name(h.table_name);
   if (!name.empty() && name != trimmed_name(S.ENTRY_BUFFER.table_name)) return Refusal{t.other_table};
   if (index_length >= 0) {
-    if (h.next_free_node < FIRST_NODE) return Refusal{t.index_damaged};
+    if (h.next_free_node < FIRST_NODE) return Refusal{t.index_damaged, false, true};
     // Nodes handed out that the file does not hold: it was cut (a writer ends a batch with
     // every node it counted written, and a repair writes the index whole).
     if (index_length % INDEX_RECORD_LENGTH != 0 || h.next_free_node - 1 > index_length / INDEX_RECORD_LENGTH)
@@ -354,6 +456,27 @@ std::optional<Refusal> refusal_of(const IndexHeader& h, int64_t index_length, in
   }
   if (data_length >= 0 && data_length % h.record_length != 0) return Refusal{t.data_size, true};
   return std::nullopt;
+}
+
+bool another_catalogues(const std::string& password_copy) {
+  // A catalogue stores the password padded with blanks to 254 bytes and scrambled twice (with
+  // indices 1 to 7): unscrambled with its own pair, a copy of it ends in blanks.
+  std::string work;
+  for (uint8_t first = 1; first <= 7; ++first)
+    for (uint8_t second = 1; second <= 7; ++second) {
+      work = password_copy;
+      QDB_CONV_SEQ(work, second);
+      QDB_CONV_SEQ(work, first);
+      if (work.size() >= 64 && work.find_first_not_of(' ', work.size() - 64) == std::string::npos) return true;
+    }
+  return false;
+}
+
+void end_on_damaged_header(const std::string& words, const std::string& file) {
+  const Texts& t = texts();
+  show_stop_box(t.header_broken + "\r" + (words == t.header_broken ? std::string() : words + "\r") + file + "\r" +
+                t.restore_backup);
+  plat::end_program(1);
 }
 
 void write_flag(uint8_t flag) {
@@ -521,11 +644,18 @@ namespace detail {
 void release_table() {
   QdbState& S = qdb_state();
   // What a batch wrote is on the disk before the table is free again: once per batch, not per
-  // write. With the flag flushed before the first write that makes three flushes a batch; the
-  // cleared flag is not flushed: after a power cut it asks for a repair that changes nothing.
+  // write. With the flag flushed before the first write that makes three flushes a batch (four
+  // for a batch that split a node: the nodes it handed out go to the disk before the nodes that
+  // lead to them are rewritten); the cleared flag is not flushed: after a power cut it asks for
+  // a repair that changes nothing.
+  if (S.LOCK_HELD) commit_index_writes();
   if (S.LOCK_HELD && S.TABLE_WRITTEN) {
-    check_file(plat::flush_file(S.DATA_FILENO, true), S.DATA_FILENO, "QDB_CLOSE");
-    check_file(plat::flush_file(S.INDEX_FILENO, true), S.INDEX_FILENO, "QDB_CLOSE");
+    flush_written_data();
+    flush_written_index();
+    // A finished batch keeps a sound table sound: its files as it leaves them need no look.
+    plat::FileStamp index, data;
+    if (S.VERIFIED_OPEN && plat::file_stamp(S.INDEX_FILENO, index) == 0 && plat::file_stamp(S.DATA_FILENO, data) == 0)
+      note_verified(index, data);
   }
   if (S.LOCK_HELD && S.FLAG_SET && S.CATALOGUE_FILENO > 0) {
     write_flag(0);

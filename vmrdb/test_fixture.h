@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -46,6 +47,7 @@ class QdbTest : public ::testing::Test {
     vmrdb::testing::set_write_hook(nullptr);
     vmrdb::testing::set_open_hook(nullptr);
     vmrdb::testing::set_box_hook(nullptr);
+    vmrdb::testing::take_files_as_sound(false);
     vmrdb::testing::reset();
     plat::close_all_files();
   }
@@ -130,6 +132,8 @@ class QdbTest : public ::testing::Test {
     std::filesystem::create_symlink(target, plat::os_path(path));
   }
   static void plant_folder(const std::string& path) { std::filesystem::create_directory(plat::os_path(path)); }
+  static void plant_pipe(const std::string& path) { ASSERT_EQ(mkfifo(plat::os_path(path).c_str(), 0600), 0); }
+  static void remove_planted(const std::string& path) { std::filesystem::remove(plat::os_path(path)); }
 
   // Selects key k between bounds built from one field's value (empty: the whole table).
   static std::vector<std::string> select(const std::string& table, int k, const std::string& field,

@@ -7,13 +7,17 @@
 // node whose parent is full is split downwards.
 //
 // Order of writes, chosen so that a writer killed at any point leaves every entry that was
-// stored before reachable: the header's next free node is raised before new nodes are
-// written (a number is never handed out twice); new nodes are written before the node that
-// points at them; children are re-pointed at their new parent last (until then they name a
-// node that does not lead to them, and a later split of such a child goes downwards, as it does
-// under a full parent, so the key order holds). The one window that remains
-// is a sideways split between the parent write and the write of the split node: the seven
-// moved entries are then reachable twice.
+// stored before reachable, and a power cut (any part of the writes since a flush) loses none:
+// a batch's node writes are held and reach the file at its end (commit_index_writes in
+// pager.cpp), the records first, then the nodes the batch handed out with the header that
+// counts them (a number is never handed out twice), flushed, then the nodes that were there, in
+// the order of their first write: a split node's parent before the split node, children
+// re-pointed at a new parent last (until then they name a node that does not lead to them, and a
+// later split of such a child goes downwards, as it does under a full parent, so the key order
+// holds). A split moves entries only into new nodes: a sideways split keeps the lower half in
+// place and moves the upper half out, a downward split and a root's tail move all they move.
+// What a kill leaves between the parent write and the split node's write is reachable twice;
+// what a power cut leaves of a torn rewrite of the split node is in the new node, on the disk.
 #include <algorithm>
 
 #include "platform/errors.h"
@@ -362,6 +366,9 @@ void QDB_SHIFT_IN(const IndexKey& key) {
     p = 0;
     while (p < NODE_SLOTS && !S.NODE_BUFFER.empty_slot(p)) ++p;
     S.CURSOR_POS = static_cast<int16_t>(p);
+    // A child entry leads to a node that holds entries: an empty one is damage, and its slot
+    // before the first is no slot.
+    if (p == 0) throw TreeError{ERR_BOUNDS, __LINE__};
   }
 }
 
@@ -417,10 +424,10 @@ void split_node() {
     // A writer killed before it re-pointed the children of a split node leaves them naming
     // their grandparent (or the split node). Such a node only goes downwards: a separator
     // placed in a node that does not lead to it would break the key order.
-    bool leads_here = false;
+    int me = -1;
     for (int i = 0; i < NODE_SLOTS && !parent.empty_slot(i); ++i)
-      if (parent.CHILD_NODE[i] == self) leads_here = true;
-    if (leads_here && !parent.full()) {
+      if (parent.CHILD_NODE[i] == self) me = i;
+    if (me >= 0 && !parent.full()) {
       kind = Sideways;
       for (at = 0; at < NODE_SLOTS; ++at) {
         if (parent.empty_slot(at)) break;
@@ -431,6 +438,9 @@ void split_node() {
           break;
         }
       }
+      // The separator goes in the place of the entry that leads here: no key of the parent
+      // between them.
+      if (at != me) kind = Downward;
     }
   } else {
     for (int i = 0; i < NODE_SLOTS; ++i)
@@ -439,22 +449,24 @@ void split_node() {
   }
 
   if (kind == Sideways) {
+    // The upper half moves to the new node and the lower half stays where it is, in the same
+    // slots: a rewrite of this node that a power cut tears can lose nothing that stays, and what
+    // moves is on the disk in its new node before this one is rewritten (commit_index_writes).
     S.HEADER_BUFFER.next_free_node = n + 1;
     write_header();
-    IndexNode left = half_of(N, 0, 7, N.PARENT_NODE);
-    write_node(n, left);
-    if (at <= 12 && !parent.empty_slot(at)) parent.open_slot(at);
-    parent.set_key(at, sep);
-    parent.CHILD_NODE[at] = n;
-    parent.DATA_RECORD[at] = 0;
-    parent.SCRAMBLE_INDEX[at] = 0;
-    write_node(N.PARENT_NODE, parent);
     IndexNode right = half_of(N, 7, 7, N.PARENT_NODE);
-    write_node(self, right);
-    auto list = children_of(left);
+    write_node(n, right);
+    parent.open_slot(at + 1);
+    parent.ENTRY_KEY[at + 1] = parent.ENTRY_KEY[at];
+    parent.CHILD_NODE[at + 1] = n;
+    parent.DATA_RECORD[at + 1] = 0;
+    parent.SCRAMBLE_INDEX[at + 1] = 0;
+    parent.set_key(at, sep);
+    write_node(N.PARENT_NODE, parent);
+    IndexNode left = half_of(N, 0, 7, N.PARENT_NODE);
+    write_node(self, left);
+    auto list = children_of(right);
     QDB_REFRESH_FROM(list, n);
-    list = children_of(right);
-    QDB_REFRESH_FROM(list, self);
   } else if (kind == Downward) {
     S.HEADER_BUFFER.next_free_node = n + 2;
     write_header();

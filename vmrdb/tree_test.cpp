@@ -108,19 +108,21 @@ TEST_F(Tree, FifteenIncreasingKeysSplitTheRootDownward) {
   EXPECT_EQ(node(19).PARENT_NODE, 18);
   EXPECT_EQ(node(20).PARENT_NODE, 18);
 
-  // Eight more keys into the left node: it fills, and the next splits sideways into the root.
+  // Eight more keys into the left node: it fills, and the next splits sideways into the root:
+  // its lower half stays in place, the upper half moves to a new node after it.
   for (int k : {11, 12, 13, 14, 15, 16, 17, 18}) {
     snprintf(buf, sizeof buf, "K%03d", k);
     ASSERT_EQ(insert("T", {plat::pad_bytes(buf, 8)}), -1);
   }
   root = node(18);
   EXPECT_EQ(key_text(root, 0), "K016    ");
-  EXPECT_EQ(root.CHILD_NODE[0], 21);
-  EXPECT_EQ(root.CHILD_NODE[1], 19);
+  EXPECT_EQ(key_text(root, 1), "K070    ");
+  EXPECT_EQ(root.CHILD_NODE[0], 19);
+  EXPECT_EQ(root.CHILD_NODE[1], 21);
   EXPECT_EQ(root.CHILD_NODE[2], 20);
-  EXPECT_EQ(keys_of(21), (std::vector<std::string>{"K010    ", "K011    ", "K012    ", "K013    ", "K014    ", "K015    ", "K016    "}));
-  EXPECT_EQ(keys_of(19).front(), "K017    ");
-  EXPECT_EQ(keys_of(19)[1], "K018    ");
+  EXPECT_EQ(keys_of(19), (std::vector<std::string>{"K010    ", "K011    ", "K012    ", "K013    ", "K014    ", "K015    ", "K016    "}));
+  EXPECT_EQ(keys_of(21).front(), "K017    ");
+  EXPECT_EQ(keys_of(21)[1], "K018    ");
   EXPECT_EQ(node(21).PARENT_NODE, 18);
   EXPECT_EQ(header().next_free_node, 22);
   EXPECT_EQ(tree_keys(18).size(), 23u);
@@ -182,6 +184,7 @@ TEST_F(Tree, DuplicatesDeadEntriesAndReuse) {
 }
 
 TEST_F(Tree, ChildBeyondTheFileIsAnInternalError) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   IndexNode root;
   root.set_key(0, key64("M"));
@@ -205,6 +208,7 @@ TEST_F(Tree, ChildBeyondTheFileIsAnInternalError) {
 // nothing lies at or above the key, which is the end of the tree, not an internal error (the
 // walk used to climb above the root looking for an entry after the dead one).
 TEST_F(Tree, DeadEntriesAtTheVeryEndOfTheTreeAreItsEnd) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   IndexNode root, last;
   std::string data = plat::pad_bytes("M", 8);  // record 1, in the last node
@@ -280,6 +284,7 @@ TEST_F(Tree, RandomKeysKeepEveryTreeSound) {
 // Decreasing keys deepen the left edge; a chain of nodes near the 4096-level limit makes an
 // insertion that would pass it refused before anything is written.
 TEST_F(Tree, InsertionBeyondTheDepthLimitIsRefused) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   // Levels 0..depth-1: a full node whose slot 0 leads down and slots 1..13 hold data; the
   // bottom node is full of data entries "B...".
@@ -336,6 +341,7 @@ TEST_F(Tree, InsertionBeyondTheDepthLimitIsRefused) {
 // A full root whose child entries end at slot 3, followed by data entries: its tail goes down
 // into one new node under a child entry with the key of its old slot 13.
 TEST_F(Tree, FullRootWithChildrenFirstSplitsItsTailDownward) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   int fn = plat::free_file();
   ASSERT_EQ(plat::open_random(fn, idx_path, 1026), 0);
@@ -378,6 +384,7 @@ TEST_F(Tree, FullRootWithChildrenFirstSplitsItsTailDownward) {
 // A writer killed during a split can leave a child naming its grandparent (the children are
 // re-pointed last). Filling that child afterwards must keep every key in order.
 TEST_F(Tree, ChildNamingItsGrandparentSplitsWithoutBreakingTheOrder) {
+  testing::take_files_as_sound(true);  // the tree procedures on a tree made by hand
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   std::mt19937 rng(11);
   std::vector<std::string> batch;
