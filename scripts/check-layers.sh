@@ -25,34 +25,44 @@ declare -A may_use=(
   [caldialog]="platform vmrcal"
 )
 
-found=0
-while IFS= read -r file; do
-  folder=$(dirname "$file")
-  case "$file" in
-    *_test.cpp | *_tests.cpp | *_test.h | *_fixture.h) continue ;;
-  esac
-  [ -n "${may_use[$folder]+set}" ] || continue
-  allowed=" $folder ${may_use[$folder]} "
-  # "#include "lists/listdefs.h"": the layer of the included file is what counts (its folder, or
-  # the layer that folder lies in, as platform/testing/ lies in platform/).
-  while IFS=: read -r line target; do
-    used=$(dirname "$target")
-    [ "$used" = "." ] && continue
-    while [ -z "${may_use[$used]+set}" ] && [ "$used" != "${used%/*}" ]; do
-      used=${used%/*}
-    done
-    case "$allowed" in
-      *" $used "*) ;;
-      *)
-        echo "$file:$line: includes $target, but $folder/ may use only: ${may_use[$folder]:-nothing}"
-        found=1
-        ;;
-    esac
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" \
-             | sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/' || true)
-done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+# One pass of awk over every file: "<file>:<line>: includes <target>, but ..." per fault.
+rules=$(for folder in "${!may_use[@]}"; do echo "$folder=${may_use[$folder]}"; done)
+found=$(git ls-files --cached --others --exclude-standard -z -- '*.cpp' '*.h' \
+  | xargs -0 awk -v rules="$rules" '
+    BEGIN {
+      n = split(rules, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        eq = index(lines[i], "=")
+        folder = substr(lines[i], 1, eq - 1)
+        layer[folder] = 1
+        uses[folder] = substr(lines[i], eq + 1)
+        allowed[folder] = " " folder " " uses[folder] " "
+      }
+    }
+    FNR == 1 {
+      folder = FILENAME
+      sub(/\/[^\/]*$/, "", folder)
+      if (folder == FILENAME) folder = "."
+      # Tests reach what their test binaries link.
+      skip = !(folder in layer) || FILENAME ~ /(_test\.cpp|_tests\.cpp|_test\.h|_fixture\.h)$/
+    }
+    skip { next }
+    /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ {
+      target = $0
+      sub(/^[^"]*"/, "", target)
+      sub(/".*$/, "", target)
+      used = target
+      if (sub(/\/[^\/]*$/, "", used) == 0) next
+      # The layer of the included file: its folder, or the layer that folder lies in, as
+      # platform/testing/ lies in platform/.
+      while (!(used in layer) && index(used, "/") > 0) sub(/\/[^\/]*$/, "", used)
+      if (index(allowed[folder], " " used " ") == 0)
+        printf "%s:%d: includes %s, but %s/ may use only: %s\n", FILENAME, FNR, target, folder,
+               (uses[folder] == "" ? "nothing" : uses[folder])
+    }')
 
-if [ "$found" -ne 0 ]; then
+if [ -n "$found" ]; then
+  echo "$found"
   echo "check-layers: the includes above reach a layer above their own (see the layout in README.md)" >&2
   exit 1
 fi
