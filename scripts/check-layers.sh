@@ -3,8 +3,8 @@
 # each library uses only those below it (the table below, as README.md's layout describes it),
 # so the database knows nothing of screens, the screen library nothing of the workflow, and a
 # list opens an entry screen through app/'s screen table rather than by including it.
-# Tests (*_test.cpp, *_tests.cpp, *_test.h, *_fixture.h) may reach what their test binaries link, and the
-# programs, whole-program tests, benchmarks and samples may reach everything.
+# Tests (*_test.cpp, *_tests.cpp, *_test.h, *_fixture.h) may reach what their test binaries
+# link, and the programs, whole-program tests, benchmarks and samples may reach everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
