@@ -247,8 +247,8 @@ bool REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
 }
 
 // The form write `op` and then its register entry. true when both are done; otherwise the user
-// was told (a failed form write in the system's words; a failed register write after the form
-// write was taken back), and the screen stays as it is.
+// was told (a failed form write in the masters' words, tell_insert_failed or tell_write_failed; a
+// failed register write after the form write was taken back), and the screen stays as it is.
 bool FORM_AND_REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
   const std::string written = FORM_RECORD(d);
   if (!app::write_records(app::KINSHINSEITRAN, op, {written})) {
