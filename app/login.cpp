@@ -16,7 +16,7 @@
 // Every comparison is byte for byte (case matters). Login name and password are trimmed of
 // half-width and full-width blanks for the emptiness tests, the built-in logins and the
 // password comparison; the employee lookup takes the name as typed (leading blanks are part of
-// it), as the employee master stores it: 16 bytes, blank-padded.
+// it), as the employee master stores it: blank-padded to the field's width.
 #include "app/login.h"
 
 #include "app/appstate.h"
@@ -96,10 +96,11 @@ void close_dialog() {
 }
 
 // The employee whose login name is the text of the name field as typed, padded and cut to the
-// 16 bytes of LOGINNAME: -1 found and permitted (the record is left in SYAINMASTER_REC), -2
+// width of LOGINNAME: -1 found and permitted (the record is left in SYAINMASTER_REC), -2
 // found but not permitted to log in, 0 not found or not readable.
 int16_t SYAINMST_LOGINREAD() {
-  const std::string value = key_text(VMR_GETWINDOWTEXT(NAME_FIELD), 16);
+  constexpr size_t LOGINNAME_WIDTH = field_of(&SyainMasterRecord::LOGINNAME).width;
+  const std::string value = key_text(VMR_GETWINDOWTEXT(NAME_FIELD), LOGINNAME_WIDTH);
   const ReadResult r = read_records(SYAINMASTER, 3, {{"LOGINNAME", value}});
   if (r.outcome != ReadOutcome::Records) return LOGIN_UNKNOWN;
   AppState& st = state();

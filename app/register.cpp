@@ -2,6 +2,7 @@
 #include "app/register.h"
 
 #include "app/appstate.h"
+#include "app/records.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -16,6 +17,16 @@ constexpr const char* COUNTER_NAME = "SHINSEINO";
 constexpr const char* LAST_NUMBER = "99999999";
 // How long a save waits for another copy that is drawing a number (10 ms steps).
 constexpr int COUNTER_LOCK_STEPS = 500;
+
+// The fields the procedures fill, where the record tables put them.
+constexpr Field CONTROL_NAME = field_of(&ControlMasterRecord::CONTROLNAME);
+constexpr Field CONTROL_VALUE = field_of(&ControlMasterRecord::CONTROLVALUE);
+constexpr Field ENTRY_NUMBER = field_of(&ShinseiTranRecord::SHINSEINUMBER);
+constexpr Field ENTRY_SYAIN_CODE = field_of(&ShinseiTranRecord::SYAINNUMBER);
+constexpr Field ENTRY_SYAIN_NAME = field_of(&ShinseiTranRecord::SYAINNAME);
+constexpr Field ENTRY_SCREEN_ID = field_of(&ShinseiTranRecord::SHINSEIID);
+constexpr Field ENTRY_TITLE = field_of(&ShinseiTranRecord::SHINSEINAIYOU);
+static_assert(ENTRY_NUMBER.width == std::char_traits<char>::length(LAST_NUMBER));  // the counter's digits
 
 // The counter's next value: the stored digits plus one, 8 digits with leading zeros; nullopt
 // for a value that is no number of at most 8 digits, or for the last number.
@@ -38,11 +49,11 @@ int16_t write_register(WriteOp op, const std::string& number, const std::string&
                        const std::string& title, int16_t status) {
   if (status < 0 || status > 255) return 0;
   ShinseiTranRecord& r = state().SHINSEITRAN_REC;
-  r.SHINSEINUMBER = key_text(number, 8);
-  r.SYAINNUMBER = key_text(syain_code, 8);
-  r.SYAINNAME = key_text(syain_name, 20);
-  r.SHINSEIID = key_text(screen_id, 8);
-  r.SHINSEINAIYOU = key_text(title, 30);
+  r.SHINSEINUMBER = key_text(number, ENTRY_NUMBER.width);
+  r.SYAINNUMBER = key_text(syain_code, ENTRY_SYAIN_CODE.width);
+  r.SYAINNAME = key_text(syain_name, ENTRY_SYAIN_NAME.width);
+  r.SHINSEIID = key_text(screen_id, ENTRY_SCREEN_ID.width);
+  r.SHINSEINAIYOU = key_text(title, ENTRY_TITLE.width);
   r.SHINSEISTATUS = static_cast<uint8_t>(status);
   return write_records(SHINSEITRAN, op, {r.encode()}) ? -1 : 0;
 }
@@ -54,7 +65,7 @@ enum class Draw { Drawn, TryAgain, Damaged, UsedUp };
 // What the register holds under a number, or at all (an empty number).
 ReadOutcome registered(const std::string& number) {
   if (number.empty()) return read_records(SHINSEITRAN, 1, {}).outcome;
-  return read_records(SHINSEITRAN, 1, {{"SHINSEINUMBER", key_text(number, 8)}}).outcome;
+  return read_records(SHINSEITRAN, 1, {{"SHINSEINUMBER", key_text(number, ENTRY_NUMBER.width)}}).outcome;
 }
 
 // The drawing itself, under the counter's lock: the next number into `number`, written back.
@@ -93,7 +104,7 @@ struct CounterLock {
 
 ControlValue CONTROLMASTER_READ(const std::string& name) {
   ControlValue out;
-  ReadResult r = read_records(CONTROLMASTER, 1, {{"CONTROLNAME", key_text(name, 32)}});
+  ReadResult r = read_records(CONTROLMASTER, 1, {{"CONTROLNAME", key_text(name, CONTROL_NAME.width)}});
   out.outcome = r.outcome;
   if (r.outcome != ReadOutcome::Records) return out;
   state().CONTROLMASTER_REC = ControlMasterRecord::decode(r.records.front());
@@ -104,11 +115,11 @@ ControlValue CONTROLMASTER_READ(const std::string& name) {
 int16_t CONTROLMASTER_WRITE(const std::string& name, const std::string& value) {
   // Whether the name is stored decides between rewriting and inserting; an update that fails
   // for another reason must not turn into a second record of the same name.
-  const ReadResult stored = read_records(CONTROLMASTER, 1, {{"CONTROLNAME", key_text(name, 32)}});
+  const ReadResult stored = read_records(CONTROLMASTER, 1, {{"CONTROLNAME", key_text(name, CONTROL_NAME.width)}});
   if (stored.outcome == ReadOutcome::Failed) return 0;
   ControlMasterRecord& r = state().CONTROLMASTER_REC;
-  r.CONTROLNAME = key_text(name, 32);
-  r.CONTROLVALUE = key_text(value, 256);
+  r.CONTROLNAME = key_text(name, CONTROL_NAME.width);
+  r.CONTROLVALUE = key_text(value, CONTROL_VALUE.width);
   const WriteOp op = stored.outcome == ReadOutcome::Records ? WriteOp::Update : WriteOp::Insert;
   return write_records(CONTROLMASTER, op, {r.encode()}) ? -1 : 0;
 }
@@ -135,7 +146,7 @@ int16_t SHINSEITRN_INSERT(const std::string& number, const std::string& syain_co
                           const std::string& title, int16_t status) {
   // Two forms under one number would each be taken for the other by every screen: a number
   // already registered (or a register that cannot be read to tell) is refused.
-  if (registered(key_text(number, 8)) != ReadOutcome::None) return 0;
+  if (registered(key_text(number, ENTRY_NUMBER.width)) != ReadOutcome::None) return 0;
   return write_register(WriteOp::Insert, number, syain_code, syain_name, screen_id, title, status);
 }
 

@@ -7,9 +7,11 @@
 // library is checked: a half-made database never runs on.
 #include "app/schema.h"
 
+#include <initializer_list>
 #include <optional>
 
 #include "app/appstate.h"
+#include "app/records.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -22,22 +24,56 @@
 
 namespace app {
 
-const TableDef CONTROLMASTER{"CONTROLMASTER", "PX40CTL", 288, {{{"CONTROLNAME", 1, 32, 1}}}};
-const TableDef BUSYOMASTER{"BUSYOMASTER", "PX40M01", 42, {{{"BUSYOCODE", 1, 2, 1}}}};
+namespace {
+
+// A key part on the field `member` of its record, as the record's table places it; its
+// position in the key is given by key().
+template <class R, class M>
+consteval KeyPart part(const char* name, M R::*member) {
+  const Field f = field_of(member);
+  return {name, 0, static_cast<int16_t>(f.width), static_cast<int16_t>(f.at + 1)};
+}
+
+// A key of parts that follow each other in the 64-byte key, from its first byte.
+std::vector<KeyPart> key(std::initializer_list<KeyPart> parts) {
+  std::vector<KeyPart> out(parts);
+  int16_t at = 1;
+  for (KeyPart& p : out) {
+    p.key_position = at;
+    at = static_cast<int16_t>(at + p.length);
+  }
+  return out;
+}
+
+using Ctl = ControlMasterRecord;
+using Busyo = BusyoMasterRecord;
+using Syain = SyainMasterRecord;
+using Tantou = SyoninTantouMasterRecord;
+using Entry = ShinseiTranRecord;
+using Zangyou = ZangyouShinseiTranRecord;
+using Kin = KinShinseiTranRecord;
+
+}  // namespace
+
+const TableDef CONTROLMASTER{"CONTROLMASTER", "PX40CTL", Ctl::LENGTH, {key({part("CONTROLNAME", &Ctl::CONTROLNAME)})}};
+const TableDef BUSYOMASTER{"BUSYOMASTER", "PX40M01", Busyo::LENGTH, {key({part("BUSYOCODE", &Busyo::BUSYOCODE)})}};
 const TableDef SYAINMASTER{"SYAINMASTER",
                            "PX40M02",
-                           234,
-                           {{{"SYAINCODE", 1, 8, 1}}, {{"SYAINKANA", 1, 20, 29}}, {{"LOGINNAME", 1, 16, 49}}}};
-const TableDef SYONINTANTOUMASTER{"SYONINTANTOUMASTER", "PX40M03", 86, {{{"BUSYOCODE", 1, 2, 1}}}};
-const TableDef SHINSEITRAN{"SHINSEITRAN", "PX40T00", 102,
-                           {{{"SHINSEINUMBER", 1, 8, 1}}, {{"SYAINNUMBER", 1, 8, 9}}}};
-const TableDef ZANGYOUSHINSEITRAN{"ZANGYOUSHINSEITRAN", "PX40T01", 317,
-                                  {{{"SHINSEINUMBER", 1, 8, 1}}, {{"SYAINNUMBER", 1, 8, 9}}}};
-const TableDef KINSHINSEITRAN{
-    "KINSHINSEITRAN",
-    "PX40T02",
-    521,
-    {{{"SHINSEINUMBER", 1, 8, 1}, {"DENPYOTYPE", 9, 1, 37}}, {{"SYAINNUMBER", 1, 8, 9}, {"DENPYOTYPE", 9, 1, 37}}}};
+                           Syain::LENGTH,
+                           {key({part("SYAINCODE", &Syain::SYAINCODE)}), key({part("SYAINKANA", &Syain::SYAINKANA)}),
+                            key({part("LOGINNAME", &Syain::LOGINNAME)})}};
+const TableDef SYONINTANTOUMASTER{"SYONINTANTOUMASTER", "PX40M03", Tantou::LENGTH,
+                                  {key({part("BUSYOCODE", &Tantou::BUSYOCODE)})}};
+const TableDef SHINSEITRAN{"SHINSEITRAN", "PX40T00", Entry::LENGTH,
+                           {key({part("SHINSEINUMBER", &Entry::SHINSEINUMBER)}),
+                            key({part("SYAINNUMBER", &Entry::SYAINNUMBER)})}};
+const TableDef ZANGYOUSHINSEITRAN{"ZANGYOUSHINSEITRAN", "PX40T01", Zangyou::LENGTH,
+                                  {key({part("SHINSEINUMBER", &Zangyou::SHINSEINUMBER)}),
+                                   key({part("SYAINNUMBER", &Zangyou::SYAINNUMBER)})}};
+// A money form is keyed by its number (or its applicant) and then its kind.
+const TableDef KINSHINSEITRAN{"KINSHINSEITRAN", "PX40T02", Kin::LENGTH,
+                              {key({part("SHINSEINUMBER", &Kin::SHINSEINUMBER), part("DENPYOTYPE", &Kin::DENPYOTYPE)}),
+                               key({part("SYAINNUMBER", &Kin::SYAINNUMBER), part("DENPYOTYPE", &Kin::DENPYOTYPE)})}};
 
 const std::array<const TableDef*, 7> TABLES = {&CONTROLMASTER,  &BUSYOMASTER,        &SYAINMASTER,
                                                &SYONINTANTOUMASTER, &SHINSEITRAN, &ZANGYOUSHINSEITRAN,

@@ -10,6 +10,7 @@
 #include "app/dbio.h"
 #include "app/fieldtext.h"
 #include "app/formkinds.h"
+#include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
 #include "forms/form_layout.h"
@@ -43,6 +44,10 @@ constexpr PeopleRows PEOPLE{30, 17, APPLICANT_CODE, 21};
 constexpr int16_t approver_code_id(int k) { return static_cast<int16_t>(PEOPLE.first_approver + 3 * k); }
 constexpr int16_t approver_name_id(int k) { return static_cast<int16_t>(PEOPLE.first_approver + 3 * k + 1); }
 constexpr int16_t APPLICANT_NAME = APPLICANT_CODE + 1;
+
+// The key-1 parts of a money form (app/records.h).
+constexpr app::Field FORM_NUMBER = app::field_of(&app::KinShinseiTranRecord::SHINSEINUMBER);
+constexpr app::Field FORM_KIND = app::field_of(&app::KinShinseiTranRecord::DENPYOTYPE);
 
 // Every control the states touch, in the order SCREEN_STATE protects them.
 constexpr int16_t STATE_CONTROLS[] = {5,  6,  7,  8,  9,  10, 11, 12, 13, 64, 15, 16, 17, 18, 19, 20, 21,
@@ -151,7 +156,8 @@ bool FORM_LOAD(const MoneyFormDef& d) {
   st.LOADED.reset();
   const app::ReadResult r = app::read_records(
       app::KINSHINSEITRAN, 1,
-      {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), 8)}, {"DENPYOTYPE", app::key_text(st.FORM_KIND_CODE, 1)}});
+      {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), FORM_NUMBER.width)},
+       {"DENPYOTYPE", app::key_text(st.FORM_KIND_CODE, FORM_KIND.width)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
   app::KinShinseiTranRecord& rec = app::state().KINSHINSEITRAN_REC;
   rec = app::KinShinseiTranRecord::decode(r.records.front());
@@ -241,8 +247,8 @@ bool REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
 }
 
 // The form write `op` and then its register entry. true when both are done; otherwise the user
-// was told (a failed form write in the system's words; a failed register write after the form
-// write was taken back), and the screen stays as it is.
+// was told (a failed form write in the masters' words, tell_insert_failed or tell_write_failed; a
+// failed register write after the form write was taken back), and the screen stays as it is.
 bool FORM_AND_REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
   const std::string written = FORM_RECORD(d);
   if (!app::write_records(app::KINSHINSEITRAN, op, {written})) {

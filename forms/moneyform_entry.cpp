@@ -5,6 +5,7 @@
 
 #include "app/appstate.h"
 #include "app/dates.h"
+#include "app/records.h"
 #include "app/schema.h"
 #include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
@@ -15,6 +16,10 @@
 namespace forms {
 
 namespace {
+
+// The keys the shared parts look up by (app/records.h).
+constexpr app::Field APPROVERS_DEPARTMENT = app::field_of(&app::SyoninTantouMasterRecord::BUSYOCODE);
+constexpr app::Field ENTRY_NUMBER = app::field_of(&app::ShinseiTranRecord::SHINSEINUMBER);
 
 void tell(const std::string& text, std::string_view caption) {
   plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, caption);
@@ -52,7 +57,7 @@ void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry)
 
 std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo) {
   const app::ReadResult r =
-      app::read_records(app::SYONINTANTOUMASTER, 1, {{"BUSYOCODE", app::key_text(busyo, 2)}});
+      app::read_records(app::SYONINTANTOUMASTER, 1, {{"BUSYOCODE", app::key_text(busyo, APPROVERS_DEPARTMENT.width)}});
   if (r.outcome != app::ReadOutcome::Records) return std::nullopt;
   app::state().SYONINTANTOUMASTER_REC = app::SyoninTantouMasterRecord::decode(r.records.front());
   return app::state().SYONINTANTOUMASTER_REC;
@@ -98,7 +103,7 @@ std::optional<std::string> DECISION_TEXT(uint8_t decision) {
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
                             std::span<const uint8_t> statuses) {
   const app::ReadResult r =
-      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, 8)}});
+      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
   if (r.outcome == app::ReadOutcome::Failed) return EntryNow::Unreadable;
   if (r.outcome == app::ReadOutcome::None) return EntryNow::MovedOn;
   const app::ShinseiTranRecord e = app::ShinseiTranRecord::decode(r.records.front());

@@ -221,8 +221,8 @@ bool REGISTER_WRITE(app::WriteOp op) {
 }
 
 // The record write `op` and then the register entry. true when both are done; otherwise the
-// user was told (a failed record write in the system's words; a failed register write after
-// the record write was taken back), and the screen stays as it is.
+// user was told (a failed record write in the masters' words, tell_insert_failed or
+// tell_write_failed; a failed register write after the record write was taken back), and the screen stays as it is.
 bool REQUEST_AND_REGISTER_WRITE(app::WriteOp op) {
   // A delete goes by the number alone; the record written for it is the screen's all the same.
   const std::string written = REQUEST_RECORD();

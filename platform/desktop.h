@@ -85,8 +85,9 @@ struct DesktopProgram {
 // body runs. The exit code of run_program.
 int run_desktop_program(int& argc, char** argv, const DesktopProgram& program);
 
-// The arguments after the program's name joined by single blanks, as the system's programs read
-// their command line (a path with blanks may come split by a shell); in the system's form (UTF-8).
+// The arguments after the program's name joined by single blanks, as the three programs read
+// their command line (a path with blanks may come split by a shell); the bytes as given (UTF-8 on a
+// Linux desktop), not yet CP932.
 std::string joined_arguments(int argc, char** argv);
 
 // The title to give a window or a box for its caption. The window system shows the program's

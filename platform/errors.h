@@ -18,7 +18,7 @@ struct RuntimeError : std::runtime_error {
 // Raises run-time error `number` at `place` (a procedure name). Never returns.
 [[noreturn]] void raise_error(int number, const std::string& place);
 
-// Ends the program on purpose (the system's own explicit ends: a second instance, the exit
+// Ends the program on purpose (the program's deliberate ends: a second instance, the exit
 // menu item, the database lock question answered No...). Tests observe it as ProgramExit.
 struct ProgramExit {
   int code;

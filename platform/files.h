@@ -97,7 +97,7 @@ int64_t file_length(int fn);
 [[nodiscard]] int buffer_file(int fn);
 
 // The bytes of the file open as fn, read in place: a shared mapping of the file, which is the
-// system's own cache of it, so that every write to the file (through any file number or
+// operating system's cache of it, so that every write to the file (through any file number or
 // process) shows in it at once. The mapping stays with the file after fn closes, for the next
 // view, and is made anew only when the file has outgrown it; a view stays readable until
 // views of eight other files have been taken. `length` gets the file's length now: bytes past

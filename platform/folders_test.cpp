@@ -135,7 +135,7 @@ TEST(Folders, WritableAndReadableForThisUserAndRefusedThroughTheSeam) {
   EXPECT_EQ(read_setting("VMRGUI.INI", "VARNEL", "ADMIN_LOGIN_NAME"), "");
 }
 
-// The system's own refusals, which root never meets.
+// What the operating system's permissions refuse, which root is never refused.
 TEST(Folders, WhatTheSystemRefusesThisUserIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "root is refused nothing";
   SettingsFolder f;

@@ -14,7 +14,7 @@ while IFS= read -r line; do
   [ -n "$line" ] && allowed+=("$line")
 done < scripts/platform-use-allowed.txt
 
-# Qt headers start with Q; the POSIX headers are the system's own (not the C or C++ library's).
+# Qt headers start with Q; the POSIX headers are the operating system's (not the C or C++ library's).
 pattern='#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/[^>"]*)[>"]'
 pattern+='|#[[:space:]]*include[[:space:]]*<(unistd|fcntl|dirent|pthread|signal|spawn|poll|termios|pwd|grp|dlfcn|semaphore|sched|strings|libgen|netdb|glob|fnmatch|wordexp|syslog|utime|langinfo|iconv|sys/[^>]*|arpa/[^>]*|netinet/[^>]*)\.h>'
 pattern+='|#[[:space:]]*include[[:space:]]*<filesystem>|std::filesystem'
