@@ -22,7 +22,7 @@
 //   |    988 |    4    | root node, i32 (never changes once set)                    |
 //   |    992 |    2    | unique flag, i16: 1 = equal keys refused                   |
 //   |    994 |   32    | as the creator left them                                   |
-// Records 18 onward: index nodes (tree.cpp).
+// Records 18 onward: index nodes (pager.cpp).
 //
 // Data file (data path + ".DAT"): records of the header's record length, one whole record
 // each, scrambled with the index kept in its tree entries when the flag is 1; appended only,
@@ -123,6 +123,16 @@ bool fits_path_field(const std::string& path) {
   return false;
 }
 
+// What the library kept of the table opened before goes (the pager's pages and held writes, the
+// check's positionings); what outlives an open (descents, entries met) is noted from now on
+// under the table of INDEX_PATH.
+void forget_open_table() {
+  QdbState& S = qdb_state();
+  forget_pages();
+  S.positionings.clear();
+  S.table_id = std::hash<std::string>()(S.INDEX_PATH);
+}
+
 // Closes the open table's files (a failed close has nobody left to tell: what had to reach
 // the disk was flushed before) and forgets them.
 void close_table_files() {
@@ -136,7 +146,7 @@ void close_table_files() {
   S.TABLE_WRITTEN = false;
   S.KEY_FILE_READY = false;
   S.VERIFIED_OPEN = false;
-  clear_cache();
+  forget_open_table();
 }
 
 // Every key's root a node of the index file (of `records` records), no two keys one root: the
@@ -194,40 +204,6 @@ int16_t refuse(const std::string& words, const std::string& file, bool restore =
   return QDB_REFUSED;
 }
 
-// Reads the index header and the index file's length: in place on a local disk (the view
-// gives the length), with plain reads on a file server, there once this client's copy was made
-// current when the table is `held` (before, the header serves only to open the data file, and
-// all of it is read again once the table is held). The index file's length.
-int64_t load_head(bool held, plat::FileStamp* stamp = nullptr) {
-  QdbState& S = qdb_state();
-  if (S.TABLE_ON_SERVER) {
-    if (held) check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
-    plat::FileStamp taken;
-    check_file(plat::file_stamp(S.INDEX_FILENO, taken), S.INDEX_FILENO, "QDB_OPEN");
-    const int64_t length = taken.size;
-    if (stamp) *stamp = taken;
-    S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
-    std::string head;
-    check_file(plat::get_bytes(S.INDEX_FILENO, 0, INDEX_RECORD_LENGTH, head), S.INDEX_FILENO, "QDB_OPEN");
-    // A header cut short reads as zero bytes past the end, as in place: the checks refuse it.
-    if (!head.empty()) {
-      const unsigned char* kept = keep_index_record(1, head);
-      S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(kept), INDEX_RECORD_LENGTH});
-    }
-    return length;
-  }
-  // Before the table is held the header serves only to open the data file: the length the
-  // open found does (the file never shrinks), and is not asked again.
-  int64_t length = 0;
-  S.index_view = held ? plat::file_view(S.INDEX_FILENO, length, stamp) : plat::file_view_as_opened(S.INDEX_FILENO, length);
-  if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
-  S.index_view_records = length / INDEX_RECORD_LENGTH;
-  S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
-  if (const unsigned char* head = index_record(1))
-    S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(head), INDEX_RECORD_LENGTH});
-  return length;
-}
-
 int16_t open_table(const std::string& data_path, bool lock) {
   QdbState& S = qdb_state();
   int counter = 0;
@@ -256,7 +232,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
   S.LOCK_HELD = false;
   S.FLAG_SET = false;
   S.TABLE_WRITTEN = false;
-  clear_cache();
+  forget_open_table();
   S.TABLE_ON_SERVER = on_server(data_path);
   const std::string idx = data_path + ".IDX";
   const std::string dat = data_path + ".DAT";
@@ -295,8 +271,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     if (err == plat::ERR_FILE_NOT_FOUND) return 1;
     if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
     S.INDEX_FILENO = static_cast<int16_t>(fn);
-    (void)load_head(false);
-    if (S.index_records <= 0) {
+    if (read_index_head(false) <= 0) {
       close_table_files();
       return 1;
     }
@@ -341,7 +316,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     // replacement: the open goes on with the file it has, as it did before.) On a file server
     // the data file too is read afresh now: this client's copy of it may be of before another
     // client's last batch.
-    clear_cache();
+    forget_open_table();
     if (S.TABLE_ON_SERVER) check_file(plat::refresh_file(S.DATA_FILENO), S.DATA_FILENO, "QDB_OPEN");
     //
     // A file server's client may show the old index under the name for a moment after
@@ -371,7 +346,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     }
     // Its length now is its length until the close: no other writer holds the table meanwhile.
     plat::FileStamp index_stamp, data_stamp;
-    const int64_t index_length = load_head(true, &index_stamp);
+    const int64_t index_length = read_index_head(true, &index_stamp);
     // The flag read again now that the table is held: a writer that ended after the look
     // above left it set, and its batch is repaired before anything is read or written here.
     reread_entry();
@@ -423,7 +398,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
     S.KEY_FILE_READY = true;
     S.LOCK_HELD = lock;
     S.VERIFIED_OPEN = true;
-    S.FRESH_FROM = S.HEADER_BUFFER.next_free_node;
+    begin_writes_at(S.HEADER_BUFFER.next_free_node);
     S.DATA_UNFLUSHED = S.INDEX_UNFLUSHED = false;
     return 0;
   }
@@ -617,7 +592,7 @@ int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef) {
   check_path(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false, plat::Links::Refuse), idx,
              "QDB_CREATE_KEY");
   plat::FileGuard guard(fn);
-  clear_cache();  // a definition read before this one is stale now
+  forget_open_table();  // a definition read before this one is stale now
   S.HEADER_BUFFER = IndexHeader::decode(get_rec(fn, 1));
   keydef.root_node = S.HEADER_BUFFER.next_free_node;
   put_rec(fn, key_number + 1, keydef.encode());
