@@ -183,6 +183,8 @@ int64_t read_index_head(bool held, plat::FileStamp* stamp) {
 
 void begin_writes_at(int32_t n) { pager().fresh_from = n; }
 
+void write_data_record(int32_t n, std::string_view bytes) { put_rec(qdb_state().DATA_FILENO, n, bytes); }
+
 const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
   PagerState& P = pager();
   const size_t at = static_cast<size_t>(n);

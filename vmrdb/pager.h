@@ -1,8 +1,10 @@
 // The pager of the record database library: the records of the open table's index file (its
 // header, key definitions and nodes) and of its data file as one open of the table reads and
 // writes them. The key trees (tree.cpp) and the batches (apply.cpp) reach those records only
-// through the procedures below; the layout of a node is at the top of pager.cpp, the header's
-// and the key definitions' at the top of table.cpp.
+// through the procedures below. Whole files are read apart from it: the look at a table before
+// it is used (verify.cpp) and the repair (repair.cpp), each while it holds the table; and a
+// selection on a file server reads runs of the data file itself (select.cpp). The layout of a
+// node is at the top of pager.cpp, the header's and the key definitions' at the top of table.cpp.
 //
 // What the pager guarantees:
 //   - reads see the table as this open holds it: on a local disk in place, through the files'
@@ -94,6 +96,10 @@ const unsigned char* index_record(int64_t n);
 std::string_view data_record(int32_t n, std::string& scratch);
 // Keeps `bytes` as index record n for this open (a file server's read or write); the kept copy.
 const unsigned char* keep_index_record(int64_t n, std::string_view bytes);
+// Writes data record n to the data file at once (the records are on the disk before the
+// entries that list them: commit_index_writes flushes them first). Raises the run-time error of
+// a failed write.
+void write_data_record(int32_t n, std::string_view bytes);
 
 // --- nodes
 // An index node read in place: the fields of IndexNode without decoding the record.

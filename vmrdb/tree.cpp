@@ -740,9 +740,9 @@ float QDB_INSERT(int16_t) {
       // without an entry, as it was appended before its keys were looked at; one refused for
       // the depth of the tree leaves nothing written.
       const int placement = check_placement(keys);
-      if (placement == 0) put_rec(S.DATA_FILENO, next, copy);
+      if (placement == 0) write_data_record(next, copy);
       if (placement != -1) return 0;
-      put_rec(S.DATA_FILENO, next, copy);
+      write_data_record(next, copy);
       for (const auto& [k, K] : keys) place_key(k, K, next, s);
       ++next;
     }
