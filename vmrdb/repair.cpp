@@ -417,11 +417,8 @@ LiveRecords find_live_records(OldTable& t) {
   return l;
 }
 
-// Phase 5: builds every key's tree anew from the live records into a new index file beside the
-// old one, flushes it and renames it over the old one. A failure before the rename deletes the
-// new file.
-void place_new_index(OldTable& t, LiveRecords& l) {
-  // Every key's entries, sorted; then the trees, each written as it is built.
+// Every key's entries of the live records (by key number), in the order the records were found.
+std::vector<std::vector<Entry>> entries_of(const OldTable& t, LiveRecords& l) {
   std::vector<std::vector<Entry>> entries(static_cast<size_t>(t.keys) + 1);
   for (auto& e : entries) e.reserve(l.live.size());
   for (const int32_t n : l.live) {
@@ -435,6 +432,15 @@ void place_new_index(OldTable& t, LiveRecords& l) {
       entries[k].push_back(e);
     }
   }
+  return entries;
+}
+
+// Phase 5: builds every key's tree anew from the live records into a new index file beside the
+// old one, flushes it and renames it over the old one. A failure before the rename deletes the
+// new file.
+void place_new_index(OldTable& t, LiveRecords& l) {
+  // Every key's entries, sorted; then the trees, each written as it is built.
+  std::vector<std::vector<Entry>> entries = entries_of(t, l);
   const int64_t first = t.last_root + 1;
   const int64_t per_key = nodes_below_root(static_cast<int64_t>(l.live.size()));
   const int64_t next_free = first + per_key * t.keys;
