@@ -177,7 +177,7 @@ struct Breakage {
 void break_at_opens(const std::string& folder, std::vector<Breakage> breakages) {
   auto opens = std::make_shared<std::map<std::string, int>>();
   vmrdb::testing::set_open_hook([opens, breakages, folder] {
-    const std::string& path = vmrdb::qdb_state().DATA_PATH;
+    const std::string path = vmrdb::testing::table().data_file;
     for (const app::TableDef* t : {&app::SHINSEITRAN, &app::KINSHINSEITRAN})
       if (path.find(std::string(t->base) + ".DAT") != std::string::npos) ++(*opens)[t->base];
     for (const Breakage& b : breakages) {

@@ -307,7 +307,7 @@ TEST(OvertimeApproval, ADecisionThatCannotBeMadeWritesNothing) {
 void fail_request_apply(const std::string& batch, const std::string& after) {
   auto seen = std::make_shared<bool>(after.empty());
   vmrdb::testing::set_open_hook([=] {
-    if (vmrdb::qdb_state().DATA_PATH.find("PX40T01.DAT") == std::string::npos) return;
+    if (vmrdb::testing::table().data_file.find("PX40T01.DAT") == std::string::npos) return;
     const std::string path = plat::temp_folder() + "PX40T01.TRN";
     std::string waiting;
     if (!plat::read_whole_file(path, waiting)) return;

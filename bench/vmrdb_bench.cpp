@@ -130,7 +130,7 @@ void lib_leave_flag_set() {
   must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
   const int fn = plat::free_file();
   must(plat::open_binary(fn, CATALOGUE) == 0, "catalogue");
-  must(plat::put_bytes(fn, (vmrdb::qdb_state().CATALOGUE_BLOCK - 1) * 512 + 508, std::string(1, '\1')) == 0, "flag");
+  must(plat::put_bytes(fn, (vmrdb::testing::files().CATALOGUE_BLOCK - 1) * 512 + 508, std::string(1, '\1')) == 0, "flag");
   plat::close_file(fn);
 }
 
@@ -277,7 +277,7 @@ void build_big(Engine e) {
     // The first open of a table in a process looks at its files whole (--looks measures it);
     // a program works on tables it has long opened.
     must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
-    must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "first open");
+    must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::testing::table().entry.data_path))), "first open");
     vmrdb::QDB_CLOSE();
     lib_flush(e == LIB_SYNC);
   } else {
@@ -443,7 +443,7 @@ std::vector<Work> works() {
                    return;
                  }
                  must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
-                 must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "repair");
+                 must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::testing::table().entry.data_path))), "repair");
                  vmrdb::QDB_CLOSE();
                }), {"repair 100,000 (sqlite: REINDEX)"}});
   w.push_back({"chain of 2,000 under one key-2 value", build_big, chain,
@@ -461,15 +461,15 @@ void print_depths() {
   if (!lib_built) return;
   build_big(LIB_NOSYNC);
   must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
-  must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "open");
+  must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::testing::table().entry.data_path))), "open");
   auto level_at = [](int key, const std::string& value) {
     must(vmrdb::qdb_positioned(vmrdb::QDB_FINDFIRST(static_cast<int16_t>(key), value + std::string(56, '\0'))), "position");
-    return vmrdb::qdb_state().PATH_LEVEL;
+    return vmrdb::testing::cursor().level;
   };
   const int first = level_at(2, code8(17 % groups()));
   int deepest = -1;
   for (int16_t r = vmrdb::QDB_FINDFIRST(2, std::string(64, '\0')); vmrdb::qdb_positioned(r); r = vmrdb::QDB_FINDNEXT())
-    deepest = std::max<int>(deepest, vmrdb::qdb_state().PATH_LEVEL);
+    deepest = std::max<int>(deepest, vmrdb::testing::cursor().level);
   const int last_key1 = level_at(1, code8(big() - 1));
   vmrdb::QDB_CLOSE();
   std::printf("\nlevel of the first key-2 entry of one value (2,000 records each): %d\n", first);
@@ -489,7 +489,7 @@ int run_looks() {
     vmrdb::testing::forget_sound_files();
     first.push_back(timed([] {
       must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD("REG")), "table");
-      must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::qdb_state().ENTRY_BUFFER.data_path))), "open");
+      must(vmrdb::qdb_opened(vmrdb::QDB_OPEN(plat::trim(vmrdb::testing::table().entry.data_path))), "open");
       vmrdb::QDB_CLOSE();
     }));
   }

@@ -212,7 +212,7 @@ TEST(DamagedFiles, ABatchWhoseTransactionFileCannotBeWrittenWholeTouchesNoTable)
       bool failed = false;
       int64_t failed_offset = 0;
       plat::set_fault_seam([&](int fn, int64_t offset) {
-        const vmrdb::QdbState& S = vmrdb::qdb_state();
+        const vmrdb::testing::Files S = vmrdb::testing::files();
         if (failed || fn == S.CATALOGUE_FILENO || fn == S.INDEX_FILENO || fn == S.DATA_FILENO || fn == S.TRAN_FILENO ||
             fn == 0)
           return plat::FileFault{};

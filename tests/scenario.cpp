@@ -235,7 +235,7 @@ Program& Program::until(std::function<bool()> ready, int looks) {
 }
 
 void seed(const app::TableDef& t, const std::vector<std::string>& records) {
-  if (vmrdb::qdb_state().CATALOGUE_FILENO == 0) {
+  if (vmrdb::testing::files().CATALOGUE_FILENO == 0) {
     plat::ScriptedEnv quiet;
     const bool had_env = plat::has_env();
     if (!had_env) plat::set_env(&quiet);
@@ -365,7 +365,7 @@ void break_register_at_write(const std::string& folder, const app::TableDef& t) 
   const std::string written = std::string(t.base) + ".DAT";
   const std::string register_file = folder + "DataBase/" + app::SHINSEITRAN.base + ".DAT";
   vmrdb::testing::set_write_hook([written, register_file] {
-    if (vmrdb::qdb_state().DATA_PATH.find(written) == std::string::npos) return;
+    if (vmrdb::testing::table().data_file.find(written) == std::string::npos) return;
     (void)plat::delete_file(register_file);
   });
 }

@@ -531,9 +531,9 @@ TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWri
       if (!repaired[0].exited || repaired[0].code != 0) _exit(30);
     });
     if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_RECORD(TABLE))) return 11;
-    vmrdb::qdb_state().ENTRY_BUFFER.in_use = 0;
+    vmrdb::testing::forget_in_use_flag();
     if (!vmrdb::qdb_opened(vmrdb::QDB_LOCK_OPEN(DATA_PATH))) return 12;
-    if (plat::put_record(vmrdb::qdb_state().TRAN_FILENO, 1, mine[0]) != 0) return 13;
+    if (plat::put_record(vmrdb::testing::files().TRAN_FILENO, 1, mine[0]) != 0) return 13;
     const float inserted = vmrdb::QDB_INSERT(1);
     vmrdb::QDB_CLOSE();
     return vmrdb::qdb_ok(inserted) ? 0 : 14;

@@ -202,7 +202,7 @@ float QDB_UPDATE(int16_t) {
     }
     std::string copy = rec;
     if (scrambled) QDB_MAKE_SEQ2(copy, at.s);
-    put_rec(S.DATA_FILENO, n, copy);
+    write_data_record(n, copy);
   }
   empty_transaction_file();
   return -1;
@@ -244,7 +244,7 @@ float QDB_DELETE(int16_t) {
   // would list what is left of it. The records found before one that is not stay deleted.
   commit_index_writes();
   flush_written_index();
-  for (const int32_t n : gone) put_rec(S.DATA_FILENO, n, std::string(reclen, '\0'));
+  for (const int32_t n : gone) write_data_record(n, std::string(reclen, '\0'));
   if (!whole) return 0;
   empty_transaction_file();
   return -1;

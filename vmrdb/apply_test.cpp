@@ -162,7 +162,7 @@ TEST_P(Apply, ABatchFlushesThreeTimesAndFourWhenItSplitsANode) {
   std::string events;
   testing::set_write_hook([&events] { events += 'w'; });
   plat::set_durable_flush_seam([&events](int fn) {
-    const QdbState& S = qdb_state();
+    const testing::Files S = testing::files();
     events += fn == S.DATA_FILENO ? 'D' : fn == S.INDEX_FILENO ? 'I' : fn == S.CATALOGUE_FILENO ? 'C' : '?';
     return false;
   });
@@ -205,7 +205,7 @@ TEST_P(Apply, TransactionFileLivesInThePrivateTemporaryFolder) {
   int fn = static_cast<int>(QDB_CREATE_TRAN("T"));
   ASSERT_GT(fn, 0);
   plat::close_file(fn);
-  EXPECT_EQ(plat::trim(qdb_state().TRAN_PATH), plat::temp_folder() + "T.TRN");
+  EXPECT_EQ(testing::table().transaction_file, plat::temp_folder() + "T.TRN");
   EXPECT_TRUE(plat::file_exists(plat::temp_folder() + "T.TRN"));
 }
 

@@ -119,7 +119,7 @@ TEST_F(Catalogue, MissingOrEmptyCatalogue) {
   EXPECT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "T", ".\\DataBase\\T"), 0);
   EXPECT_TRUE(plat::file_exists(CATALOGUE));  // left behind empty
   EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), 0);
-  EXPECT_EQ(qdb_state().CATALOGUE_FILENO, 0);
+  EXPECT_EQ(testing::files().CATALOGUE_FILENO, 0);
 }
 
 TEST_F(Catalogue, RegistrationAndLookup) {
@@ -128,8 +128,8 @@ TEST_F(Catalogue, RegistrationAndLookup) {
   ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "A", ".\\DataBase\\A2"), -1);
   ASSERT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), -1);
   EXPECT_EQ(QDB_OPEN_RECORD("A  "), -1);  // trailing blanks count as padding
-  EXPECT_EQ(qdb_state().CATALOGUE_BLOCK, 2);  // the lower block of the two
-  EXPECT_EQ(plat::trim(qdb_state().ENTRY_BUFFER.data_path), ".\\DataBase\\A1");
+  EXPECT_EQ(testing::files().CATALOGUE_BLOCK, 2);  // the lower block of the two
+  EXPECT_EQ(plat::trim(testing::table().entry.data_path), ".\\DataBase\\A1");
   EXPECT_EQ(QDB_OPEN_RECORD(" A"), 0);
   EXPECT_EQ(QDB_OPEN_RECORD("a"), 0);
 }
@@ -158,7 +158,7 @@ TEST_F(Creation, OneKeyTableIndexIsEighteenRecords) {
   IndexHeader h = IndexHeader::decode(std::string_view(idx).substr(0, 1026));
   EXPECT_EQ(h.next_free_node, 19);
   EXPECT_EQ(h.record_length, 20);
-  EXPECT_EQ(h.password_copy, qdb_state().CATALOGUE_HEADER_BUFFER.stored_password);
+  EXPECT_EQ(h.password_copy, testing::catalogue_header().stored_password);
   KeyDefinition kd = KeyDefinition::decode(std::string_view(idx).substr(1026, 1026));
   EXPECT_EQ(kd.root_node, 18);
   EXPECT_EQ(kd.name(0).substr(0, 4), "CODE");

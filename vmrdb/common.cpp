@@ -1,4 +1,5 @@
-// State, messages and file access shared by the modules of the record database library.
+// Messages, file access and the testing seam shared by the modules of the record database
+// library (its state: internal.h).
 #include <sys/types.h>
 
 #include <algorithm>
@@ -12,20 +13,14 @@
 
 namespace vmrdb {
 
+using namespace detail;
+
 namespace {
 std::function<void()> g_write_hook;
 std::function<void()> g_open_hook;
 std::function<void()> g_box_hook;
 bool g_files_taken_as_sound = false;
 }  // namespace
-
-namespace detail {
-QdbState* g_state = nullptr;
-QdbState& make_state() {
-  if (!g_state) g_state = new QdbState();
-  return *g_state;
-}
-}  // namespace detail
 
 namespace testing {
 void reset() {
@@ -41,6 +36,30 @@ void set_open_hook(std::function<void()> hook) { g_open_hook = std::move(hook); 
 void set_box_hook(std::function<void()> hook) { g_box_hook = std::move(hook); }
 void take_files_as_sound(bool on) { g_files_taken_as_sound = on; }
 void forget_sound_files() { qdb_state().verified.clear(); }
+
+Files files() {
+  const QdbState& S = qdb_state();
+  return {S.CATALOGUE_FILENO, S.INDEX_FILENO, S.DATA_FILENO, S.TRAN_FILENO, S.REPAIR_FILENO, S.CATALOGUE_BLOCK};
+}
+
+Table table() {
+  const QdbState& S = qdb_state();
+  return {S.ENTRY_BUFFER, trimmed(S.INDEX_PATH), trimmed(S.DATA_PATH), trimmed(S.TRAN_PATH)};
+}
+
+CatalogueHeader catalogue_header() { return qdb_state().CATALOGUE_HEADER_BUFFER; }
+
+void forget_in_use_flag() { qdb_state().ENTRY_BUFFER.in_use = 0; }
+
+Cursor cursor() {
+  const QdbState& S = qdb_state();
+  Cursor c{S.CURSOR_NODE, S.CURSOR_POS, S.PATH_LEVEL, {}, 0};
+  if (S.CURSOR_POS >= 0 && S.CURSOR_POS < NODE_SLOTS) {
+    c.key = S.NODE_BUFFER.key(S.CURSOR_POS);
+    c.record = S.NODE_BUFFER.DATA_RECORD[static_cast<size_t>(S.CURSOR_POS)];
+  }
+  return c;
+}
 }  // namespace testing
 
 namespace detail {
@@ -172,6 +191,20 @@ void open_hook() {
   if (!g_open_hook) return;
   auto hook = g_open_hook;  // the hook may replace itself
   hook();
+}
+
+void flush_written_data() {
+  QdbState& S = qdb_state();
+  if (!S.DATA_UNFLUSHED) return;
+  check_file(plat::flush_file(S.DATA_FILENO, true), S.DATA_FILENO, "QDB");
+  S.DATA_UNFLUSHED = false;
+}
+
+void flush_written_index() {
+  QdbState& S = qdb_state();
+  if (!S.INDEX_UNFLUSHED) return;
+  check_file(plat::flush_file(S.INDEX_FILENO, true), S.INDEX_FILENO, "QDB");
+  S.INDEX_UNFLUSHED = false;
 }
 
 void check(int err, const char* place) {

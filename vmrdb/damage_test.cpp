@@ -284,7 +284,7 @@ TEST_P(Damaged, AnEmptyChildMetByAnInsertionIsAnInternalError) {
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.substr(0, plat::from_utf8("ＱＤＢ").size()), plat::from_utf8("ＱＤＢ"));
   ASSERT_EQ(QDB_OPEN_RECORD("D"), -1);
-  EXPECT_EQ(qdb_state().ENTRY_BUFFER.in_use, 1);
+  EXPECT_EQ(testing::table().entry.in_use, 1);
 }
 
 }  // namespace

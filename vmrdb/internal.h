@@ -1,8 +1,11 @@
-// Helpers shared by the modules of the record database library (not for callers).
+// The state of the record database library and the helpers its modules share (not for callers:
+// they use qdb.h). The pager, under the key trees, has an interface of its own: pager.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,9 +13,171 @@
 #include <vector>
 
 #include "platform/coding.h"
+#include "platform/files.h"
+#include "vmrdb/pager.h"
 #include "vmrdb/qdb.h"
 
 namespace vmrdb::detail {
+
+// A box of the library that came up while it held a table: shown once the table is released.
+struct PendingBox {
+  std::string text, caption;
+  int buttons = 0, icon = 0;
+};
+
+// The library's state: one database and one current table. Private to the library's modules;
+// callers reach it only through the QDB_* procedures (tests through vmrdb::testing).
+struct QdbState {
+  CatalogueEntry ENTRY_BUFFER;
+  IndexNode NODE_BUFFER;
+  KeyDefinition KEYDEF_BUFFER;
+  std::string EMPTY_BUFFER = std::string(INDEX_RECORD_LENGTH, '\0');
+  IndexHeader HEADER_BUFFER;
+  CatalogueHeader CATALOGUE_HEADER_BUFFER;
+  // TABLE_CONTROL
+  std::string INDEX_PATH = std::string(PATH_FIELD_LENGTH, ' ');
+  std::string DATA_PATH = std::string(PATH_FIELD_LENGTH, ' ');
+  std::string TRAN_PATH = std::string(PATH_FIELD_LENGTH, ' ');
+  int16_t INDEX_FILENO = 0;
+  int16_t DATA_FILENO = 0;
+  int16_t TRAN_FILENO = 0;
+  int32_t CURSOR_NODE = 0;
+  int16_t CURSOR_POS = 0;
+  std::vector<int32_t> PATH_NODE = std::vector<int32_t>(PATH_LEVELS, 0);
+  std::vector<int16_t> PATH_POS = std::vector<int16_t>(PATH_LEVELS, 0);
+  int16_t PATH_LEVEL = 0;
+  // end of TABLE_CONTROL
+  int16_t CATALOGUE_FILENO = 0;
+  int16_t CATALOGUE_BLOCK = 0;
+
+  // Kept apart from INDEX_FILENO so that a close never reaches a number that table creation
+  // closed and the platform may have handed out again: QDB_CREATE_HEAD set up an index file.
+  bool KEY_FILE_READY = false;
+  // The open that loaded TABLE_CONTROL was QDB_LOCK_OPEN (data and transaction files held).
+  bool LOCK_HELD = false;
+  // This open set the in-use flag: at its first write to the index or data file, and on the
+  // disk before that write.
+  bool FLAG_SET = false;
+  // The index or data file was written (or a write was tried) since the open: the close
+  // flushes them to the disk before it clears the flag; a failure leaves the flag for repair.
+  bool TABLE_WRITTEN = false;
+  // Written since their last flush to the disk.
+  bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
+  // The files of the open table were found sound at the open (by their stamps or a look).
+  bool VERIFIED_OPEN = false;
+  // Tables whose files were found sound (by table: the hash of the index path), with the
+  // stamps of their files then, or as this process's own finished batches left them since.
+  struct VerifiedTable {
+    size_t table = 0;
+    plat::FileStamp index, data;
+  };
+  std::vector<VerifiedTable> verified;
+  // The damage told last: the table, the state of its files, and when (platform ticks).
+  struct ToldDamage {
+    size_t table = 0;
+    plat::FileStamp index, data;
+    int64_t tick = 0;
+  };
+  ToldDamage told;
+  // The repair that failed last: its table (the hash of its data path) and when.
+  ToldDamage told_repair;
+  // The catalogue as QDB_OPEN_DATABASE opened it (boxes name it).
+  std::string CATALOGUE_PATH;
+  // A repair holds the table's data file under this number (0: none).
+  int16_t REPAIR_FILENO = 0;
+  // The last failed file operation of the library: its error and the file (empty: no file).
+  int failed_error = 0;
+  std::string failed_file;
+  // Boxes that came up while a table was held, in order.
+  std::vector<PendingBox> pending_boxes;
+  // The open table's folder is a file server's (plat::FolderCache::Client: each desktop reads a
+  // copy of its own), and so is the catalogue's. Decided once per folder (`server_folders`).
+  // Such a table is read with plain reads once it is held, nothing of it is mapped, and what
+  // was read is kept for this open only (the pager); the catalogue's in-use flag is read afresh
+  // from the server whenever it decides something.
+  bool TABLE_ON_SERVER = false;
+  bool CATALOGUE_ON_SERVER = false;
+  std::vector<std::pair<std::string, bool>> server_folders;
+  // Bytes of the open table's data file: its length once the table was held, and as this
+  // open's writes made it since (no other writer holds the table meanwhile).
+  int64_t data_length = 0;
+  // The pages of the open table's files and what this open keeps of them (pager.h).
+  PagerState pager;
+  // The trial placement of an insertion near the depth limit (on the pager's trial copy): the
+  // deepest level it reached, and whether it failed.
+  int trial_deepest = 0;
+  bool trial_failed = false;
+  // The last tree procedure struck an internal error.
+  bool internal_error = false;
+  // Positionings made by the check before an insertion, which the placement of the same key
+  // takes over instead of walking the tree again, unless a node it looked at was written since
+  // its `taken`-th node write (the pager's write clock).
+  struct Positioning {
+    int key_number = 0;
+    IndexKey key;
+    std::vector<int32_t> visited;
+    uint32_t taken = 0;
+    std::vector<int32_t> path_node;
+    std::vector<int16_t> path_pos;
+    int16_t level = 0;
+    int32_t cursor_node = 0;
+    int16_t cursor_pos = 0;
+    IndexNode node;
+    KeyDefinition keydef;
+  };
+  std::vector<Positioning> positionings;
+  // Where the walks over equal keys met the live entry of a data record, by table (the last
+  // few used), key number and data record; `generation` is the open that noted it (within
+  // one open the first in key order counts). Only a place to look: the entry is used when the
+  // node holds it now, read after the table was taken, and an entry of an earlier open only
+  // where nothing else in the index can hold it (see find_entry_of_record). Deleting many
+  // records of one key value walks its entries once instead of once per record, and a run of
+  // batches once instead of once per batch.
+  struct SeenEntry {
+    uint32_t generation = 0;
+    int32_t node = 0;
+    int16_t slot = 0;
+  };
+  struct SeenTable {
+    size_t table = 0;
+    uint64_t used = 0;
+    std::array<std::vector<SeenEntry>, MAX_KEYS + 1> entries;
+  };
+  std::vector<SeenTable> seen_tables;
+  uint64_t seen_clock = 0;
+  // Deep descents by table and key (nodes and slots from the root down), with the open that
+  // made each (the pager's generation) and its count of node writes then. Within the open that
+  // made it, a later positioning on the same key takes over the levels above the first node
+  // written since: only this open writes the held table, and a node not written descends
+  // alike. A descent of an earlier open is only a guess of the nodes a descent will read, which
+  // it asks the memory for all at once; what is read decides.
+  struct Descent {
+    size_t table = 0;
+    uint32_t generation = 0;
+    int key_number = 0;
+    std::array<char, KEY_LENGTH> key{};
+    uint32_t taken = 0;
+    std::vector<int32_t> node;
+    std::vector<int16_t> pos;
+  };
+  size_t table_id = 0;  // of the open table (its index path)
+  std::vector<Descent> descents;
+  size_t next_descent = 0;
+  // The buffers of a selection's scan, kept from one selection to the next so that a
+  // selection fills no new memory (records as read, a run of the data file, and by data
+  // record whether it was copied: all false between selections).
+  std::string scan_records, scan_run;
+  std::vector<bool> scan_copied_records;
+  // Outcome of the latest selection (Failed before any), and the records its scan copied.
+  SelectOutcome last_select = SelectOutcome::Failed;
+  int64_t scan_copied = 0;
+};
+
+// The library's one state, made at its first use.
+inline QdbState& qdb_state() {
+  static QdbState state;
+  return state;
+}
 
 // --- little-endian fields of a byte record
 using plat::get_i16;
@@ -73,6 +238,9 @@ void write_hook();
 void open_hook();
 void put_rec(int fn, int64_t recno, std::string_view rec);
 std::string get_rec(int fn, int64_t recno);
+// Flush the data / index file to the disk when it was written since its last flush.
+void flush_written_data();
+void flush_written_index();
 // Raises the platform's run-time error for a failed file operation.
 void check(int err, const char* place);
 // As check, noting the file (open as fn, or named) for the box that tells the failure.
@@ -95,68 +263,12 @@ void release_table();
 // with the noted file) and the boxes kept meanwhile.
 void abandon_table(int error);
 
-// --- the open table's files, read in place
-// An index node read in place: the fields of IndexNode without decoding the record.
-struct NodeView {
-  const unsigned char* p = nullptr;
-  static int32_t i32(const unsigned char* at) {
-    return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-                                static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24);
-  }
-  int32_t parent() const { return i32(p); }
-  const unsigned char* key(int i) const { return p + 4 + KEY_LENGTH * i; }
-  int32_t child(int i) const { return i32(p + 900 + 4 * i); }
-  int32_t data(int i) const { return i32(p + 956 + 4 * i); }
-  uint8_t scramble(int i) const { return p[1012 + i]; }
-  bool empty_slot(int i) const;
-  void decode(IndexNode& out) const {
-    IndexNode::decode_into({reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH}, out);
-  }
-};
-// Index record n of the open table in place, nullptr when n lies outside the file.
-const unsigned char* index_record(int64_t n);
-// Data record n of the open table in place (in `scratch` when the file ends inside it);
-// empty when n lies outside the data file.
-std::string_view data_record(int32_t n, std::string& scratch);
-// Keeps index record n as read or written by this open of a table on a file server.
-const unsigned char* keep_index_record(int64_t n, std::string_view bytes);
 // Is the folder that holds `path` (a file's path, CP932) a file server's? Decided once per
 // folder (plat::folder_cache).
 bool on_server(std::string_view path);
 // Reads the catalogue entry of the current table into `out` as the catalogue file holds it now
 // (afresh from the server for a catalogue on one); the platform's error, 0 when read.
 int fetch_entry(CatalogueEntry& out);
-// What stops a tree procedure: the code of the internal-error box (a record outside the file,
-// or a bound passed) and the line.
-constexpr int ERR_RECORD = 63;
-constexpr int ERR_BOUNDS = 9;
-struct TreeError {
-  int code;
-  int line;
-};
-// Node n as the open table holds it now, read in place: the trial copy, or the index file.
-// Valid until the next write of a trial node or the next open; TreeError (ERR_RECORD, line)
-// when n lies outside the file.
-NodeView node_at(QdbState& S, int32_t n, int line);
-// Node n decoded into out, as node_at reads it.
-void read_node_or_throw(int32_t n, IndexNode& out, int line);
-// Reads node n into out; false (and the error code and line) when n lies outside the file.
-bool read_node(int32_t n, IndexNode& out);
-// Node and header writes of a batch: held (hold_index_record) until commit_index_writes.
-void write_node(int32_t n, const IndexNode& node);
-const KeyDefinition& key_definition(int key_number);
-void write_header();
-void hold_index_record(int64_t n, std::string_view bytes);
-// Writes what the batch holds of the index, in the order that keeps its records through a
-// power cut: the data file flushed first, the nodes the batch handed out and the header, the
-// index flushed when nodes that were there follow, then those. Raises the run-time error of a
-// failed write or flush.
-void commit_index_writes();
-// Flush the data / index file to the disk when it was written since its last flush.
-void flush_written_data();
-void flush_written_index();
-void clear_cache();
-
 // The damage of a table (or a failed repair) is told once for what one piece of work asks of
 // it (a selection opens the table three times): the same files in the same state within a
 // second (in platform ticks) are not told again.

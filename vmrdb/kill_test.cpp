@@ -270,7 +270,7 @@ TEST_P(Kill, ABatchStoppedByAFullDiskOrAnIoErrorIsRepairedByTheNextOpen) {
         std::string failed_file;
         bool table_written = false, failed = false;
         plat::set_fault_seam([&](int fn, int64_t offset) {
-          const QdbState& S = qdb_state();
+          const testing::Files S = testing::files();
           // A file is closed once what had to reach the disk was flushed.
           if (offset == plat::FAULT_AT_CLOSE) return plat::FileFault{};
           const bool table_file = fn == S.DATA_FILENO || fn == S.INDEX_FILENO;
@@ -294,7 +294,7 @@ TEST_P(Kill, ABatchStoppedByAFullDiskOrAnIoErrorIsRepairedByTheNextOpen) {
           EXPECT_GT(at, 4);
           break;
         }
-        const QdbState& S = qdb_state();
+        const testing::Files S = testing::files();
         EXPECT_EQ(S.INDEX_FILENO + S.DATA_FILENO + S.TRAN_FILENO, 0);
         if (failed_file == "transaction file") {
           // Emptying the transaction file found another way.
@@ -387,10 +387,10 @@ TEST_P(Kill, EveryProcessReadsTheIndexARepairPutInPlace) {
     };
     // The entry this process holds still shows the flag set; the other process clears it.
     ASSERT_EQ(QDB_OPEN_RECORD("K"), -1);
-    ASSERT_EQ(qdb_state().ENTRY_BUFFER.in_use, 1);
+    ASSERT_EQ(testing::table().entry.in_use, 1);
     std::vector<std::string> all;
     if (waiting) {
-      qdb_state().ENTRY_BUFFER.in_use = 0;  // as read just before the writer ended
+      testing::forget_in_use_flag();  // as read just before the writer ended
       testing::set_open_hook([&] {
         testing::set_open_hook(nullptr);
         other();

@@ -153,7 +153,7 @@ TEST_F(Lock, OnlyABatchThatWritesSetsTheFlagAndItsCloseWritesOnlyTheFlag) {
   int writes = 0;
   testing::set_write_hook([&] { ++writes; });
   ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
-  const std::string path = plat::trim(qdb_state().ENTRY_BUFFER.data_path);
+  const std::string path = plat::trim(testing::table().entry.data_path);
   ASSERT_EQ(QDB_OPEN(path), 0);
   QDB_CLOSE();
   ASSERT_EQ(QDB_LOCK_OPEN(path), 0);
@@ -168,7 +168,7 @@ TEST_F(Lock, OnlyABatchThatWritesSetsTheFlagAndItsCloseWritesOnlyTheFlag) {
 
   ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
   ASSERT_EQ(QDB_LOCK_OPEN(path), 0);
-  ASSERT_EQ(plat::put_record(qdb_state().TRAN_FILENO, 1, "BBBB0002"), 0);
+  ASSERT_EQ(plat::put_record(testing::files().TRAN_FILENO, 1, "BBBB0002"), 0);
   ASSERT_EQ(QDB_INSERT(1), -1);
   EXPECT_EQ(flag_in_file(), 1);
   // Someone rewrites the entry meanwhile: the close must not put back what it holds in memory.
@@ -221,12 +221,12 @@ TEST_F(Lock, IndexReadBeforeAWaitForTheDataFileIsReadAgain) {
   if (child == 0) {
     testing::reset();
     const bool held = qdb_ok(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)) && qdb_ok(QDB_OPEN_RECORD("T")) &&
-                      qdb_opened(QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)));
+                      qdb_opened(QDB_LOCK_OPEN(plat::trim(testing::table().entry.data_path)));
     char c = held ? 'h' : 'e';
     for (int i = 0; i < 300; ++i) {
       char r[9];
       std::snprintf(r, sizeof r, "C%07d", i);
-      EXPECT_EQ(plat::put_record(qdb_state().TRAN_FILENO, i + 1, r), 0);
+      EXPECT_EQ(plat::put_record(testing::files().TRAN_FILENO, i + 1, r), 0);
     }
     (void)!write(from_child[1], &c, 1);
     (void)!read(to_child[0], &c, 1);
@@ -241,18 +241,18 @@ TEST_F(Lock, IndexReadBeforeAWaitForTheDataFileIsReadAgain) {
   ASSERT_EQ(c, 'h');
   open_database();
   ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
-  qdb_state().ENTRY_BUFFER.in_use = 0;  // as read just before the other process set it
+  testing::forget_in_use_flag();  // as read just before the other process set it
   env.at(env.ticks() + 50, [this] {
     char r = 'i';
     ASSERT_EQ(write(to_child[1], &r, 1), 1);
     ASSERT_EQ(read(from_child[0], &r, 1), 1);
     ASSERT_EQ(r, 'c');
   });
-  ASSERT_EQ(QDB_LOCK_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)), 0);
+  ASSERT_EQ(QDB_LOCK_OPEN(plat::trim(testing::table().entry.data_path)), 0);
   for (int i = 0; i < 20; ++i) {
     char r[9];
     std::snprintf(r, sizeof r, "D%07d", i);
-    ASSERT_EQ(plat::put_record(qdb_state().TRAN_FILENO, i + 1, r), 0);
+    ASSERT_EQ(plat::put_record(testing::files().TRAN_FILENO, i + 1, r), 0);
   }
   EXPECT_EQ(QDB_INSERT(1), -1);
   QDB_CLOSE();

@@ -43,7 +43,7 @@ class Open : public QdbTest {
   }
   static uint8_t flag_of(const std::string& table) {
     EXPECT_EQ(QDB_OPEN_RECORD(table), -1);
-    return static_cast<uint8_t>(bytes_of(CATALOGUE)[static_cast<size_t>(qdb_state().CATALOGUE_BLOCK - 1) * 512 + 508]);
+    return static_cast<uint8_t>(bytes_of(CATALOGUE)[static_cast<size_t>(testing::files().CATALOGUE_BLOCK - 1) * 512 + 508]);
   }
   static float select_all(const std::string& table) {
     return QDB_SELECT_RECORDS(table, 1, std::string(64, '\0'), std::string(64, '\xFF'));
@@ -194,7 +194,7 @@ TEST_F(Open, ACatalogueThatIsNotOneIsToldAsDamaged) {
 TEST_F(Open, ADamagedIndexHeaderEndsTheProgramNamingTheFile) {
   const std::string idx = plat::to_utf8(A + ".IDX");
   std::string others = plat::pad_bytes(PASSWORD, 254);
-  const uint8_t first = qdb_state().CATALOGUE_HEADER_BUFFER.first_index == 1 ? 2 : 1;
+  const uint8_t first = testing::catalogue_header().first_index == 1 ? 2 : 1;
   QDB_MAKE_SEQ2(others, first);
   QDB_MAKE_SEQ2(others, 3);
   struct Case {
@@ -259,7 +259,7 @@ TEST_F(Open, ARepairThatCannotBeMadeIsToldAndWritesNothing) {
       {"the disk full under the new index",
        [] {
          plat::set_fault_seam([](int fn, int64_t) {
-           const QdbState& S = qdb_state();
+           const testing::Files S = testing::files();
            return fn != S.CATALOGUE_FILENO && fn != S.REPAIR_FILENO ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
          });
        },
@@ -303,7 +303,7 @@ TEST_F(Open, NoBoxShowsWhileATableIsHeld) {
   };
   std::vector<AtBox> seen;
   testing::set_box_hook([&] {
-    const QdbState& S = qdb_state();
+    const testing::Files S = testing::files();
     const int fn = plat::free_file();
     const bool taken = plat::open_binary(fn, A + ".DAT", plat::Share::Exclusive, false) == 0;
     plat::close_file(fn);
@@ -340,7 +340,7 @@ TEST_F(Open, NoBoxShowsWhileATableIsHeld) {
        [] {
          write_batch("A", {rec_a(3)});
          plat::set_fault_seam([](int fn, int64_t) {
-           return fn == qdb_state().DATA_FILENO ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
+           return fn == testing::files().DATA_FILENO ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
          });
          EXPECT_EQ(QDB_INSERT_RECORDS("A"), 0);
          plat::set_fault_seam(nullptr);
@@ -357,7 +357,7 @@ TEST_F(Open, NoBoxShowsWhileATableIsHeld) {
        [] {
          leave_flag_set("A");
          plat::set_fault_seam([](int fn, int64_t) {
-           return fn == qdb_state().REPAIR_FILENO ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
+           return fn == testing::files().REPAIR_FILENO ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
          });
          EXPECT_EQ(select_all("A"), 0);
          plat::set_fault_seam(nullptr);

@@ -1,8 +1,8 @@
-// The node pages of a table's index file and what one open keeps of them (the pager): a node
-// read in place through the file's mapping on a local disk, or read once the table is held and
-// kept for this open on a file server; the trial copy of an insertion's nodes; node and header
-// writes; the key definitions decoded since the open. The tree's walks and edits (tree.cpp)
-// reach the file only through here.
+// The pager (its interface and guarantees: pager.h): the node pages of a table's index file and
+// what one open keeps of them, read in place through the file's mapping on a local disk, or read
+// once the table is held and kept for this open on a file server; the trial copy of an
+// insertion's nodes; node and header writes held until the batch's end; the key definitions
+// decoded since the open; the write clock.
 //
 // IndexNode, index records 18 onward (1026 bytes, little-endian; node number = record number):
 //   | offset        | size | field                                                    |
@@ -13,6 +13,8 @@
 //   | 1012 + i      |    1 | SCRAMBLE_INDEX(i), u8: table the record is stored with   |
 // What the entries mean, and the order in which the tree writes nodes: tree.cpp. A node write
 // of bytes the file already holds is left out; it changes nothing a kill could leave behind.
+#include "vmrdb/pager.h"
+
 #include <algorithm>
 
 #include "platform/errors.h"
@@ -89,37 +91,110 @@ void IndexNode::close_slot(int i) {
 
 namespace detail {
 
-void clear_cache() {
-  QdbState& S = qdb_state();
-  S.dirty_nodes.clear();
-  S.node_dirty.clear();
-  S.header_dirty = false;
-  S.FRESH_FROM = 0;
-  S.index_view = nullptr;
-  S.index_view_records = 0;
-  S.data_view = nullptr;
-  S.data_view_records = 0;
-  S.keydef_cached.fill(false);
-  S.positionings.clear();
-  S.node_writes = 0;
-  S.table_id = std::hash<std::string>()(S.INDEX_PATH);
-  ++S.generation;
-  S.trial = false;
-  S.trial_nodes.clear();
-  S.read_nodes.clear();
-  S.read_node_slot.clear();
+namespace {
+
+PagerState& pager() { return qdb_state().pager; }
+
+// Keeps `bytes` as index record n of the batch: a write that reaches the file at
+// commit_index_writes, and that this open's reads see meanwhile.
+void hold_index_record(int64_t n, std::string_view bytes) {
+  PagerState& P = pager();
+  // A write of the batch counts as one from now on: a failure before it reaches the file leaves
+  // nothing of it behind, but the caller's later writes still need the flag.
+  keep_index_record(n, bytes);
+  const size_t at = static_cast<size_t>(n);
+  if (at >= P.node_dirty.size()) P.node_dirty.resize(at + 1 + P.node_dirty.size() / 2, 0);
+  if (!P.node_dirty[at]) {
+    P.node_dirty[at] = 1;
+    if (n == 1)
+      P.header_dirty = true;
+    else
+      P.dirty_nodes.push_back(static_cast<int32_t>(n));
+  }
 }
 
-const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
+// The kept copy of index record n (one the pager keeps: held, or read on a file server).
+const unsigned char* kept_record(const PagerState& P, int64_t n) {
+  return P.kept[P.kept_slot[static_cast<size_t>(n)] - 1].data();
+}
+
+// Index record n that the file ends inside: its bytes from `from` on (`length` the file's
+// length), padded with zero bytes, in a copy that stays as it is until the next forget_pages.
+const unsigned char* partial_record(PagerState& P, int64_t n, const char* view, int64_t from, int64_t length) {
+  std::string bytes(view + from, static_cast<size_t>(length - from));
+  bytes.resize(INDEX_RECORD_LENGTH, '\0');
+  for (const auto& [record, copy] : P.partial_records)
+    if (record == n && copy == bytes) return reinterpret_cast<const unsigned char*>(copy.data());
+  return reinterpret_cast<const unsigned char*>(P.partial_records.emplace_back(n, std::move(bytes)).second.data());
+}
+
+}  // namespace
+
+void forget_pages() {
+  PagerState& P = pager();
+  P.dirty_nodes.clear();
+  P.node_dirty.clear();
+  P.header_dirty = false;
+  P.fresh_from = 0;
+  P.index_view = nullptr;
+  P.index_view_records = 0;
+  P.data_view = nullptr;
+  P.data_view_records = 0;
+  P.partial_records.clear();
+  P.keydef_cached.fill(false);
+  P.node_writes = 0;
+  ++P.generation;
+  P.trial = false;
+  P.trial_nodes.clear();
+  P.kept.clear();
+  P.kept_slot.clear();
+}
+
+int64_t read_index_head(bool held, plat::FileStamp* stamp) {
   QdbState& S = qdb_state();
-  const size_t at = static_cast<size_t>(n);
-  if (at >= S.read_node_slot.size()) S.read_node_slot.resize(at + 1 + S.read_node_slot.size() / 2, 0);
-  uint32_t& slot = S.read_node_slot[at];
-  if (slot == 0) {
-    S.read_nodes.emplace_back();  // a deque: the records kept before stay where they are
-    slot = static_cast<uint32_t>(S.read_nodes.size());
+  PagerState& P = S.pager;
+  if (S.TABLE_ON_SERVER) {
+    if (held) check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
+    plat::FileStamp taken;
+    check_file(plat::file_stamp(S.INDEX_FILENO, taken), S.INDEX_FILENO, "QDB_OPEN");
+    const int64_t length = taken.size;
+    if (stamp) *stamp = taken;
+    P.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
+    std::string head;
+    check_file(plat::get_bytes(S.INDEX_FILENO, 0, INDEX_RECORD_LENGTH, head), S.INDEX_FILENO, "QDB_OPEN");
+    // A header cut short reads as zero bytes past the end, as in place: the checks refuse it.
+    if (!head.empty()) {
+      const unsigned char* kept = keep_index_record(1, head);
+      S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(kept), INDEX_RECORD_LENGTH});
+    }
+    return length;
   }
-  auto& record = S.read_nodes[slot - 1];
+  // Before the table is held the header serves only to open the data file: the length the
+  // open found does (the file never shrinks), and is not asked again.
+  int64_t length = 0;
+  P.index_view = held ? plat::file_view(S.INDEX_FILENO, length, stamp) : plat::file_view_as_opened(S.INDEX_FILENO, length);
+  if (!P.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
+  P.index_view_records = length / INDEX_RECORD_LENGTH;
+  P.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
+  if (const unsigned char* head = index_record(1))
+    S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(head), INDEX_RECORD_LENGTH});
+  return length;
+}
+
+void begin_writes_at(int32_t n) { pager().fresh_from = n; }
+
+void write_data_record(int32_t n, std::string_view bytes) { put_rec(qdb_state().DATA_FILENO, n, bytes); }
+
+const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
+  PagerState& P = pager();
+  const size_t at = static_cast<size_t>(n);
+  if (at >= P.kept_slot.size()) P.kept_slot.resize(at + 1 + P.kept_slot.size() / 2, 0);
+  uint32_t& slot = P.kept_slot[at];
+  if (slot == 0) {
+    P.kept.emplace_back();  // a deque: the records kept before stay where they are
+    slot = static_cast<uint32_t>(P.kept.size());
+  }
+  auto& record = P.kept[slot - 1];
   if (bytes.data() == reinterpret_cast<const char*>(record.data())) return record.data();  // the batch's own held copy
   const size_t n_bytes = std::min(bytes.size(), record.size());
   std::memcpy(record.data(), bytes.data(), n_bytes);
@@ -134,16 +209,15 @@ bool NodeView::empty_slot(int i) const {
 
 const unsigned char* index_record(int64_t n) {
   QdbState& S = qdb_state();
-  if (n < 1 || n > S.index_records || S.INDEX_FILENO == 0) return nullptr;
+  PagerState& P = S.pager;
+  if (n < 1 || n > P.index_records || S.INDEX_FILENO == 0) return nullptr;
   // A node the batch under way changed: as it holds it, not yet in the file.
-  if (static_cast<size_t>(n) < S.node_dirty.size() && S.node_dirty[static_cast<size_t>(n)])
-    return S.read_nodes[S.read_node_slot[static_cast<size_t>(n)] - 1].data();
+  if (static_cast<size_t>(n) < P.node_dirty.size() && P.node_dirty[static_cast<size_t>(n)]) return kept_record(P, n);
   if (S.TABLE_ON_SERVER) {
     // Read once the table is held, kept for this open (which alone writes the table meanwhile
     // and keeps its writes here too), and never read in place: a mapping of a file that
     // another client cuts would end the program.
-    if (static_cast<size_t>(n) < S.read_node_slot.size() && S.read_node_slot[static_cast<size_t>(n)] != 0)
-      return S.read_nodes[S.read_node_slot[static_cast<size_t>(n)] - 1].data();
+    if (static_cast<size_t>(n) < P.kept_slot.size() && P.kept_slot[static_cast<size_t>(n)] != 0) return kept_record(P, n);
     std::string bytes;
     check_file(plat::get_bytes(S.INDEX_FILENO, (n - 1) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH, bytes),
                S.INDEX_FILENO, "QDB");
@@ -152,26 +226,24 @@ const unsigned char* index_record(int64_t n) {
     if (bytes.size() < INDEX_RECORD_LENGTH) check_file(plat::ERR_INPUT_PAST_END, S.INDEX_FILENO, "QDB");
     return keep_index_record(n, bytes);
   }
-  if (n > S.index_view_records) {
+  if (n > P.index_view_records) {
     // Written since the view was taken: the file has grown.
     int64_t length = 0;
-    S.index_view = plat::file_view(S.INDEX_FILENO, length);
-    S.index_view_records = length / INDEX_RECORD_LENGTH;
-    if (n > S.index_view_records) {
+    P.index_view = plat::file_view(S.INDEX_FILENO, length);
+    P.index_view_records = length / INDEX_RECORD_LENGTH;
+    if (n > P.index_view_records) {
       // The file ends inside record n (a write cut short): its missing bytes read as zero.
-      static std::string partial;
       const int64_t from = (n - 1) * INDEX_RECORD_LENGTH;
-      if (!S.index_view || from >= length) return nullptr;
-      partial.assign(S.index_view + from, static_cast<size_t>(length - from));
-      partial.resize(INDEX_RECORD_LENGTH, '\0');
-      return reinterpret_cast<const unsigned char*>(partial.data());
+      if (!P.index_view || from >= length) return nullptr;
+      return partial_record(P, n, P.index_view, from, length);
     }
   }
-  return reinterpret_cast<const unsigned char*>(S.index_view) + (n - 1) * INDEX_RECORD_LENGTH;
+  return reinterpret_cast<const unsigned char*>(P.index_view) + (n - 1) * INDEX_RECORD_LENGTH;
 }
 
 std::string_view data_record(int32_t n, std::string& scratch) {
   QdbState& S = qdb_state();
+  PagerState& P = S.pager;
   const int64_t reclen = S.HEADER_BUFFER.record_length;
   if (n < 1 || reclen < 1 || S.DATA_FILENO == 0) return {};
   if (S.TABLE_ON_SERVER) {
@@ -181,39 +253,38 @@ std::string_view data_record(int32_t n, std::string& scratch) {
     scratch.resize(static_cast<size_t>(reclen), '\0');
     return scratch;
   }
-  if (n > S.data_view_records) {
+  if (n > P.data_view_records) {
     int64_t length = 0;
-    S.data_view = plat::file_view(S.DATA_FILENO, length);
-    S.data_view_records = length / reclen;
-    if (n > S.data_view_records) {
+    P.data_view = plat::file_view(S.DATA_FILENO, length);
+    P.data_view_records = length / reclen;
+    if (n > P.data_view_records) {
       const int64_t from = (n - 1) * reclen;
-      if (!S.data_view || from >= length) return {};
-      scratch.assign(S.data_view + from, static_cast<size_t>(length - from));
+      if (!P.data_view || from >= length) return {};
+      scratch.assign(P.data_view + from, static_cast<size_t>(length - from));
       scratch.resize(static_cast<size_t>(reclen), '\0');
       return scratch;
     }
   }
-  return {S.data_view + (n - 1) * reclen, static_cast<size_t>(reclen)};
+  return {P.data_view + (n - 1) * reclen, static_cast<size_t>(reclen)};
 }
 
-// Node n as the open table holds it now: the trial copy, or the index file in place.
-NodeView node_at(QdbState& S, int32_t n, int line) {
-  if (S.trial) {
-    for (auto& [no, node] : S.trial_nodes)
+NodeView node_at(int32_t n, int line) {
+  PagerState& P = pager();
+  if (P.trial) {
+    for (auto& [no, node] : P.trial_nodes)
       if (no == n) return NodeView{reinterpret_cast<const unsigned char*>(node.data())};
   }
   // Records 1 to 17 are the header and the key definitions: a node number below them is damage.
   const unsigned char* p = n >= FIRST_NODE ? index_record(n) : nullptr;
   if (!p) throw TreeError{ERR_RECORD, line};
-  if (S.visit_log) S.visit_log->push_back(n);
+  if (P.visit_log) P.visit_log->push_back(n);
   // A walk looks at a key first and then at its child number 900 bytes on: both lines are
   // asked for at once (a deep walk waits mostly for memory).
   __builtin_prefetch(p + 900);
   return NodeView{p};
 }
 
-// Node n decoded into out.
-void read_node_or_throw(int32_t n, IndexNode& out, int line) { node_at(qdb_state(), n, line).decode(out); }
+void read_node_or_throw(int32_t n, IndexNode& out, int line) { node_at(n, line).decode(out); }
 
 bool read_node(int32_t n, IndexNode& out) {
   try {
@@ -225,91 +296,41 @@ bool read_node(int32_t n, IndexNode& out) {
 }
 
 void write_node(int32_t n, const IndexNode& node) {
-  QdbState& S = qdb_state();
+  PagerState& P = pager();
   std::string record = node.encode();
-  if (S.trial) {
-    for (auto& [no, held] : S.trial_nodes)
+  if (P.trial) {
+    for (auto& [no, held] : P.trial_nodes)
       if (no == n) {
         held = std::move(record);
         return;
       }
-    S.trial_nodes.emplace_back(n, std::move(record));
+    P.trial_nodes.emplace_back(n, std::move(record));
     return;
   }
   // Writing the bytes the file holds already changes nothing.
   if (const unsigned char* now = index_record(n); now && std::memcmp(now, record.data(), INDEX_RECORD_LENGTH) == 0)
     return;
-  std::erase_if(S.positionings, [n](const QdbState::Positioning& p) {
-    return std::find(p.visited.begin(), p.visited.end(), n) != p.visited.end();
-  });
   hold_index_record(n, record);
-  if (n > S.index_records) S.index_records = n;
+  if (n > P.index_records) P.index_records = n;
   if (n >= 0) {
-    if (static_cast<size_t>(n) >= S.node_written.size()) S.node_written.resize(static_cast<size_t>(n) + 1 + S.node_written.size() / 2);
-    S.node_written[static_cast<size_t>(n)] = static_cast<uint64_t>(S.generation) << 32 | ++S.node_writes;
+    if (static_cast<size_t>(n) >= P.node_written.size()) P.node_written.resize(static_cast<size_t>(n) + 1 + P.node_written.size() / 2);
+    P.node_written[static_cast<size_t>(n)] = static_cast<uint64_t>(P.generation) << 32 | ++P.node_writes;
   }
-}
-
-const KeyDefinition& key_definition(int k) {
-  QdbState& S = qdb_state();
-  if (k >= 1 && k <= MAX_KEYS) {
-    if (!S.keydef_cached[k]) {
-      if (const unsigned char* p = index_record(k + 1))
-        S.keydef_cache[k] = KeyDefinition::decode({reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH});
-      else
-        S.keydef_cache[k] = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
-      S.keydef_cached[k] = true;
-    }
-    return S.keydef_cache[k];
-  }
-  static KeyDefinition outside;
-  outside = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
-  return outside;
 }
 
 void write_header() {
   QdbState& S = qdb_state();
-  if (S.trial) return;
+  if (S.pager.trial) return;
   hold_index_record(1, S.HEADER_BUFFER.encode());
-  if (S.index_records < 1) S.index_records = 1;
-}
-
-void hold_index_record(int64_t n, std::string_view bytes) {
-  QdbState& S = qdb_state();
-  // A write of the batch counts as one from now on: a failure before it reaches the file leaves
-  // nothing of it behind, but the caller's later writes still need the flag.
-  keep_index_record(n, bytes);
-  const size_t at = static_cast<size_t>(n);
-  if (at >= S.node_dirty.size()) S.node_dirty.resize(at + 1 + S.node_dirty.size() / 2, 0);
-  if (!S.node_dirty[at]) {
-    S.node_dirty[at] = 1;
-    if (n == 1)
-      S.header_dirty = true;
-    else
-      S.dirty_nodes.push_back(static_cast<int32_t>(n));
-  }
-}
-
-void flush_written_data() {
-  QdbState& S = qdb_state();
-  if (!S.DATA_UNFLUSHED) return;
-  check_file(plat::flush_file(S.DATA_FILENO, true), S.DATA_FILENO, "QDB");
-  S.DATA_UNFLUSHED = false;
-}
-
-void flush_written_index() {
-  QdbState& S = qdb_state();
-  if (!S.INDEX_UNFLUSHED) return;
-  check_file(plat::flush_file(S.INDEX_FILENO, true), S.INDEX_FILENO, "QDB");
-  S.INDEX_UNFLUSHED = false;
+  if (S.pager.index_records < 1) S.pager.index_records = 1;
 }
 
 void commit_index_writes() {
   QdbState& S = qdb_state();
-  if (S.dirty_nodes.empty() && !S.header_dirty) return;
-  auto held = [&S](int64_t n) {
-    return std::string_view(reinterpret_cast<const char*>(S.read_nodes[S.read_node_slot[static_cast<size_t>(n)] - 1].data()),
-                            INDEX_RECORD_LENGTH);
+  PagerState& P = S.pager;
+  if (P.dirty_nodes.empty() && !P.header_dirty) return;
+  auto held = [&P](int64_t n) {
+    return std::string_view(reinterpret_cast<const char*>(kept_record(P, n)), INDEX_RECORD_LENGTH);
   };
   // The records the entries point at are on the disk before any entry is: a power cut never
   // keeps an entry of a record it tore or lost.
@@ -317,10 +338,10 @@ void commit_index_writes() {
   // The nodes the batch handed out lie where no reader goes until a node that was there leads
   // to them: they (and the header that counts them) are on the disk before any such node is
   // rewritten, and so are the entries a split moves into them before the node they left.
-  bool fresh = S.header_dirty, before = false;
-  if (S.header_dirty) put_rec(S.INDEX_FILENO, 1, held(1));
-  for (const int32_t n : S.dirty_nodes) {
-    if (n >= S.FRESH_FROM) {
+  bool fresh = P.header_dirty, before = false;
+  if (P.header_dirty) put_rec(S.INDEX_FILENO, 1, held(1));
+  for (const int32_t n : P.dirty_nodes) {
+    if (n >= P.fresh_from) {
       put_rec(S.INDEX_FILENO, n, held(n));
       fresh = true;
     } else {
@@ -328,13 +349,65 @@ void commit_index_writes() {
     }
   }
   if (fresh && before) flush_written_index();
-  for (const int32_t n : S.dirty_nodes)
-    if (n < S.FRESH_FROM) put_rec(S.INDEX_FILENO, n, held(n));
+  for (const int32_t n : P.dirty_nodes)
+    if (n < P.fresh_from) put_rec(S.INDEX_FILENO, n, held(n));
   // Read in place from now on (a file server's open keeps what it wrote as it read).
-  for (const int32_t n : S.dirty_nodes) S.node_dirty[static_cast<size_t>(n)] = 0;
-  if (S.header_dirty) S.node_dirty[1] = 0;
-  S.dirty_nodes.clear();
-  S.header_dirty = false;
+  for (const int32_t n : P.dirty_nodes) P.node_dirty[static_cast<size_t>(n)] = 0;
+  if (P.header_dirty) P.node_dirty[1] = 0;
+  P.dirty_nodes.clear();
+  P.header_dirty = false;
+}
+
+const KeyDefinition& key_definition(int k) {
+  QdbState& S = qdb_state();
+  PagerState& P = S.pager;
+  // The callers name the keys of the open table's header: 1 up to its key count.
+  if (k < 1 || k > MAX_KEYS) plat::raise_error(ERR_BOUNDS, "QDB");
+  if (!P.keydef_cached[k]) {
+    if (const unsigned char* p = index_record(k + 1))
+      P.keydef_cache[k] = KeyDefinition::decode({reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH});
+    else
+      P.keydef_cache[k] = KeyDefinition::decode(get_rec(S.INDEX_FILENO, k + 1));
+    P.keydef_cached[k] = true;
+  }
+  return P.keydef_cache[k];
+}
+
+void load_key_definition(int k, KeyDefinition& out) {
+  if (k >= 1 && k <= MAX_KEYS)
+    out = key_definition(k);
+  else
+    out = KeyDefinition::decode(get_rec(qdb_state().INDEX_FILENO, k + 1));
+}
+
+void begin_trial() {
+  PagerState& P = pager();
+  P.trial = true;
+  P.trial_nodes.clear();
+}
+
+void end_trial() {
+  PagerState& P = pager();
+  P.trial = false;
+  P.trial_nodes.clear();
+}
+
+bool in_trial() { return pager().trial; }
+
+uint32_t open_generation() { return pager().generation; }
+
+uint32_t node_writes() { return pager().node_writes; }
+
+bool written_since(int32_t n, uint32_t writes) {
+  const PagerState& P = pager();
+  const size_t at = static_cast<size_t>(n);
+  return at < P.node_written.size() && P.node_written[at] > (static_cast<uint64_t>(P.generation) << 32 | writes);
+}
+
+void log_visits(std::vector<int32_t>* log) { pager().visit_log = log; }
+
+void note_visit(int32_t n) {
+  if (std::vector<int32_t>* log = pager().visit_log) log->push_back(n);
 }
 
 }  // namespace detail

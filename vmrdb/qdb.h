@@ -11,13 +11,13 @@
 // qdb_positioned) rather than with the number.
 //
 // The file formats are documented where they are owned: catalogue.cpp (catalogue file),
-// table.cpp (index header, key definitions, data and transaction files), tree.cpp (index
-// nodes). The records below are their in-memory forms; encode/decode are explicit.
+// table.cpp (index header, key definitions, data and transaction files), pager.cpp (index
+// nodes). The records below are their in-memory forms; encode/decode are explicit. The
+// library's state and its modules' interfaces are its own (internal.h, pager.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -123,193 +123,6 @@ struct IndexNode {
   bool operator==(const IndexNode&) const = default;
 };
 
-// A box of the library that came up while it held a table: shown once the table is released.
-struct PendingBox {
-  std::string text, caption;
-  int buttons = 0, icon = 0;
-};
-
-// The module state of the library: one database and one current table.
-struct QdbState {
-  CatalogueEntry ENTRY_BUFFER;
-  IndexNode NODE_BUFFER;
-  KeyDefinition KEYDEF_BUFFER;
-  std::string EMPTY_BUFFER = std::string(INDEX_RECORD_LENGTH, '\0');
-  IndexHeader HEADER_BUFFER;
-  CatalogueHeader CATALOGUE_HEADER_BUFFER;
-  // TABLE_CONTROL
-  std::string INDEX_PATH = std::string(PATH_FIELD_LENGTH, ' ');
-  std::string DATA_PATH = std::string(PATH_FIELD_LENGTH, ' ');
-  std::string TRAN_PATH = std::string(PATH_FIELD_LENGTH, ' ');
-  int16_t INDEX_FILENO = 0;
-  int16_t DATA_FILENO = 0;
-  int16_t TRAN_FILENO = 0;
-  int32_t CURSOR_NODE = 0;
-  int16_t CURSOR_POS = 0;
-  std::vector<int32_t> PATH_NODE = std::vector<int32_t>(PATH_LEVELS, 0);
-  std::vector<int16_t> PATH_POS = std::vector<int16_t>(PATH_LEVELS, 0);
-  int16_t PATH_LEVEL = 0;
-  // end of TABLE_CONTROL
-  int16_t CATALOGUE_FILENO = 0;
-  int16_t CATALOGUE_BLOCK = 0;
-
-  // Kept apart from INDEX_FILENO so that a close never reaches a number that table creation
-  // closed and the platform may have handed out again: QDB_CREATE_HEAD set up an index file.
-  bool KEY_FILE_READY = false;
-  // The open that loaded TABLE_CONTROL was QDB_LOCK_OPEN (data and transaction files held).
-  bool LOCK_HELD = false;
-  // This open set the in-use flag: at its first write to the index or data file, and on the
-  // disk before that write.
-  bool FLAG_SET = false;
-  // The index or data file was written (or a write was tried) since the open: the close
-  // flushes them to the disk before it clears the flag; a failure leaves the flag for repair.
-  bool TABLE_WRITTEN = false;
-  // A batch's index writes wait in memory (`read_nodes`, as a file server's reads do) and reach
-  // the file at its end in an order a power cut cannot turn against the records
-  // (commit_index_writes): the data file first, then the nodes the batch handed out (numbers
-  // from FRESH_FROM on) with the header, then the nodes that were there before. In the order of
-  // their first write; whether the header waits too.
-  std::vector<int32_t> dirty_nodes;
-  std::vector<uint8_t> node_dirty;
-  bool header_dirty = false;
-  int32_t FRESH_FROM = 0;
-  // Written since their last flush to the disk.
-  bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
-  // The files of the open table were found sound at the open (by their stamps or a look).
-  bool VERIFIED_OPEN = false;
-  // Tables whose files were found sound (by table: the hash of the index path), with the
-  // stamps of their files then, or as this process's own finished batches left them since.
-  struct VerifiedTable {
-    size_t table = 0;
-    plat::FileStamp index, data;
-  };
-  std::vector<VerifiedTable> verified;
-  // The damage told last: the table, the state of its files, and when (platform ticks).
-  struct ToldDamage {
-    size_t table = 0;
-    plat::FileStamp index, data;
-    int64_t tick = 0;
-  };
-  ToldDamage told;
-  // The repair that failed last: its table (the hash of its data path) and when.
-  ToldDamage told_repair;
-  // The catalogue as QDB_OPEN_DATABASE opened it (boxes name it).
-  std::string CATALOGUE_PATH;
-  // A repair holds the table's data file under this number (0: none).
-  int16_t REPAIR_FILENO = 0;
-  // The last failed file operation of the library: its error and the file (empty: no file).
-  int failed_error = 0;
-  std::string failed_file;
-  // Boxes that came up while a table was held, in order.
-  std::vector<PendingBox> pending_boxes;
-  // The open table's folder is a file server's (plat::FolderCache::Client: each desktop reads a
-  // copy of its own), and so is the catalogue's. Decided once per folder (`server_folders`).
-  // Such a table is read with plain reads once it is held, nothing of it is mapped, and what
-  // was read is kept for this open only (`read_nodes`, by index record: `read_node_slot` holds
-  // 1 + the place in read_nodes, 0 for none); the catalogue's in-use flag is read afresh from
-  // the server whenever it decides something.
-  bool TABLE_ON_SERVER = false;
-  bool CATALOGUE_ON_SERVER = false;
-  std::vector<std::pair<std::string, bool>> server_folders;
-  std::deque<std::array<unsigned char, INDEX_RECORD_LENGTH>> read_nodes;
-  std::vector<uint32_t> read_node_slot;
-  // On a local disk the open table's index and data files are read in place (plat::file_view):
-  // the machine's one cache of the files, never stale, so nothing read from them is kept
-  // decoded across opens. `index_records` counts the records of the index file as this open
-  // wrote it; a view is taken again when a record lies past what it showed.
-  const char* index_view = nullptr;
-  int64_t index_view_records = 0;
-  int64_t index_records = 0;
-  // Bytes of the open table's data file: its length once the table was held, and as this
-  // open's writes made it since (no other writer holds the table meanwhile).
-  int64_t data_length = 0;
-  const char* data_view = nullptr;
-  int64_t data_view_records = 0;
-  // Key definitions decoded since the open.
-  std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
-  std::array<bool, MAX_KEYS + 1> keydef_cached{};
-  // Trial run of an insertion: node writes go to `trial_nodes` (encoded) instead of the file.
-  bool trial = false;
-  std::vector<std::pair<int32_t, std::string>> trial_nodes;
-  int trial_deepest = 0;
-  bool trial_failed = false;
-  // The last tree procedure struck an internal error.
-  bool internal_error = false;
-  // Positionings made by the check before an insertion, which the placement of the same key
-  // takes over instead of walking the tree again; one is dropped as soon as a node it looked
-  // at is written.
-  struct Positioning {
-    int key_number = 0;
-    IndexKey key;
-    std::vector<int32_t> visited;
-    std::vector<int32_t> path_node;
-    std::vector<int16_t> path_pos;
-    int16_t level = 0;
-    int32_t cursor_node = 0;
-    int16_t cursor_pos = 0;
-    IndexNode node;
-    KeyDefinition keydef;
-  };
-  std::vector<Positioning> positionings;
-  // Where the walks over equal keys met the live entry of a data record, by table (the last
-  // few used), key number and data record; `generation` is the open that noted it (within
-  // one open the first in key order counts). Only a place to look: the entry is used when the
-  // node holds it now, read after the table was taken, and an entry of an earlier open only
-  // where nothing else in the index can hold it (see find_entry_of_record). Deleting many
-  // records of one key value walks its entries once instead of once per record, and a run of
-  // batches once instead of once per batch.
-  struct SeenEntry {
-    uint32_t generation = 0;
-    int32_t node = 0;
-    int16_t slot = 0;
-  };
-  struct SeenTable {
-    size_t table = 0;
-    uint64_t used = 0;
-    std::array<std::vector<SeenEntry>, MAX_KEYS + 1> entries;
-  };
-  std::vector<SeenTable> seen_tables;
-  uint64_t seen_clock = 0;
-  uint32_t generation = 1;
-  // Deep descents by table and key (nodes and slots from the root down), and by node the
-  // count of node writes of this open at its last write (upper half: the open's generation).
-  // Within the open that made it, a later positioning on the same key takes over the levels
-  // above the first node written since: only this open writes the held table, and a node not
-  // written descends alike. A descent of an earlier open is only a guess of the nodes a
-  // descent will read, which it asks the memory for all at once; what is read decides.
-  struct Descent {
-    size_t table = 0;
-    uint32_t generation = 0;
-    int key_number = 0;
-    std::array<char, KEY_LENGTH> key{};
-    uint32_t taken = 0;
-    std::vector<int32_t> node;
-    std::vector<int16_t> pos;
-  };
-  size_t table_id = 0;  // of the open table (its index path)
-  std::vector<Descent> descents;
-  size_t next_descent = 0;
-  std::vector<uint64_t> node_written;
-  uint32_t node_writes = 0;
-  std::vector<int32_t>* visit_log = nullptr;
-  // The buffers of a selection's scan, kept from one selection to the next so that a
-  // selection fills no new memory (records as read, a run of the data file, and by data
-  // record whether it was copied: all false between selections).
-  std::string scan_records, scan_run;
-  std::vector<bool> scan_copied_records;
-  // Outcome of the latest selection (Failed before any), and the records its scan copied.
-  SelectOutcome last_select = SelectOutcome::Failed;
-  int64_t scan_copied = 0;
-};
-
-namespace detail {
-extern QdbState* g_state;
-QdbState& make_state();
-}  // namespace detail
-
-// The library's one state, zeroed at first use.
-inline QdbState& qdb_state() { return detail::g_state ? *detail::g_state : detail::make_state(); }
-
 // --- record scrambler
 uint8_t QDB_MAKE_SEQ(std::string& text);
 uint8_t QDB_MAKE_SEQ2(std::string& text, uint8_t index);
@@ -383,6 +196,36 @@ void set_box_hook(std::function<void()> hook);
 void take_files_as_sound(bool on);
 // Forgets which tables' files were found sound: the next open of each looks at them whole.
 void forget_sound_files();
+
+// What the library holds, for tests that look at it or act between its steps as another
+// process would. Copies: nothing of the library's state is handed out.
+// The file numbers it holds open (0: none) and the current table's catalogue block.
+struct Files {
+  int16_t CATALOGUE_FILENO = 0, INDEX_FILENO = 0, DATA_FILENO = 0, TRAN_FILENO = 0, REPAIR_FILENO = 0;
+  int16_t CATALOGUE_BLOCK = 0;
+};
+Files files();
+// The current table: its catalogue entry as the library last read it, and its files as its
+// last open named them (trimmed).
+struct Table {
+  CatalogueEntry entry;
+  std::string index_file, data_file, transaction_file;
+};
+Table table();
+// The header of the open catalogue.
+CatalogueHeader catalogue_header();
+// The current entry's in-use flag, as the library last read it, becomes clear (the catalogue
+// keeps its byte): the entry as read just before another process set the flag.
+void forget_in_use_flag();
+// The tree cursor as the last tree procedure left it: node, slot and level of the path, and the
+// key and data record of the entry at the cursor.
+struct Cursor {
+  int32_t node = 0;
+  int16_t pos = 0, level = 0;
+  std::string key;
+  int32_t record = 0;
+};
+Cursor cursor();
 }  // namespace testing
 
 }  // namespace vmrdb

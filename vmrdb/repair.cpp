@@ -25,6 +25,10 @@
 // so the next open repairs again) or the new one. Then the data records that are not live
 // (what a killed insert or delete left) become zero bytes, a last record cut short becomes a
 // whole one of zero bytes, the data file is flushed, and only then the flag is cleared.
+//
+// repair() runs the phases in that order, one procedure each: open_old_index, read_old_index,
+// read_old_data, find_live_records, place_new_index, zero_dead_records,
+// finish_data_and_clear_flag. repair_if_free (at the end) decides whether a table needs one.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -194,150 +198,188 @@ int64_t nodes_below_root(int64_t count) {
   return total;
 }
 
-// Repairs the table of data_path whose data file this process holds (data_fn, not shared).
-// False when its index file is missing (nothing done). Throws Failure.
-bool repair(const std::string& data_path, int data_fn) {
-  QdbState& S = qdb_state();
-  const std::string idx = data_path + ".IDX";
-  const std::string dat = data_path + ".DAT";
-  const std::string fresh = data_path + ".IDX.NEW";
+// What the repair reads of a table: its old index and its data file, whole, in place on a local
+// disk (the bytes of a file server's files in the buffers).
+struct OldTable {
+  std::string idx, dat, fresh;
+  bool server = false;
+  std::string index_bytes, data_bytes;
+  const char* iv = nullptr;  // the index file, ilen bytes
+  int64_t ilen = 0;
+  int64_t node_records = 0;  // records of the index file, a last one cut short counted
+  IndexHeader header;
+  int keys = 0, reclen = 0;
+  std::array<KeyDefinition, MAX_KEYS + 1> kd;
+  int32_t last_root = FIRST_NODE - 1;  // the highest root kept (a record before the built nodes)
+  const char* dv = nullptr;  // the data file, dlen bytes, `whole` records
+  int64_t dlen = 0, whole = 0;
+  bool scrambled = false;
+  // A copy of the record the index file ends inside (see node_record).
+  std::string partial;
+};
 
+// Index record n of the old index (a record the file ends inside reads as zero bytes past its
+// end, in a copy that stays as it is until the next such record is asked for).
+const unsigned char* node_record(OldTable& t, int64_t n) {
+  const int64_t from = (n - 1) * INDEX_RECORD_LENGTH;
+  if (from + INDEX_RECORD_LENGTH <= t.ilen) return reinterpret_cast<const unsigned char*>(t.iv + from);
+  t.partial.assign(t.iv + from, static_cast<size_t>(t.ilen - from));
+  t.partial.resize(INDEX_RECORD_LENGTH, '\0');
+  return reinterpret_cast<const unsigned char*>(t.partial.data());
+}
+
+// Closes what the repair holds: it ends the program over a damaged header next.
+void release_before_end(plat::FileGuard& index_guard, int data_fn) {
+  plat::close_file(index_guard.release());
+  plat::close_file(data_fn);
+  qdb_state().REPAIR_FILENO = 0;
+}
+
+// Phase 1: opens the index file: its file number, 0 when there is none. A file server's client
+// may give the index an earlier repair replaced for a moment after (see open_table): it is
+// opened again until the name gives a file that has it.
+int open_old_index(const OldTable& t) {
   const int ifn = plat::free_file();
-  int opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
-  // A file server's client may give the index an earlier repair replaced for a moment after
-  // (see open_table): opened again until the name gives a file that has it.
+  int opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
   for (int look = 0; opened == 0 && plat::file_removed(ifn); ++look) {
     plat::close_file(ifn);
-    if (look == 300) must(plat::ERR_FILE_ACCESS, idx);
+    if (look == 300) must(plat::ERR_FILE_ACCESS, t.idx);
     plat::env().sleep10(1);
-    opened = plat::open_binary(ifn, idx, plat::Share::Shared, false, plat::Links::Refuse);
+    opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
   }
-  if (opened == plat::ERR_FILE_NOT_FOUND) return false;
-  must(opened, idx);
-  plat::FileGuard index_guard(ifn);
-  const bool server = on_server(data_path);
-  std::string index_bytes, data_bytes;
-  int64_t ilen = 0;
-  const char* iv = file_bytes(ifn, idx, server, ilen, index_bytes);
-  // The header and the sixteen key definitions are kept byte for byte: without them there is
-  // nothing to build from.
-  if (!iv || ilen < static_cast<int64_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH) throw Failure{texts().index_damaged, idx};
-  const IndexHeader header = IndexHeader::decode({iv, INDEX_RECORD_LENGTH});
-  const bool foreign = header.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password;
-  const std::optional<Refusal> refused = refusal_of(header, -1, -1);
+  if (opened == plat::ERR_FILE_NOT_FOUND) return 0;
+  must(opened, t.idx);
+  return ifn;
+}
+
+// Phase 2: reads the old index whole and what the new one keeps of it: the header and the
+// sixteen key definitions byte for byte (without them there is nothing to build from), and the
+// roots. A header of another database or a damaged one ends the program; Failure otherwise.
+void read_old_index(OldTable& t, plat::FileGuard& index_guard, int data_fn) {
+  QdbState& S = qdb_state();
+  t.iv = file_bytes(index_guard.get(), t.idx, t.server, t.ilen, t.index_bytes);
+  if (!t.iv || t.ilen < static_cast<int64_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH)
+    throw Failure{texts().index_damaged, t.idx};
+  t.header = IndexHeader::decode({t.iv, INDEX_RECORD_LENGTH});
+  const bool foreign = t.header.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password;
+  const std::optional<Refusal> refused = refusal_of(t.header, -1, -1);
   if (foreign || (refused && refused->header)) {
-    plat::close_file(index_guard.release());
-    plat::close_file(data_fn);
-    S.REPAIR_FILENO = 0;
-    if (foreign && another_catalogues(header.password_copy)) {
+    release_before_end(index_guard, data_fn);
+    if (foreign && another_catalogues(t.header.password_copy)) {
       show_wrong_password(false);
       end_program_now();
     }
-    end_on_damaged_header(foreign ? texts().header_broken : refused->words, idx);
+    end_on_damaged_header(foreign ? texts().header_broken : refused->words, t.idx);
   }
-  if (refused) throw Failure{refused->words, idx};
-  const int reclen = header.record_length;
-  const int keys = header.key_count;
-  const int64_t node_records = (ilen + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
-  std::array<KeyDefinition, MAX_KEYS + 1> kd;
+  if (refused) throw Failure{refused->words, t.idx};
+  t.reclen = t.header.record_length;
+  t.keys = t.header.key_count;
+  t.node_records = (t.ilen + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
   for (int k = 1; k <= MAX_KEYS; ++k)
-    kd[k] = KeyDefinition::decode({iv + static_cast<size_t>(k) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH});
-  // The record of a node (a record the file ends inside reads as zero bytes past its end).
-  std::string partial;
-  auto node_at = [&](int64_t n) -> const unsigned char* {
-    const int64_t from = (n - 1) * INDEX_RECORD_LENGTH;
-    if (from + INDEX_RECORD_LENGTH <= ilen) return reinterpret_cast<const unsigned char*>(iv + from);
-    partial.assign(iv + from, static_cast<size_t>(ilen - from));
-    partial.resize(INDEX_RECORD_LENGTH, '\0');
-    return reinterpret_cast<const unsigned char*>(partial.data());
-  };
-  int32_t last_root = FIRST_NODE - 1;
+    t.kd[k] = KeyDefinition::decode({t.iv + static_cast<size_t>(k) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH});
   for (int k = 1; k <= MAX_KEYS; ++k) {
-    const int32_t root = kd[k].root_node;
-    if (k > keys) {
+    const int32_t root = t.kd[k].root_node;
+    if (k > t.keys) {
       // A key beyond the key count: nothing maintains its tree, its root is kept as it is.
-      if (root >= FIRST_NODE && root <= node_records) last_root = std::max(last_root, root);
+      if (root >= FIRST_NODE && root <= t.node_records) t.last_root = std::max(t.last_root, root);
       continue;
     }
     bool shared = false;
-    for (int j = 1; j < k; ++j) shared = shared || kd[j].root_node == root;
-    if (root < FIRST_NODE || root > node_records || shared) {
-      plat::close_file(index_guard.release());
-      plat::close_file(data_fn);
-      S.REPAIR_FILENO = 0;
-      end_on_damaged_header(texts().index_damaged, idx);
+    for (int j = 1; j < k; ++j) shared = shared || t.kd[j].root_node == root;
+    if (root < FIRST_NODE || root > t.node_records || shared) {
+      release_before_end(index_guard, data_fn);
+      end_on_damaged_header(texts().index_damaged, t.idx);
     }
-    last_root = std::max(last_root, root);
+    t.last_root = std::max(t.last_root, root);
   }
+}
 
-  int64_t dlen = 0;
-  const char* dv = file_bytes(data_fn, dat, server, dlen, data_bytes);
-  if (!dv && dlen > 0) throw Failure{cause_of(plat::ERR_DEVICE_IO), dat};
-  const int64_t whole = dlen / reclen;
-  const bool scrambled = header.scramble_flag == 1;
+// Phase 3: reads the data file whole.
+void read_old_data(OldTable& t, int data_fn) {
+  t.dv = file_bytes(data_fn, t.dat, t.server, t.dlen, t.data_bytes);
+  if (!t.dv && t.dlen > 0) throw Failure{cause_of(plat::ERR_DEVICE_IO), t.dat};
+  t.whole = t.dlen / t.reclen;
+  t.scrambled = t.header.scramble_flag == 1;
+}
 
-  // Which records are live, found through every key's tree: the scramble index of each (-1:
-  // not live), its place in each old tree, and the live records in the order they were found.
-  std::vector<int16_t> scramble_of(static_cast<size_t>(whole) + 1, -1);
-  std::vector<std::vector<uint32_t>> rank(static_cast<size_t>(keys) + 1);
+// Which records are live: the scramble index of each (-1: not live), its place in each old
+// tree, and the live records in the order they were found.
+struct LiveRecords {
+  std::vector<int16_t> scramble_of;
+  std::vector<std::vector<uint32_t>> rank;
   std::vector<int32_t> live;
-  std::string plain;
-  auto plain_of = [&](int64_t n, int s) -> const std::string& {
-    plain.assign(dv + (n - 1) * reclen, static_cast<size_t>(reclen));
-    if (scrambled) QDB_CONV_SEQ(plain, static_cast<uint8_t>(s));
-    return plain;
-  };
-  // A record some key would list under a key of 64 zero bytes cannot be listed (the format
-  // reads such an entry as an empty slot): no insertion stores one, and what builds one is a
-  // record torn or zeroed in part.
-  char built[KEY_LENGTH];
-  auto every_key_built = [&](const std::string& rec) {
-    for (int k = 1; k <= keys; ++k) {
-      build_key(kd[k], rec, built);
-      if (std::all_of(built, built + KEY_LENGTH, [](char c) { return c == '\0'; })) return false;
-    }
-    return true;
-  };
-  // The scramble index with which record n (unscrambled) builds, under key k, the key of slot i
-  // of the node, or -1. A node rewrite torn at a sector boundary can hold the keys of one
-  // version beside the record numbers and indices of the other (slots shifted by an insertion):
-  // a record whose own entry does not match is taken when it builds the key of a slot of the
-  // same node, with the index of one of its slots (any, in a scrambled table).
-  auto match = [&](NodeView node, int i, int k, int32_t n) -> int {
-    const char* stored = dv + (n - 1) * reclen;
-    if (std::all_of(stored, stored + reclen, [](char c) { return c == '\0'; })) return -1;
-    const int known = scramble_of[n];
-    const int own = scrambled ? node.scramble(i) : 0;
-    if ((known < 0 || known == own) && (!scrambled || (own >= 1 && own <= 8)) &&
-        builds_key(kd[k], plain_of(n, own), node.key(i)))
-      return own;
-    for (int s = scrambled ? 1 : 0; s <= (scrambled ? 8 : 0); ++s) {
-      if (known >= 0 && s != known) continue;
-      build_key(kd[k], plain_of(n, s), built);
-      for (int j = 0; j < NODE_SLOTS && !node.empty_slot(j); ++j)
-        if (node.child(j) == 0 && std::memcmp(built, node.key(j), KEY_LENGTH) == 0) return s;
-    }
-    return -1;
-  };
-  auto take = [&](int32_t n, int s) {
-    if (scramble_of[n] >= 0) return true;
-    if (!every_key_built(plain_of(n, s))) return false;
-    scramble_of[n] = static_cast<int16_t>(s);
-    live.push_back(n);
-    return true;
-  };
-  std::vector<uint8_t> visited, reached(static_cast<size_t>(node_records) + 1, 0);
+  std::string plain;          // scratch: a record unscrambled (plain_of)
+  char built[KEY_LENGTH]{};  // scratch: a key built
+};
+
+// Data record n unscrambled with index s, in l.plain.
+const std::string& plain_of(const OldTable& t, LiveRecords& l, int64_t n, int s) {
+  l.plain.assign(t.dv + (n - 1) * t.reclen, static_cast<size_t>(t.reclen));
+  if (t.scrambled) QDB_CONV_SEQ(l.plain, static_cast<uint8_t>(s));
+  return l.plain;
+}
+
+// A record some key would list under a key of 64 zero bytes cannot be listed (the format reads
+// such an entry as an empty slot): no insertion stores one, and what builds one is a record
+// torn or zeroed in part.
+bool every_key_built(const OldTable& t, LiveRecords& l, const std::string& rec) {
+  for (int k = 1; k <= t.keys; ++k) {
+    build_key(t.kd[k], rec, l.built);
+    if (std::all_of(l.built, l.built + KEY_LENGTH, [](char c) { return c == '\0'; })) return false;
+  }
+  return true;
+}
+
+// The scramble index with which record n (unscrambled) builds, under key k, the key of slot i of
+// the node, or -1. A node rewrite torn at a sector boundary can hold the keys of one version
+// beside the record numbers and indices of the other (slots shifted by an insertion): a record
+// whose own entry does not match is taken when it builds the key of a slot of the same node,
+// with the index of one of its slots (any, in a scrambled table).
+int match(const OldTable& t, LiveRecords& l, NodeView node, int i, int k, int32_t n) {
+  const char* stored = t.dv + (n - 1) * t.reclen;
+  if (std::all_of(stored, stored + t.reclen, [](char c) { return c == '\0'; })) return -1;
+  const int known = l.scramble_of[n];
+  const int own = t.scrambled ? node.scramble(i) : 0;
+  if ((known < 0 || known == own) && (!t.scrambled || (own >= 1 && own <= 8)) &&
+      builds_key(t.kd[k], plain_of(t, l, n, own), node.key(i)))
+    return own;
+  for (int s = t.scrambled ? 1 : 0; s <= (t.scrambled ? 8 : 0); ++s) {
+    if (known >= 0 && s != known) continue;
+    build_key(t.kd[k], plain_of(t, l, n, s), l.built);
+    for (int j = 0; j < NODE_SLOTS && !node.empty_slot(j); ++j)
+      if (node.child(j) == 0 && std::memcmp(l.built, node.key(j), KEY_LENGTH) == 0) return s;
+  }
+  return -1;
+}
+
+// Record n is live with scramble index s (already live: true), unless a key it builds is one
+// that cannot be listed.
+bool take(const OldTable& t, LiveRecords& l, int32_t n, int s) {
+  if (l.scramble_of[n] >= 0) return true;
+  if (!every_key_built(t, l, plain_of(t, l, n, s))) return false;
+  l.scramble_of[n] = static_cast<int16_t>(s);
+  l.live.push_back(n);
+  return true;
+}
+
+// Phase 4: the live records, found through every key's tree, then through the nodes no tree
+// reaches. `reached`: by index record, whether a tree reached it.
+LiveRecords find_live_records(OldTable& t) {
+  LiveRecords l;
+  l.scramble_of.assign(static_cast<size_t>(t.whole) + 1, -1);
+  l.rank.resize(static_cast<size_t>(t.keys) + 1);
+  std::vector<uint8_t> visited, reached(static_cast<size_t>(t.node_records) + 1, 0);
   std::vector<std::pair<int32_t, int>> path;
-  for (int k = 1; k <= keys && whole > 0; ++k) {
-    rank[k].assign(static_cast<size_t>(whole) + 1, UNRANKED);
+  for (int k = 1; k <= t.keys && t.whole > 0; ++k) {
+    l.rank[k].assign(static_cast<size_t>(t.whole) + 1, UNRANKED);
     uint32_t next_rank = 0;
-    visited.assign(static_cast<size_t>(node_records) + 1, 0);
+    visited.assign(static_cast<size_t>(t.node_records) + 1, 0);
     path.clear();
-    path.emplace_back(kd[k].root_node, 0);
-    visited[kd[k].root_node] = reached[kd[k].root_node] = 1;
+    path.emplace_back(t.kd[k].root_node, 0);
+    visited[t.kd[k].root_node] = reached[t.kd[k].root_node] = 1;
     while (!path.empty()) {
       auto& [n, slot] = path.back();
-      const NodeView node{node_at(n)};
+      const NodeView node{node_record(t, n)};
       if (slot >= NODE_SLOTS || node.empty_slot(slot)) {
         path.pop_back();
         continue;
@@ -345,140 +387,178 @@ bool repair(const std::string& data_path, int data_fn) {
       const int i = slot++;
       if (const int32_t child = node.child(i); child != 0) {
         // A node met twice (a split cut short, or damage) is walked once.
-        if (child >= FIRST_NODE && child <= node_records && !visited[child]) {
+        if (child >= FIRST_NODE && child <= t.node_records && !visited[child]) {
           visited[child] = reached[child] = 1;
           path.emplace_back(child, 0);
         }
         continue;
       }
       const int32_t n_data = node.data(i);
-      if (n_data < 1 || n_data > whole || rank[k][n_data] != UNRANKED) continue;
-      const int s = match(node, i, k, n_data);
-      if (s < 0 || !take(n_data, s)) continue;
-      rank[k][n_data] = next_rank++;
+      if (n_data < 1 || n_data > t.whole || l.rank[k][n_data] != UNRANKED) continue;
+      const int s = match(t, l, node, i, k, n_data);
+      if (s < 0 || !take(t, l, n_data, s)) continue;
+      l.rank[k][n_data] = next_rank++;
     }
   }
   // Nodes no tree reaches hold entries of the batch under way's splits whose new parent never
   // reached the disk: their records are the table's all the same (a repaired index, and a
   // finished batch, leave no node unreached). Under which key does not matter: the trees are
   // built from the records.
-  for (int64_t n = FIRST_NODE; n <= node_records && keys > 0 && whole > 0; ++n) {
+  for (int64_t n = FIRST_NODE; n <= t.node_records && t.keys > 0 && t.whole > 0; ++n) {
     if (reached[static_cast<size_t>(n)]) continue;
-    const NodeView node{node_at(n)};
+    const NodeView node{node_record(t, n)};
     for (int i = 0; i < NODE_SLOTS && !node.empty_slot(i); ++i) {
       const int32_t n_data = node.data(i);
-      if (node.child(i) != 0 || n_data < 1 || n_data > whole || scramble_of[n_data] >= 0) continue;
-      for (int k = 1; k <= keys; ++k)
-        if (const int s = match(node, i, k, n_data); s >= 0 && take(n_data, s)) break;
+      if (node.child(i) != 0 || n_data < 1 || n_data > t.whole || l.scramble_of[n_data] >= 0) continue;
+      for (int k = 1; k <= t.keys; ++k)
+        if (const int s = match(t, l, node, i, k, n_data); s >= 0 && take(t, l, n_data, s)) break;
     }
   }
+  return l;
+}
 
-  if (keys > 0) {
-    // Every key's entries, sorted; then the trees, each written as it is built.
-    std::vector<std::vector<Entry>> entries(static_cast<size_t>(keys) + 1);
-    for (auto& e : entries) e.reserve(live.size());
-    for (const int32_t n : live) {
-      const std::string& rec = plain_of(n, scramble_of[n]);
-      for (int k = 1; k <= keys; ++k) {
-        Entry e;
-        build_key(kd[k], rec, e.key.data());
-        e.record = n;
-        e.scramble = static_cast<uint8_t>(scramble_of[n]);
-        e.rank = rank[k][n];
-        entries[k].push_back(e);
-      }
-    }
-    const int64_t first = last_root + 1;
-    const int64_t per_key = nodes_below_root(static_cast<int64_t>(live.size()));
-    const int64_t next_free = first + per_key * keys;
-    if (next_free > std::numeric_limits<int32_t>::max()) throw Failure{texts().index_damaged, idx};
-
-    (void)plat::delete_file(fresh);  // what a repair stopped before its rename left
-    const int nfn = plat::free_file();
-    must(plat::create_new_file(nfn, fresh, idx), fresh);
-    plat::FileGuard fresh_guard(nfn);
-    bool placed = false;
-    struct Leftover {
-      const std::string& path;
-      plat::FileGuard& guard;
-      const bool& placed;
-      ~Leftover() {
-        if (placed) return;
-        plat::close_file(guard.release());
-        (void)plat::delete_file(path);
-      }
-    } leftover{fresh, fresh_guard, placed};
-
-    NewIndex out(nfn, fresh);
-    std::vector<std::string> roots(static_cast<size_t>(keys) + 1);
-    for (int k = 1; k <= keys; ++k) {
-      std::vector<Entry>& e = entries[k];
-      std::sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) {
-        if (const int c = std::memcmp(a.key.data(), b.key.data(), KEY_LENGTH); c != 0) return c < 0;
-        if (a.rank != b.rank) return a.rank < b.rank;
-        return a.record > b.record;
-      });
-      roots[k] = build_tree(e, kd[k].root_node, first + per_key * (k - 1), out);
-      std::vector<Entry>().swap(e);
-    }
-    out.flush();
-    // Records 1 to the last root: the header with its new next free node, the key definitions
-    // as they were, the roots, and zero bytes where no root lies (or the old record of a root
-    // of a key beyond the key count, which nothing maintains).
-    std::string head(iv, static_cast<size_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH);
-    IndexHeader h = header;
-    h.next_free_node = static_cast<int32_t>(next_free);
-    const std::string encoded = h.encode();
-    // Only the next free node changes: the other header bytes stay as the file held them.
-    std::memcpy(head.data() + 516, encoded.data() + 516, 4);
-    for (int64_t n = FIRST_NODE; n <= last_root; ++n) {
-      std::string rec(INDEX_RECORD_LENGTH, '\0');
-      for (int k = MAX_KEYS; k >= 1; --k)
-        if (kd[k].root_node == n) {
-          if (k <= keys)
-            rec = roots[k];
-          else
-            rec.assign(reinterpret_cast<const char*>(node_at(n)), INDEX_RECORD_LENGTH);
-        }
-      head += rec;
-    }
-    write_hook();
-    must(plat::put_bytes(nfn, 0, head), fresh);
-    must(plat::flush_file(nfn, true), fresh);
-    must(plat::close_file(fresh_guard.release()), fresh);
-    write_hook();
-    must(plat::replace_file(fresh, idx), idx);
-    placed = true;
-
-    // The data records that are not live become zero bytes (a run of them at a time).
-    std::string zeros;
-    for (int64_t n = 1; n <= whole;) {
-      const char* stored = dv + (n - 1) * reclen;
-      if (scramble_of[n] >= 0 || std::all_of(stored, stored + reclen, [](char c) { return c == '\0'; })) {
-        ++n;
-        continue;
-      }
-      int64_t end = n + 1;
-      while (end <= whole && scramble_of[end] < 0 && static_cast<size_t>((end - n + 1) * reclen) <= CHUNK) ++end;
-      zeros.assign(static_cast<size_t>((end - n) * reclen), '\0');
-      write_hook();
-      must(plat::put_bytes(data_fn, (n - 1) * reclen, zeros), dat);
-      n = end;
+// Every key's entries of the live records (by key number), in the order the records were found.
+std::vector<std::vector<Entry>> entries_of(const OldTable& t, LiveRecords& l) {
+  std::vector<std::vector<Entry>> entries(static_cast<size_t>(t.keys) + 1);
+  for (auto& e : entries) e.reserve(l.live.size());
+  for (const int32_t n : l.live) {
+    const std::string& rec = plain_of(t, l, n, l.scramble_of[n]);
+    for (int k = 1; k <= t.keys; ++k) {
+      Entry e;
+      build_key(t.kd[k], rec, e.key.data());
+      e.record = n;
+      e.scramble = static_cast<uint8_t>(l.scramble_of[n]);
+      e.rank = l.rank[k][n];
+      entries[k].push_back(e);
     }
   }
-  // A record cut short (the disk filled up while it was appended) is no record: it becomes
-  // whole zero bytes, padded to its length.
-  if (dlen % reclen != 0) {
-    write_hook();
-    must(plat::put_bytes(data_fn, whole * reclen, std::string(static_cast<size_t>(reclen), '\0')), dat);
+  return entries;
+}
+
+// Phase 5: builds every key's tree anew from the live records into a new index file beside the
+// old one, flushes it and renames it over the old one. A failure before the rename deletes the
+// new file.
+void place_new_index(OldTable& t, LiveRecords& l) {
+  // Every key's entries, sorted; then the trees, each written as it is built.
+  std::vector<std::vector<Entry>> entries = entries_of(t, l);
+  const int64_t first = t.last_root + 1;
+  const int64_t per_key = nodes_below_root(static_cast<int64_t>(l.live.size()));
+  const int64_t next_free = first + per_key * t.keys;
+  if (next_free > std::numeric_limits<int32_t>::max()) throw Failure{texts().index_damaged, t.idx};
+
+  (void)plat::delete_file(t.fresh);  // what a repair stopped before its rename left
+  const int nfn = plat::free_file();
+  must(plat::create_new_file(nfn, t.fresh, t.idx), t.fresh);
+  plat::FileGuard fresh_guard(nfn);
+  bool placed = false;
+  struct Leftover {
+    const std::string& path;
+    plat::FileGuard& guard;
+    const bool& placed;
+    ~Leftover() {
+      if (placed) return;
+      plat::close_file(guard.release());
+      (void)plat::delete_file(path);
+    }
+  } leftover{t.fresh, fresh_guard, placed};
+
+  NewIndex out(nfn, t.fresh);
+  std::vector<std::string> roots(static_cast<size_t>(t.keys) + 1);
+  for (int k = 1; k <= t.keys; ++k) {
+    std::vector<Entry>& e = entries[k];
+    std::sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) {
+      if (const int c = std::memcmp(a.key.data(), b.key.data(), KEY_LENGTH); c != 0) return c < 0;
+      if (a.rank != b.rank) return a.rank < b.rank;
+      return a.record > b.record;
+    });
+    roots[k] = build_tree(e, t.kd[k].root_node, first + per_key * (k - 1), out);
+    std::vector<Entry>().swap(e);
   }
-  must(plat::flush_file(data_fn, true), dat);
+  out.flush();
+  // Records 1 to the last root: the header with its new next free node, the key definitions
+  // as they were, the roots, and zero bytes where no root lies (or the old record of a root
+  // of a key beyond the key count, which nothing maintains).
+  std::string head(t.iv, static_cast<size_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH);
+  IndexHeader h = t.header;
+  h.next_free_node = static_cast<int32_t>(next_free);
+  const std::string encoded = h.encode();
+  // Only the next free node changes: the other header bytes stay as the file held them.
+  std::memcpy(head.data() + 516, encoded.data() + 516, 4);
+  for (int64_t n = FIRST_NODE; n <= t.last_root; ++n) {
+    std::string rec(INDEX_RECORD_LENGTH, '\0');
+    for (int k = MAX_KEYS; k >= 1; --k)
+      if (t.kd[k].root_node == n) {
+        if (k <= t.keys)
+          rec = roots[k];
+        else
+          rec.assign(reinterpret_cast<const char*>(node_record(t, n)), INDEX_RECORD_LENGTH);
+      }
+    head += rec;
+  }
+  write_hook();
+  must(plat::put_bytes(nfn, 0, head), t.fresh);
+  must(plat::flush_file(nfn, true), t.fresh);
+  must(plat::close_file(fresh_guard.release()), t.fresh);
+  write_hook();
+  must(plat::replace_file(t.fresh, t.idx), t.idx);
+  placed = true;
+}
+
+// Phase 6: the data records that are not live become zero bytes (a run of them at a time).
+void zero_dead_records(const OldTable& t, const LiveRecords& l, int data_fn) {
+  std::string zeros;
+  for (int64_t n = 1; n <= t.whole;) {
+    const char* stored = t.dv + (n - 1) * t.reclen;
+    if (l.scramble_of[n] >= 0 || std::all_of(stored, stored + t.reclen, [](char c) { return c == '\0'; })) {
+      ++n;
+      continue;
+    }
+    int64_t end = n + 1;
+    while (end <= t.whole && l.scramble_of[end] < 0 && static_cast<size_t>((end - n + 1) * t.reclen) <= CHUNK) ++end;
+    zeros.assign(static_cast<size_t>((end - n) * t.reclen), '\0');
+    write_hook();
+    must(plat::put_bytes(data_fn, (n - 1) * t.reclen, zeros), t.dat);
+    n = end;
+  }
+}
+
+// Phase 7: a record cut short (the disk filled up while it was appended) is no record: it
+// becomes whole zero bytes, padded to its length. The data file is flushed, and only then the
+// flag cleared and flushed.
+void finish_data_and_clear_flag(const OldTable& t, int data_fn) {
+  QdbState& S = qdb_state();
+  if (t.dlen % t.reclen != 0) {
+    write_hook();
+    must(plat::put_bytes(data_fn, t.whole * t.reclen, std::string(static_cast<size_t>(t.reclen), '\0')), t.dat);
+  }
+  must(plat::flush_file(data_fn, true), t.dat);
   try {
     write_flag(0);
     check_file(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_FILENO, "QDB");
   } catch (const plat::RuntimeError& e) {
     throw Failure{cause_of(e.number), S.CATALOGUE_PATH};
   }
+}
+
+// Repairs the table of data_path whose data file this process holds (data_fn, not shared), in
+// the phases above. False when its index file is missing (nothing done). Throws Failure.
+bool repair(const std::string& data_path, int data_fn) {
+  OldTable t;
+  t.idx = data_path + ".IDX";
+  t.dat = data_path + ".DAT";
+  t.fresh = data_path + ".IDX.NEW";
+  const int ifn = open_old_index(t);
+  if (ifn == 0) return false;
+  plat::FileGuard index_guard(ifn);
+  t.server = on_server(data_path);
+  read_old_index(t, index_guard, data_fn);
+  read_old_data(t, data_fn);
+  LiveRecords l = find_live_records(t);
+  if (t.keys > 0) {
+    place_new_index(t, l);
+    zero_dead_records(t, l, data_fn);
+  }
+  finish_data_and_clear_flag(t, data_fn);
   return true;
 }
 

@@ -238,7 +238,7 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
   key.assign(KEY_LENGTH, mode == 1 ? '\0' : '\xFF');
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
-  S.KEYDEF_BUFFER = key_definition(key_number);
+  load_key_definition(key_number, S.KEYDEF_BUFFER);
   const KeyDefinition& kd = S.KEYDEF_BUFFER;
   for (size_t j = 0; j < KEY_SLOTS && j < names.size(); ++j) {
     if (names[j].empty()) break;

@@ -151,7 +151,7 @@ TEST_F(FileServer, AnIndexCutUnderAHeldTableEndsTheBatchWithItsError) {
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text, plat::from_utf8("ファイルの読み書きでエラーが発生しました") + "\r" + idx + "\r" +
                                    plat::from_utf8("エラー番号: ") + std::to_string(plat::ERR_INPUT_PAST_END));
-  const QdbState& S = qdb_state();
+  const testing::Files S = testing::files();
   EXPECT_EQ(S.INDEX_FILENO + S.DATA_FILENO + S.TRAN_FILENO, 0);
   std::string catalogue = bytes_of(CATALOGUE);
   EXPECT_EQ(catalogue[512 + 508], 1) << "left for the repair";

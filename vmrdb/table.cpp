@@ -22,7 +22,7 @@
 //   |    988 |    4    | root node, i32 (never changes once set)                    |
 //   |    992 |    2    | unique flag, i16: 1 = equal keys refused                   |
 //   |    994 |   32    | as the creator left them                                   |
-// Records 18 onward: index nodes (tree.cpp).
+// Records 18 onward: index nodes (pager.cpp).
 //
 // Data file (data path + ".DAT"): records of the header's record length, one whole record
 // each, scrambled with the index kept in its tree entries when the flag is 1; appended only,
@@ -123,6 +123,16 @@ bool fits_path_field(const std::string& path) {
   return false;
 }
 
+// What the library kept of the table opened before goes (the pager's pages and held writes, the
+// check's positionings); what outlives an open (descents, entries met) is noted from now on
+// under the table of INDEX_PATH.
+void forget_open_table() {
+  QdbState& S = qdb_state();
+  forget_pages();
+  S.positionings.clear();
+  S.table_id = std::hash<std::string>()(S.INDEX_PATH);
+}
+
 // Closes the open table's files (a failed close has nobody left to tell: what had to reach
 // the disk was flushed before) and forgets them.
 void close_table_files() {
@@ -136,7 +146,7 @@ void close_table_files() {
   S.TABLE_WRITTEN = false;
   S.KEY_FILE_READY = false;
   S.VERIFIED_OPEN = false;
-  clear_cache();
+  forget_open_table();
 }
 
 // Every key's root a node of the index file (of `records` records), no two keys one root: the
@@ -194,238 +204,247 @@ int16_t refuse(const std::string& words, const std::string& file, bool restore =
   return QDB_REFUSED;
 }
 
-// Reads the index header and the index file's length: in place on a local disk (the view
-// gives the length), with plain reads on a file server, there once this client's copy was made
-// current when the table is `held` (before, the header serves only to open the data file, and
-// all of it is read again once the table is held). The index file's length.
-int64_t load_head(bool held, plat::FileStamp* stamp = nullptr) {
-  QdbState& S = qdb_state();
-  if (S.TABLE_ON_SERVER) {
-    if (held) check_file(plat::refresh_file(S.INDEX_FILENO), S.INDEX_FILENO, "QDB_OPEN");
-    plat::FileStamp taken;
-    check_file(plat::file_stamp(S.INDEX_FILENO, taken), S.INDEX_FILENO, "QDB_OPEN");
-    const int64_t length = taken.size;
-    if (stamp) *stamp = taken;
-    S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
-    std::string head;
-    check_file(plat::get_bytes(S.INDEX_FILENO, 0, INDEX_RECORD_LENGTH, head), S.INDEX_FILENO, "QDB_OPEN");
-    // A header cut short reads as zero bytes past the end, as in place: the checks refuse it.
-    if (!head.empty()) {
-      const unsigned char* kept = keep_index_record(1, head);
-      S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(kept), INDEX_RECORD_LENGTH});
-    }
-    return length;
+// One open of a table under way: its files, and what its steps share: the waits spent on
+// file-access conflicts and on a held table (five at most), whether the user said to go on
+// over a held table, and whether the rebuild the user asked for over damage was made.
+struct Opening {
+  std::string data_path, idx, dat, trn;
+  bool lock = false;
+  int counter = 0;
+  bool asked = false, rebuilt = false;
+};
+
+// Runs `step` again through a wait while it meets a file-access conflict and fewer than five
+// waits were spent; raises the run-time error it ends with.
+void retry(Opening& o, const std::function<int()>& step, const char* place) {
+  int err = step();
+  while (err == plat::ERR_FILE_ACCESS && o.counter < WAIT_LIMIT) {
+    wait_one_second([&] { return (err = step()) != plat::ERR_FILE_ACCESS; });
+    ++o.counter;
   }
-  // Before the table is held the header serves only to open the data file: the length the
-  // open found does (the file never shrinks), and is not asked again.
-  int64_t length = 0;
-  S.index_view = held ? plat::file_view(S.INDEX_FILENO, length, stamp) : plat::file_view_as_opened(S.INDEX_FILENO, length);
-  if (!S.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
-  S.index_view_records = length / INDEX_RECORD_LENGTH;
-  S.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
-  if (const unsigned char* head = index_record(1))
-    S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(head), INDEX_RECORD_LENGTH});
-  return length;
+  if (err != 0) plat::raise_error(err, place);
 }
 
-int16_t open_table(const std::string& data_path, bool lock) {
-  QdbState& S = qdb_state();
-  int counter = 0;
-  // A file-access conflict is tried again through a wait while fewer than five waits were
-  // spent.
-  auto retry = [&](const std::function<int()>& step, const char* place) {
-    int err = step();
-    while (err == plat::ERR_FILE_ACCESS && counter < WAIT_LIMIT) {
-      wait_one_second([&] { return (err = step()) != plat::ERR_FILE_ACCESS; });
-      ++counter;
-    }
-    if (err != 0) plat::raise_error(err, place);
-  };
-  // Opens the index or data file `path` in a free file number (`fn`), through the waits above.
-  // A missing file and one that is not a regular file come back as their errors, for the caller
-  // to tell.
-  auto open_table_file = [&](const std::string& path, int record_length, plat::Share share, int& fn) {
-    int err = 0;
-    retry([&] {
-      fn = plat::free_file();
-      err = plat::open_random(fn, path, record_length, share, false, plat::Links::Refuse);
-      return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-    }, "QDB_OPEN");
-    return err;
-  };
-  S.LOCK_HELD = false;
-  S.FLAG_SET = false;
-  S.TABLE_WRITTEN = false;
-  clear_cache();
-  S.TABLE_ON_SERVER = on_server(data_path);
-  const std::string idx = data_path + ".IDX";
-  const std::string dat = data_path + ".DAT";
-  const std::string trn = transaction_path(data_path);
-  if (!fits_path_field(idx) || !fits_path_field(dat) || !fits_path_field(trn)) return 1;
-  S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
-  S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
-  S.TRAN_PATH = pad(trn, PATH_FIELD_LENGTH);
-  bool asked = false, rebuilt = false;
-  for (;;) {
-    // A set flag: a live writer holds the table (wait for it, five seconds at most, then ask),
-    // or the writer ended in the middle of a batch and left it for repair, which the first
-    // opener that finds the table free makes at once.
-    while (S.ENTRY_BUFFER.in_use == 1) {
-      const Probe probe = repair_if_free(data_path);
-      if (probe == Probe::Failed) return QDB_REFUSED;
-      if (probe != Probe::Held || asked) break;  // after Yes the held files end the open
-      if (counter >= WAIT_LIMIT) {
-        static const std::string question = plat::from_utf8(
-            "データベースがロックされています。強制実行するとデータが保証されません。強制実行しますか？");
-        int answer = plat::msgbox(question, plat::Buttons::YesNo, plat::Icon::Question, "VmrDB");
-        if (answer != plat::ANSWER_YES) end_program_now();
-        asked = true;  // Yes: repaired as soon as the table is free, which is tried again now
-        continue;
-      }
-      wait_one_second([&] {
-        retry([&] { return fetch_entry(S.ENTRY_BUFFER); }, "QDB_OPEN");
-        return S.ENTRY_BUFFER.in_use != 1;
-      });
-      ++counter;
-    }
+// Opens the index or data file `path` in a free file number (`fn`), through the waits above. A
+// missing file and one that is not a regular file come back as their errors, for the caller to
+// tell.
+int open_table_file(Opening& o, const std::string& path, int record_length, plat::Share share, int& fn) {
+  int err = 0;
+  retry(o, [&] {
+    fn = plat::free_file();
+    err = plat::open_random(fn, path, record_length, share, false, plat::Links::Refuse);
+    return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
+  }, "QDB_OPEN");
+  return err;
+}
 
-    // A missing index file is told by its open (one system call less than asking first).
+// Step 1 of an open. A set flag: a live writer holds the table (wait for it, five seconds at
+// most, then ask), or the writer ended in the middle of a batch and left it for repair, which
+// the first opener that finds the table free makes at once. The open's result when it ends here.
+std::optional<int16_t> wait_for_flag(Opening& o) {
+  QdbState& S = qdb_state();
+  while (S.ENTRY_BUFFER.in_use == 1) {
+    const Probe probe = repair_if_free(o.data_path);
+    if (probe == Probe::Failed) return QDB_REFUSED;
+    if (probe != Probe::Held || o.asked) break;  // after Yes the held files end the open
+    if (o.counter >= WAIT_LIMIT) {
+      static const std::string question = plat::from_utf8(
+          "データベースがロックされています。強制実行するとデータが保証されません。強制実行しますか？");
+      int answer = plat::msgbox(question, plat::Buttons::YesNo, plat::Icon::Question, "VmrDB");
+      if (answer != plat::ANSWER_YES) end_program_now();
+      o.asked = true;  // Yes: repaired as soon as the table is free, which is tried again now
+      continue;
+    }
+    wait_one_second([&] {
+      retry(o, [&] { return fetch_entry(S.ENTRY_BUFFER); }, "QDB_OPEN");
+      return S.ENTRY_BUFFER.in_use != 1;
+    });
+    ++o.counter;
+  }
+  return std::nullopt;
+}
+
+// Step 2: opens the index file, checks its header against the catalogue, and opens the data
+// and transaction files (held when the open locks). The open's result when it ends here.
+std::optional<int16_t> open_files(Opening& o) {
+  QdbState& S = qdb_state();
+  // A missing index file is told by its open (one system call less than asking first).
+  int fn = 0;
+  int err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
+  if (err == plat::ERR_FILE_NOT_FOUND) return 1;
+  if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.idx);
+  S.INDEX_FILENO = static_cast<int16_t>(fn);
+  if (read_index_head(false) <= 0) {
+    close_table_files();
+    return 1;
+  }
+  if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
+    close_table_files();
+    // Another database's index is the wrong password the system names; bytes that are no
+    // password at all are a damaged header, which no password mends.
+    if (!another_catalogues(S.HEADER_BUFFER.password_copy)) end_on_damaged_header(texts().header_broken, o.idx);
+    show_wrong_password(false);
+    end_program_now();
+  }
+  // What the data file is opened with must be sound before it is opened.
+  if (auto r = refusal_of(S.HEADER_BUFFER, -1, -1)) {
+    if (r->header) {
+      close_table_files();
+      end_on_damaged_header(r->words, o.idx);
+    }
+    return refuse(r->words, o.idx, true);
+  }
+  open_hook();
+  const plat::Share share = o.lock ? plat::Share::Exclusive : plat::Share::Shared;
+  const int reclen = S.HEADER_BUFFER.record_length;
+  err = open_table_file(o, o.dat, reclen, share, fn);
+  if (err == plat::ERR_FILE_NOT_FOUND) {
+    close_table_files();
+    return 2;
+  }
+  if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.dat);
+  S.DATA_FILENO = static_cast<int16_t>(fn);
+  retry(o, [&] {
+    fn = plat::free_file();
+    err = plat::open_random(fn, o.trn, reclen, share, true, plat::Links::Refuse);
+    return err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
+  }, "QDB_OPEN");
+  if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.trn);
+  S.TRAN_FILENO = static_cast<int16_t>(fn);
+  return std::nullopt;
+}
+
+// Step 3, once the data file is held. Until then another writer may have finished a batch
+// (whether this open had to wait for it or not), or a repair may have put a new index file in
+// the place of the one opened: what was read of the index before is stale, and a stale next
+// free node would hand out that writer's nodes again. Read now, it stays true until the close,
+// as no other writer can hold the table meanwhile. (An index taken away meanwhile is no
+// replacement: the open goes on with the file it has, as it did before.) On a file server the
+// data file too is read afresh now: this client's copy of it may be of before another client's
+// last batch. The open's result when it ends here.
+std::optional<int16_t> take_index_anew(Opening& o) {
+  QdbState& S = qdb_state();
+  forget_open_table();
+  if (S.TABLE_ON_SERVER) check_file(plat::refresh_file(S.DATA_FILENO), S.DATA_FILENO, "QDB_OPEN");
+  //
+  // A file server's client may show the old index under the name for a moment after
+  // another desktop's repair put the new one in place (and same_file then agrees), but the
+  // server tells that the old one has lost its name: it is opened again until the name gives
+  // a file that has it, three seconds at most (a client looks the name up again after one).
+  //
+  // On a local disk the name is looked up in the machine's one copy of the folder: a name
+  // that gives this file proves it has not lost its name.
+  auto replaced = [&] {
+    const plat::NameOf name = plat::name_of(S.INDEX_FILENO, o.idx);
+    if (name == plat::NameOf::Missing) return false;
+    return name == plat::NameOf::Another || (S.TABLE_ON_SERVER && plat::file_removed(S.INDEX_FILENO));
+  };
+  for (int look = 0; replaced(); ++look) {
+    if (look == STALE_NAME_LOOKS) check_file(plat::ERR_FILE_ACCESS, S.INDEX_FILENO, "QDB_OPEN");
+    if (look > 0) plat::env().sleep10(1);
+    plat::close_file(S.INDEX_FILENO);
+    S.INDEX_FILENO = 0;
     int fn = 0;
-    int err = open_table_file(idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
-    if (err == plat::ERR_FILE_NOT_FOUND) return 1;
-    if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
-    S.INDEX_FILENO = static_cast<int16_t>(fn);
-    (void)load_head(false);
-    if (S.index_records <= 0) {
+    const int err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
+    if (err == plat::ERR_FILE_NOT_FOUND) {
       close_table_files();
       return 1;
     }
-    if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
+    if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.idx);
+    S.INDEX_FILENO = static_cast<int16_t>(fn);
+  }
+  return std::nullopt;
+}
+
+// Step 4: reads the held table's header and flag again and looks at its files (their lengths
+// against the header, and their structure once for each state of the files). The open's
+// result, or nullopt when the table is opened again from step 1 (a writer that ended left the
+// flag set, or the user had the index rebuilt).
+std::optional<int16_t> check_held_table(Opening& o) {
+  QdbState& S = qdb_state();
+  // Its length now is its length until the close: no other writer holds the table meanwhile.
+  plat::FileStamp index_stamp, data_stamp;
+  const int64_t index_length = read_index_head(true, &index_stamp);
+  // The flag read again now that the table is held: a writer that ended after the look
+  // above left it set, and its batch is repaired before anything is read or written here.
+  reread_entry();
+  if (S.ENTRY_BUFFER.in_use == 1) {
+    close_table_files();
+    return std::nullopt;
+  }
+  const bool look = !files_taken_as_sound();
+  if (look) {
+    check_file(plat::file_stamp(S.DATA_FILENO, data_stamp), S.DATA_FILENO, "QDB_OPEN");
+    // An empty index (nothing to view) has no stamp from the view.
+    if (index_stamp.size < 0) check_file(plat::file_stamp(S.INDEX_FILENO, index_stamp), S.INDEX_FILENO, "QDB_OPEN");
+  } else {
+    data_stamp.size = plat::file_length(S.DATA_FILENO);
+  }
+  const int64_t data_length = data_stamp.size;
+  S.data_length = data_length;
+  if (auto r = refusal_of(S.HEADER_BUFFER, index_length, data_length)) {
+    if (r->header) {
       close_table_files();
-      // Another database's index is the wrong password the system names; bytes that are no
-      // password at all are a damaged header, which no password mends.
-      if (!another_catalogues(S.HEADER_BUFFER.password_copy)) end_on_damaged_header(texts().header_broken, idx);
-      show_wrong_password(false);
-      end_program_now();
+      end_on_damaged_header(r->words, o.idx);
     }
-    // What the data file is opened with must be sound before it is opened.
-    if (auto r = refusal_of(S.HEADER_BUFFER, -1, -1)) {
-      if (r->header) {
-        close_table_files();
-        end_on_damaged_header(r->words, idx);
-      }
-      return refuse(r->words, idx, true);
-    }
-    open_hook();
-    const plat::Share share = lock ? plat::Share::Exclusive : plat::Share::Shared;
-    const int reclen = S.HEADER_BUFFER.record_length;
-    err = open_table_file(dat, reclen, share, fn);
-    if (err == plat::ERR_FILE_NOT_FOUND) {
+    return refuse(r->words, r->data_file ? o.dat : o.idx, true);
+  }
+  // The structure, looked at whole once for each state of the files: a table found sound,
+  // or written since only by this process's own finished batches, is not looked at again.
+  if (look && !sound_as_verified(index_stamp, data_stamp)) {
+    if (!roots_sound(index_length / INDEX_RECORD_LENGTH)) {
       close_table_files();
-      return 2;
+      end_on_damaged_header(texts().index_damaged, o.idx);
     }
-    if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, dat);
-    S.DATA_FILENO = static_cast<int16_t>(fn);
-    retry([&] {
-      fn = plat::free_file();
-      err = plat::open_random(fn, trn, reclen, share, true, plat::Links::Refuse);
-      return err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-    }, "QDB_OPEN");
-    if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, trn);
-    S.TRAN_FILENO = static_cast<int16_t>(fn);
-    // Until the data file was held, another writer may have finished a batch (whether this
-    // open had to wait for it or not), or a repair may have put a new index file in the place
-    // of the one opened: what was read of the index before is stale, and a stale next free
-    // node would hand out that writer's nodes again. Read now, it stays true until the close,
-    // as no other writer can hold the table meanwhile. (An index taken away meanwhile is no
-    // replacement: the open goes on with the file it has, as it did before.) On a file server
-    // the data file too is read afresh now: this client's copy of it may be of before another
-    // client's last batch.
-    clear_cache();
-    if (S.TABLE_ON_SERVER) check_file(plat::refresh_file(S.DATA_FILENO), S.DATA_FILENO, "QDB_OPEN");
-    //
-    // A file server's client may show the old index under the name for a moment after
-    // another desktop's repair put the new one in place (and same_file then agrees), but the
-    // server tells that the old one has lost its name: it is opened again until the name gives
-    // a file that has it, three seconds at most (a client looks the name up again after one).
-    //
-    // On a local disk the name is looked up in the machine's one copy of the folder: a name
-    // that gives this file proves it has not lost its name.
-    auto replaced = [&] {
-      const plat::NameOf name = plat::name_of(S.INDEX_FILENO, idx);
-      if (name == plat::NameOf::Missing) return false;
-      return name == plat::NameOf::Another || (S.TABLE_ON_SERVER && plat::file_removed(S.INDEX_FILENO));
-    };
-    for (int look = 0; replaced(); ++look) {
-      if (look == STALE_NAME_LOOKS) check_file(plat::ERR_FILE_ACCESS, S.INDEX_FILENO, "QDB_OPEN");
-      if (look > 0) plat::env().sleep10(1);
-      plat::close_file(S.INDEX_FILENO);
-      S.INDEX_FILENO = 0;
-      err = open_table_file(idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
-      if (err == plat::ERR_FILE_NOT_FOUND) {
-        close_table_files();
-        return 1;
-      }
-      if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, idx);
-      S.INDEX_FILENO = static_cast<int16_t>(fn);
-    }
-    // Its length now is its length until the close: no other writer holds the table meanwhile.
-    plat::FileStamp index_stamp, data_stamp;
-    const int64_t index_length = load_head(true, &index_stamp);
-    // The flag read again now that the table is held: a writer that ended after the look
-    // above left it set, and its batch is repaired before anything is read or written here.
-    reread_entry();
-    if (S.ENTRY_BUFFER.in_use == 1) {
+    const std::optional<Damage> damage = check_table(index_length, data_length);
+    if (damage) {
       close_table_files();
-      continue;
-    }
-    const bool look = !files_taken_as_sound();
-    if (look) {
-      check_file(plat::file_stamp(S.DATA_FILENO, data_stamp), S.DATA_FILENO, "QDB_OPEN");
-      // An empty index (nothing to view) has no stamp from the view.
-      if (index_stamp.size < 0) check_file(plat::file_stamp(S.INDEX_FILENO, index_stamp), S.INDEX_FILENO, "QDB_OPEN");
-    } else {
-      data_stamp.size = plat::file_length(S.DATA_FILENO);
-    }
-    const int64_t data_length = data_stamp.size;
-    S.data_length = data_length;
-    if (auto r = refusal_of(S.HEADER_BUFFER, index_length, data_length)) {
-      if (r->header) {
-        close_table_files();
-        end_on_damaged_header(r->words, idx);
-      }
-      return refuse(r->words, r->data_file ? dat : idx, true);
-    }
-    // The structure, looked at whole once for each state of the files: a table found sound,
-    // or written since only by this process's own finished batches, is not looked at again.
-    if (look && !sound_as_verified(index_stamp, data_stamp)) {
-      if (!roots_sound(index_length / INDEX_RECORD_LENGTH)) {
-        close_table_files();
-        end_on_damaged_header(texts().index_damaged, idx);
-      }
-      const std::optional<Damage> damage = check_table(index_length, data_length);
-      if (damage) {
-        close_table_files();
-        if (!damage_told(index_stamp, data_stamp) && damage->repairable && !rebuilt) {
-          if (ask_yes(damage->words + "\r" + damage->what + "\r" + damage->file + "\r" + texts().ask_rebuild)) {
-            rebuilt = true;
-            if (repair_if_free(data_path, true) != Probe::Repaired) return QDB_REFUSED;
-            continue;  // opened again: the rebuilt table is looked at before it is used
-          }
-        } else if (!damage_told(index_stamp, data_stamp)) {
-          show_stop_box(damage->words + "\r" + damage->what + "\r" + damage->file + "\r" + texts().restore_backup);
+      if (!damage_told(index_stamp, data_stamp) && damage->repairable && !o.rebuilt) {
+        if (ask_yes(damage->words + "\r" + damage->what + "\r" + damage->file + "\r" + texts().ask_rebuild)) {
+          o.rebuilt = true;
+          if (repair_if_free(o.data_path, true) != Probe::Repaired) return QDB_REFUSED;
+          return std::nullopt;  // opened again: the rebuilt table is looked at before it is used
         }
-        note_damage_told(index_stamp, data_stamp);
-        return QDB_REFUSED;
+      } else if (!damage_told(index_stamp, data_stamp)) {
+        show_stop_box(damage->words + "\r" + damage->what + "\r" + damage->file + "\r" + texts().restore_backup);
       }
-      note_verified(index_stamp, data_stamp);
+      note_damage_told(index_stamp, data_stamp);
+      return QDB_REFUSED;
     }
-    S.KEY_FILE_READY = true;
-    S.LOCK_HELD = lock;
-    S.VERIFIED_OPEN = true;
-    S.FRESH_FROM = S.HEADER_BUFFER.next_free_node;
-    S.DATA_UNFLUSHED = S.INDEX_UNFLUSHED = false;
-    return 0;
+    note_verified(index_stamp, data_stamp);
+  }
+  S.KEY_FILE_READY = true;
+  S.LOCK_HELD = o.lock;
+  S.VERIFIED_OPEN = true;
+  begin_writes_at(S.HEADER_BUFFER.next_free_node);
+  S.DATA_UNFLUSHED = S.INDEX_UNFLUSHED = false;
+  return 0;
+}
+
+// Opens the table of data_path (QDB_OPEN, QDB_LOCK_OPEN) in the steps above, from step 1 again
+// while step 4 asks for it.
+int16_t open_table(const std::string& data_path, bool lock) {
+  QdbState& S = qdb_state();
+  S.LOCK_HELD = false;
+  S.FLAG_SET = false;
+  S.TABLE_WRITTEN = false;
+  forget_open_table();
+  S.TABLE_ON_SERVER = on_server(data_path);
+  Opening o;
+  o.data_path = data_path;
+  o.lock = lock;
+  o.idx = data_path + ".IDX";
+  o.dat = data_path + ".DAT";
+  o.trn = transaction_path(data_path);
+  if (!fits_path_field(o.idx) || !fits_path_field(o.dat) || !fits_path_field(o.trn)) return 1;
+  S.INDEX_PATH = pad(o.idx, PATH_FIELD_LENGTH);
+  S.DATA_PATH = pad(o.dat, PATH_FIELD_LENGTH);
+  S.TRAN_PATH = pad(o.trn, PATH_FIELD_LENGTH);
+  for (;;) {
+    if (auto r = wait_for_flag(o)) return *r;
+    if (auto r = open_files(o)) return *r;
+    if (auto r = take_index_anew(o)) return *r;
+    if (auto r = check_held_table(o)) return *r;
   }
 }
 
@@ -617,7 +636,7 @@ int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef) {
   check_path(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, false, plat::Links::Refuse), idx,
              "QDB_CREATE_KEY");
   plat::FileGuard guard(fn);
-  clear_cache();  // a definition read before this one is stale now
+  forget_open_table();  // a definition read before this one is stale now
   S.HEADER_BUFFER = IndexHeader::decode(get_rec(fn, 1));
   keydef.root_node = S.HEADER_BUFFER.next_free_node;
   put_rec(fn, key_number + 1, keydef.encode());

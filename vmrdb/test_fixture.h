@@ -64,7 +64,7 @@ class QdbTest : public ::testing::Test {
   void make_table(const std::string& name, int reclen, bool scrambled,
                   const std::vector<std::vector<Field>>& keys, bool named = false) {
     ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, name, ".\\DataBase\\" + name), -1);
-    if (qdb_state().CATALOGUE_FILENO == 0) open_database();
+    if (testing::files().CATALOGUE_FILENO == 0) open_database();
     IndexHeader h;
     if (named) h.table_name = plat::pad_bytes(name, 256);
     h.key_count = static_cast<int32_t>(keys.size());
@@ -124,7 +124,7 @@ class QdbTest : public ::testing::Test {
     ASSERT_EQ(QDB_OPEN_RECORD(table), -1);
     const int fn = plat::free_file();
     ASSERT_EQ(plat::open_binary(fn, CATALOGUE), 0);
-    ASSERT_EQ(plat::put_bytes(fn, (qdb_state().CATALOGUE_BLOCK - 1) * 512 + 508, std::string(1, '\1')), 0);
+    ASSERT_EQ(plat::put_bytes(fn, (testing::files().CATALOGUE_BLOCK - 1) * 512 + 508, std::string(1, '\1')), 0);
     plat::close_file(fn);
   }
   // Puts a symbolic link to target (relative to the link's folder) at path / a folder at path.

@@ -42,7 +42,7 @@ int key_cmp(NodeView n, int i, const IndexKey& k) { return key_cmp(n.key(i), k);
 
 void note_level(int level) {
   QdbState& S = qdb_state();
-  if (S.trial && level > S.trial_deepest) S.trial_deepest = level;
+  if (in_trial() && level > S.trial_deepest) S.trial_deepest = level;
 }
 
 void record_cursor(int32_t N, int i, int L) {
@@ -71,7 +71,7 @@ void descend(int32_t N, int i, int& L, int line) {
 void internal_error(const TreeError& e, int level) {
   QdbState& S = qdb_state();
   S.internal_error = true;
-  if (S.trial) {
+  if (in_trial()) {
     S.trial_failed = true;
     return;
   }
@@ -123,21 +123,16 @@ void prefetch_descent(const QdbState::Descent& d, size_t from) {
 void resume_descent(QdbState& S, int k, const IndexKey& K, int32_t& N, int& L) {
   const QdbState::Descent* d = kept_descent(S, k, K);
   if (!d || d->node.empty() || d->node[0] != N) return;
-  if (d->generation != S.generation) {
+  if (d->generation != open_generation()) {
     prefetch_descent(*d, 0);
     return;
   }
-  const uint64_t open = static_cast<uint64_t>(S.generation) << 32;
   size_t l = 0;
-  while (l + 1 < d->node.size()) {
-    const size_t n = static_cast<size_t>(d->node[l]);
-    if (n < S.node_written.size() && S.node_written[n] > (open | d->taken)) break;
-    ++l;
-  }
+  while (l + 1 < d->node.size() && !written_since(d->node[l], d->taken)) ++l;
   for (size_t j = 0; j < l; ++j) {
     S.PATH_NODE[j] = d->node[j];
     S.PATH_POS[j] = d->pos[j];
-    if (S.visit_log) S.visit_log->push_back(d->node[j]);
+    note_visit(d->node[j]);
   }
   prefetch_descent(*d, l);
   if (l == 0) return;
@@ -161,8 +156,8 @@ void keep_descent(QdbState& S, int k, const IndexKey& K, int L) {
     d->key_number = k;
     std::memcpy(d->key.data(), K.data(), KEY_LENGTH);
   }
-  d->generation = S.generation;
-  d->taken = S.node_writes;
+  d->generation = open_generation();
+  d->taken = node_writes();
   d->node.assign(S.PATH_NODE.begin(), S.PATH_NODE.begin() + L + 1);
   d->pos.assign(S.PATH_POS.begin(), S.PATH_POS.begin() + L);
 }
@@ -181,10 +176,10 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
   NodeView nd;
   bool climbed = false;
   try {
-    S.KEYDEF_BUFFER = key_definition(k);
+    load_key_definition(k, S.KEYDEF_BUFFER);
     N = S.KEYDEF_BUFFER.root_node;
-    if (!S.trial) resume_descent(S, k, K, N, L);
-    nd = node_at(S, N, __LINE__);
+    if (!in_trial()) resume_descent(S, k, K, N, L);
+    nd = node_at(N, __LINE__);
     note_level(L);
     for (;;) {
       int c = -key_cmp(nd, i, K);  // K against ENTRY_KEY(i)
@@ -193,7 +188,7 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
           descend(N, i, L, __LINE__);
           note_level(L);
           N = nd.child(i);
-          nd = node_at(S, N, __LINE__);
+          nd = node_at(N, __LINE__);
           i = 0;
           continue;
         }
@@ -222,7 +217,7 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
         L = up;
         N = S.PATH_NODE[L];
         i = S.PATH_POS[L] + 1;
-        nd = node_at(S, N, __LINE__);
+        nd = node_at(N, __LINE__);
         continue;
       }
       if (i == 13) {
@@ -233,7 +228,7 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
     }
     nd.decode(S.NODE_BUFFER);
     record_cursor(N, i, L);
-    if (!climbed && !S.trial) keep_descent(S, k, K, L);
+    if (!climbed && !in_trial()) keep_descent(S, k, K, L);
     if (L >= KEPT_DESCENT_LEVELS)  // a walk may follow
       for (int l = L - 1; l >= L - WALK_AHEAD; --l) prefetch_next_subtree(S, l);
     return result;
@@ -256,7 +251,7 @@ NodeView step_next(QdbState& S, int& L, NodeView& last) {
   for (;;) {
     if (i <= 13) {
       if (N != loaded) {
-        nd = node_at(S, N, __LINE__);
+        nd = node_at(N, __LINE__);
         last = nd;
         loaded = N;
       }
@@ -506,9 +501,17 @@ namespace {
 // one is still valid.
 void insert_findfirst(int k, const IndexKey& K) {
   QdbState& S = qdb_state();
-  if (!S.trial) {
-    for (auto it = S.positionings.begin(); it != S.positionings.end(); ++it) {
-      if (it->key_number != k || it->key != K) continue;
+  if (!in_trial()) {
+    for (auto it = S.positionings.begin(); it != S.positionings.end();) {
+      if (it->key_number != k || it->key != K) {
+        ++it;
+        continue;
+      }
+      // A node it looked at written since: the tree may have changed on its way.
+      if (std::any_of(it->visited.begin(), it->visited.end(), [&](int32_t n) { return written_since(n, it->taken); })) {
+        it = S.positionings.erase(it);
+        continue;
+      }
       S.internal_error = false;
       std::copy(it->path_node.begin(), it->path_node.end(), S.PATH_NODE.begin());
       std::copy(it->path_pos.begin(), it->path_pos.end(), S.PATH_POS.begin());
@@ -572,15 +575,17 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
   for (const auto& [k, K] : keys) {
     if (K.find_first_not_of('\0') == std::string::npos) return 0;  // not to be told from an empty slot
     std::vector<int32_t> visited;
-    S.visit_log = &visited;
+    const uint32_t taken = node_writes();
+    log_visits(&visited);
     int16_t r = QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
-    S.visit_log = nullptr;
+    log_visits(nullptr);
     if (S.internal_error) return 1;  // the box is shown
     if (S.PATH_LEVEL >= 0 && S.PATH_LEVEL < PATH_LEVELS) {
       QdbState::Positioning p;
       p.key_number = k;
       p.key = K;
       p.visited = std::move(visited);
+      p.taken = taken;
       p.level = S.PATH_LEVEL;
       const int kept = std::max(128, S.PATH_LEVEL + 1);  // as much as a positioning sets
       p.path_node.assign(S.PATH_NODE.begin(), S.PATH_NODE.begin() + kept);
@@ -609,8 +614,7 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
     if (S.PATH_LEVEL + 2 * chain + 2 < PATH_LEVELS) continue;
     // Close to the limit: place the key on a trial copy of the touched nodes.
     const int32_t next_free = S.HEADER_BUFFER.next_free_node;
-    S.trial = true;
-    S.trial_nodes.clear();
+    begin_trial();
     S.trial_deepest = 0;
     S.trial_failed = false;
     try {
@@ -618,8 +622,7 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
     } catch (const TreeError&) {
       S.trial_failed = true;
     }
-    S.trial = false;
-    S.trial_nodes.clear();
+    end_trial();
     S.HEADER_BUFFER.next_free_node = next_free;
     if (S.trial_failed || S.trial_deepest >= PATH_LEVELS) {
       S.internal_error = true;
@@ -662,7 +665,7 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
   // entry per tree, reachable from its root (a writer that ended before it could finish left
   // the flag set, and the repair builds every tree anew).
   if (seen && static_cast<size_t>(n) < seen->size() && (*seen)[n].generation != 0 &&
-      ((*seen)[n].generation == S.generation || earlier)) {
+      ((*seen)[n].generation == open_generation() || earlier)) {
     const QdbState::SeenEntry e = (*seen)[n];
     if (const unsigned char* p =
             e.node >= FIRST_NODE && e.slot >= 0 && e.slot < NODE_SLOTS ? index_record(e.node) : nullptr) {
@@ -678,8 +681,8 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
     if (!seen || record <= 0) return;
     if (static_cast<size_t>(record) >= seen->size()) seen->resize(static_cast<size_t>(record) + 1 + seen->size() / 2);
     QdbState::SeenEntry& e = (*seen)[record];
-    if (e.generation == S.generation) return;  // the first one in key order counts
-    e = {S.generation, S.CURSOR_NODE, S.CURSOR_POS};
+    if (e.generation == open_generation()) return;  // the first one in key order counts
+    e = {open_generation(), S.CURSOR_NODE, S.CURSOR_POS};
   };
   if (!qdb_positioned(QDB_FINDFIRST(static_cast<int16_t>(k), K))) return false;
   // Equal keys can be many (thousands under one value): walk them in place and decode only
@@ -737,9 +740,9 @@ float QDB_INSERT(int16_t) {
       // without an entry, as it was appended before its keys were looked at; one refused for
       // the depth of the tree leaves nothing written.
       const int placement = check_placement(keys);
-      if (placement == 0) put_rec(S.DATA_FILENO, next, copy);
+      if (placement == 0) write_data_record(next, copy);
       if (placement != -1) return 0;
-      put_rec(S.DATA_FILENO, next, copy);
+      write_data_record(next, copy);
       for (const auto& [k, K] : keys) place_key(k, K, next, s);
       ++next;
     }

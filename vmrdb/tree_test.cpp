@@ -41,7 +41,7 @@ class Tree : public QdbTest {
   }
   void open_t() {
     ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
-    ASSERT_EQ(QDB_OPEN(plat::trim(qdb_state().ENTRY_BUFFER.data_path)), 0);
+    ASSERT_EQ(QDB_OPEN(plat::trim(testing::table().entry.data_path)), 0);
   }
   static IndexKey key64(const std::string& k) { return k + std::string(64 - k.size(), 0); }
 
@@ -132,8 +132,8 @@ TEST_F(Tree, PositioningOnEmptyAndFullTrees) {
   make_table("T", 8, false, {{{"K", 1, 8, 1}}});
   open_t();
   EXPECT_EQ(QDB_FINDFIRST(1, key64("A")), 0);
-  EXPECT_EQ(qdb_state().CURSOR_NODE, 18);
-  EXPECT_EQ(qdb_state().CURSOR_POS, 0);
+  EXPECT_EQ(testing::cursor().node, 18);
+  EXPECT_EQ(testing::cursor().pos, 0);
   EXPECT_EQ(QDB_FINDNEXT(), -1);
   EXPECT_EQ(QDB_FINDFIRST(1, std::string(64, '\0')), -1);  // every empty slot equals it
   EXPECT_EQ(QDB_INSERT_FINDFIRST(1, std::string(64, '\0')), 0);
@@ -145,7 +145,7 @@ TEST_F(Tree, PositioningOnEmptyAndFullTrees) {
   ASSERT_EQ(insert("T", recs), -1);
   open_t();
   EXPECT_EQ(QDB_FINDFIRST(1, key64("Z")), 0);  // root with room: its first empty slot
-  EXPECT_EQ(qdb_state().CURSOR_POS, 5);
+  EXPECT_EQ(testing::cursor().pos, 5);
   EXPECT_EQ(QDB_FINDNEXT(), -1);
   QDB_CLOSE();
   recs.clear();
@@ -153,7 +153,7 @@ TEST_F(Tree, PositioningOnEmptyAndFullTrees) {
   ASSERT_EQ(insert("T", recs), -1);
   open_t();
   EXPECT_EQ(QDB_FINDFIRST(1, key64("Z")), -1);  // full root, every key below
-  EXPECT_EQ(qdb_state().CURSOR_POS, 13);
+  EXPECT_EQ(testing::cursor().pos, 13);
   QDB_CLOSE();
 }
 
@@ -163,19 +163,19 @@ TEST_F(Tree, DuplicatesDeadEntriesAndReuse) {
   open_t();
   ASSERT_EQ(QDB_FINDFIRST(1, key64("BBBB")), 0);
   // the newest duplicate comes first
-  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[qdb_state().CURSOR_POS], 4);
+  EXPECT_EQ(testing::cursor().record, 4);
   ASSERT_EQ(QDB_FINDNEXT(), 0);
-  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[qdb_state().CURSOR_POS], 3);
+  EXPECT_EQ(testing::cursor().record, 3);
   ASSERT_EQ(QDB_FINDNEXT(), 0);
-  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[qdb_state().CURSOR_POS], 2);
+  EXPECT_EQ(testing::cursor().record, 2);
   QDB_CLOSE();
   ASSERT_EQ(remove("T", {"AAAAxxxx"}), -1);
   open_t();
   ASSERT_EQ(QDB_FINDFIRST(1, key64("AAAA")), 0);  // passes the dead entry
-  EXPECT_EQ(qdb_state().NODE_BUFFER.key(qdb_state().CURSOR_POS).substr(0, 4), "BBBB");
+  EXPECT_EQ(testing::cursor().key.substr(0, 4), "BBBB");
   ASSERT_EQ(QDB_INSERT_FINDFIRST(1, key64("AAAA")), 0);  // stops on it
-  EXPECT_EQ(qdb_state().CURSOR_POS, 0);
-  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[0], 0);
+  EXPECT_EQ(testing::cursor().pos, 0);
+  EXPECT_EQ(testing::cursor().record, 0);
   QDB_CLOSE();
   ASSERT_EQ(insert("T", {"AAAA0006"}), -1);
   IndexNode root = node(18);
@@ -236,8 +236,8 @@ TEST_F(Tree, DeadEntriesAtTheVeryEndOfTheTreeAreItsEnd) {
 
   open_t();
   EXPECT_EQ(QDB_FINDFIRST(1, key64(plat::pad_bytes("Z", 8))), 0);
-  EXPECT_EQ(qdb_state().CURSOR_NODE, 19);
-  EXPECT_EQ(qdb_state().CURSOR_POS, 2);
+  EXPECT_EQ(testing::cursor().node, 19);
+  EXPECT_EQ(testing::cursor().pos, 2);
   EXPECT_EQ(QDB_FINDNEXT(), -1);
   QDB_CLOSE();
   EXPECT_TRUE(env.boxes.empty());
@@ -333,8 +333,8 @@ TEST_F(Tree, InsertionBeyondTheDepthLimitIsRefused) {
   EXPECT_TRUE(env.boxes.empty());
   open_t();
   EXPECT_EQ(QDB_FINDFIRST(1, key64("A0000001")), 0);
-  EXPECT_EQ(qdb_state().PATH_LEVEL, 4095);
-  EXPECT_EQ(qdb_state().NODE_BUFFER.DATA_RECORD[qdb_state().CURSOR_POS], 2);
+  EXPECT_EQ(testing::cursor().level, 4095);
+  EXPECT_EQ(testing::cursor().record, 2);
   QDB_CLOSE();
 }
 

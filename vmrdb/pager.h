@@ -1,0 +1,174 @@
+// The pager of the record database library: the records of the open table's index file (its
+// header, key definitions and nodes) and of its data file as one open of the table reads and
+// writes them. The key trees (tree.cpp) and the batches (apply.cpp) reach those records only
+// through the procedures below. Whole files are read apart from it: the look at a table before
+// it is used (verify.cpp) and the repair (repair.cpp), each while it holds the table; and a
+// selection on a file server reads runs of the data file itself (select.cpp). The layout of a
+// node is at the top of pager.cpp, the header's and the key definitions' at the top of table.cpp.
+//
+// What the pager guarantees:
+//   - reads see the table as this open holds it: on a local disk in place, through the files'
+//     shared mappings (plat::file_view, the machine's one cache of them, never stale); on a file
+//     server with plain reads once the table is held, each record kept for this open only;
+//   - a batch's index writes (nodes and header) are held in memory and seen by its reads, and
+//     reach the file only at commit_index_writes, in the order that keeps the records through a
+//     power cut; a node write of the bytes the node holds already is left out;
+//   - a record it hands out stays readable until the next forget_pages (a trial node: until its
+//     next trial write); after a write of that record it may show it before or after the write,
+//     so a caller that writes reads again;
+//   - the write clock: by node, which write of this open changed it last, so that what a caller
+//     kept of earlier reads (a positioning, a descent) can be told current or not.
+// Nothing it keeps is used across opens but the generation a caller notes beside its own keeps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+#include "vmrdb/qdb.h"
+
+namespace vmrdb::detail {
+
+// The pager's part of the library's state (QdbState::pager): only pager.cpp reads or writes it.
+struct PagerState {
+  // A batch's index writes, held until commit_index_writes: the nodes in the order of their first
+  // write, by index record whether it is held, and whether the header is. Nodes numbered from
+  // `fresh_from` on are the ones this open handed out.
+  std::vector<int32_t> dirty_nodes;
+  std::vector<uint8_t> node_dirty;
+  bool header_dirty = false;
+  int32_t fresh_from = 0;
+  // Index records kept for this open (the held writes, and every record read on a file server):
+  // by record, 1 + its place in `kept`, 0 for none. A deque: a record kept stays where it is.
+  std::deque<std::array<unsigned char, INDEX_RECORD_LENGTH>> kept;
+  std::vector<uint32_t> kept_slot;
+  // The views in place of the index and data files, with the whole records they showed;
+  // `index_records` counts the records of the index file as this open wrote it (a view is taken
+  // again when a record lies past what it showed).
+  const char* index_view = nullptr;
+  int64_t index_view_records = 0;
+  int64_t index_records = 0;
+  const char* data_view = nullptr;
+  int64_t data_view_records = 0;
+  // Copies of an index record the file ends inside, padded with zero bytes, by record: each
+  // stays as it was handed out until the next forget_pages.
+  std::deque<std::pair<int64_t, std::string>> partial_records;
+  // Key definitions decoded since the open.
+  std::array<KeyDefinition, MAX_KEYS + 1> keydef_cache;
+  std::array<bool, MAX_KEYS + 1> keydef_cached{};
+  // The trial copy: node writes go to `trial_nodes` (encoded) instead of the batch's writes.
+  bool trial = false;
+  std::vector<std::pair<int32_t, std::string>> trial_nodes;
+  // The write clock: the open's generation (one per forget_pages), the count of node writes of
+  // this open, and by node the write that changed it last (upper half: the generation).
+  uint32_t generation = 1;
+  uint32_t node_writes = 0;
+  std::vector<uint64_t> node_written;
+  // Where node_at notes the nodes it reads (nullptr: nowhere).
+  std::vector<int32_t>* visit_log = nullptr;
+};
+
+// --- one open of a table
+// Forgets what was kept of the table opened before (views, kept and held records, decoded key
+// definitions, the trial copy) and starts a new generation: a table is being opened or closed.
+void forget_pages();
+// Reads the open table's index header into HEADER_BUFFER; the index file's length. In place on a
+// local disk; with plain reads on a file server, there made current first when the table is
+// `held` (before that the header serves only to open the data file: it is read again once the
+// table is held). `stamp`, when given, gets the index file's stamp from the same look (size -1
+// where a local empty file had nothing to view).
+int64_t read_index_head(bool held, plat::FileStamp* stamp = nullptr);
+// The open found the index's next free node `n`: nodes from n on are the ones its batches hand
+// out, which commit_index_writes puts on the disk before the nodes that were there.
+void begin_writes_at(int32_t n);
+
+// --- records of the open table
+// Index record n in place (the batch's held copy once it wrote it), nullptr when n lies outside
+// the file.
+const unsigned char* index_record(int64_t n);
+// Data record n in place (in `scratch` when the file ends inside it or the table is on a file
+// server); empty when n lies outside the data file.
+std::string_view data_record(int32_t n, std::string& scratch);
+// Keeps `bytes` as index record n for this open (a file server's read or write); the kept copy.
+const unsigned char* keep_index_record(int64_t n, std::string_view bytes);
+// Writes data record n to the data file at once (the records are on the disk before the
+// entries that list them: commit_index_writes flushes them first). Raises the run-time error of
+// a failed write.
+void write_data_record(int32_t n, std::string_view bytes);
+
+// --- nodes
+// An index node read in place: the fields of IndexNode without decoding the record.
+struct NodeView {
+  const unsigned char* p = nullptr;
+  static int32_t i32(const unsigned char* at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                                static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24);
+  }
+  int32_t parent() const { return i32(p); }
+  const unsigned char* key(int i) const { return p + 4 + KEY_LENGTH * i; }
+  int32_t child(int i) const { return i32(p + 900 + 4 * i); }
+  int32_t data(int i) const { return i32(p + 956 + 4 * i); }
+  uint8_t scramble(int i) const { return p[1012 + i]; }
+  bool empty_slot(int i) const;
+  void decode(IndexNode& out) const {
+    IndexNode::decode_into({reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH}, out);
+  }
+};
+// What stops a tree procedure: the code of the internal-error box (a record outside the file,
+// or a bound passed) and the line.
+constexpr int ERR_RECORD = 63;
+constexpr int ERR_BOUNDS = 9;
+struct TreeError {
+  int code;
+  int line;
+};
+// Node n as the open table holds it now: the trial copy, or the index file in place; noted in
+// the visit log. Throws TreeError (ERR_RECORD, line) when n is no node of the file.
+NodeView node_at(int32_t n, int line);
+// Node n decoded into out, as node_at reads it (TreeError likewise).
+void read_node_or_throw(int32_t n, IndexNode& out, int line);
+// Node n decoded into out; false when n is no node of the file.
+bool read_node(int32_t n, IndexNode& out);
+// Writes node n: into the trial copy during a trial, else held for commit_index_writes.
+void write_node(int32_t n, const IndexNode& node);
+// Writes HEADER_BUFFER as index record 1, held as node writes are (nothing during a trial).
+void write_header();
+// Puts what the batch holds of the index on the file, in the order that keeps its records
+// through a power cut: the data file flushed first, the nodes the batch handed out and the
+// header, the index flushed when nodes that were there follow, then those in the order of their
+// first write. Raises the run-time error of a failed write or flush.
+void commit_index_writes();
+
+// --- key definitions
+// Key definition k (1..MAX_KEYS) of the open table, decoded once per open.
+const KeyDefinition& key_definition(int k);
+// Index record k + 1 decoded as a key definition into out, for any key number a caller names
+// (1..MAX_KEYS as key_definition; another as the file holds it now).
+void load_key_definition(int k, KeyDefinition& out);
+
+// --- the trial copy of an insertion
+// Node writes from now until end_trial go to a copy of their own, which node_at reads; the
+// batch's writes and the header are not touched.
+void begin_trial();
+// The trial copy is dropped.
+void end_trial();
+bool in_trial();
+
+// --- the write clock
+// The generation of this open (a new one at each forget_pages).
+uint32_t open_generation();
+// The count of node writes of this open so far.
+uint32_t node_writes();
+// Was node n written by this open after its first `writes` node writes?
+bool written_since(int32_t n, uint32_t writes);
+// node_at notes every node it reads in `log` from now on (nullptr: no more).
+void log_visits(std::vector<int32_t>* log);
+// Notes node n in the visit log, as read by a caller that took it from an earlier read.
+void note_visit(int32_t n);
+
+}  // namespace vmrdb::detail
