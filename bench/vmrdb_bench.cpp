@@ -358,9 +358,11 @@ std::vector<double> chain(Engine e) {
   return {first, last, together};
 }
 
-// Selects 500 records by key 1, the i-th range of them.
+// Selects 500 records by key 1, the i-th range of them (i from 0 to 10): ranges 1,000 apart,
+// closer in a table made smaller by --scale so that the last one still ends inside it.
 void select_500(Engine e, int i) {
-  const int from = big() * 2 / 5 + i * 1000;
+  const int step = std::max(0, std::min(1000, (big() * 3 / 5 - 500) / 10));
+  const int from = big() * 2 / 5 + i * step;
   const std::string lo = code8(from), hi = code8(from + 499);
   const size_t n = is_lib(e) ? lib_select(1, lo, hi)
                              : sql_select("SELECT rec FROM reg WHERE code BETWEEN ?1 AND ?2 ORDER BY code", lo, hi);

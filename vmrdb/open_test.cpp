@@ -225,7 +225,7 @@ TEST_F(Open, ADamagedIndexHeaderEndsTheProgramNamingTheFile) {
       first_case = false;
       put(A + ".IDX", c.offset, c.bytes);
       // Another program's change: this process has not looked at the files since (the
-      // system's times of change can be as coarse as the clock's tick).
+      // file system's times of change can be as coarse as the clock's tick).
       testing::forget_sound_files();
       if (flagged) leave_flag_set("A");
       const std::string before = bytes_of(A + ".IDX");
