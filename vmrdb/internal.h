@@ -221,6 +221,8 @@ std::string transaction_records();
 void empty_transaction_file();
 // Transaction file path of a data path in the private temporary folder.
 std::string transaction_path(std::string_view data_path);
+// The transaction file a selection of the table filled, opened on its own (select.cpp); 0: unknown.
+int selection_file(const std::string& table_name);
 
 // --- insertion of one key (tree.cpp); used by insertion and by update
 // Places key K of key number k for data record d with scramble index s.

@@ -25,6 +25,31 @@ void leave_empty_transaction(const std::string& data_path) {
   if (plat::open_binary(fn, path, plat::Share::Shared, true, plat::Links::Refuse) == 0) plat::close_file(fn);
 }
 
+// The key definition of `key_number` as the last open of the table at `data_path` found it;
+// null when no open of this process read it yet.
+const KeyDefinition* bound_key(const std::string& data_path, int key_number) {
+  for (const QdbState::BoundKey& b : qdb_state().bound_keys)
+    if (b.key_number == key_number && b.data_path == data_path) return &b.keydef;
+  return nullptr;
+}
+
+// Keeps the key definition the open table has now for the bounds of later selections.
+void note_bound_key(const std::string& data_path, int key_number) {
+  if (key_number < 1 || key_number > MAX_KEYS) return;
+  QdbState& S = qdb_state();
+  const KeyDefinition& kd = key_definition(key_number);
+  for (QdbState::BoundKey& b : S.bound_keys)
+    if (b.key_number == key_number && b.data_path == data_path) {
+      b.keydef = kd;
+      b.record_length = S.HEADER_BUFFER.record_length;
+      return;
+    }
+  // A few keys of a few tables (the application has seven tables): the oldest goes first.
+  constexpr size_t KEPT = 32;
+  if (S.bound_keys.size() == KEPT) S.bound_keys.erase(S.bound_keys.begin());
+  S.bound_keys.push_back({data_path, key_number, kd, S.HEADER_BUFFER.record_length});
+}
+
 float select(const std::string& table_name, int16_t key_number, const IndexKey& lower,
              const IndexKey& upper, bool ext) {
   QdbState& S = qdb_state();
@@ -44,6 +69,7 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   } else if (!qdb_opened(opened)) {
     return fail();
   }
+  note_bound_key(data_path, key_number);
   if (!ext && S.data_length <= 0) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();
@@ -237,15 +263,32 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
   QdbState& S = qdb_state();
   key.assign(KEY_LENGTH, mode == 1 ? '\0' : '\xFF');
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
-  if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
-  S.KEYDEF_BUFFER = key_definition(key_number);
+  const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
+  // A table's keys are defined when it is made and never change; the definition an earlier
+  // open read serves while the flag is clear. A set flag (a writer ended half-way, or one holds
+  // the table) sends the bound through the open, which waits for the writer or repairs; a
+  // table made unreadable since is found by the selection's own open.
+  const KeyDefinition* known = S.ENTRY_BUFFER.in_use == 0 ? bound_key(data_path, key_number) : nullptr;
+  bool opened = false;
+  if (known) {
+    S.KEYDEF_BUFFER = *known;
+  } else {
+    if (!qdb_opened(QDB_OPEN(data_path))) return 0;
+    opened = true;
+    S.KEYDEF_BUFFER = key_definition(key_number);
+    note_bound_key(data_path, key_number);
+  }
+  auto done = [opened](float result) {
+    if (opened) QDB_CLOSE();
+    return result;
+  };
   const KeyDefinition& kd = S.KEYDEF_BUFFER;
   for (size_t j = 0; j < KEY_SLOTS && j < names.size(); ++j) {
     if (names[j].empty()) break;
     const std::string name = pad(names[j], 32);
     const std::string value = j < values.size() ? values[j] : std::string();
     for (int s = 0; s < KEY_SLOTS; ++s) {
-      const std::string slot_name = kd.name(s);
+      const std::string_view slot_name(kd.field_names[s].data(), 32);
       if (slot_name == name) {
         int kpos = kd.key_positions[s];
         if (kpos >= 1 && kpos <= KEY_LENGTH) {
@@ -255,14 +298,10 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
         }
         break;
       }
-      if (trimmed(slot_name).empty()) {
-        QDB_CLOSE();
-        return 0;
-      }
+      if (trimmed(slot_name).empty()) return done(0);
     }
   }
-  QDB_CLOSE();
-  return -1;
+  return done(-1);
 }
 
 // Copies the records whose key-k value lies between the bounds into the transaction file;
@@ -278,6 +317,32 @@ float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper) {
   return select(table_name, key_number, lower, upper, true);
 }
+
+namespace detail {
+
+// The transaction file of a table this process selected from before, opened without opening
+// the table (the file is this desktop's own; the open would only find its path and record
+// length again); its file number, buffered, or 0 when the table is unknown, or was not
+// selected from yet, or the file does not open (the caller then opens the table).
+int selection_file(const std::string& table_name) {
+  QdbState& S = qdb_state();
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+  const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
+  int reclen = 0;
+  for (const QdbState::BoundKey& b : S.bound_keys)
+    if (b.data_path == data_path) reclen = b.record_length;
+  const std::string tran = transaction_path(data_path);
+  if (reclen <= 0 || tran.size() > PATH_FIELD_LENGTH) return 0;
+  const int fn = plat::free_file();
+  if (plat::open_random(fn, tran, reclen, plat::Share::Shared, true, plat::Links::Refuse) != 0) return 0;
+  if (plat::buffer_file(fn) != 0) {
+    plat::close_file(fn);
+    return 0;
+  }
+  return fn;
+}
+
+}  // namespace detail
 
 SelectOutcome QDB_LAST_SELECT_OUTCOME() { return qdb_state().last_select; }
 
