@@ -93,9 +93,9 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
     S.last_select = SelectOutcome::Records;
   else
     S.last_select = SelectOutcome::Empty;
-  if (!found) return fail();
+  // A scan that found nothing left the transaction file empty already.
   QDB_CLOSE();
-  return -1;
+  return found ? -1 : 0;
 }
 
 // Does the record keep every field of the key within that field's part of the bounds?
