@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -50,8 +51,9 @@ void note_bound_key(const std::string& data_path, int key_number) {
   S.bound_keys.push_back({data_path, key_number, kd, S.HEADER_BUFFER.record_length});
 }
 
-float select(const std::string& table_name, int16_t key_number, const IndexKey& lower,
-             const IndexKey& upper, bool ext) {
+int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext);
+
+float select(const std::string& table_name, int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   QdbState& S = qdb_state();
   // Failed until the scan has ended, so that an error raised on the way leaves it so.
   S.last_select = SelectOutcome::Failed;
@@ -78,7 +80,7 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   S.failed_file.clear();
   bool found = false;
   try {
-    found = qdb_positioned(ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper));
+    found = qdb_positioned(search(key_number, ranges, ext));
   } catch (const plat::RuntimeError& e) {
     // A file that cannot be read: the table is released before the box tells it.
     abandon_table(e.number);
@@ -117,7 +119,7 @@ bool fields_in_bounds(const KeyDefinition& kd, std::string_view rec, const Index
   return true;
 }
 
-int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper, bool ext) {
+int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   QdbState& S = qdb_state();
   const std::string tran = trimmed(S.TRAN_PATH);
   const int reclen = S.HEADER_BUFFER.record_length;
@@ -133,13 +135,6 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
     if (S.TRAN_FILENO > 0) check_file(plat::truncate_file(S.TRAN_FILENO, 0), S.TRAN_FILENO, "QDB_SEARCH");
     return -1;
   };
-  if (QDB_FINDFIRST(key_number, lower) == -1) return none();
-  if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return none();
-  if (S.TRAN_FILENO <= 0) {
-    const int fn = plat::free_file();
-    check_path(plat::open_random(fn, tran, reclen, plat::Share::Shared, true, plat::Links::Refuse), tran, "QDB_SEARCH");
-    S.TRAN_FILENO = static_cast<int16_t>(fn);
-  }
   std::string out;
   int64_t written = 0;
   auto flush = [&] {
@@ -167,6 +162,8 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   const int64_t gap = std::max<int64_t>(1, 16384 / reclen);       // records skipped inside one read
   const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
   std::vector<Hit> hits;
+  const IndexKey* lower = nullptr;  // the bounds of the range being scanned
+  const IndexKey* upper = nullptr;
   std::vector<size_t> order;
   std::vector<bool>& copied_records = S.scan_copied_records;
   std::vector<int32_t> copied_list;  // to put copied_records back to all false
@@ -221,7 +218,7 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
       if (deleted_record(rec)) continue;
       if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hit.scramble);
       if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) continue;
-      if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) continue;
+      if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, *lower, *upper)) continue;
       copied_records[static_cast<size_t>(hit.record)] = true;
       copied_list.push_back(hit.record);
       out += rec;
@@ -230,17 +227,32 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
     }
     hits.clear();
   };
-  for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
-    const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
-    if (compare_keys(key, upper) > 0) break;
-    if (compare_keys(key, lower) >= 0) {
-      hits.push_back({e.record, e.scramble, {}});
-      std::memcpy(hits.back().key.data(), e.key, KEY_LENGTH);
-      if (hits.size() == WINDOW) copy_out();
+  // The ranges one after the other; nothing at or above a range's lower bound ends that range.
+  bool scanned = false;
+  for (const KeyRange& range : ranges) {
+    lower = &range.lower;
+    upper = &range.upper;
+    if (QDB_FINDFIRST(key_number, *lower) == -1) continue;
+    if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) continue;
+    if (S.TRAN_FILENO <= 0) {
+      const int fn = plat::free_file();
+      check_path(plat::open_random(fn, tran, reclen, plat::Share::Shared, true, plat::Links::Refuse), tran, "QDB_SEARCH");
+      S.TRAN_FILENO = static_cast<int16_t>(fn);
     }
-    if (!step_to_next_entry()) break;
+    scanned = true;
+    for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
+      const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
+      if (compare_keys(key, *upper) > 0) break;
+      if (compare_keys(key, *lower) >= 0) {
+        hits.push_back({e.record, e.scramble, {}});
+        std::memcpy(hits.back().key.data(), e.key, KEY_LENGTH);
+        if (hits.size() == WINDOW) copy_out();
+      }
+      if (!step_to_next_entry()) break;
+    }
+    copy_out();  // under the bounds of this range
   }
-  copy_out();
+  if (!scanned) return none();
   flush();
   // Cut to what was written: one call, where asking the length first is one more.
   check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
@@ -308,14 +320,22 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
 // -1 done (possibly none), 0 no selection (the transaction file is then empty).
 float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
                          const IndexKey& upper) {
-  return select(table_name, key_number, lower, upper, false);
+  const KeyRange range{lower, upper};
+  return select(table_name, key_number, {&range, 1}, false);
+}
+
+// As QDB_SELECT_RECORDS over several ranges in one hold of the table: the records of each
+// range in turn (a record met again is copied once); -1 done (possibly none), 0 no selection.
+float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number, const std::vector<KeyRange>& ranges) {
+  return select(table_name, key_number, ranges, false);
 }
 
 // As QDB_SELECT_RECORDS, keeping also every key field within its own part of the bounds;
 // 0 also when no record passed.
 float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper) {
-  return select(table_name, key_number, lower, upper, true);
+  const KeyRange range{lower, upper};
+  return select(table_name, key_number, {&range, 1}, true);
 }
 
 namespace detail {
@@ -348,12 +368,14 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME() { return qdb_state().last_select; }
 
 // The scan of a selection on the locked table; 0 done, -1 nothing at or above the lower bound.
 int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper) {
-  return search(key_number, lower, upper, false);
+  const KeyRange range{lower, upper};
+  return search(key_number, {&range, 1}, false);
 }
 
 // The scan with the field test; 0 at least one record copied, -1 otherwise.
 int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper) {
-  return search(key_number, lower, upper, true);
+  const KeyRange range{lower, upper};
+  return search(key_number, {&range, 1}, true);
 }
 
 }  // namespace vmrdb
