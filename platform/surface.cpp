@@ -5,6 +5,7 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -435,7 +436,18 @@ void Surface::set_font(std::string_view name_cp932, int char_height) {
 void Surface::text(int x, int y, std::string_view cp932, int colour) {
   const uint8_t c = checked_colour(colour);
   const int cell = font_height_ / 2;
-  const std::string family = font_family_for(to_utf8(font_name_));
+  // The family of the last font name asked for, kept: a screen draws in one font.
+  static std::string last_name, last_family;
+  if (last_family.empty() || last_name != font_name_) {
+    last_family = font_family_for(to_utf8(font_name_));
+    last_name = font_name_;
+  }
+  const std::string& family = last_family;
+  // Where a pixel may go: the surface, within the clip when one is set.
+  Rect area{0, 0, width_ - 1, height_ - 1};
+  if (has_clip_) area = intersect(area, clip_);
+  // The one-byte glyphs of this call, looked up once each.
+  std::array<const Glyph*, 256> single{};
   size_t i = 0;
   int pen = x;
   while (i < cp932.size()) {
@@ -451,10 +463,32 @@ void Surface::text(int x, int y, std::string_view cp932, int colour) {
       i += 1;
     }
     if (code > 0x20) {
-      const Glyph& g = glyph_for(family, font_height_, code, cells);
-      for (int gy = 0; gy < g.height; ++gy)
-        for (int gx = 0; gx < g.width; ++gx)
-          if (g.ink[static_cast<size_t>(gy) * g.width + gx]) plot(pen + gx, y + gy, c);
+      const Glyph* g = code < 256 ? single[code] : nullptr;
+      if (!g) {
+        g = &glyph_for(family, font_height_, code, cells);
+        if (code < 256) single[code] = g;
+      }
+      // The ink within the area, plotted straight into the pixels; the dirty rectangle grows
+      // by what was plotted, as pixel by pixel.
+      const int gx0 = std::max(0, area.x1 - pen), gx1 = std::min(g->width - 1, area.x2 - pen);
+      const int gy0 = std::max(0, area.y1 - y), gy1 = std::min(g->height - 1, area.y2 - y);
+      Rect inked;
+      for (int gy = gy0; gy <= gy1; ++gy) {
+        const uint8_t* ink = g->ink.data() + static_cast<size_t>(gy) * g->width;
+        const size_t row = static_cast<size_t>(y + gy) * width_;
+        for (int gx = gx0; gx <= gx1; ++gx) {
+          if (!ink[gx]) continue;
+          pixels_[row + static_cast<size_t>(pen + gx)] = c;
+          if (inked.empty()) {
+            inked = Rect{pen + gx, y + gy, pen + gx, y + gy};
+          } else {
+            inked.x1 = std::min(inked.x1, pen + gx);
+            inked.x2 = std::max(inked.x2, pen + gx);
+            inked.y2 = y + gy;
+          }
+        }
+      }
+      touch(inked.x1, inked.y1, inked.x2, inked.y2);
     }
     pen += cells * cell;
   }
