@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -134,6 +135,8 @@ struct GlyphKey {
 struct Glyph {
   int width = 0, height = 0;
   std::vector<uint8_t> ink;  // 1 where the character has ink
+  // Row by row, bit x set where ink[x] is 1; empty for glyphs wider than 64 pixels.
+  std::vector<uint64_t> rows;
 };
 
 QFont screen_font(const std::string& family, int height) {
@@ -177,6 +180,12 @@ const Glyph& glyph_for(const std::string& family, int height, uint16_t code, int
       for (int x = 0; x < g.width; ++x)
         if (qGray(row[x]) < 128) g.ink[static_cast<size_t>(y) * g.width + x] = 1;
     }
+  }
+  if (g.width <= 64) {
+    g.rows.assign(static_cast<size_t>(g.height), 0);
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (g.ink[static_cast<size_t>(y) * g.width + x]) g.rows[static_cast<size_t>(y)] |= uint64_t{1} << x;
   }
   return cache.emplace(std::move(key), std::move(g)).first->second;
 }
@@ -473,20 +482,26 @@ void Surface::text(int x, int y, std::string_view cp932, int colour) {
       const int gx0 = std::max(0, area.x1 - pen), gx1 = std::min(g->width - 1, area.x2 - pen);
       const int gy0 = std::max(0, area.y1 - y), gy1 = std::min(g->height - 1, area.y2 - y);
       Rect inked;
-      for (int gy = gy0; gy <= gy1; ++gy) {
-        const uint8_t* ink = g->ink.data() + static_cast<size_t>(gy) * g->width;
-        const size_t row = static_cast<size_t>(y + gy) * width_;
-        for (int gx = gx0; gx <= gx1; ++gx) {
-          if (!ink[gx]) continue;
-          pixels_[row + static_cast<size_t>(pen + gx)] = c;
-          if (inked.empty()) {
-            inked = Rect{pen + gx, y + gy, pen + gx, y + gy};
-          } else {
-            inked.x1 = std::min(inked.x1, pen + gx);
-            inked.x2 = std::max(inked.x2, pen + gx);
-            inked.y2 = y + gy;
-          }
+      auto ink_at = [&](int gx, int gy) {
+        pixels_[static_cast<size_t>(y + gy) * width_ + static_cast<size_t>(pen + gx)] = c;
+        if (inked.empty()) {
+          inked = Rect{pen + gx, y + gy, pen + gx, y + gy};
+        } else {
+          inked.x1 = std::min(inked.x1, pen + gx);
+          inked.x2 = std::max(inked.x2, pen + gx);
+          inked.y2 = y + gy;
         }
+      };
+      if (gx0 <= gx1 && !g->rows.empty()) {
+        // The columns gx0..gx1 of each row as a mask, its set bits taken one by one.
+        const uint64_t window = (gx1 - gx0 == 63 ? ~uint64_t{0} : ((uint64_t{1} << (gx1 - gx0 + 1)) - 1)) << gx0;
+        for (int gy = gy0; gy <= gy1; ++gy)
+          for (uint64_t bits = g->rows[static_cast<size_t>(gy)] & window; bits != 0; bits &= bits - 1)
+            ink_at(std::countr_zero(bits), gy);
+      } else {
+        for (int gy = gy0; gy <= gy1; ++gy)
+          for (int gx = gx0; gx <= gx1; ++gx)
+            if (g->ink[static_cast<size_t>(gy) * g->width + gx]) ink_at(gx, gy);
       }
       touch(inked.x1, inked.y1, inked.x2, inked.y2);
     }
