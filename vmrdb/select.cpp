@@ -119,6 +119,33 @@ bool fields_in_bounds(const KeyDefinition& kd, std::string_view rec, const Index
   return true;
 }
 
+// An entry of the range met in the tree: its data record, scramble index and key.
+struct Hit {
+  int32_t record;
+  uint8_t scramble;
+  std::array<unsigned char, KEY_LENGTH> key;
+};
+
+// The working memory of a scan (a scan runs on the one open table, never two at a time).
+struct ScanMemory {
+  std::vector<Hit> hits;
+  std::vector<size_t> order;
+  std::vector<bool> present;
+  std::vector<int32_t> copied_list;
+  std::string rec, out;
+  void clear() {
+    hits.clear();
+    order.clear();
+    present.clear();
+    copied_list.clear();
+    out.clear();
+  }
+};
+ScanMemory& scan_memory() {
+  static ScanMemory memory;
+  return memory;
+}
+
 int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   QdbState& S = qdb_state();
   const std::string tran = trimmed(S.TRAN_PATH);
@@ -135,7 +162,10 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
     if (S.TRAN_FILENO > 0) check_file(plat::truncate_file(S.TRAN_FILENO, 0), S.TRAN_FILENO, "QDB_SEARCH");
     return -1;
   };
-  std::string out;
+  // The working memory is kept from one scan to the next, emptied: a scan allocates nothing
+  // once the first has grown it.
+  ScanMemory& memory = scan_memory();
+  std::string& out = memory.out;
   int64_t written = 0;
   auto flush = [&] {
     if (out.empty()) return;
@@ -152,34 +182,32 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   // missing or deleted (zero bytes) or no longer builds the entry's key (an update or a
   // deletion cut short), and a record met a second time or a key below the range (a split
   // cut short leaves part of a node reachable twice). A sound tree has none of these.
-  struct Hit {
-    int32_t record;
-    uint8_t scramble;
-    std::array<unsigned char, KEY_LENGTH> key;
-  };
   constexpr size_t WINDOW = 4096;
   // Reading through a gap of up to 16 KB costs less than a read of its own.
   const int64_t gap = std::max<int64_t>(1, 16384 / reclen);       // records skipped inside one read
   const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
-  std::vector<Hit> hits;
+  std::vector<Hit>& hits = memory.hits;
+  hits.reserve(WINDOW);
   const IndexKey* lower = nullptr;  // the bounds of the range being scanned
   const IndexKey* upper = nullptr;
-  std::vector<size_t> order;
+  std::vector<size_t>& order = memory.order;
   std::vector<bool>& copied_records = S.scan_copied_records;
-  std::vector<int32_t> copied_list;  // to put copied_records back to all false
+  std::vector<int32_t>& copied_list = memory.copied_list;  // to put copied_records back to all false
   std::string& records = S.scan_records;
   std::string& run = S.scan_run;
-  std::string rec;
+  std::string& rec = memory.rec;
   int64_t& copied = S.scan_copied;
   copied = 0;
   // The marks go back to false however the scan ends.
   struct Unmark {
+    ScanMemory& memory;
     std::vector<bool>& marks;
-    std::vector<int32_t>& list;
     ~Unmark() {
-      for (int32_t r : list) marks[static_cast<size_t>(r)] = false;
+      for (int32_t r : memory.copied_list) marks[static_cast<size_t>(r)] = false;
+      memory.clear();
     }
-  } unmark{copied_records, copied_list};
+  } unmark{memory, copied_records};
+  memory.clear();
   auto copy_out = [&] {
     order.resize(hits.size());
     for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
@@ -188,7 +216,8 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
     if (!std::is_sorted(order.begin(), order.end(), by_record)) std::sort(order.begin(), order.end(), by_record);
     // Only the records present are read from it: it needs no filling.
     if (records.size() < hits.size() * static_cast<size_t>(reclen)) records.resize(hits.size() * static_cast<size_t>(reclen));
-    std::vector<bool> present(hits.size());
+    std::vector<bool>& present = memory.present;
+    present.assign(hits.size(), false);
     for (size_t a = 0; a < order.size();) {
       const int64_t first = hits[order[a]].record;
       size_t b = a + 1;
