@@ -43,13 +43,19 @@ struct Row {
   uint8_t colour = 0;
 };
 
+// Appends the record of a row to `out`.
+void append_row(std::string& out, std::string_view text, int colour) {
+  const std::string_view kept = text.substr(0, plat::whole_char_length(text.substr(0, std::min(text.size(), ROW_TEXT))));
+  out += kept;
+  out.append(ROW_TEXT - kept.size(), ' ');
+  out += static_cast<char>(colour);
+  out += static_cast<char>(kept.size());
+}
+
 std::string encode_row(std::string_view text, int colour) {
-  std::string kept = plat::cut_at_char(text, ROW_TEXT);
-  const auto length = static_cast<char>(kept.size());
-  kept.resize(ROW_TEXT, ' ');
-  kept += static_cast<char>(colour);
-  kept += length;
-  return kept;
+  std::string row;
+  append_row(row, text, colour);
+  return row;
 }
 
 Row decode_row(const std::string& rec) {
@@ -244,7 +250,7 @@ std::string encode_rows(const ObjectRecord& o, int64_t n, std::span<const std::s
     if (text.size() > 255) error = vmrgui::ERR_TOO_LONG;
     else if (n + added >= MAX_ROWS) error = vmrgui::ERR_LIST_FULL;
     if (error != 0) break;
-    rows += encode_row(text, n + added == 0 ? vmrgui::LIST_HIGHLIGHT : o.FORE);
+    append_row(rows, text, n + added == 0 ? vmrgui::LIST_HIGHLIGHT : o.FORE);
     ++added;
   }
   return rows;
