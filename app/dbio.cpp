@@ -95,17 +95,27 @@ Selection::Selection(const TableDef& t, int key, const std::vector<KeyValue>& lo
     : table_(t) {
   vmrdb::IndexKey low_key, high_key;
   if (!build_key(t, key, low, 1, low_key) || !build_key(t, key, high, 2, high_key)) return;
-  const float selected = vmrdb::QDB_SELECT_RECORDS(t.name, static_cast<int16_t>(key), low_key, high_key);
+  take(vmrdb::QDB_SELECT_RECORDS(t.name, static_cast<int16_t>(key), low_key, high_key));
+}
+
+Selection::Selection(const TableDef& t, int key, const std::vector<std::vector<KeyValue>>& each) : table_(t) {
+  std::vector<vmrdb::KeyRange> ranges(each.size());
+  for (size_t i = 0; i < each.size(); ++i)
+    if (!build_key(t, key, each[i], 1, ranges[i].lower) || !build_key(t, key, each[i], 2, ranges[i].upper)) return;
+  take(vmrdb::QDB_SELECT_RANGES(t.name, static_cast<int16_t>(key), ranges));
+}
+
+void Selection::take(float selected) {
   const vmrdb::SelectOutcome outcome = vmrdb::QDB_LAST_SELECT_OUTCOME();
   if (outcome == vmrdb::SelectOutcome::Failed) return;
   if (selected != -1 || outcome == vmrdb::SelectOutcome::Empty) {
     outcome_ = ReadOutcome::None;
     return;
   }
-  const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(t.name));
+  const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(table_.name));
   if (fn <= 0) return;
   fn_ = fn;
-  if (&t == &SHINSEITRAN) state().SHINSEITRN_FILENO = static_cast<int16_t>(fn);
+  if (&table_ == &SHINSEITRAN) state().SHINSEITRN_FILENO = static_cast<int16_t>(fn);
   reclen_ = static_cast<size_t>(plat::record_length(fn));
   count_ = plat::record_count(fn);
   if (reclen_ == 0 || count_ < 0) {

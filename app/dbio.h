@@ -62,6 +62,9 @@ class Selection {
   // built as read_records builds it: parts not named range over everything); both empty: every
   // record of the table.
   Selection(const TableDef& t, int key, const std::vector<KeyValue>& low, const std::vector<KeyValue>& high);
+  // Selects the records whose key `key` holds exactly the values of any of `each` (bounds as
+  // read_records builds them), those of each in turn, in one hold of the table.
+  Selection(const TableDef& t, int key, const std::vector<std::vector<KeyValue>>& each);
   ~Selection();
   Selection(const Selection&) = delete;
   Selection& operator=(const Selection&) = delete;
@@ -82,6 +85,8 @@ class Selection {
   int64_t count_ = 0;
   std::string block_;  // records first_ to first_ + block_.size() / reclen_ - 1
   int64_t first_ = 0;
+  // Takes the selection the library made with `selected`.
+  void take(float selected);
 };
 
 enum class WriteOp { Insert, Update, Delete };

@@ -166,8 +166,9 @@ std::string index_path(const std::string& folder, const app::TableDef& t) {
 
 // A fault to come: when table `at` is opened for the n-th time from now, the index file of
 // `broken` is taken away, so the next open of `broken` fails as a table that cannot be opened (an
-// open under way keeps the file it has). A read opens its table four times (the low key, the
-// high key, the selection, the selection's file), a write twice (its file, the write).
+// open under way keeps the file it has). A read of a table read before opens it once (the
+// selection: the bounds and the selection's file need no open of their own), a write twice (its
+// file, the write).
 struct Breakage {
   const app::TableDef* at;
   int nth;
@@ -760,15 +761,15 @@ TEST(MoneyScreenRefusals, AFailedWriteChangesNothingAndCanBeTriedAgain) {
   };
   // The form is read once more right before it is written: its write then finds no index.
   const auto form_write_fails = [](const std::string& folder) {
-    break_at_opens(folder, {{&app::KINSHINSEITRAN, 4, &app::KINSHINSEITRAN}});
+    break_at_opens(folder, {{&app::KINSHINSEITRAN, 1, &app::KINSHINSEITRAN}});
   };
   // The entry is read once more before anything is written: its write then finds no index.
   const auto register_write_fails = [](const std::string& folder) {
-    break_at_opens(folder, {{&app::SHINSEITRAN, 4, &app::SHINSEITRAN}});
+    break_at_opens(folder, {{&app::SHINSEITRAN, 1, &app::SHINSEITRAN}});
   };
   // ... and the form, read and written, cannot be written back.
   const auto nothing_can_be_undone = [](const std::string& folder) {
-    break_at_opens(folder, {{&app::SHINSEITRAN, 4, &app::SHINSEITRAN}, {&app::KINSHINSEITRAN, 6, &app::KINSHINSEITRAN}});
+    break_at_opens(folder, {{&app::SHINSEITRAN, 1, &app::SHINSEITRAN}, {&app::KINSHINSEITRAN, 3, &app::KINSHINSEITRAN}});
   };
   const auto f12 = [](Program& r) { r.fkey(12); };
   const auto settle = [](Program& r) { r.type("10000").fkey(12); };

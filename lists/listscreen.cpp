@@ -252,13 +252,13 @@ app::ReadOutcome pass_register(Pass& p) {
 // too; the person test then keeps exactly those that trim to the login. Equal numbers (only a
 // damaged register holds them) keep the order key 2 gave them.
 app::ReadOutcome pass_own_entries(Pass& p) {
-  std::vector<std::string> starts = {p.login};
-  if (!p.login.empty()) starts.insert(starts.end(), {" ", "\x81\x40"});
+  std::vector<std::vector<app::KeyValue>> starts = {{{"SYAINNUMBER", p.login}}};
+  if (!p.login.empty()) starts.insert(starts.end(), {{{"SYAINNUMBER", " "}}, {{"SYAINNUMBER", "\x81\x40"}}});
   std::string kept;  // the entries that passed the person test, one after the other
   size_t length = 0;
-  for (const std::string& start : starts) {
-    const std::vector<app::KeyValue> bound = {{"SYAINNUMBER", start}};
-    app::Selection own(app::SHINSEITRAN, 2, bound, bound);
+  {
+    // The three ranges in one selection: one hold of the register.
+    app::Selection own(app::SHINSEITRAN, 2, starts);
     for (int64_t n = 1; n <= own.count(); ++n) {
       const std::string_view r = own.record(n);
       if (r.empty()) break;

@@ -5,6 +5,8 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -133,6 +135,8 @@ struct GlyphKey {
 struct Glyph {
   int width = 0, height = 0;
   std::vector<uint8_t> ink;  // 1 where the character has ink
+  // Row by row, bit x set where ink[x] is 1; empty for glyphs wider than 64 pixels.
+  std::vector<uint64_t> rows;
 };
 
 QFont screen_font(const std::string& family, int height) {
@@ -176,6 +180,12 @@ const Glyph& glyph_for(const std::string& family, int height, uint16_t code, int
       for (int x = 0; x < g.width; ++x)
         if (qGray(row[x]) < 128) g.ink[static_cast<size_t>(y) * g.width + x] = 1;
     }
+  }
+  if (g.width <= 64) {
+    g.rows.assign(static_cast<size_t>(g.height), 0);
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (g.ink[static_cast<size_t>(y) * g.width + x]) g.rows[static_cast<size_t>(y)] |= uint64_t{1} << x;
   }
   return cache.emplace(std::move(key), std::move(g)).first->second;
 }
@@ -435,7 +445,18 @@ void Surface::set_font(std::string_view name_cp932, int char_height) {
 void Surface::text(int x, int y, std::string_view cp932, int colour) {
   const uint8_t c = checked_colour(colour);
   const int cell = font_height_ / 2;
-  const std::string family = font_family_for(to_utf8(font_name_));
+  // The family of the last font name asked for, kept: a screen draws in one font.
+  static std::string last_name, last_family;
+  if (last_family.empty() || last_name != font_name_) {
+    last_family = font_family_for(to_utf8(font_name_));
+    last_name = font_name_;
+  }
+  const std::string& family = last_family;
+  // Where a pixel may go: the surface, within the clip when one is set.
+  Rect area{0, 0, width_ - 1, height_ - 1};
+  if (has_clip_) area = intersect(area, clip_);
+  // The one-byte glyphs of this call, looked up once each.
+  std::array<const Glyph*, 256> single{};
   size_t i = 0;
   int pen = x;
   while (i < cp932.size()) {
@@ -451,10 +472,38 @@ void Surface::text(int x, int y, std::string_view cp932, int colour) {
       i += 1;
     }
     if (code > 0x20) {
-      const Glyph& g = glyph_for(family, font_height_, code, cells);
-      for (int gy = 0; gy < g.height; ++gy)
-        for (int gx = 0; gx < g.width; ++gx)
-          if (g.ink[static_cast<size_t>(gy) * g.width + gx]) plot(pen + gx, y + gy, c);
+      const Glyph* g = code < 256 ? single[code] : nullptr;
+      if (!g) {
+        g = &glyph_for(family, font_height_, code, cells);
+        if (code < 256) single[code] = g;
+      }
+      // The ink within the area, plotted straight into the pixels; the dirty rectangle grows
+      // by what was plotted, as pixel by pixel.
+      const int gx0 = std::max(0, area.x1 - pen), gx1 = std::min(g->width - 1, area.x2 - pen);
+      const int gy0 = std::max(0, area.y1 - y), gy1 = std::min(g->height - 1, area.y2 - y);
+      Rect inked;
+      auto ink_at = [&](int gx, int gy) {
+        pixels_[static_cast<size_t>(y + gy) * width_ + static_cast<size_t>(pen + gx)] = c;
+        if (inked.empty()) {
+          inked = Rect{pen + gx, y + gy, pen + gx, y + gy};
+        } else {
+          inked.x1 = std::min(inked.x1, pen + gx);
+          inked.x2 = std::max(inked.x2, pen + gx);
+          inked.y2 = y + gy;
+        }
+      };
+      if (gx0 <= gx1 && !g->rows.empty()) {
+        // The columns gx0..gx1 of each row as a mask, its set bits taken one by one.
+        const uint64_t window = (gx1 - gx0 == 63 ? ~uint64_t{0} : ((uint64_t{1} << (gx1 - gx0 + 1)) - 1)) << gx0;
+        for (int gy = gy0; gy <= gy1; ++gy)
+          for (uint64_t bits = g->rows[static_cast<size_t>(gy)] & window; bits != 0; bits &= bits - 1)
+            ink_at(std::countr_zero(bits), gy);
+      } else {
+        for (int gy = gy0; gy <= gy1; ++gy)
+          for (int gx = gx0; gx <= gx1; ++gx)
+            if (g->ink[static_cast<size_t>(gy) * g->width + gx]) ink_at(gx, gy);
+      }
+      touch(inked.x1, inked.y1, inked.x2, inked.y2);
     }
     pen += cells * cell;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <filesystem>
 #include <set>
 
@@ -347,6 +348,47 @@ TEST(SurfaceText, CharactersInkTheirOwnCells) {
   EXPECT_EQ(ink(s, 66, 0, 199, 39, 15), 0);
   // Only the ink changes: text has no background.
   EXPECT_EQ(ink(s, 0, 0, 199, 39, 0) + ink(s, 0, 0, 199, 39, 15), 200 * 40);
+}
+
+// Text cut by the surface's edges or the clip inks what the whole text inks there and nothing
+// else, and the dirty rectangle is the box of the pixels it inked.
+TEST(SurfaceText, TextCutByEdgesAndClipInksItsOwnPixelsThere) {
+  const std::string text = from_utf8("日Aｱ 本W");
+  constexpr int PAD = 100;  // the whole text is drawn this far inside a larger surface
+  struct Case {
+    const char* what;
+    int x, y;
+    std::optional<Rect> clip;
+  };
+  const Case cases[] = {
+      {"left and top edges", -13, -7, std::nullopt},
+      {"right and bottom edges", 170, 30, std::nullopt},
+      {"a clip across characters", 3, 2, Rect{15, 8, 40, 15}},
+      {"a clip and an edge", -4, 30, Rect{0, 33, 30, 39}},
+      {"a clip off the text", 0, 0, Rect{120, 0, 150, 39}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface cut(200, 40), whole(400, 240);
+    for (Surface* s : {&cut, &whole}) s->set_font(from_utf8("ＭＳ ゴシック"), 16);
+    if (c.clip) cut.set_clip(*c.clip);
+    whole.text(c.x + PAD, c.y + PAD, text, 15);
+    cut.take_dirty();
+    cut.text(c.x, c.y, text, 15);
+    const Rect area = c.clip ? *c.clip : Rect{0, 0, 199, 39};
+    Rect inked;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const bool in = x >= area.x1 && x <= area.x2 && y >= area.y1 && y <= area.y2;
+        const int want = in && whole.pixel(x + PAD, y + PAD) == 15 ? 15 : 0;
+        ASSERT_EQ(cut.pixel(x, y), want) << x << "," << y;
+        if (want == 0) continue;
+        inked = inked.empty() ? Rect{x, y, x, y}
+                              : Rect{std::min(inked.x1, x), std::min(inked.y1, y), std::max(inked.x2, x), std::max(inked.y2, y)};
+      }
+    const Rect d = cut.take_dirty();
+    EXPECT_EQ(std::tie(d.x1, d.y1, d.x2, d.y2), std::tie(inked.x1, inked.y1, inked.x2, inked.y2));
+  }
 }
 
 TEST(SurfaceText, ALoneLeadByteTakesTwoEmptyCells) {

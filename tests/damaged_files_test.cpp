@@ -239,7 +239,9 @@ TEST(DamagedFiles, ABatchWhoseTransactionFileCannotBeWrittenWholeTouchesNoTable)
       EXPECT_EQ(run.env.boxes[0].text, want);
       EXPECT_FALSE(plat::file_exists(file));
       EXPECT_EQ(scenario::all_records(app::SYAINMASTER), before);
-      if (failed_offset == plat::FAULT_AT_CLOSE) EXPECT_EQ(at, points);  // the close comes last
+      if (failed_offset == plat::FAULT_AT_CLOSE) {
+        EXPECT_EQ(at, points);  // the close comes last
+      }
     }
     // Each record's write, the gathered writes reaching the file, and the close.
     EXPECT_EQ(points, static_cast<int64_t>(batch.size()) + 2);

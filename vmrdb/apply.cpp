@@ -25,6 +25,8 @@ namespace {
 
 float open_transaction(const std::string& table_name, bool fresh) {
   QdbState& S = qdb_state();
+  if (!fresh)
+    if (const int fn = selection_file(table_name); fn > 0) return static_cast<float>(fn);
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
   // The open has the transaction file open already, shared and with the record length the

@@ -63,6 +63,42 @@ TEST_P(Apply, SelectByRangesInKeyOrder) {
   EXPECT_EQ(r, 0);
 }
 
+// Several key ranges in one selection: the records of each in turn, in one open of the table.
+TEST_P(Apply, SelectRangesTakesEachRangeInTurnInOneOpen) {
+  ASSERT_EQ(insert("T", {rec("C3", "G2", "N1"), rec("C1", "G1", "N2"), rec("C2", "G2", "N3"),
+                         rec("C4", "G1", "N4"), rec("D1", "G3", "N5")}),
+            -1);
+  struct Case {
+    std::vector<std::string> groups;  // one range per group value
+    std::vector<std::string> codes;
+    float result;
+    SelectOutcome outcome;
+  };
+  const Case cases[] = {
+      {{"G2", "G1"}, {"C2", "C3", "C1", "C4"}, -1, SelectOutcome::Records},
+      {{"G9", "G3"}, {"D1"}, -1, SelectOutcome::Records},  // a range above every key passed over
+      {{"G1", "G1"}, {"C1", "C4"}, -1, SelectOutcome::Records},  // a record met again: once
+      {{"G0", "G2 X"}, {}, -1, SelectOutcome::Empty},           // between stored keys
+      {{"Z"}, {}, 0, SelectOutcome::Empty},
+      {{}, {}, 0, SelectOutcome::Empty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.groups.empty() ? "none" : c.groups.front());
+    std::vector<KeyRange> ranges(c.groups.size());
+    for (size_t i = 0; i < c.groups.size(); ++i) {
+      ASSERT_EQ(QDB_SET_KEYS("T", 2, ranges[i].lower, {"GROUP", ""}, {c.groups[i], ""}, 1), -1);
+      ASSERT_EQ(QDB_SET_KEYS("T", 2, ranges[i].upper, {"GROUP", ""}, {c.groups[i], ""}, 2), -1);
+    }
+    int opens = 0;
+    testing::set_open_hook([&opens] { ++opens; });
+    EXPECT_EQ(QDB_SELECT_RANGES("T", 2, ranges), c.result);
+    testing::set_open_hook(nullptr);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), c.outcome);
+    EXPECT_EQ(codes(read_transaction("T")), c.codes);
+  }
+}
+
 TEST_P(Apply, SetKeysBuildsBoundsAndRefusesForeignNames) {
   IndexKey lo, hi;
   EXPECT_EQ(QDB_SET_KEYS("T", 2, lo, {"GROUP", "CODE", ""}, {"G1", "C12345678", ""}, 1), -1);

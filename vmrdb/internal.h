@@ -168,6 +168,15 @@ struct QdbState {
   // record whether it was copied: all false between selections).
   std::string scan_records, scan_run;
   std::vector<bool> scan_copied_records;
+  // Key definitions as the last open of each table found them, by data path and key number:
+  // the bounds of a selection are built from them while the table's flag is clear (select.cpp).
+  struct BoundKey {
+    std::string data_path;
+    int key_number = 0;
+    KeyDefinition keydef;
+    int record_length = 0;  // the table's, then
+  };
+  std::vector<BoundKey> bound_keys;
   // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
   int64_t scan_copied = 0;
@@ -333,6 +342,8 @@ std::string transaction_records();
 void empty_transaction_file();
 // Transaction file path of a data path in the private temporary folder.
 std::string transaction_path(std::string_view data_path);
+// The transaction file a selection of the table filled, opened on its own (select.cpp); 0: unknown.
+int selection_file(const std::string& table_name);
 
 // --- insertion of one key (tree.cpp); used by insertion and by update
 // Places key K of key number k for data record d with scramble index s.

@@ -156,6 +156,11 @@ void QDB_REFRESH_FROM(std::array<int32_t, NODE_SLOTS>& list, int32_t parent);
                                  const std::vector<std::string>& values, int16_t mode);
 [[nodiscard]] float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                                        const IndexKey& lower, const IndexKey& upper);
+struct KeyRange {
+  IndexKey lower, upper;
+};
+[[nodiscard]] float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number,
+                                      const std::vector<KeyRange>& ranges);
 [[nodiscard]] float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                                            const IndexKey& lower, const IndexKey& upper);
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -25,8 +26,34 @@ void leave_empty_transaction(const std::string& data_path) {
   if (plat::open_binary(fn, path, plat::Share::Shared, true, plat::Links::Refuse) == 0) plat::close_file(fn);
 }
 
-float select(const std::string& table_name, int16_t key_number, const IndexKey& lower,
-             const IndexKey& upper, bool ext) {
+// The key definition of `key_number` as the last open of the table at `data_path` found it;
+// null when no open of this process read it yet.
+const KeyDefinition* bound_key(const std::string& data_path, int key_number) {
+  for (const QdbState::BoundKey& b : qdb_state().bound_keys)
+    if (b.key_number == key_number && b.data_path == data_path) return &b.keydef;
+  return nullptr;
+}
+
+// Keeps the key definition the open table has now for the bounds of later selections.
+void note_bound_key(const std::string& data_path, int key_number) {
+  if (key_number < 1 || key_number > MAX_KEYS) return;
+  QdbState& S = qdb_state();
+  const KeyDefinition& kd = key_definition(key_number);
+  for (QdbState::BoundKey& b : S.bound_keys)
+    if (b.key_number == key_number && b.data_path == data_path) {
+      b.keydef = kd;
+      b.record_length = S.HEADER_BUFFER.record_length;
+      return;
+    }
+  // A few keys of a few tables (the application has seven tables): the oldest goes first.
+  constexpr size_t KEPT = 32;
+  if (S.bound_keys.size() == KEPT) S.bound_keys.erase(S.bound_keys.begin());
+  S.bound_keys.push_back({data_path, key_number, kd, S.HEADER_BUFFER.record_length});
+}
+
+int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext);
+
+float select(const std::string& table_name, int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   QdbState& S = qdb_state();
   // Failed until the scan has ended, so that an error raised on the way leaves it so.
   S.last_select = SelectOutcome::Failed;
@@ -44,6 +71,7 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   } else if (!qdb_opened(opened)) {
     return fail();
   }
+  note_bound_key(data_path, key_number);
   if (!ext && S.data_length <= 0) {  // no record in the data file
     S.last_select = SelectOutcome::Empty;
     return fail();
@@ -52,7 +80,7 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
   S.failed_file.clear();
   bool found = false;
   try {
-    found = qdb_positioned(ext ? QDB_EXTSEARCH(key_number, lower, upper) : QDB_SEARCH(key_number, lower, upper));
+    found = qdb_positioned(search(key_number, ranges, ext));
   } catch (const plat::RuntimeError& e) {
     // A file that cannot be read: the table is released before the box tells it.
     abandon_table(e.number);
@@ -67,9 +95,9 @@ float select(const std::string& table_name, int16_t key_number, const IndexKey& 
     S.last_select = SelectOutcome::Records;
   else
     S.last_select = SelectOutcome::Empty;
-  if (!found) return fail();
+  // A scan that found nothing left the transaction file empty already.
   QDB_CLOSE();
-  return -1;
+  return found ? -1 : 0;
 }
 
 // Does the record keep every field of the key within that field's part of the bounds?
@@ -91,7 +119,34 @@ bool fields_in_bounds(const KeyDefinition& kd, std::string_view rec, const Index
   return true;
 }
 
-int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper, bool ext) {
+// An entry of the range met in the tree: its data record, scramble index and key.
+struct Hit {
+  int32_t record;
+  uint8_t scramble;
+  std::array<unsigned char, KEY_LENGTH> key;
+};
+
+// The working memory of a scan (a scan runs on the one open table, never two at a time).
+struct ScanMemory {
+  std::vector<Hit> hits;
+  std::vector<size_t> order;
+  std::vector<bool> present;
+  std::vector<int32_t> copied_list;
+  std::string rec, out;
+  void clear() {
+    hits.clear();
+    order.clear();
+    present.clear();
+    copied_list.clear();
+    out.clear();
+  }
+};
+ScanMemory& scan_memory() {
+  static ScanMemory memory;
+  return memory;
+}
+
+int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   QdbState& S = qdb_state();
   const std::string tran = trimmed(S.TRAN_PATH);
   const int reclen = S.HEADER_BUFFER.record_length;
@@ -107,14 +162,10 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
     if (S.TRAN_FILENO > 0) check_file(plat::truncate_file(S.TRAN_FILENO, 0), S.TRAN_FILENO, "QDB_SEARCH");
     return -1;
   };
-  if (QDB_FINDFIRST(key_number, lower) == -1) return none();
-  if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return none();
-  if (S.TRAN_FILENO <= 0) {
-    const int fn = plat::free_file();
-    check_path(plat::open_random(fn, tran, reclen, plat::Share::Shared, true, plat::Links::Refuse), tran, "QDB_SEARCH");
-    S.TRAN_FILENO = static_cast<int16_t>(fn);
-  }
-  std::string out;
+  // The working memory is kept from one scan to the next, emptied: a scan allocates nothing
+  // once the first has grown it.
+  ScanMemory& memory = scan_memory();
+  std::string& out = memory.out;
   int64_t written = 0;
   auto flush = [&] {
     if (out.empty()) return;
@@ -131,32 +182,32 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
   // missing or deleted (zero bytes) or no longer builds the entry's key (an update or a
   // deletion cut short), and a record met a second time or a key below the range (a split
   // cut short leaves part of a node reachable twice). A sound tree has none of these.
-  struct Hit {
-    int32_t record;
-    uint8_t scramble;
-    std::array<unsigned char, KEY_LENGTH> key;
-  };
   constexpr size_t WINDOW = 4096;
   // Reading through a gap of up to 16 KB costs less than a read of its own.
   const int64_t gap = std::max<int64_t>(1, 16384 / reclen);       // records skipped inside one read
   const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
-  std::vector<Hit> hits;
-  std::vector<size_t> order;
+  std::vector<Hit>& hits = memory.hits;
+  hits.reserve(WINDOW);
+  const IndexKey* lower = nullptr;  // the bounds of the range being scanned
+  const IndexKey* upper = nullptr;
+  std::vector<size_t>& order = memory.order;
   std::vector<bool>& copied_records = S.scan_copied_records;
-  std::vector<int32_t> copied_list;  // to put copied_records back to all false
+  std::vector<int32_t>& copied_list = memory.copied_list;  // to put copied_records back to all false
   std::string& records = S.scan_records;
   std::string& run = S.scan_run;
-  std::string rec;
+  std::string& rec = memory.rec;
   int64_t& copied = S.scan_copied;
   copied = 0;
   // The marks go back to false however the scan ends.
   struct Unmark {
+    ScanMemory& memory;
     std::vector<bool>& marks;
-    std::vector<int32_t>& list;
     ~Unmark() {
-      for (int32_t r : list) marks[static_cast<size_t>(r)] = false;
+      for (int32_t r : memory.copied_list) marks[static_cast<size_t>(r)] = false;
+      memory.clear();
     }
-  } unmark{copied_records, copied_list};
+  } unmark{memory, copied_records};
+  memory.clear();
   auto copy_out = [&] {
     order.resize(hits.size());
     for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
@@ -165,7 +216,8 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
     if (!std::is_sorted(order.begin(), order.end(), by_record)) std::sort(order.begin(), order.end(), by_record);
     // Only the records present are read from it: it needs no filling.
     if (records.size() < hits.size() * static_cast<size_t>(reclen)) records.resize(hits.size() * static_cast<size_t>(reclen));
-    std::vector<bool> present(hits.size());
+    std::vector<bool>& present = memory.present;
+    present.assign(hits.size(), false);
     for (size_t a = 0; a < order.size();) {
       const int64_t first = hits[order[a]].record;
       size_t b = a + 1;
@@ -195,7 +247,7 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
       if (deleted_record(rec)) continue;
       if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hit.scramble);
       if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) continue;
-      if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, lower, upper)) continue;
+      if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, *lower, *upper)) continue;
       copied_records[static_cast<size_t>(hit.record)] = true;
       copied_list.push_back(hit.record);
       out += rec;
@@ -204,17 +256,32 @@ int16_t search(int16_t key_number, const IndexKey& lower, const IndexKey& upper,
     }
     hits.clear();
   };
-  for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
-    const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
-    if (compare_keys(key, upper) > 0) break;
-    if (compare_keys(key, lower) >= 0) {
-      hits.push_back({e.record, e.scramble, {}});
-      std::memcpy(hits.back().key.data(), e.key, KEY_LENGTH);
-      if (hits.size() == WINDOW) copy_out();
+  // The ranges one after the other; nothing at or above a range's lower bound ends that range.
+  bool scanned = false;
+  for (const KeyRange& range : ranges) {
+    lower = &range.lower;
+    upper = &range.upper;
+    if (QDB_FINDFIRST(key_number, *lower) == -1) continue;
+    if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) continue;
+    if (S.TRAN_FILENO <= 0) {
+      const int fn = plat::free_file();
+      check_path(plat::open_random(fn, tran, reclen, plat::Share::Shared, true, plat::Links::Refuse), tran, "QDB_SEARCH");
+      S.TRAN_FILENO = static_cast<int16_t>(fn);
     }
-    if (!step_to_next_entry()) break;
+    scanned = true;
+    for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
+      const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
+      if (compare_keys(key, *upper) > 0) break;
+      if (compare_keys(key, *lower) >= 0) {
+        hits.push_back({e.record, e.scramble, {}});
+        std::memcpy(hits.back().key.data(), e.key, KEY_LENGTH);
+        if (hits.size() == WINDOW) copy_out();
+      }
+      if (!step_to_next_entry()) break;
+    }
+    copy_out();  // under the bounds of this range
   }
-  copy_out();
+  if (!scanned) return none();
   flush();
   // Cut to what was written: one call, where asking the length first is one more.
   check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
@@ -237,15 +304,32 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
   QdbState& S = qdb_state();
   key.assign(KEY_LENGTH, mode == 1 ? '\0' : '\xFF');
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
-  if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
-  load_key_definition(key_number, S.KEYDEF_BUFFER);
+  const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
+  // A table's keys are defined when it is made and never change; the definition an earlier
+  // open read serves while the flag is clear. A set flag (a writer ended half-way, or one holds
+  // the table) sends the bound through the open, which waits for the writer or repairs; a
+  // table made unreadable since is found by the selection's own open.
+  const KeyDefinition* known = S.ENTRY_BUFFER.in_use == 0 ? bound_key(data_path, key_number) : nullptr;
+  bool opened = false;
+  if (known) {
+    S.KEYDEF_BUFFER = *known;
+  } else {
+    if (!qdb_opened(QDB_OPEN(data_path))) return 0;
+    opened = true;
+    load_key_definition(key_number, S.KEYDEF_BUFFER);
+    note_bound_key(data_path, key_number);
+  }
+  auto done = [opened](float result) {
+    if (opened) QDB_CLOSE();
+    return result;
+  };
   const KeyDefinition& kd = S.KEYDEF_BUFFER;
   for (size_t j = 0; j < KEY_SLOTS && j < names.size(); ++j) {
     if (names[j].empty()) break;
     const std::string name = pad(names[j], 32);
     const std::string value = j < values.size() ? values[j] : std::string();
     for (int s = 0; s < KEY_SLOTS; ++s) {
-      const std::string slot_name = kd.name(s);
+      const std::string_view slot_name(kd.field_names[s].data(), 32);
       if (slot_name == name) {
         int kpos = kd.key_positions[s];
         if (kpos >= 1 && kpos <= KEY_LENGTH) {
@@ -255,40 +339,72 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
         }
         break;
       }
-      if (trimmed(slot_name).empty()) {
-        QDB_CLOSE();
-        return 0;
-      }
+      if (trimmed(slot_name).empty()) return done(0);
     }
   }
-  QDB_CLOSE();
-  return -1;
+  return done(-1);
 }
 
 // Copies the records whose key-k value lies between the bounds into the transaction file;
 // -1 done (possibly none), 0 no selection (the transaction file is then empty).
 float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
                          const IndexKey& upper) {
-  return select(table_name, key_number, lower, upper, false);
+  const KeyRange range{lower, upper};
+  return select(table_name, key_number, {&range, 1}, false);
+}
+
+// As QDB_SELECT_RECORDS over several ranges in one hold of the table: the records of each
+// range in turn (a record met again is copied once); -1 done (possibly none), 0 no selection.
+float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number, const std::vector<KeyRange>& ranges) {
+  return select(table_name, key_number, ranges, false);
 }
 
 // As QDB_SELECT_RECORDS, keeping also every key field within its own part of the bounds;
 // 0 also when no record passed.
 float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper) {
-  return select(table_name, key_number, lower, upper, true);
+  const KeyRange range{lower, upper};
+  return select(table_name, key_number, {&range, 1}, true);
 }
+
+namespace detail {
+
+// The transaction file of a table this process selected from before, opened without opening
+// the table (the file is this desktop's own; the open would only find its path and record
+// length again); its file number, buffered, or 0 when the table is unknown, or was not
+// selected from yet, or the file does not open (the caller then opens the table).
+int selection_file(const std::string& table_name) {
+  QdbState& S = qdb_state();
+  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+  const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
+  int reclen = 0;
+  for (const QdbState::BoundKey& b : S.bound_keys)
+    if (b.data_path == data_path) reclen = b.record_length;
+  const std::string tran = transaction_path(data_path);
+  if (reclen <= 0 || tran.size() > PATH_FIELD_LENGTH) return 0;
+  const int fn = plat::free_file();
+  if (plat::open_random(fn, tran, reclen, plat::Share::Shared, true, plat::Links::Refuse) != 0) return 0;
+  if (plat::buffer_file(fn) != 0) {
+    plat::close_file(fn);
+    return 0;
+  }
+  return fn;
+}
+
+}  // namespace detail
 
 SelectOutcome QDB_LAST_SELECT_OUTCOME() { return qdb_state().last_select; }
 
 // The scan of a selection on the locked table; 0 done, -1 nothing at or above the lower bound.
 int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper) {
-  return search(key_number, lower, upper, false);
+  const KeyRange range{lower, upper};
+  return search(key_number, {&range, 1}, false);
 }
 
 // The scan with the field test; 0 at least one record copied, -1 otherwise.
 int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper) {
-  return search(key_number, lower, upper, true);
+  const KeyRange range{lower, upper};
+  return search(key_number, {&range, 1}, true);
 }
 
 }  // namespace vmrdb

@@ -586,6 +586,7 @@ void empty_transaction_file() {
 // not a regular one: a box names it).
 int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   QdbState& S = qdb_state();
+  S.bound_keys.clear();  // a table made anew may define its keys otherwise
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   std::string base = trimmed(S.ENTRY_BUFFER.data_path);
   std::string idx = base + ".IDX";

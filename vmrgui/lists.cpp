@@ -43,13 +43,19 @@ struct Row {
   uint8_t colour = 0;
 };
 
+// Appends the record of a row to `out`.
+void append_row(std::string& out, std::string_view text, int colour) {
+  const std::string_view kept = text.substr(0, plat::whole_char_length(text.substr(0, std::min(text.size(), ROW_TEXT))));
+  out += kept;
+  out.append(ROW_TEXT - kept.size(), ' ');
+  out += static_cast<char>(colour);
+  out += static_cast<char>(kept.size());
+}
+
 std::string encode_row(std::string_view text, int colour) {
-  std::string kept = plat::cut_at_char(text, ROW_TEXT);
-  const auto length = static_cast<char>(kept.size());
-  kept.resize(ROW_TEXT, ' ');
-  kept += static_cast<char>(colour);
-  kept += length;
-  return kept;
+  std::string row;
+  append_row(row, text, colour);
+  return row;
 }
 
 Row decode_row(const std::string& rec) {
@@ -86,6 +92,10 @@ class RowFile {
   // Encoded rows from `record` on, in one write.
   void write_encoded(int64_t record, std::string_view rows) {
     vmrgui::check_file(plat::put_bytes(f_.get(), (record - 1) * ROW_RECORD, rows), place_);
+  }
+  // Cuts the file to its first `records` records.
+  void cut(int64_t records) {
+    vmrgui::check_file(plat::truncate_file(f_.get(), records * ROW_RECORD), place_);
   }
 
  private:
@@ -127,6 +137,31 @@ int scroll_bar_for(int id) {
   for (int i = vmrgui::FIRST_LIST_SCROLL_ID; i <= vmrgui::LAST_REFRESH_ID; ++i)
     if (t[i].IN_USE == 0) return i;
   return 0;
+}
+
+// Draws list box `o` holding `n` rows and its scroll bar's range; `read(first, count)` gives
+// the rows shown, first counted from 1.
+template <typename Read>
+void draw_list(const ObjectRecord& o, int64_t n, Read read) {
+  if (o.MODE < n) {
+    VMR_SETSCROLLRANGE(o.LINK, 1, static_cast<int16_t>(n - o.MODE + 1));
+  } else {
+    VMR_SETSCROLLRANGE(o.LINK, 1, 1);
+  }
+  // The rows shown, read together.
+  const int64_t first = std::max<int64_t>(o.FIRST, 1);
+  const int64_t last = std::min<int64_t>(static_cast<int64_t>(o.FIRST) + o.MODE - 1, n);
+  const std::vector<Row> shown = last >= first ? read(first, last - first + 1) : std::vector<Row>{};
+  for (int k = 0; k < o.MODE; ++k) {
+    const int64_t i = o.FIRST + k;
+    if (i >= 1 && i <= n) {
+      const Row& r = shown[static_cast<size_t>(i - first)];
+      VMR_PRINT2(o.COL, o.ROW + k, vmrgui::fitted(r.text, o.WIDTH), r.colour,
+                 r.colour == vmrgui::LIST_HIGHLIGHT ? 15 : o.BACK);
+    } else {
+      VMR_PRINT2(o.COL, o.ROW + k, std::string(o.WIDTH, ' '), o.FORE, o.BACK);
+    }
+  }
 }
 
 }  // namespace
@@ -199,24 +234,42 @@ void VMR_ADDSTRING(int16_t id, std::string_view text) {
 
 namespace vmrgui {
 
+}  // namespace vmrgui
+
+namespace {
+
+// The records of `texts` as rows after `n` rows of list `o`, as VMR_ADDSTRING makes them row
+// by row: up to the first text it refuses, whose error goes to `error`.
+std::string encode_rows(const ObjectRecord& o, int64_t n, std::span<const std::string> texts, int16_t& added,
+                        int& error) {
+  std::string rows;
+  rows.reserve(texts.size() * ROW_RECORD);
+  added = 0;
+  error = 0;
+  for (const std::string& text : texts) {
+    if (text.size() > 255) error = vmrgui::ERR_TOO_LONG;
+    else if (n + added >= MAX_ROWS) error = vmrgui::ERR_LIST_FULL;
+    if (error != 0) break;
+    append_row(rows, text, n + added == 0 ? vmrgui::LIST_HIGHLIGHT : o.FORE);
+    ++added;
+  }
+  return rows;
+}
+
+}  // namespace
+
+namespace vmrgui {
+
 void add_strings(int16_t id, std::span<const std::string> texts) {
   static const char* const place = "VMR_ADDSTRING";
   auto& st = state();
   ObjectRecord& o = object_at(id, place);
   RowFile f(st.CONTROL_TEXT[id], place);
   const int64_t n = f.count();
-  std::string rows;
-  rows.reserve(texts.size() * ROW_RECORD);
   int16_t added = 0;
   int error = 0;
-  // As VMR_ADDSTRING row by row: the rows before one that is refused are kept.
-  for (const std::string& text : texts) {
-    if (text.size() > 255) error = ERR_TOO_LONG;
-    else if (n + added >= MAX_ROWS) error = ERR_LIST_FULL;
-    if (error != 0) break;
-    rows += encode_row(text, n + added == 0 ? LIST_HIGHLIGHT : o.FORE);
-    ++added;
-  }
+  // The rows before one that is refused are kept.
+  const std::string rows = encode_rows(o, n, texts, added, error);
   if (!rows.empty()) f.write_encoded(n + 1, rows);
   o.LAST = static_cast<int16_t>(o.LAST + added);
   if (error != 0) plat::raise_error(error, place);
@@ -246,18 +299,36 @@ namespace vmrgui {
 
 void set_rows(int16_t id, std::span<const std::string> texts) {
   static const char* const place = "VMR_RESETCONTENT";
-  const ObjectRecord& o = list_object(id, place);
+  ObjectRecord& o = list_object(id, place);
   if (o.KIND != KIND_LISTBOX) plat::raise_error(ERR_WRONG_KIND, place);
   // The scroll bar as VMR_SETSCROLLRANGE(1, 1) and VMR_SETSCROLLPOS(1) leave it; the display
   // below draws it.
   ObjectRecord& bar = used_object(o.LINK, place);
   if (bar.KIND != KIND_HSCROLL) plat::raise_error(ERR_WRONG_KIND, place);
-  forget_rows(id, place);
+  int16_t added = 0;
+  int error = 0;
+  const std::string rows = encode_rows(o, 0, texts, added, error);
+  // The file written over in place and cut to the new rows holds what removing it and adding
+  // the rows to a new one would, in one open.
+  {
+    RowFile f(state().CONTROL_TEXT[id], place);
+    if (!rows.empty()) f.write_encoded(1, rows);
+    f.cut(added);
+  }
+  o.FIRST = 1;
+  o.LAST = static_cast<int16_t>(1 + added);
+  o.POSITION = 1;
   bar.FIRST = 1;
   bar.LAST = 1;
   bar.POSITION = 1;
-  add_strings(id, texts);
-  VMR_DISP_LISTBOX(id);
+  if (error != 0) plat::raise_error(error, "VMR_ADDSTRING");
+  // Drawn from the rows at hand rather than read back.
+  draw_list(o, added, [&](int64_t first, int64_t count) {
+    std::vector<Row> shown;
+    for (int64_t i = first; i < first + count; ++i)
+      shown.push_back(decode_row(rows.substr(static_cast<size_t>(i - 1) * ROW_RECORD, ROW_RECORD)));
+    return shown;
+  });
 }
 
 }  // namespace vmrgui
@@ -321,24 +392,5 @@ void VMR_DISP_LISTBOX(int16_t id) {
   // A combo shows its one selected text through VMR_SETCURSEL; only list boxes have lines.
   if (o.KIND != vmrgui::KIND_LISTBOX) return;
   RowFile f(state().CONTROL_TEXT[id], place);
-  const int64_t n = f.count();
-  if (o.MODE < n) {
-    VMR_SETSCROLLRANGE(o.LINK, 1, static_cast<int16_t>(n - o.MODE + 1));
-  } else {
-    VMR_SETSCROLLRANGE(o.LINK, 1, 1);
-  }
-  // The rows shown, read together.
-  const int64_t first = std::max<int64_t>(o.FIRST, 1);
-  const int64_t last = std::min<int64_t>(static_cast<int64_t>(o.FIRST) + o.MODE - 1, n);
-  const std::vector<Row> shown = last >= first ? f.read_many(first, last - first + 1) : std::vector<Row>{};
-  for (int k = 0; k < o.MODE; ++k) {
-    const int64_t i = o.FIRST + k;
-    if (i >= 1 && i <= n) {
-      const Row& r = shown[static_cast<size_t>(i - first)];
-      VMR_PRINT2(o.COL, o.ROW + k, vmrgui::fitted(r.text, o.WIDTH), r.colour,
-                 r.colour == vmrgui::LIST_HIGHLIGHT ? 15 : o.BACK);
-    } else {
-      VMR_PRINT2(o.COL, o.ROW + k, std::string(o.WIDTH, ' '), o.FORE, o.BACK);
-    }
-  }
+  draw_list(o, f.count(), [&f](int64_t first, int64_t count) { return f.read_many(first, count); });
 }
