@@ -396,7 +396,7 @@ std::vector<Work> works() {
                  for (int i = 1; i <= 10; ++i) each.push_back(timed([&] { select_500(e, i); }));
                  std::sort(each.begin(), each.end());
                  return std::vector<double>{each[each.size() / 2]};
-               }, {"select 500 by key 1, warm (median of 10)"}, {3}});
+               }, {"select 500 by key 1, warm (median of 10)"}, {1}});
   w.push_back({"select 2,000 of one key-2 value", build_big, one([](Engine e) {
                  const std::string g = code8(17 % groups());
                  const size_t n = is_lib(e) ? lib_select(2, g, g) : sql_select("SELECT rec FROM reg WHERE grp = ?1", g, "");
@@ -417,7 +417,7 @@ std::vector<Work> works() {
                    for (int i = from + b * 100; i < from + b * 100 + 100; ++i) recs.push_back(record(i, group_of(i), "changed"));
                    lib_apply(vmrdb::QDB_UPDATE_RECORDS, recs);
                  }
-               }), {"update 1,000 in batches of 100"}});
+               }), {"update 1,000 in batches of 100"}, {1.5}});
   w.push_back({"delete 1,000 in batches of 100", build_big, one([](Engine e) {
                  const int from = big() * 3 / 5;
                  if (!is_lib(e)) {
@@ -432,7 +432,7 @@ std::vector<Work> works() {
                    for (int i = from + b * 100; i < from + b * 100 + 100; ++i) recs.push_back(record(i, 0, ""));
                    lib_apply(vmrdb::QDB_DELETE_RECORDS, recs);
                  }
-               }), {"delete 1,000 in batches of 100"}, {3}});
+               }), {"delete 1,000 in batches of 100"}, {1.5}});
   // The repair the next open makes of a table whose writer ended in the middle of a batch: the
   // big table's trees (grown deep by increasing keys) built anew; SQLite rebuilding the
   // indexes of the same table is the nearest peer.
@@ -660,7 +660,7 @@ int main(int argc, char** argv) {
     const double full = ratio(s[LIB_SYNC], s[SQL_FULL]);
     std::printf(" %7.2f %7.2f %7.2f", full, ratio(s[LIB_SYNC], s[SQL_NORMAL]), ratio(s[LIB_NOSYNC], s[SQL_OFF]));
     if (const double goal = goal_of.count(row) ? goal_of[row] : 0; goal > 0)
-      std::printf("  <= %.0fx %s", goal, full <= goal ? "met" : "not met");
+      std::printf("  <= %gx %s", goal, full <= goal ? "met" : "not met");
     std::printf("\n");
   }
   std::printf("(ratios: vmrdb / sqlite FULL, vmrdb / sqlite NORMAL, vmrdb no flush / sqlite OFF; the goal is for /FULL)\n");
