@@ -247,6 +247,8 @@ void write_hook();
 // Called by a table open between reading the index header and taking the data file.
 void open_hook();
 void put_rec(int fn, int64_t recno, std::string_view rec);
+// Writes `count` whole records from recno on, back to back in `records`, as one write.
+void put_run(int fn, int64_t recno, int64_t count, std::string_view records);
 std::string get_rec(int fn, int64_t recno);
 // Flush the data / index file to the disk when it was written since its last flush.
 void flush_written_data();
