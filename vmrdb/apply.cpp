@@ -123,6 +123,9 @@ bool locate(const IndexKey& K, Located& at) {
 
 int key_count() { return std::clamp<int>(qdb_state().HEADER_BUFFER.key_count, 0, MAX_KEYS); }
 
+// The most records a deletion zeroes in one write.
+constexpr size_t ZEROED_RUN = 1024;
+
 // May a lookup of record n's entry under key k and K start where an earlier open met it? Only
 // when no other tree of the table can hold a live entry of the record under K: no other key
 // builds K from what the record holds (`contents`: as stored, and as an update is writing
@@ -246,7 +249,21 @@ float QDB_DELETE(int16_t) {
   // would list what is left of it. The records found before one that is not stay deleted.
   commit_index_writes();
   flush_written_index();
-  for (const int32_t n : gone) write_data_record(n, std::string(reclen, '\0'));
+  // Records that follow one another in the batch and in the file are zeroed in one write: no
+  // flush lies between their writes, so a kill or a power cut keeps of it nothing that the
+  // writes one by one could not leave.
+  std::string zeros;
+  for (size_t a = 0; a < gone.size();) {
+    size_t b = a + 1;
+    while (b < gone.size() && gone[b] == gone[b - 1] + 1 && b - a < ZEROED_RUN) ++b;
+    if (b - a == 1) {
+      write_data_record(gone[a], std::string(reclen, '\0'));
+    } else {
+      zeros.assign((b - a) * static_cast<size_t>(reclen), '\0');
+      write_data_records(gone[a], static_cast<int32_t>(b - a), zeros);
+    }
+    a = b;
+  }
   if (!whole) return 0;
   empty_transaction_file();
   return -1;

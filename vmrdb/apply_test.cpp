@@ -352,6 +352,48 @@ TEST_P(Apply, DeleteTakesOutEveryEntryAndZeroesTheRecord) {
   EXPECT_EQ(codes(select("T", 1, "CODE", "")), (std::vector<std::string>{"C1", "C2", "C3"}));
 }
 
+// Records that follow one another in the batch and in the data file are zeroed together: the
+// file ends as record-by-record zeroing leaves it, in every arrangement of the batch.
+TEST_P(Apply, DeletedRunsOfRecordsAreZeroedAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::vector<int> batch;  // codes C1..C6 are data records 1..6; C9 is not stored
+    float result;
+    std::set<int> zeroed;
+  };
+  const Case cases[] = {
+      {"a run in file order", {2, 3, 4}, -1, {2, 3, 4}},
+      {"a run and one apart", {1, 2, 5}, -1, {1, 2, 5}},
+      {"backwards", {5, 4, 3}, -1, {3, 4, 5}},
+      {"the last records of the file", {5, 6}, -1, {5, 6}},
+      {"a run cut by a missing record", {2, 3, 9, 4}, 0, {2, 3}},
+      {"one record", {6}, -1, {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::vector<std::string> all;
+    for (int i = 1; i <= 6; ++i) all.push_back(rec("C" + std::to_string(i), "G" + std::to_string(i % 2), "N"));
+    ASSERT_EQ(insert("T", all), -1);
+    const std::string before = data_file();
+    std::vector<std::string> batch;
+    for (int i : c.batch) batch.push_back(rec("C" + std::to_string(i), "", ""));
+    EXPECT_EQ(remove("T", batch), c.result);
+    const std::string after = data_file();
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::string> left;
+    for (int i = 1; i <= 6; ++i) {
+      const std::string want = c.zeroed.count(i) ? std::string(20, '\0') : before.substr((i - 1) * 20, 20);
+      EXPECT_EQ(after.substr((i - 1) * 20, 20), want) << "record " << i;
+      if (!c.zeroed.count(i)) left.push_back("C" + std::to_string(i));
+    }
+    EXPECT_EQ(codes(select("T", 1, "CODE", "")), left);
+    EXPECT_EQ(select("T", 2, "GROUP", "G").size(), left.size());
+    const FileCheck check = check_table_files(".\\DataBase\\T");
+    EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+  }
+}
+
 TEST_P(Apply, EmptyBatchesChangeNothing) {
   ASSERT_EQ(insert("T", {rec("C1", "G1", "N1")}), -1);
   for (auto apply : {QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS, QDB_DELETE_RECORDS}) {

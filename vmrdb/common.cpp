@@ -233,7 +233,11 @@ void check_file(int err, int fn, const char* place) {
   if (err != 0) check_path(err, file_of(fn), place);
 }
 
-void put_rec(int fn, int64_t recno, std::string_view rec) {
+namespace {
+
+// Writes `count` records from record recno on (`bytes`: one record, or `count` whole ones back
+// to back) as one write.
+void put_records(int fn, int64_t recno, int64_t count, std::string_view bytes) {
   QdbState& S = qdb_state();
   const bool table_file = fn == S.DATA_FILENO || fn == S.INDEX_FILENO;
   if (table_file) {
@@ -241,13 +245,20 @@ void put_rec(int fn, int64_t recno, std::string_view rec) {
     S.TABLE_WRITTEN = true;
   }
   write_hook();
-  check_file(plat::put_record(fn, recno, rec), fn, "QDB");
+  const int64_t reclen = plat::record_length(fn);
+  check_file(count == 1 ? plat::put_record(fn, recno, bytes) : plat::put_bytes(fn, (recno - 1) * reclen, bytes), fn, "QDB");
   if (fn == S.DATA_FILENO) S.DATA_UNFLUSHED = true;
   if (fn == S.INDEX_FILENO) S.INDEX_UNFLUSHED = true;
-  if (fn == S.DATA_FILENO) S.data_length = std::max<int64_t>(S.data_length, recno * plat::record_length(fn));
+  if (fn == S.DATA_FILENO) S.data_length = std::max<int64_t>(S.data_length, (recno + count - 1) * reclen);
   // What this open reads of a table on a file server is what it read or wrote itself.
-  if (S.TABLE_ON_SERVER && fn == S.INDEX_FILENO) keep_index_record(recno, rec);
+  if (S.TABLE_ON_SERVER && fn == S.INDEX_FILENO) keep_index_record(recno, bytes);
 }
+
+}  // namespace
+
+void put_rec(int fn, int64_t recno, std::string_view rec) { put_records(fn, recno, 1, rec); }
+
+void put_run(int fn, int64_t recno, int64_t count, std::string_view records) { put_records(fn, recno, count, records); }
 
 bool on_server(std::string_view path) {
   QdbState& S = qdb_state();

@@ -126,13 +126,14 @@ struct QdbState {
     KeyDefinition keydef;
   };
   std::vector<Positioning> positionings;
-  // Where the walks over equal keys met the live entry of a data record, by table (the last
-  // few used), key number and data record; `generation` is the open that noted it (within
-  // one open the first in key order counts). Only a place to look: the entry is used when the
-  // node holds it now, read after the table was taken, and an entry of an earlier open only
-  // where nothing else in the index can hold it (see find_entry_of_record). Deleting many
-  // records of one key value walks its entries once instead of once per record, and a run of
-  // batches once instead of once per batch.
+  // Where the walks over equal keys, and the look at a sound table's files whole, met the
+  // live entry of a data record, by table (the last few used), key number and data record;
+  // `generation` is the open that noted it (within one open the first in key order counts).
+  // Only a place to look: the entry is used when the node holds it now, read after the table
+  // was taken, and an entry of an earlier open only where nothing else in the index can hold
+  // it (see find_entry_of_record). Deleting many records of one key value walks its entries
+  // at most once instead of once per record, and a run of batches once instead of once per
+  // batch; after the look, not at all.
   struct SeenEntry {
     uint32_t generation = 0;
     int32_t node = 0;
@@ -246,6 +247,8 @@ void write_hook();
 // Called by a table open between reading the index header and taking the data file.
 void open_hook();
 void put_rec(int fn, int64_t recno, std::string_view rec);
+// Writes `count` whole records from recno on, back to back in `records`, as one write.
+void put_run(int fn, int64_t recno, int64_t count, std::string_view records);
 std::string get_rec(int fn, int64_t recno);
 // Flush the data / index file to the disk when it was written since its last flush.
 void flush_written_data();
@@ -368,5 +371,10 @@ bool step_to_next_entry();
 // at first, which the caller allows only when no other tree of the table can hold a live entry
 // of record n under K (the entry found there is then the one of key k's tree).
 bool find_entry_of_record(int k, const IndexKey& key, int32_t n, int32_t& node, int& slot, bool earlier = false);
+// Where walks of the open table's key k met the entries of its records (by data record), and
+// the note of one such entry (the first met in this open counts): a search for the entry of a
+// record looks there first. The look at the whole table notes every entry of a sound one.
+std::vector<QdbState::SeenEntry>& entries_met(int k);
+void note_met(std::vector<QdbState::SeenEntry>& seen, int32_t record, int32_t node, int slot);
 
 }  // namespace vmrdb::detail

@@ -185,6 +185,10 @@ void begin_writes_at(int32_t n) { pager().fresh_from = n; }
 
 void write_data_record(int32_t n, std::string_view bytes) { put_rec(qdb_state().DATA_FILENO, n, bytes); }
 
+void write_data_records(int32_t n, int32_t count, std::string_view bytes) {
+  put_run(qdb_state().DATA_FILENO, n, count, bytes);
+}
+
 const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
   PagerState& P = pager();
   const size_t at = static_cast<size_t>(n);

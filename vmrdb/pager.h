@@ -100,6 +100,9 @@ const unsigned char* keep_index_record(int64_t n, std::string_view bytes);
 // entries that list them: commit_index_writes flushes them first). Raises the run-time error of
 // a failed write.
 void write_data_record(int32_t n, std::string_view bytes);
+// Writes `count` adjacent data records from n on, whole and back to back in `bytes`, as one
+// write at once (as write_data_record each, in their order, with no flush between them).
+void write_data_records(int32_t n, int32_t count, std::string_view bytes);
 
 // --- nodes
 // An index node read in place: the fields of IndexNode without decoding the record.

@@ -654,6 +654,16 @@ static std::vector<QdbState::SeenEntry>& seen_of(QdbState& S, int k) {
   return t->entries[static_cast<size_t>(k)];
 }
 
+std::vector<QdbState::SeenEntry>& entries_met(int k) { return seen_of(qdb_state(), k); }
+
+void note_met(std::vector<QdbState::SeenEntry>& seen, int32_t record, int32_t node, int slot) {
+  if (record <= 0) return;
+  if (static_cast<size_t>(record) >= seen.size()) seen.resize(static_cast<size_t>(record) + 1 + seen.size() / 2);
+  QdbState::SeenEntry& e = seen[static_cast<size_t>(record)];
+  if (e.generation == open_generation()) return;  // the first one in key order counts
+  e = {open_generation(), node, static_cast<int16_t>(slot)};
+}
+
 bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, int& slot, bool earlier) {
   QdbState& S = qdb_state();
   std::vector<QdbState::SeenEntry>* seen = k >= 1 && k <= MAX_KEYS && n > 0 ? &seen_of(S, k) : nullptr;
@@ -678,11 +688,7 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
     }
   }
   auto note = [&](int32_t record) {
-    if (!seen || record <= 0) return;
-    if (static_cast<size_t>(record) >= seen->size()) seen->resize(static_cast<size_t>(record) + 1 + seen->size() / 2);
-    QdbState::SeenEntry& e = (*seen)[record];
-    if (e.generation == open_generation()) return;  // the first one in key order counts
-    e = {open_generation(), S.CURSOR_NODE, S.CURSOR_POS};
+    if (seen) note_met(*seen, record, S.CURSOR_NODE, S.CURSOR_POS);
   };
   if (!qdb_positioned(QDB_FINDFIRST(static_cast<int16_t>(k), K))) return false;
   // Equal keys can be many (thousands under one value): walk them in place and decode only

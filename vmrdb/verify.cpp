@@ -62,6 +62,8 @@ struct Met {
   int16_t key;
   uint8_t scramble;
   const unsigned char* entry_key;
+  int32_t node;
+  int16_t slot;
 };
 
 }  // namespace
@@ -147,7 +149,7 @@ std::optional<Damage> check_table(int64_t index_length, int64_t data_length) {
         continue;
       }
       keys_of = static_cast<uint16_t>(keys_of | 1u << k);
-      met.push_back({r, static_cast<int16_t>(k), nd.scramble(i), key});
+      met.push_back({r, static_cast<int16_t>(k), nd.scramble(i), key, at.node, static_cast<int16_t>(i)});
     }
   }
   if (past_end || gone) return Damage{t.data_broken, t.records_gone, dat, false};
@@ -182,7 +184,14 @@ std::optional<Damage> check_table(int64_t index_length, int64_t data_length) {
       if (!zero_bytes(dv + static_cast<size_t>(r - 1) * reclen, static_cast<size_t>(reclen)))
         return Damage{t.index_broken, t.records_unlisted, idx, false};
   }
-  if (!unbuilt && !disagree && !broken) return std::nullopt;
+  if (!unbuilt && !disagree && !broken) {
+    // A batch that deletes or updates records finds their entries where this look met them,
+    // instead of walking the entries of each key value up to them.
+    std::array<std::vector<QdbState::SeenEntry>*, MAX_KEYS + 1> seen{};
+    for (int k = 1; k <= keys; ++k) seen[static_cast<size_t>(k)] = &entries_met(k);
+    for (const Met& m : met) note_met(*seen[static_cast<size_t>(m.key)], m.record, m.node, m.slot);
+    return std::nullopt;
+  }
   // The rebuild keeps a record that an entry lists under a key it builds: it helps when that
   // is every record the data file holds.
   for (int64_t r = 1; r <= whole; ++r)
