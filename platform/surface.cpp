@@ -438,20 +438,19 @@ void Surface::xor_box(int x1, int y1, int x2, int y2, int colour, bool filled) {
 }
 
 void Surface::set_font(std::string_view name_cp932, int char_height) {
-  font_name_ = std::string(name_cp932);
+  if (name_cp932 != font_name_) {
+    font_name_ = std::string(name_cp932);
+    font_family_.clear();  // looked up again at the next text
+  }
   font_height_ = std::max(2, char_height);
 }
 
 void Surface::text(int x, int y, std::string_view cp932, int colour) {
   const uint8_t c = checked_colour(colour);
   const int cell = font_height_ / 2;
-  // The family of the last font name asked for, kept: a screen draws in one font.
-  static std::string last_name, last_family;
-  if (last_family.empty() || last_name != font_name_) {
-    last_family = font_family_for(to_utf8(font_name_));
-    last_name = font_name_;
-  }
-  const std::string& family = last_family;
+  // The family of the font's name, looked up once per name: a screen draws in one font.
+  if (font_family_.empty()) font_family_ = font_family_for(to_utf8(font_name_));
+  const std::string& family = font_family_;
   // Where a pixel may go: the surface, within the clip when one is set.
   Rect area{0, 0, width_ - 1, height_ - 1};
   if (has_clip_) area = intersect(area, clip_);

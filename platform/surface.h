@@ -103,6 +103,7 @@ class Surface {
   Rect dirty_;
   uint32_t palette_gen_ = 0;
   std::string font_name_;
+  std::string font_family_;  // of font_name_ (font_family_for); empty until a text needs it
   int font_height_ = 16;
 };
 

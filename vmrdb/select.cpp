@@ -207,7 +207,6 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
       memory.clear();
     }
   } unmark{memory, copied_records};
-  memory.clear();
   auto copy_out = [&] {
     order.resize(hits.size());
     for (size_t h = 0; h < hits.size(); ++h) order[h] = h;

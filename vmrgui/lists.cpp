@@ -164,6 +164,24 @@ void draw_list(const ObjectRecord& o, int64_t n, Read read) {
   }
 }
 
+// The records of `texts` as rows after `n` rows of list `o`, as VMR_ADDSTRING makes them row
+// by row: up to the first text it refuses, whose error goes to `error`.
+std::string encode_rows(const ObjectRecord& o, int64_t n, std::span<const std::string> texts, int16_t& added,
+                        int& error) {
+  std::string rows;
+  rows.reserve(texts.size() * ROW_RECORD);
+  added = 0;
+  error = 0;
+  for (const std::string& text : texts) {
+    if (text.size() > 255) error = vmrgui::ERR_TOO_LONG;
+    else if (n + added >= MAX_ROWS) error = vmrgui::ERR_LIST_FULL;
+    if (error != 0) break;
+    append_row(rows, text, n + added == 0 ? vmrgui::LIST_HIGHLIGHT : o.FORE);
+    ++added;
+  }
+  return rows;
+}
+
 }  // namespace
 
 namespace vmrgui {
@@ -231,32 +249,6 @@ void VMR_ADDSTRING(int16_t id, std::string_view text) {
   f.write(n + 1, text, n == 0 ? vmrgui::LIST_HIGHLIGHT : o.FORE);
   o.LAST = static_cast<int16_t>(o.LAST + 1);
 }
-
-namespace vmrgui {
-
-}  // namespace vmrgui
-
-namespace {
-
-// The records of `texts` as rows after `n` rows of list `o`, as VMR_ADDSTRING makes them row
-// by row: up to the first text it refuses, whose error goes to `error`.
-std::string encode_rows(const ObjectRecord& o, int64_t n, std::span<const std::string> texts, int16_t& added,
-                        int& error) {
-  std::string rows;
-  rows.reserve(texts.size() * ROW_RECORD);
-  added = 0;
-  error = 0;
-  for (const std::string& text : texts) {
-    if (text.size() > 255) error = vmrgui::ERR_TOO_LONG;
-    else if (n + added >= MAX_ROWS) error = vmrgui::ERR_LIST_FULL;
-    if (error != 0) break;
-    append_row(rows, text, n + added == 0 ? vmrgui::LIST_HIGHLIGHT : o.FORE);
-    ++added;
-  }
-  return rows;
-}
-
-}  // namespace
 
 namespace vmrgui {
 
