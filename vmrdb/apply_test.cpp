@@ -61,6 +61,26 @@ TEST_P(Apply, SelectByRangesInKeyOrder) {
   EXPECT_EQ(r, -1);
   EXPECT_TRUE(select("T", 1, "CODE", "Z", &r).empty());  // above every key
   EXPECT_EQ(r, 0);
+
+  // Bounds that are stored keys byte for byte (fields given whole, the rest of the key zero, as
+  // a lower bound is built): both ends are taken.
+  struct Bounds {
+    int key;
+    std::vector<std::string> names, low, high, codes;
+  };
+  const Bounds exact[] = {
+      {1, {"CODE", ""}, {"C2    ", ""}, {"C4    ", ""}, {"C2", "C3", "C4"}},
+      {1, {"CODE", ""}, {"C3    ", ""}, {"C3    ", ""}, {"C3"}},
+      {2, {"GROUP", "CODE", ""}, {"G1  ", "C4    ", ""}, {"G2  ", "C2    ", ""}, {"C4", "C2"}},
+  };
+  for (const Bounds& b : exact) {
+    SCOPED_TRACE(b.high[0] + b.high[1]);
+    IndexKey lo, hi;
+    ASSERT_EQ(QDB_SET_KEYS("T", static_cast<int16_t>(b.key), lo, b.names, b.low, 1), -1);
+    ASSERT_EQ(QDB_SET_KEYS("T", static_cast<int16_t>(b.key), hi, b.names, b.high, 1), -1);
+    ASSERT_EQ(QDB_SELECT_RECORDS("T", static_cast<int16_t>(b.key), lo, hi), -1);
+    EXPECT_EQ(codes(read_transaction("T")), b.codes);
+  }
 }
 
 // Several key ranges in one selection: the records of each in turn, in one open of the table.
