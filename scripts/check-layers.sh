@@ -7,6 +7,8 @@
 # link, and the programs, whole-program tests, benchmarks and samples may reach everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=SCRIPTDIR/sources.sh
+. scripts/sources.sh
 
 # folder: the folders its code may include (itself always).
 declare -A may_use=(
@@ -27,8 +29,9 @@ declare -A may_use=(
 
 # One pass of awk over every file: "<file>:<line>: includes <target>, but ..." per fault.
 rules=$(for folder in "${!may_use[@]}"; do echo "$folder=${may_use[$folder]}"; done)
-found=$(git ls-files --cached --others --exclude-standard -z -- '*.cpp' '*.h' \
-  | xargs -0 awk -v rules="$rules" '
+count=$(source_files | tr -cd '\0' | wc -c)
+require_sources "$count"
+found=$(source_files | xargs -0 awk -v rules="$rules" '
     BEGIN {
       n = split(rules, lines, "\n")
       for (i = 1; i <= n; i++) {

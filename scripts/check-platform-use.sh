@@ -6,6 +6,8 @@
 # listed in scripts/platform-use-allowed.txt, each with the reason it still needs its use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=SCRIPTDIR/sources.sh
+. scripts/sources.sh
 
 allowed=()
 while IFS= read -r line; do
@@ -21,7 +23,10 @@ pattern+='|#[[:space:]]*include[[:space:]]*<filesystem>|std::filesystem'
 pattern+='|\b(getenv|secure_getenv|setenv|unsetenv|putenv|clearenv)[[:space:]]*\(|\benviron\b'
 
 found=0
-while IFS= read -r file; do
+checked=0
+while IFS= read -r -d '' file; do
+  case "$file" in platform/* | printutil/* | caldialog/*) continue ;; esac
+  checked=$((checked + 1))
   for a in "${allowed[@]}"; do
     [ "$file" = "$a" ] && continue 2
   done
@@ -32,8 +37,8 @@ while IFS= read -r file; do
     done <<< "$hits"
     found=1
   fi
-done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' \
-           ':!:platform/**' ':!:printutil/**' ':!:caldialog/**')
+done < <(source_files)
+require_sources "$checked"
 
 if [ "$found" -ne 0 ]; then
   echo "check-platform-use: the uses above belong behind platform/ (tests: platform/testing/testsupport.h)" >&2
