@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 # First of all: the program is a desktop window. Without a desktop session it could only fail
 # after the whole set-up and build.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: varnelapp needs a desktop session, and neither DISPLAY nor WAYLAND_DISPLAY is set: start this command in a terminal of the desktop (or, to try it on a virtual screen with a window manager, whose close box ends the print preview: apt-get install xvfb openbox, then xvfb-run -a -s '-screen 0 1280x1024x24' sh -c 'openbox >/dev/null 2>&1 & exec $0')" >&2
+  echo "run: varnelapp needs a desktop session, and neither DISPLAY nor WAYLAND_DISPLAY is set: start this command in a terminal of the desktop (or, to try it on a virtual screen with a window manager, whose close box ends the print preview: apt-get install xvfb xauth openbox, then xvfb-run -a -s '-screen 0 1280x1024x24' sh -c 'openbox >/dev/null 2>&1 & exec $0')" >&2
   exit 1
 fi
 
@@ -30,10 +30,19 @@ keep_earlier_logs() {
 bash "$ROOT/scripts/setup.sh"
 keep_earlier_logs "$ROOT/build/logs/run.log"
 log_start "$ROOT/build/logs/run.log"
-step "configuring the build in build/" \
-  cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=OFF
-step "building varnelapp, VMRPR and VmrClDlg (some minutes the first time)" \
-  cmake --build "$ROOT/build" -j "$JOBS" --target varnelapp VMRPR VmrClDlg
+# build/ is shared with scripts/test.sh. Once the test command has built the tests there, they
+# stay in and are built again with the programs: switching them off would leave the old test
+# binaries in place, and ctest would go on listing and running them against older code.
+if grep -qx 'VARNEL_TESTS:BOOL=ON' "$ROOT/build/CMakeCache.txt" 2>/dev/null; then
+  step "configuring the build in build/ (with the tests the test command put there)" \
+    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON
+  step "building varnelapp, VMRPR, VmrClDlg and the tests" cmake --build "$ROOT/build" -j "$JOBS"
+else
+  step "configuring the build in build/" \
+    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=OFF
+  step "building varnelapp, VMRPR and VmrClDlg (some minutes the first time)" \
+    cmake --build "$ROOT/build" -j "$JOBS" --target varnelapp VMRPR VmrClDlg
+fi
 
 WORK="$ROOT/run"
 mkdir -p "$WORK"

@@ -23,11 +23,12 @@ RUN_PACKAGES=(
 # Only the tests and benchmarks: GoogleTest; poppler's pdftotext and pdfinfo read printed PDF
 # pages; what only a window manager shows (the main window maximised after it appeared) is
 # tested on a virtual X server with a small window manager; the benchmarks compare the record
-# database with SQLite and use Google Benchmark.
+# database with SQLite and use Google Benchmark. xvfb-run, which README's way of trying the
+# program without a desktop uses, needs xauth: with --no-install-recommends xvfb comes without it.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   poppler-utils
-  xvfb openbox
+  xvfb xauth openbox
   libbenchmark-dev libsqlite3-dev
   # The real-desktop test types and clicks on that server with xdotool, as a user would.
   xdotool
