@@ -116,10 +116,14 @@ std::string login_setting(const char* key, const char* fallback) {
     case plat::SettingsFault::LinkNowhere: reason = t.SETTINGS_LINK_NOWHERE; break;
     case plat::SettingsFault::TooLarge: reason = t.SETTINGS_TOO_LARGE; break;
     case plat::SettingsFault::Empty: reason = t.SETTINGS_EMPTY; break;
+    case plat::SettingsFault::Utf16: reason = t.SETTINGS_UTF16; break;
     case plat::SettingsFault::NulBytes: reason = at_line + t.SETTINGS_NUL; break;
     case plat::SettingsFault::Cut: reason = at_line + t.SETTINGS_CUT; break;
     case plat::SettingsFault::KeyOutsideSection: reason = at_line + t.SETTINGS_KEY_OUTSIDE; break;
     case plat::SettingsFault::SectionSpelling: reason = at_line + t.SETTINGS_SECTION_SPELLING; break;
+    case plat::SettingsFault::RepeatedSection:
+      reason = at_line + t.SETTINGS_SECTION + file.header + t.SETTINGS_REPEATED;
+      break;
     case plat::SettingsFault::NoSection: reason = t.SETTINGS_NO_SECTION; break;
     case plat::SettingsFault::ReadFailed:
     case plat::SettingsFault::None: reason = t.SETTINGS_READ_FAILED; break;

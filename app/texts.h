@@ -62,10 +62,13 @@ struct FrameTexts {
   std::string SETTINGS_READ_FAILED;
   std::string SETTINGS_EMPTY;
   std::string SETTINGS_LINE;             // "行目: " after the line number
+  std::string SETTINGS_UTF16;
   std::string SETTINGS_NUL;
   std::string SETTINGS_CUT;
   std::string SETTINGS_KEY_OUTSIDE;
   std::string SETTINGS_SECTION_SPELLING;
+  std::string SETTINGS_SECTION;          // "セクション " before a repeated header...
+  std::string SETTINGS_REPEATED;         // ...and what is wrong with it after
   std::string SETTINGS_NO_SECTION;
   std::string SETTINGS_FIX;
   std::string ABOUT_CAPTION;     // "著作権表示"
