@@ -16,8 +16,13 @@ struct FrameTexts {
   std::string DB_TABLE;          // "表: "
   std::string DB_STEP;           // "手順: "
   std::string DB_CANNOT_GO_ON;
+  // Tables the start-up cannot run on: a line for each (what is wrong, the file), then what to do.
   std::string INDEX_LOST;        // an index file is missing beside a data file with records
+  std::string INDEX_EMPTY;       // an index file holds nothing beside a data file with records
   std::string INDEX_LOST_HELP;
+  std::string CATALOGUE_LOST;      // no catalogue beside tables' files
+  std::string CATALOGUE_UNLISTED;  // a catalogue that does not list tables whose files are there
+  std::string CATALOGUE_LOST_HELP;
   // The form counter gave no number: the first line, then one of the two that say why.
   std::string NUMBER_NOT_DRAWN;
   std::string NUMBER_TRY_AGAIN;   // locked, unreadable or not written: it may pass

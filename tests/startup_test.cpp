@@ -58,7 +58,7 @@ TEST(Startup, AnIndexLostBesideItsRecordsStopsTheStartTouchingNothing) {
   EXPECT_EQ(first.env.boxes[0].text,
             plat::from_utf8("インデックスファイルが見つかりません: .\\DataBase\\PX40M01.IDX\r"
                             "データファイルにはレコードがあるため、データを守るために起動を中止します。\r"
-                            "バックアップからインデックスファイルを元に戻してから起動してください。"));
+                            "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。"));
   EXPECT_EQ(first.env.boxes[0].icon, plat::Icon::Stop);
   EXPECT_EQ(first.database_files(), before);
   EXPECT_FALSE(first.env.window_shown);
