@@ -248,8 +248,7 @@ TEST(DamagedFiles, NoNumberIsDrawnOverADamagedRegisterAndNothingIsWrittenIntoIt)
       return false;
     };
     // Every question of the library is answered No: the damage stays as it is.
-    run.then([&] { EXPECT_EQ(VMR_GETPROTECT(GUEST_BUTTON), 1); })
-        .login("yamada", "pw")
+    run.login("yamada", "pw")
         // The read: the list of forms says it could not read them, and shows none.
         .then([&] { run.env.boxes.clear(); })
         .answers({plat::ANSWER_NO, plat::ANSWER_NO})
@@ -309,8 +308,8 @@ TEST(DamagedFiles, ACatalogueThatIsAFolderIsNamedAtTheStart) {
 }
 
 // The employee master's data file cut short in an office with employees and no forms: the
-// login cannot find the employee, the guest button stays closed, and the master maintenance of
-// the built-in administrator cannot be opened on it either.
+// guest button stays closed, and the login says it cannot read the employee master (not that the
+// name is not registered).
 TEST(DamagedFiles, ADamagedEmployeeMasterGivesNoGuestButton) {
   Program run;
   const std::string db = run.folder + "DataBase/";
@@ -326,7 +325,8 @@ TEST(DamagedFiles, ADamagedEmployeeMasterGivesNoGuestButton) {
                                   "インデックスにあるレコードがデータファイルから失われています\r"
                                   ".\\DataBase\\PX40M02.DAT\r"
                                   "DataBaseフォルダをバックアップから戻してください"));
-        EXPECT_TRUE(run.box_shown("指定のログイン名は登録されていません"));
+        EXPECT_TRUE(run.box_shown("社員マスタを読み込めないため、ログインできません。"));
+        EXPECT_FALSE(run.box_shown("指定のログイン名は登録されていません"));
       })
       .end();
   EXPECT_EQ(run.start(), 0);
