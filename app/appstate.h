@@ -49,9 +49,6 @@ struct AppState {
   // File number of the open transaction file of the register while a list or the export reads
   // its selection; 0 otherwise. Set and cleared by the record helpers (app/dbio.h).
   int16_t SHINSEITRN_FILENO = 0;
-  // This start's CREATEDATABASE made every table new: a database nobody has used, where the
-  // guest button may enter the first masters (app/schema.h).
-  bool DATABASE_CREATED_WHOLE = false;
 
   // --- handle words: the level of the screen's open dialog, 0 while it is closed
   int16_t PX40LIN_HWND = 0;

@@ -49,6 +49,7 @@ struct LoginTexts {
   std::string ENTER_PASSWORD;
   std::string NOT_REGISTERED;
   std::string NOT_PERMITTED;
+  std::string UNREADABLE;      // the employee master cannot be read: no lookup was made
   std::string WRONG_PASSWORD;
   std::string QUIT_QUESTION;   // asked by ｷｬﾝｾﾙ and the close box
   std::string SEISAN_KEY;      // "精算書機能", section APPLICATION of VMRGUI.INI
@@ -69,6 +70,7 @@ const LoginTexts& login_texts() {
     l.ENTER_PASSWORD = t("パスワードを入力してください");
     l.NOT_REGISTERED = t("指定のログイン名は登録されていません");
     l.NOT_PERMITTED = t("指定のログイン名はログインが許可されていません");
+    l.UNREADABLE = t("社員マスタを読み込めないため、ログインできません。");
     l.WRONG_PASSWORD = t("パスワードが違います");
     l.QUIT_QUESTION = t("Varnelを終了します。よろしいですか");
     l.SEISAN_KEY = t("精算書機能");
@@ -83,7 +85,7 @@ constexpr int16_t NAME_FIELD = 3, PASSWORD_FIELD = 4, LOGIN_BUTTON = 8, CANCEL_B
 constexpr int16_t PASSWORD_MODE = 99;
 
 // Outcomes of SYAINMST_LOGINREAD.
-constexpr int16_t LOGIN_FOUND = -1, LOGIN_UNKNOWN = 0, LOGIN_REFUSED = -2;
+constexpr int16_t LOGIN_FOUND = -1, LOGIN_UNKNOWN = 0, LOGIN_REFUSED = -2, LOGIN_UNREADABLE = 1;
 
 void stop_box(const std::string& text) {
   plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
@@ -97,11 +99,14 @@ void close_dialog() {
 
 // The employee whose login name is the text of the name field as typed, padded and cut to the
 // width of LOGINNAME: -1 found and permitted (the record is left in SYAINMASTER_REC), -2
-// found but not permitted to log in, 0 not found or not readable.
+// found but not permitted to log in, 0 not found, 1 the employee master could not be read (the
+// database library has named the file and what is wrong): a name it may hold is not "not
+// registered".
 int16_t SYAINMST_LOGINREAD() {
   constexpr size_t LOGINNAME_WIDTH = field_of(&SyainMasterRecord::LOGINNAME).width;
   const std::string value = key_text(VMR_GETWINDOWTEXT(NAME_FIELD), LOGINNAME_WIDTH);
   const ReadResult r = read_records(SYAINMASTER, 3, {{"LOGINNAME", value}});
+  if (r.outcome == ReadOutcome::Failed) return LOGIN_UNREADABLE;
   if (r.outcome != ReadOutcome::Records) return LOGIN_UNKNOWN;
   AppState& st = state();
   st.SYAINMASTER_REC = SyainMasterRecord::decode(r.records.front());
@@ -144,6 +149,9 @@ void login_action() {
     case LOGIN_REFUSED:
       stop_box(t.NOT_PERMITTED);
       return VMR_SETFOCUS(NAME_FIELD);
+    case LOGIN_UNREADABLE:
+      stop_box(t.UNREADABLE);
+      return VMR_SETFOCUS(NAME_FIELD);
     default:
       break;
   }
@@ -182,14 +190,19 @@ void quit_question() {
 }  // namespace
 
 int16_t SYAINMST_GUESTCHECK() {
-  // Whoever could break, empty or delete a table would otherwise get master maintenance without
-  // a password: only a database this start made whole (every table new) opens the button. An
-  // employee master made anew beside tables that hold records, or one that reads as empty, is
-  // one that lost its records. Read whole and empty too, as a new one is.
-  if (!state().DATABASE_CREATED_WHOLE) return -1;
-  if (read_records(SYAINMASTER, 1, {}).outcome != ReadOutcome::None) return -1;
-  if (read_records(SHINSEITRAN, 1, {}).outcome != ReadOutcome::None) return -1;
-  return 0;
+  // Only an employee master that was read, and read sound, counts: a table that cannot be read,
+  // or that the database library found damaged (it refuses to read it, and says so), may hold
+  // the employees with master authority that keep the button closed. A read that fails at any
+  // point closes it.
+  Selection all(SYAINMASTER, 1, {}, {});
+  if (all.outcome() == ReadOutcome::None) return 0;
+  int16_t result = 0;
+  for (int64_t n = 1; n <= all.count(); ++n) {
+    const std::string_view record = all.record(n);
+    if (record.empty()) break;  // a block that could not be read: the outcome says so
+    if (SyainMasterRecord::decode(record).MASTERKENGEN != 0) result = -1;
+  }
+  return all.outcome() == ReadOutcome::Records ? result : -1;
 }
 
 void PX40LIN_CREATE() {

@@ -8,7 +8,7 @@
 //   built-in administrator              yes     yes                 yes      yes      yes      chosen in SYAINSELECT
 //   button "ゲスト・ログイン"           no      no                  yes      no       no       none
 //
-// The button can be used only on a database this start made new (SYAINMST_GUESTCHECK).
+// The button can be used only while no employee holds master authority (SYAINMST_GUESTCHECK).
 //
 // (MASTER, SYONIN, KEIRI: the employee's authority byte is not 0; 精算書機能 is the key of
 // section APPLICATION of VMRGUI.INI, read at each employee login.) The built-in logins are the
@@ -28,12 +28,11 @@ void PX40LIN_CREATE();
 // Handles the event at the head of the queue for the dialog's level.
 void PX40LIN_MAIN();
 
-// 0 when the button "ゲスト・ログイン" may be used: a database this very start made whole
-// (every table new, DATABASE_CREATED_WHOLE), whose employee master and register read without
-// failure and hold nothing, so that the first departments and employees can be entered. -1
-// (protected) otherwise: the database was there before this start (a table made anew beside
-// others, or one that reads as empty, may have lost its records), an employee is stored, a form
-// is registered, or a read failed. The built-in administrator still opens master maintenance.
+// -1 (the button "ゲスト・ログイン" protected) when at least one employee holds master
+// authority, or when the employee master cannot be read whole and sound (a table the database
+// library finds damaged is not read at all); 0 when it was read and no employee holds master
+// authority, so that the first departments and employees can be entered, on the first start or
+// any later one. The built-in administrator still opens master maintenance.
 int16_t SYAINMST_GUESTCHECK();
 
 }  // namespace app

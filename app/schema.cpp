@@ -1,12 +1,15 @@
 // CREATEDATABASE and the table definitions (tabled in schema.h).
 //
-// The steps, in order: the folder; the check that no table lost its index while its data file
-// still holds records (nothing is touched before it passes); the catalogue when it is missing;
-// the registration of every table whose index file is missing; the opening of the catalogue;
-// the index header and key definitions of each registered table. Every result of the database
-// library is checked: a half-made database never runs on.
+// The steps, in order: the folder; the check that no table lost its index (missing, or holding
+// nothing) while its data file still holds records, and that the catalogue is there when tables
+// are (nothing is touched before they pass); the catalogue when it is missing; the opening of
+// the catalogue; the check that it lists every table whose files are there; the registration of
+// every table whose index was lost and that it does not list; the index header and key
+// definitions of each such table. Every result of the database library is checked: a half-made
+// database never runs on.
 #include "app/schema.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -116,10 +119,14 @@ std::string login_setting(const char* key, const char* fallback) {
     case plat::SettingsFault::LinkNowhere: reason = t.SETTINGS_LINK_NOWHERE; break;
     case plat::SettingsFault::TooLarge: reason = t.SETTINGS_TOO_LARGE; break;
     case plat::SettingsFault::Empty: reason = t.SETTINGS_EMPTY; break;
+    case plat::SettingsFault::Utf16: reason = t.SETTINGS_UTF16; break;
     case plat::SettingsFault::NulBytes: reason = at_line + t.SETTINGS_NUL; break;
     case plat::SettingsFault::Cut: reason = at_line + t.SETTINGS_CUT; break;
     case plat::SettingsFault::KeyOutsideSection: reason = at_line + t.SETTINGS_KEY_OUTSIDE; break;
     case plat::SettingsFault::SectionSpelling: reason = at_line + t.SETTINGS_SECTION_SPELLING; break;
+    case plat::SettingsFault::RepeatedSection:
+      reason = at_line + t.SETTINGS_SECTION + file.header + t.SETTINGS_REPEATED;
+      break;
     case plat::SettingsFault::NoSection: reason = t.SETTINGS_NO_SECTION; break;
     case plat::SettingsFault::ReadFailed:
     case plat::SettingsFault::None: reason = t.SETTINGS_READ_FAILED; break;
@@ -145,15 +152,29 @@ std::string login_setting(const char* key, const char* fallback) {
   plat::end_program(1);
 }
 
+// The length of the file at `path`: -1 when it is missing, or cannot be looked at (then it
+// may hold anything, and the library's open tells what it is).
+int64_t length_of(const std::string& path) {
+  if (!plat::file_exists(path)) return -1;
+  const int fn = plat::free_file();
+  if (fn == 0 || plat::open_binary(fn, path, plat::Share::Shared, false) != 0) return -1;
+  plat::FileGuard guard(fn);
+  return plat::file_length(fn);
+}
+
 // True when the data file exists and holds at least one byte, or cannot be looked at (then
 // it may hold records, and they must not be lost).
 bool data_file_holds_records(const std::string& path) {
-  if (!plat::file_exists(path)) return false;
-  const int fn = plat::free_file();
-  if (fn == 0) return true;
-  if (plat::open_binary(fn, path, plat::Share::Shared, false) != 0) return true;
-  plat::FileGuard guard(fn);
-  return plat::file_length(fn) != 0;
+  return plat::file_exists(path) && length_of(path) != 0;
+}
+
+// Ends the start-up over tables it cannot run on: the lines that name them, then what to do.
+[[noreturn]] void stop_on_tables(const std::vector<std::string>& lines, const std::string& help) {
+  const FrameTexts& x = texts();
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r";
+  plat::msgbox(text + help, plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
+  plat::end_program(1);
 }
 
 void create_table(const TableDef& t) {
@@ -240,7 +261,6 @@ void check_settings_file() {
 }
 
 void CREATEDATABASE() {
-  state().DATABASE_CREATED_WHOLE = false;
   if (!plat::dir_exists(DATABASE_FOLDER)) {
     // A file (or anything else) under the folder's name is not made into a folder: words, not
     // the internal error a failed mkdir would give.
@@ -255,31 +275,49 @@ void CREATEDATABASE() {
   }
 
   // A table whose index is gone would be made anew, and making it empties its data file. When
-  // that file holds records they are the company's forms: stop before anything is changed.
+  // that file holds records they are the company's forms: stop before anything is changed. An
+  // index file that holds nothing is as lost as a missing one (the library reads no table from
+  // it), and a start killed while it made the file leaves one so.
+  const FrameTexts& x = texts();
   std::vector<const TableDef*> fresh;
+  std::vector<std::string> lost;
   for (const TableDef* t : TABLES) {
-    if (plat::file_exists(data_path(*t) + ".IDX")) continue;
-    const std::string dat = data_path(*t) + ".DAT";
-    if (data_file_holds_records(dat)) {
-      const FrameTexts& x = texts();
-      plat::msgbox(x.INDEX_LOST + data_path(*t) + ".IDX\r" + x.INDEX_LOST_HELP, plat::Buttons::Ok,
-                   plat::Icon::Stop, x.VARNEL);
-      plat::end_program(1);
-    }
-    fresh.push_back(t);
+    const std::string idx = data_path(*t) + ".IDX";
+    const bool missing = !plat::file_exists(idx);
+    if (!missing && length_of(idx) != 0) continue;
+    if (data_file_holds_records(data_path(*t) + ".DAT"))
+      lost.push_back((missing ? x.INDEX_LOST : x.INDEX_EMPTY) + idx);
+    else
+      fresh.push_back(t);
   }
+  if (!lost.empty()) stop_on_tables(lost, x.INDEX_LOST_HELP);
+  // Tables there already need the catalogue that lists them: a new one would not. (Anything in
+  // the catalogue's place counts as one: its open names what it is.)
+  const bool had_catalogue = plat::name_taken(CATALOGUE_PATH);
+  if (!had_catalogue && fresh.size() != TABLES.size())
+    stop_on_tables({x.CATALOGUE_LOST + CATALOGUE_PATH}, x.CATALOGUE_LOST_HELP);
 
   const std::string password = DATABASE_PASSWORD();
-  if (!plat::file_exists(CATALOGUE_PATH) && vmrdb::QDB_CREATE_DATABASE(CATALOGUE_PATH, password) != -1)
+  if (!had_catalogue && vmrdb::QDB_CREATE_DATABASE(CATALOGUE_PATH, password) != -1)
     stop("PX40.QDB", "QDB_CREATE_DATABASE");
-  for (const TableDef* t : fresh)
-    if (vmrdb::QDB_INSERT_DATABASE(CATALOGUE_PATH, t->name, data_path(*t)) != -1)
-      stop(t->name, "QDB_INSERT_DATABASE");
+  // Opened first, so that a wrong password writes nothing, and that what the catalogue lists is
+  // known before a table is registered.
   if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
+  // A table whose files are there but that the catalogue does not list (its entry zeroed or
+  // overwritten) cannot be read at all: the catalogue is damaged.
+  std::vector<std::string> unlisted;
+  for (const TableDef* t : TABLES)
+    if (std::find(fresh.begin(), fresh.end(), t) == fresh.end() && vmrdb::QDB_OPEN_RECORD(t->name) != -1)
+      unlisted.push_back(x.DB_TABLE + t->name + " (" + data_path(*t) + ")");
+  if (!unlisted.empty()) {
+    unlisted.insert(unlisted.begin(), x.CATALOGUE_UNLISTED + CATALOGUE_PATH);
+    stop_on_tables(unlisted, x.CATALOGUE_LOST_HELP);
+  }
+  // A table made anew is registered unless the catalogue lists it already (its index was lost).
+  for (const TableDef* t : fresh)
+    if (vmrdb::QDB_OPEN_RECORD(t->name) != -1 && vmrdb::QDB_INSERT_DATABASE(CATALOGUE_PATH, t->name, data_path(*t)) != -1)
+      stop(t->name, "QDB_INSERT_DATABASE");
   for (const TableDef* t : fresh) create_table(*t);
-  // Only a database made whole now is known to be new: a table made anew beside others that
-  // hold records is one whose files were lost, and reads as empty all the same.
-  state().DATABASE_CREATED_WHOLE = fresh.size() == TABLES.size();
 }
 
 }  // namespace app

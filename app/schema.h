@@ -75,8 +75,9 @@ void check_settings_file();
 // Makes sure the folder, the catalogue and the seven tables exist, and opens the catalogue for
 // the rest of the run. Whatever it cannot do ends the program after a box that names the table
 // and the step (a folder that cannot be made: the internal-error box; a file in the folder's
-// place: words naming it); a table whose index file is gone while its data file holds records
-// ends it before anything is touched. DATABASE_CREATED_WHOLE tells whether it made all seven.
+// place: words naming it). Before anything is touched it ends the program, naming the files,
+// over a table whose index file is gone or holds nothing while its data file holds records, and
+// over tables without their catalogue; once the catalogue is open, over tables it does not list.
 void CREATEDATABASE();
 
 }  // namespace app

@@ -19,8 +19,13 @@ FrameTexts make_texts() {
   x.DB_STEP = t("手順: ");
   x.DB_CANNOT_GO_ON = t("フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。");
   x.INDEX_LOST = t("インデックスファイルが見つかりません: ");
+  x.INDEX_EMPTY = t("インデックスファイルが空です: ");
   x.INDEX_LOST_HELP = t("データファイルにはレコードがあるため、データを守るために起動を中止します。\r"
-                        "バックアップからインデックスファイルを元に戻してから起動してください。");
+                        "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。");
+  x.CATALOGUE_LOST = t("データベースのカタログファイルが見つかりません: ");
+  x.CATALOGUE_UNLISTED = t("データベースのカタログファイルに登録されていない表があります: ");
+  x.CATALOGUE_LOST_HELP = t("表のファイルはあるため、データを守るために起動を中止します。\r"
+                            "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。");
   x.NUMBER_NOT_DRAWN = t("申請番号を採番できませんでした。登録を中止します。");
   x.NUMBER_TRY_AGAIN = t("しばらくしてからもう一度やり直してください。");
   x.NUMBER_DAMAGED = t("申請番号の管理データが壊れているおそれがあります。管理者に連絡してください。");
@@ -57,10 +62,13 @@ FrameTexts make_texts() {
   x.SETTINGS_READ_FAILED = t("読み込みの途中でエラーが起きました。");
   x.SETTINGS_EMPTY = t("ファイルが空です。");
   x.SETTINGS_LINE = t(" 行目: ");
+  x.SETTINGS_UTF16 = t("文字コードが UTF-16 です。設定ファイルは CP932 (Shift_JIS) か UTF-8 で保存してください。");
   x.SETTINGS_NUL = t("NUL バイトがあります。ファイルが壊れています。");
   x.SETTINGS_CUT = t("行が改行で終わっていません。ファイルが途中で切れているおそれがあります (最後の行も改行で終えてください)。");
   x.SETTINGS_KEY_OUTSIDE = t("キーがどのセクションにも入っていません。");
   x.SETTINGS_SECTION_SPELLING = t("セクション名は [VARNEL] と大文字で書いてください。");
+  x.SETTINGS_SECTION = t("セクション ");
+  x.SETTINGS_REPEATED = t(" が二度目です。二度目のセクションのキーは読まれないため、一つのセクションにまとめてください。");
   x.SETTINGS_NO_SECTION = t("セクション [VARNEL] がありません。");
   x.SETTINGS_FIX = t("設定ファイルを直してから、もう一度起動してください。");
   x.ABOUT_CAPTION = t("著作権表示");

@@ -16,8 +16,13 @@ struct FrameTexts {
   std::string DB_TABLE;          // "表: "
   std::string DB_STEP;           // "手順: "
   std::string DB_CANNOT_GO_ON;
+  // Tables the start-up cannot run on: a line for each (what is wrong, the file), then what to do.
   std::string INDEX_LOST;        // an index file is missing beside a data file with records
+  std::string INDEX_EMPTY;       // an index file holds nothing beside a data file with records
   std::string INDEX_LOST_HELP;
+  std::string CATALOGUE_LOST;      // no catalogue beside tables' files
+  std::string CATALOGUE_UNLISTED;  // a catalogue that does not list tables whose files are there
+  std::string CATALOGUE_LOST_HELP;
   // The form counter gave no number: the first line, then one of the two that say why.
   std::string NUMBER_NOT_DRAWN;
   std::string NUMBER_TRY_AGAIN;   // locked, unreadable or not written: it may pass
@@ -62,10 +67,13 @@ struct FrameTexts {
   std::string SETTINGS_READ_FAILED;
   std::string SETTINGS_EMPTY;
   std::string SETTINGS_LINE;             // "行目: " after the line number
+  std::string SETTINGS_UTF16;
   std::string SETTINGS_NUL;
   std::string SETTINGS_CUT;
   std::string SETTINGS_KEY_OUTSIDE;
   std::string SETTINGS_SECTION_SPELLING;
+  std::string SETTINGS_SECTION;          // "セクション " before a repeated header...
+  std::string SETTINGS_REPEATED;         // ...and what is wrong with it after
   std::string SETTINGS_NO_SECTION;
   std::string SETTINGS_FIX;
   std::string ABOUT_CAPTION;     // "著作権表示"

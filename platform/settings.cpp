@@ -8,10 +8,13 @@
 //                   match whatever the case of their ASCII letters
 //
 // A section ends at the next line that begins with "[" and holds no "=". Nothing writes it.
-// Key lines before the first header belong to no section: the reader never finds them.
+// Key lines before the first header belong to no section: the reader never finds them. Nor does
+// it find the keys of a section whose header repeats an earlier one: it takes the first section
+// of a name and ends its search at the next header.
 //
 // Whole: a file written out completely ends its last line with a line end (a 1Ah byte may follow)
-// and holds no NUL byte. One cut while it was written or copied ends inside a line, and blocks a
+// and holds no NUL byte. A file saved as UTF-16 (Windows editors offer it as "Unicode") holds a NUL
+// byte beside every ASCII character: it is told as such, not as a damaged file. One cut while it was written or copied ends inside a line, and blocks a
 // crash left unwritten read as NUL bytes; the callers that must not take such a file for the
 // office's settings (inspect_settings_file) refuse it, the plain reader reads what it can.
 #include "platform/settings.h"
@@ -20,7 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,10 +177,31 @@ int line_of(const std::string& raw, size_t at) {
   return line;
 }
 
+// Is the file UTF-16? Its byte-order mark (FF FE or FE FF) says so, or, without one, the text it
+// begins with: a NUL byte beside every character of its first ASCII characters (a settings file
+// begins with a header, a comment or a key).
+bool utf16(const std::string& raw) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(raw[i]); };
+  if (raw.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) return true;
+  const size_t pairs = std::min<size_t>(raw.size() / 2, 16);
+  if (pairs < 2) return false;
+  bool little = true, big = true;
+  for (size_t i = 0; i < pairs; ++i) {
+    const unsigned char a = byte(2 * i), b = byte(2 * i + 1);
+    little = little && a != 0 && a < 0x80 && b == 0;
+    big = big && a == 0 && b != 0 && b < 0x80;
+  }
+  return little || big;
+}
+
 // What shows that the file is not whole: nothing in it, a NUL byte, a last line without its line
 // end (a 1Ah byte at the very end is the old end-of-file mark; blanks after the last line end
-// are no line).
+// are no line). Before them, a file in UTF-16, whose NUL bytes are its encoding.
 void find_damage(const std::string& raw, const std::vector<std::string>& lines, plat::SettingsFileState& state) {
+  if (utf16(raw)) {
+    state.fault = SettingsFault::Utf16;
+    return;
+  }
   bool blank = true;
   for (const std::string& l : lines)
     if (!l.empty()) blank = false;
@@ -199,13 +225,15 @@ void find_damage(const std::string& raw, const std::vector<std::string>& lines, 
 }
 
 // The first line whose key or header the reader would pass over although it was meant: a key
-// before any header, or a header of `section` in another spelling; else whether `section` is
-// there at all.
+// before any header, a header of `section` in another spelling, or a header that repeats an
+// earlier one (of any section: the reader passes over the second of every name); else whether
+// `section` is there at all.
 void find_content_fault(const std::vector<std::string>& lines, std::string_view section,
                         plat::SettingsFileState& state) {
   const std::string want_section = plat::upper_ascii(plat::trim(section));
   bool header_seen = false;
   bool found = false;
+  std::set<std::string> names;  // of the headers met, as the reader compares them
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty()) continue;
@@ -214,6 +242,13 @@ void find_content_fault(const std::vector<std::string>& lines, std::string_view 
       header_seen = true;
       if (line.size() < 2) continue;
       const std::string name = line.substr(1, line.size() - 2);
+      // A line that begins with "[" and holds "=" is a key line inside a section.
+      if (plat::find_char(line, '=') == std::string::npos && !names.insert(name).second) {
+        state.fault = SettingsFault::RepeatedSection;
+        state.line = number;
+        state.header = line;
+        return;
+      }
       if (name == want_section) found = true;
       if (name != want_section && plat::upper_ascii(plat::trim(name)) == want_section && line.back() == ']') {
         state.fault = SettingsFault::SectionSpelling;

@@ -28,10 +28,12 @@ enum class SettingsFault {
   TooLarge,           // more than MAX_SETTINGS_BYTES
   ReadFailed,         // the system could not read it
   Empty,              // it holds nothing (or blanks only)
+  Utf16,              // saved as UTF-16 (its text has a NUL byte beside every ASCII character)
   NulBytes,           // a NUL byte, which no text file holds: its blocks were never written
   Cut,                // its last line has no line end: it was cut while written or copied
   KeyOutsideSection,  // a key line before the first section header
   SectionSpelling,    // a header names the section asked for, but not as the reader finds it
+  RepeatedSection,    // a section header repeats an earlier one: the reader never reaches its keys
   NoSection,          // the section asked for is not in it
 };
 
@@ -39,7 +41,8 @@ struct SettingsFileState {
   bool exists = false;  // something stands where read_setting looks for the file
   std::string path;     // that name (CP932); empty when nothing stands there
   SettingsFault fault = SettingsFault::None;
-  int line = 0;         // the line at fault (from 1), for NulBytes, Cut and the last three
+  int line = 0;         // the line at fault (from 1), for NulBytes, Cut and the last four
+  std::string header;   // RepeatedSection: the header line, as written (CP932)
 };
 
 // A value read together with what the file it came from is.
@@ -51,9 +54,11 @@ struct CheckedSetting {
 // The file read_setting reads, read whole and looked over for the callers that must not take a
 // damaged file for a missing one. It exists when anything at all stands at its name (a folder, a
 // pipe, a link that leads nowhere) or its folder cannot be looked into; then it must be a regular
-// file this user can read whole, not empty, without NUL bytes, its last line ended by a line end
-// (a cut inside a value shows so), every key under a section, and it must hold `section` (the one
-// the caller relies on) in the spelling the reader finds ("[varnel]" is not section VARNEL).
+// file this user can read whole, not empty, not UTF-16, without NUL bytes, its last line ended by
+// a line end (a cut inside a value shows so), every key under a section, no section twice (of any
+// name: the reader takes the first and never reaches the keys of the second), and it must hold
+// `section` (the one the caller relies on) in the spelling the reader finds ("[varnel]" is not
+// section VARNEL).
 // Lines beginning with ";" or "#" before the first section are taken for comments there.
 SettingsFileState inspect_settings_file(std::string_view file, std::string_view section);
 

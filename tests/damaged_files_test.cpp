@@ -1,10 +1,11 @@
-// Damaged table files against the application: its start, a read (the list of forms), the
-// drawing of a form number and a save, on an office that holds forms. The database library
-// names the damaged file; the application never takes a damaged table for an empty one: no
-// number is drawn over a damaged register, nothing is written into a damaged table, the guest
-// button stays closed. And a save whose transaction file cannot be written and closed whole
-// (the temporary folder's disk full at any write or at the close, another error of its disk)
-// touches no table.
+// Damaged table files against the application: its start, a read (the list of forms, a master),
+// the drawing of a form number and a save, on an office that holds forms. Each damaged table is
+// named in a box whose advice matches what is damaged (the rebuild of the index where it keeps
+// every record, else the DataBase folder from a backup), before anything else is said or done;
+// the application never takes a damaged table for an empty one: no number is drawn over a
+// damaged register, nothing is written into a damaged table, the guest button stays closed. And
+// a save whose transaction file cannot be written and closed whole (the temporary folder's disk
+// full at any write or at the close, another error of its disk) touches no table.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "app/dbio.h"
 #include "app/register.h"
+#include "tests/masters_fixture.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -41,6 +43,153 @@ bool box_starting(const Program& run, const char* utf8) {
   for (const plat::BoxShown& b : run.env.boxes)
     if (b.text.rfind(cp(utf8), 0) == 0) return true;
   return false;
+}
+
+// An office whose seven tables all hold records: departments, employees, approvers, the counter,
+// an overtime request with its register entry and a money form.
+void seed_whole_office() {
+  seed_office();
+  seed_request(request("00000001"), app::MISYONIN);
+  app::KinShinseiTranRecord money;
+  money.SHINSEINUMBER = "00000002";
+  money.SYAINNUMBER = "1001";
+  money.DENPYOTYPE = "1";
+  scenario::seed(app::KINSHINSEITRAN, {money.encode()});
+  ASSERT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", "00000002"), -1);
+}
+
+// Zeroes the catalogue block of the table, as a failing disk or a careless tool leaves it.
+void zero_catalogue_entry(const std::string& db, const app::TableDef& t) {
+  change(db + "PX40.QDB", [&](std::string& b) {
+    const std::string name = plat::pad_bytes(t.name, 254);
+    for (size_t at = 512; at + 512 <= b.size(); at += 512)
+      if (b.compare(at, 254, name) == 0) {
+        std::fill(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 512), '\0');
+        return;
+      }
+    ADD_FAILURE() << t.name << " is not in the catalogue";
+  });
+}
+
+// A table that cannot be read at all (its index file empty, or its catalogue entry zeroed) is
+// named when the program starts, before the login: no screen reads it for "not registered",
+// "try again later" or an empty list, no number is drawn, nothing is saved. The start stops with
+// code 1, and nothing is written.
+TEST(DamagedFiles, ATableThatCannotBeReadAtAllIsNamedAtTheStart) {
+  const std::string empty_help =
+      "データファイルにはレコードがあるため、データを守るために起動を中止します。\r"
+      "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。";
+  const std::string catalogue_help =
+      "表のファイルはあるため、データを守るために起動を中止します。\r"
+      "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。";
+  for (const app::TableDef* t : app::TABLES) {
+    for (const bool index_emptied : {true, false}) {
+      SCOPED_TRACE(std::string(t->name) + (index_emptied ? ": its index file emptied" : ": its catalogue entry zeroed"));
+      Program run;
+      const std::string db = run.folder + "DataBase/";
+      seed_whole_office();
+      if (index_emptied)
+        change(db + t->base + ".IDX", [](std::string& b) { b.clear(); });
+      else
+        zero_catalogue_entry(db, *t);
+      const auto files = run.database_files();
+      const std::string box =
+          index_emptied ? "インデックスファイルが空です: .\\DataBase\\" + std::string(t->base) + ".IDX\r" + empty_help
+                        : "データベースのカタログファイルに登録されていない表があります: .\\DataBase\\PX40.QDB\r表: " +
+                              std::string(t->name) + " (.\\DataBase\\" + t->base + ")\r" + catalogue_help;
+      run.then([] { ADD_FAILURE() << "the program started"; });
+      EXPECT_EQ(run.start(), 1);
+      ASSERT_EQ(run.env.boxes.size(), 1u);
+      scenario::expect_box(run, 0, box.c_str(), "Varnel");
+      EXPECT_FALSE(run.env.window_shown);
+      EXPECT_EQ(run.database_files(), files);
+    }
+  }
+}
+
+// Index damage beside a sound data file, met at a read through a master screen: the box names
+// the index and offers the rebuild where it keeps every record (Yes: the table is whole again,
+// and the screen reads it); where records are held by no entry any more, it says to restore the
+// DataBase folder, and the files stay as they were. A one-key table: what its one tree loses,
+// no other key lists.
+TEST(DamagedFiles, IndexDamageOffersTheRebuildWheneverItKeepsEveryRecord) {
+  using masters_fixture::BUSYO;
+  auto i32_at = [](const std::string& b, size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+  };
+  // The index record of key 1's root, and where a node's slot 0 keeps its child.
+  auto root_of = [&](const std::string& b) { return i32_at(b, 1026 + 988); };
+  auto child_at = [](int32_t n) { return static_cast<size_t>(n - 1) * 1026 + 900; };
+  const Damage child_past_end = [&](const std::string& db) {
+    change(db + "PX40M01.IDX", [&](std::string& b) {
+      const size_t at = child_at(root_of(b));
+      ASSERT_NE(i32_at(b, at), 0);
+      const int32_t past = static_cast<int32_t>(b.size() / 1026 + 2);
+      for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(past) >> (8 * i));
+    });
+  };
+  const Damage leaf_zeroed = [&](const std::string& db) {
+    change(db + "PX40M01.IDX", [&](std::string& b) {
+      int32_t n = i32_at(b, child_at(root_of(b)));
+      ASSERT_NE(n, 0);
+      while (i32_at(b, child_at(n)) != 0) n = i32_at(b, child_at(n));
+      std::fill(b.begin() + static_cast<std::ptrdiff_t>(child_at(n) - 900),
+                b.begin() + static_cast<std::ptrdiff_t>(child_at(n) - 900 + 1026), '\0');
+    });
+  };
+  struct Case {
+    const char* name;
+    Damage damage;
+    const char* box;  // UTF-8
+    bool rebuild;
+  };
+  const Case cases[] = {
+      {"the root's first child entry led past the end of the index", child_past_end,
+       "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r.\\DataBase\\PX40M01.IDX\r"
+       "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
+       true},
+      {"a leaf zeroed", leaf_zeroed,
+       "インデックスファイルが壊れています\rデータファイルのレコードがインデックスから失われています\r"
+       ".\\DataBase\\PX40M01.IDX\rDataBaseフォルダをバックアップから戻してください",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    run.without_login();
+    const std::string db = run.folder + "DataBase/";
+    std::vector<std::string> departments;
+    for (int i = 1; i <= 15; ++i) {
+      char code[3];
+      std::snprintf(code, sizeof code, "%02d", i);
+      departments.push_back(app::BusyoMasterRecord{code, cp("部署") + code}.encode());
+    }
+    scenario::seed(app::BUSYOMASTER, departments);
+    c.damage(db);
+    const auto files = run.database_files();
+    run.env.answer_boxes({plat::ANSWER_YES});
+    masters_fixture::open_master(run, BUSYO);
+    masters_fixture::confirm_key(run, BUSYO, "07", 3);
+    run.then([&] {
+         ASSERT_FALSE(run.env.boxes.empty());
+         scenario::expect_box(run, 0, c.box, "VmrDB", c.rebuild ? plat::Buttons::YesNo : plat::Buttons::Ok,
+                              c.rebuild ? plat::Icon::Question : plat::Icon::Stop);
+         if (c.rebuild) {
+           EXPECT_EQ(run.env.boxes.size(), 1u);
+           EXPECT_EQ(masters_fixture::text_of(11), cp("部署07"));
+         }
+       })
+        .keys("\x1b")
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    if (c.rebuild)
+      EXPECT_EQ(scenario::all_records(app::BUSYOMASTER), departments);
+    else
+      EXPECT_EQ(run.database_files(), files);
+  }
 }
 
 TEST(DamagedFiles, NoNumberIsDrawnOverADamagedRegisterAndNothingIsWrittenIntoIt) {
@@ -99,8 +248,7 @@ TEST(DamagedFiles, NoNumberIsDrawnOverADamagedRegisterAndNothingIsWrittenIntoIt)
       return false;
     };
     // Every question of the library is answered No: the damage stays as it is.
-    run.then([&] { EXPECT_EQ(VMR_GETPROTECT(GUEST_BUTTON), 1); })
-        .login("yamada", "pw")
+    run.login("yamada", "pw")
         // The read: the list of forms says it could not read them, and shows none.
         .then([&] { run.env.boxes.clear(); })
         .answers({plat::ANSWER_NO, plat::ANSWER_NO})
@@ -160,8 +308,8 @@ TEST(DamagedFiles, ACatalogueThatIsAFolderIsNamedAtTheStart) {
 }
 
 // The employee master's data file cut short in an office with employees and no forms: the
-// login cannot find the employee, the guest button stays closed, and the master maintenance of
-// the built-in administrator cannot be opened on it either.
+// guest button stays closed, and the login says it cannot read the employee master (not that the
+// name is not registered).
 TEST(DamagedFiles, ADamagedEmployeeMasterGivesNoGuestButton) {
   Program run;
   const std::string db = run.folder + "DataBase/";
@@ -177,7 +325,8 @@ TEST(DamagedFiles, ADamagedEmployeeMasterGivesNoGuestButton) {
                                   "インデックスにあるレコードがデータファイルから失われています\r"
                                   ".\\DataBase\\PX40M02.DAT\r"
                                   "DataBaseフォルダをバックアップから戻してください"));
-        EXPECT_TRUE(run.box_shown("指定のログイン名は登録されていません"));
+        EXPECT_TRUE(run.box_shown("社員マスタを読み込めないため、ログインできません。"));
+        EXPECT_FALSE(run.box_shown("指定のログイン名は登録されていません"));
       })
       .end();
   EXPECT_EQ(run.start(), 0);

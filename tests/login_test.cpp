@@ -102,7 +102,7 @@ TEST(Login, OnAnEmptyDatabaseTheGuestButtonOpensOnlyMasterMaintenance) {
 // Damage to an employee master that holds employees, beside a register that holds a form.
 using Damage = std::function<void(const std::string& database)>;
 
-TEST(Login, TheGuestButtonIsUsableOnlyOnTheDatabaseThisStartMade) {
+TEST(Login, TheGuestButtonIsUsableWhileNoEmployeeOfASoundMasterHoldsMasterAuthority) {
   const Damage none;
   const Damage data_emptied = [](const std::string& db) {
     scenario::change_file(db + "PX40M02.DAT", [](std::string& b) { b.clear(); });
@@ -129,7 +129,8 @@ TEST(Login, TheGuestButtonIsUsableOnlyOnTheDatabaseThisStartMade) {
   const Damage master_deleted = [](const std::string& db) {
     for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + "PX40M02" + ext), 0);
   };
-  // The root of its key 1 emptied: keys 2 and 3 still list the employees.
+  // The root of its key 1 emptied: keys 2 and 3 still list the employees, and the rebuild is
+  // offered.
   const Damage key1_root_zeroed = [](const std::string& db) {
     scenario::change_file(db + "PX40M02.IDX", [](std::string& b) {
       std::fill(b.begin() + scenario::INDEX_NODES_OFFSET, b.begin() + scenario::INDEX_NODES_OFFSET + 1026, '\0');
@@ -141,24 +142,33 @@ TEST(Login, TheGuestButtonIsUsableOnlyOnTheDatabaseThisStartMade) {
     bool form;                          // a form is registered
     Damage damage;
     bool protected_;
+    size_t boxes = 0;              // of the database library, naming the file (the login adds none)
+    int answer = plat::ANSWER_NO;  // to its rebuild question
   };
   const Case cases[] = {
-      // Only the start that made the database may use the button: a database that was there
-      // before, empty as it may look, could have lost its employees.
-      {"an empty database made by an earlier start, its first departments entered", {}, false, none, true},
-      {"employees without master authority", {0, 0}, false, none, true},
+      // On any start, not only the first: an office that ended its first start before it entered
+      // an employee gets back into the masters.
+      {"an empty database made by an earlier start, its first departments entered", {}, false, none, false},
+      {"employees without master authority", {0, 0}, false, none, false},
+      {"forms without employees", {}, true, none, false},
       // The next start after an employee was given master authority.
       {"the last of three holds it", {0, 0, 2}, false, none, true},
-      {"forms without employees", {}, true, none, true},
-      // An employee master that reads as empty beside the forms was damaged, not never filled.
-      {"the employee master's data file emptied", {1, 0}, true, data_emptied, true},
-      {"the employee master's data file cut short", {1, 0}, true, data_cut, true},
-      {"the employee master's key trees zeroed", {1, 0}, true, nodes_zeroed, true},
-      {"the employee master's files are another table's", {1, 0}, true, foreign, true},
-      {"the employee master cannot be read", {0}, false, data_gone, true},
-      {"the register cannot be read", {}, false, register_gone, true},
-      {"the employee master's files deleted and made anew", {1, 0}, false, master_deleted, true},
-      {"the root of the employee master's key 1 emptied", {1, 0}, false, key1_root_zeroed, true},
+      // A master that cannot be read, or that is damaged, closes it, whoever it holds.
+      {"the employee master's data file emptied", {0, 0}, true, data_emptied, true, 1},
+      {"the employee master's data file cut short", {0, 0}, true, data_cut, true, 1},
+      {"the employee master's key trees zeroed", {0, 0}, true, nodes_zeroed, true, 1},
+      {"the employee master's files are another table's", {0, 0}, true, foreign, true, 1},
+      {"the employee master's data file deleted", {0}, false, data_gone, true},
+      {"the root of the employee master's key 1 emptied, its rebuild declined", {0, 0}, false, key1_root_zeroed, true, 1},
+      // Rebuilt, it is sound again and read whole.
+      {"the root of the employee master's key 1 emptied and rebuilt", {0, 0}, false, key1_root_zeroed, false, 1,
+       plat::ANSWER_YES},
+      {"the same rebuilt, one employee holding master authority", {1, 0}, false, key1_root_zeroed, true, 1,
+       plat::ANSWER_YES},
+      // Only the employee master counts.
+      {"the register cannot be read", {}, false, register_gone, false},
+      // Whoever can delete the files can delete the whole folder: a table made anew is empty.
+      {"the employee master's files deleted and made anew", {1, 0}, false, master_deleted, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +184,7 @@ TEST(Login, TheGuestButtonIsUsableOnlyOnTheDatabaseThisStartMade) {
     entry.SHINSEIID = "PX40T01";
     scenario::seed(app::SHINSEITRAN, c.form ? std::vector<std::string>{entry.encode()} : std::vector<std::string>{});
     if (c.damage) c.damage(run.folder + "DataBase/");
+    run.env.answer_boxes({c.answer});
     run.then([&] { EXPECT_EQ(VMR_GETPROTECT(GUEST_BUTTON), c.protected_ ? 1 : 0); })
         .click(GUEST_BUTTON)
         .then([&] {
@@ -183,10 +194,8 @@ TEST(Login, TheGuestButtonIsUsableOnlyOnTheDatabaseThisStartMade) {
         })
         .end();
     EXPECT_EQ(run.start(), 0);
-    // The database library may refuse a damaged file with a box of its own; the login adds none.
-    if (!c.damage) {
-      EXPECT_TRUE(run.env.boxes.empty());
-    }
+    EXPECT_EQ(run.env.boxes.size(), c.boxes);
+    for (const plat::BoxShown& b : run.env.boxes) EXPECT_NE(b.text.find("PX40M02"), std::string::npos);
   }
 }
 

@@ -58,7 +58,7 @@ TEST(Startup, AnIndexLostBesideItsRecordsStopsTheStartTouchingNothing) {
   EXPECT_EQ(first.env.boxes[0].text,
             plat::from_utf8("インデックスファイルが見つかりません: .\\DataBase\\PX40M01.IDX\r"
                             "データファイルにはレコードがあるため、データを守るために起動を中止します。\r"
-                            "バックアップからインデックスファイルを元に戻してから起動してください。"));
+                            "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。"));
   EXPECT_EQ(first.env.boxes[0].icon, plat::Icon::Stop);
   EXPECT_EQ(first.database_files(), before);
   EXPECT_FALSE(first.env.window_shown);
@@ -130,6 +130,15 @@ TEST(Startup, OnlyNoSettingsFileAtAllGivesTheBuiltInLoginsAndAnythingElseMustBeW
     const char* reason;      // or it stops saying this
   };
   const std::string cut = "[FONT]\r\nFONTSIZE=2\r\n" + office;
+  // The office's file as a Windows editor saves it as "Unicode" (with its byte-order mark), and
+  // in big-endian UTF-16 without one.
+  auto utf16 = [](const std::string& ascii, bool little, bool mark) {
+    std::string out = mark ? std::string(little ? "\xFF\xFE" : "\xFE\xFF") : std::string();
+    for (char c : ascii) out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const std::string repeated = " が二度目です。二度目のセクションのキーは読まれないため、一つのセクションにまとめてください。";
+  const std::string ours_twice = "7 行目: セクション [VARNEL]" + repeated, font_twice = "6 行目: セクション [FONT]" + repeated;
   const Case cases[] = {
       {"no settings file: the built-in logins", NONE, "", "", "pxadmin", "qorvelantupinex", nullptr},
       {"the office's own", TEXT, "[FONT]\r\nFONTSIZE=2\r\n" + office, "", "chef", "geheim", nullptr},
@@ -174,6 +183,15 @@ TEST(Startup, OnlyNoSettingsFileAtAllGivesTheBuiltInLoginsAndAnythingElseMustBeW
       {"our section in lower case", TEXT, "[FONT]\r\nFONTSIZE=2\r\n\r\n[varnel]\r\nADMIN_LOGIN_NAME=chef\r\n", "",
        nullptr, nullptr, "4 行目: セクション名は [VARNEL] と大文字で書いてください。"},
       {"without our section", TEXT, "[FONT]\r\nFONTSIZE=2\r\n", "", nullptr, nullptr, "セクション [VARNEL] がありません。"},
+      {"saved as UTF-16", TEXT, utf16(office, true, true), "", nullptr, nullptr,
+       "文字コードが UTF-16 です。設定ファイルは CP932 (Shift_JIS) か UTF-8 で保存してください。"},
+      {"UTF-16 big-endian without a byte-order mark", TEXT, utf16(office, false, false), "", nullptr, nullptr,
+       "文字コードが UTF-16 です。設定ファイルは CP932 (Shift_JIS) か UTF-8 で保存してください。"},
+      // The reader takes the first section of a name: the second one's keys would be lost.
+      {"our section twice", TEXT, office + "[FONT]\r\nFONTSIZE=2\r\n\r\n[VARNEL]\r\nGUEST_LOGIN_WORD=gast\r\n", "",
+       nullptr, nullptr, ours_twice.c_str()},
+      {"another section twice", TEXT, "[FONT]\r\nFONTSIZE=2\r\n" + office + "[FONT]\r\nFONTSIZE=3\r\n", "", nullptr,
+       nullptr, font_twice.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -92,6 +92,7 @@ const Texts& texts() {
     x.index_damaged = plat::from_utf8("インデックスファイルが壊れていて読めません");
     x.repair_failed = plat::from_utf8("テーブルを修復できませんでした");
     x.catalogue_damaged = plat::from_utf8("データベースのカタログファイルが壊れています");
+    x.index_empty = plat::from_utf8("インデックスファイルが空です");
     x.index_broken = plat::from_utf8("インデックスファイルが壊れています");
     x.data_broken = plat::from_utf8("データファイルが壊れています");
     x.header_broken = plat::from_utf8("インデックスファイルのヘッダが壊れています");
@@ -101,6 +102,7 @@ const Texts& texts() {
     x.entries_changed = plat::from_utf8("インデックスの項目がレコードと合いません");
     x.keys_disagree = plat::from_utf8("キーによってレコードの数が合いません");
     x.records_unlisted = plat::from_utf8("データファイルのレコードがインデックスに一つもありません");
+    x.records_lost = plat::from_utf8("データファイルのレコードがインデックスから失われています");
     x.ask_rebuild = plat::from_utf8("インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）");
     x.restore_backup = plat::from_utf8("DataBaseフォルダをバックアップから戻してください");
     x.transaction_cut = plat::from_utf8("トランザクションファイルがレコードの途中で切れています");

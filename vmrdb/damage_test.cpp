@@ -1,9 +1,9 @@
 // Damage that no writer of the library leaves (a file cut, swapped, copied from another
 // database, a node or a root zeroed, bytes changed), on a scrambled and a plain table of three
-// keys: no read takes the table for a smaller or an empty one, no batch writes into it, one box
-// names the file and what is wrong; the rebuild of the index is offered where it keeps every
-// record (and then lists each under every key, its files sound), the words say to restore the
-// DataBase folder where it cannot.
+// keys and one of one key: no read takes the table for a smaller or an empty one, no batch
+// writes into it, one box names the file and what is wrong; the rebuild of the index is offered
+// where it keeps every record (and then lists each under every key, its files sound), the words
+// say to restore the DataBase folder where it cannot.
 #include <algorithm>
 #include <functional>
 
@@ -15,7 +15,7 @@
 namespace vmrdb::test {
 namespace {
 
-const std::string D = ".\\DataBase\\D", OTHER = ".\\DataBase\\OTHER";
+const std::string D = ".\\DataBase\\D", OTHER = ".\\DataBase\\OTHER", ONE = ".\\DataBase\\ONE";
 constexpr int RECLEN = 24;
 constexpr int RECORDS = 120;  // enough for trees of several levels
 const std::vector<std::vector<Field>> KEYS = {
@@ -42,6 +42,27 @@ std::string& zero_node(std::string& idx, int64_t n) {
   std::fill(idx.begin() + (n - 1) * 1026, idx.begin() + n * 1026, '\0');
   return idx;
 }
+int32_t i32_at(const std::string& b, size_t at) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+                              static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+                              static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+                              static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+}
+void put_i32_at(std::string& b, size_t at, int32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+}
+// Where node n's slot i begins its key, child and record number.
+size_t key_at(int64_t n, int i) { return static_cast<size_t>(n - 1) * 1026 + 4 + 64 * static_cast<size_t>(i); }
+size_t child_at(int64_t n, int i) { return static_cast<size_t>(n - 1) * 1026 + 900 + 4 * static_cast<size_t>(i); }
+int32_t root_of(const std::string& idx, int key) { return i32_at(idx, static_cast<size_t>(key) * 1026 + 988); }
+// The last used slot of node n.
+int last_slot(const std::string& idx, int64_t n) {
+  int last = 13;
+  while (last > 0 && std::all_of(idx.begin() + static_cast<std::ptrdiff_t>(key_at(n, last)),
+                                 idx.begin() + static_cast<std::ptrdiff_t>(key_at(n, last) + 64), [](char c) { return c == 0; }))
+    --last;
+  return last;
+}
 
 const char* const RESTORE = "DataBaseフォルダをバックアップから戻してください";
 const char* const REBUILD = "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）";
@@ -52,6 +73,7 @@ const char* const CHANGED = "データファイルのレコードがインデッ
 const char* const NODES = "インデックスのノードのつながりが壊れています";
 const char* const ENTRIES = "インデックスの項目がレコードと合いません";
 const char* const DISAGREE = "キーによってレコードの数が合いません";
+const char* const LOST = "データファイルのレコードがインデックスから失われています";
 
 class Damaged : public QdbTest, public ::testing::WithParamInterface<bool> {
  protected:
@@ -63,9 +85,12 @@ class Damaged : public QdbTest, public ::testing::WithParamInterface<bool> {
     open_database();
     make_table("D", RECLEN, GetParam(), KEYS, true);
     make_table("OTHER", RECLEN, GetParam(), KEYS, false);
+    make_table("ONE", RECLEN, GetParam(), {KEYS[0]}, true);
     records.clear();
     for (int i = 0; i < RECORDS; ++i) records.push_back(rec(i));
     for (int i = 0; i < RECORDS; i += 20) ASSERT_EQ(insert("D", {records.begin() + i, records.begin() + i + 20}), -1);
+    // A table of one key: what its tree loses, no other key lists.
+    for (int i = 0; i < RECORDS; i += 20) ASSERT_EQ(insert("ONE", {records.begin() + i, records.begin() + i + 20}), -1);
     // Another table of the same shape, holding other records: its files are what a careless
     // copy puts in place.
     std::vector<std::string> other;
@@ -79,22 +104,22 @@ class Damaged : public QdbTest, public ::testing::WithParamInterface<bool> {
   // A selection of every record by key k as a caller makes it (its two bounds, then the
   // selection), and a batch (its transaction file, then the apply), stopping at the first step
   // that fails: the result of that step.
-  static float select_all(int k) {
+  static float select_all(const std::string& table, int k) {
     IndexKey lo, hi;
-    if (!qdb_ok(QDB_SET_KEYS("D", static_cast<int16_t>(k), lo, {""}, {""}, 1))) return 0;
-    if (!qdb_ok(QDB_SET_KEYS("D", static_cast<int16_t>(k), hi, {""}, {""}, 2))) return 0;
-    return QDB_SELECT_RECORDS("D", static_cast<int16_t>(k), lo, hi);
+    if (!qdb_ok(QDB_SET_KEYS(table, static_cast<int16_t>(k), lo, {""}, {""}, 1))) return 0;
+    if (!qdb_ok(QDB_SET_KEYS(table, static_cast<int16_t>(k), hi, {""}, {""}, 2))) return 0;
+    return QDB_SELECT_RECORDS(table, static_cast<int16_t>(k), lo, hi);
   }
-  static float batch(float (*apply)(const std::string&), const std::string& record) {
-    const int fn = static_cast<int>(QDB_CREATE_TRAN("D"));
+  static float batch(const std::string& table, float (*apply)(const std::string&), const std::string& record) {
+    const int fn = static_cast<int>(QDB_CREATE_TRAN(table));
     if (fn <= 0) return 0;
     EXPECT_EQ(plat::put_record(fn, 1, record), 0);
     EXPECT_EQ(plat::close_file(fn), 0);
-    return apply("D");
+    return apply(table);
   }
-  std::vector<std::string> all_by(int k) {
-    if (!qdb_ok(QDB_SELECT_RECORDS("D", static_cast<int16_t>(k), std::string(64, '\0'), std::string(64, '\xFF')))) return {};
-    return read_transaction("D");
+  std::vector<std::string> all_by(int k, const std::string& table = "D") {
+    if (!qdb_ok(QDB_SELECT_RECORDS(table, static_cast<int16_t>(k), std::string(64, '\0'), std::string(64, '\xFF')))) return {};
+    return read_transaction(table);
   }
   // The box shown: its lines (UTF-8) and buttons.
   void expect_box(const std::vector<std::string>& lines, plat::Buttons buttons) {
@@ -115,12 +140,16 @@ struct Case {
   const char* words;
   const char* found;
   std::string file;
-  bool rebuild;  // the rebuild keeps every record
+  bool rebuild;                   // the rebuild keeps every record
+  std::string table = "D";        // the damaged table
+  const char* also_found = nullptr;  // what the tests' own check of the files names too
 };
 
 std::vector<Case> cases() {
   const std::string idx = D + ".IDX", dat = D + ".DAT";
   return {
+      // An index that holds nothing: the open's result 1, as for a missing one, but named.
+      {"the index file emptied", [=] { write(idx, ""); }, "インデックスファイルが空です", nullptr, idx, false},
       {"the data file cut to nothing", [=] { write(dat, ""); }, DATA_BROKEN, GONE, dat, false},
       {"the data file cut on a record boundary", [=] { change(dat, [](std::string& b) { b.resize(b.size() - 30 * RECLEN); }); },
        DATA_BROKEN, GONE, dat, false},
@@ -175,6 +204,45 @@ std::vector<Case> cases() {
          });
        },
        INDEX_BROKEN, ENTRIES, idx, true},
+      // Keys in order, every node reached once, every entry building its record: only the bound
+      // the parent sets is broken, so a search below that bound never finds the keys above it.
+      {"a separator of key 1's root lowered below the last key it leads to",
+       [=] {
+         change(idx, [](std::string& b) {
+           const int32_t root = root_of(b, 1);
+           const int32_t child = i32_at(b, child_at(root, 0));
+           const int last = last_slot(b, child);
+           ASSERT_NE(child, 0);
+           ASSERT_GT(last, 0);
+           std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(key_at(child, last - 1)), 64,
+                       b.begin() + static_cast<std::ptrdiff_t>(key_at(root, 0)));
+         });
+       },
+       INDEX_BROKEN, NODES, idx, true, "D", "key above its parent's bound"},
+      // The node the entry led to is reached by no tree now: the rebuild reads its entries all
+      // the same, and keeps every record.
+      {"a child entry of a one-key table's root led past the end of the index",
+       [=] {
+         change(ONE + ".IDX", [](std::string& b) {
+           const int32_t root = root_of(b, 1);
+           ASSERT_NE(i32_at(b, child_at(root, 0)), 0);
+           put_i32_at(b, child_at(root, 0), static_cast<int32_t>(b.size() / 1026 + 3));
+         });
+       },
+       INDEX_BROKEN, NODES, ONE + ".IDX", true, "ONE", "outside the index"},
+      // No entry holds those records any more (nor their scramble index): no rebuild brings
+      // them back.
+      {"a leaf of a one-key table zeroed",
+       [=] {
+         change(ONE + ".IDX", [](std::string& b) {
+           const int32_t root = root_of(b, 1);
+           int32_t n = i32_at(b, child_at(root, 0));
+           ASSERT_NE(n, 0);
+           while (i32_at(b, child_at(n, 0)) != 0) n = i32_at(b, child_at(n, 0));
+           zero_node(b, n);
+         });
+       },
+       INDEX_BROKEN, LOST, ONE + ".IDX", false, "ONE"},
   };
 }
 
@@ -188,8 +256,17 @@ TEST_P(Damaged, ATableThatNoWriterLeftSoIsNeitherReadNorWritten) {
     if (!first) SetUp();
     first = false;
     c.damage();
-    const std::string idx = bytes_of(D + ".IDX"), dat = bytes_of(D + ".DAT");
-    std::vector<std::string> lines{c.words, c.found, plat::to_utf8(c.file), c.rebuild ? REBUILD : RESTORE};
+    const std::string base = ".\\DataBase\\" + c.table;
+    if (c.also_found) {
+      const FileCheck check = check_table_files(base);
+      EXPECT_TRUE(std::any_of(check.problems.begin(), check.problems.end(),
+                              [&](const std::string& p) { return p.find(c.also_found) != std::string::npos; }));
+    }
+    const std::string idx = bytes_of(base + ".IDX"), dat = bytes_of(base + ".DAT");
+    std::vector<std::string> lines{c.words};
+    if (c.found) lines.push_back(c.found);
+    lines.push_back(plat::to_utf8(c.file));
+    lines.push_back(c.rebuild ? REBUILD : RESTORE);
     for (int work = 0; work < 4; ++work) {
       SCOPED_TRACE("work " + std::to_string(work));
       env.boxes.clear();
@@ -197,15 +274,15 @@ TEST_P(Damaged, ATableThatNoWriterLeftSoIsNeitherReadNorWritten) {
       env.sleep10(200);  // a later piece of work is told again
       float result = 0;
       switch (work) {
-        case 0: result = select_all(2); break;
-        case 1: result = batch(QDB_INSERT_RECORDS, rec(5000)); break;
-        case 2: result = batch(QDB_UPDATE_RECORDS, rec(3, "changed")); break;
-        case 3: result = batch(QDB_DELETE_RECORDS, rec(3)); break;
+        case 0: result = select_all(c.table, c.table == "D" ? 2 : 1); break;
+        case 1: result = batch(c.table, QDB_INSERT_RECORDS, rec(5000)); break;
+        case 2: result = batch(c.table, QDB_UPDATE_RECORDS, rec(3, "changed")); break;
+        case 3: result = batch(c.table, QDB_DELETE_RECORDS, rec(3)); break;
       }
       EXPECT_EQ(result, 0);
       expect_box(lines, c.rebuild ? plat::Buttons::YesNo : plat::Buttons::Ok);
-      EXPECT_EQ(bytes_of(D + ".IDX"), idx);
-      EXPECT_EQ(bytes_of(D + ".DAT"), dat);
+      EXPECT_EQ(bytes_of(base + ".IDX"), idx);
+      EXPECT_EQ(bytes_of(base + ".DAT"), dat);
     }
     env.boxes.clear();
     EXPECT_EQ(select("OTHER", 1, "CODE", "").size(), static_cast<size_t>(RECORDS + 40));
@@ -223,18 +300,19 @@ TEST_P(Damaged, TheRebuildOfADamagedIndexKeepsEveryRecord) {
     if (!first) SetUp();
     first = false;
     c.damage();
-    const std::string dat = bytes_of(D + ".DAT");
+    const std::string base = ".\\DataBase\\" + c.table;
+    const std::string dat = bytes_of(base + ".DAT");
     env.boxes.clear();
     env.answer_boxes({plat::ANSWER_YES});
-    EXPECT_EQ(all_by(1), records);
+    EXPECT_EQ(all_by(1, c.table), records);
     EXPECT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(bytes_of(D + ".DAT"), dat);
-    const FileCheck check = check_table_files(D);
+    EXPECT_EQ(bytes_of(base + ".DAT"), dat);
+    const FileCheck check = check_table_files(base);
     EXPECT_EQ(check.problems, std::vector<std::string>{});
     EXPECT_EQ(check.live_records, RECORDS);
-    for (int k = 2; k <= 3; ++k) EXPECT_EQ(all_by(k).size(), records.size());
-    ASSERT_EQ(insert("D", {rec(5000)}), -1);
-    EXPECT_EQ(all_by(1).size(), records.size() + 1);
+    for (int k = 2; k <= 3 && c.table == "D"; ++k) EXPECT_EQ(all_by(k).size(), records.size());
+    ASSERT_EQ(insert(c.table, {rec(5000)}), -1);
+    EXPECT_EQ(all_by(1, c.table).size(), records.size() + 1);
     EXPECT_EQ(env.boxes.size(), 1u);
   }
 }
@@ -244,7 +322,7 @@ TEST_P(Damaged, TheRebuildOfADamagedIndexKeepsEveryRecord) {
 TEST_P(Damaged, OneSelectionToldOnce) {
   write(D + ".DAT", "");
   env.boxes.clear();
-  EXPECT_EQ(select_all(2), 0);
+  EXPECT_EQ(select_all("D", 2), 0);
   EXPECT_EQ(env.boxes.size(), 1u);
 }
 

@@ -212,10 +212,10 @@ int compare_keys(std::string_view a, std::string_view b);
 // The library's own texts, converted once.
 struct Texts {
   std::string disk_full, io_error, error_number, not_a_file, record_length, key_count, index_cut, data_size,
-      other_table, index_damaged, repair_failed, catalogue_damaged;
+      other_table, index_damaged, repair_failed, catalogue_damaged, index_empty;
   // What the look at a table's files found (verify.cpp), and what helps.
   std::string index_broken, data_broken, header_broken, records_gone, records_changed, nodes_broken,
-      entries_changed, keys_disagree, records_unlisted, ask_rebuild, restore_backup, transaction_cut;
+      entries_changed, keys_disagree, records_unlisted, records_lost, ask_rebuild, restore_backup, transaction_cut;
 };
 const Texts& texts();
 // Shows a box of the library, or, while a table is held, keeps it for when it is released.

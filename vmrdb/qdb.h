@@ -49,7 +49,8 @@ constexpr int PATH_FIELD_LENGTH = 128;
 // The tests of success, one per family of results.
 // -1 / 0: the catalogue, table creation, key bounds, selections and batches.
 constexpr bool qdb_ok(float result) { return result == -1; }
-// QDB_OPEN and QDB_LOCK_OPEN: 0 opened (1 / 2 a missing index / data file, QDB_REFUSED).
+// QDB_OPEN and QDB_LOCK_OPEN: 0 opened (1 / 2 a missing index / data file, 1 also an index that
+// holds no record, which a box names; QDB_REFUSED).
 constexpr bool qdb_opened(int16_t result) { return result == 0; }
 // The open result of a table whose files do not belong together, that are not regular files,
 // or that needed a repair that failed: a box has named the file, nothing was written.

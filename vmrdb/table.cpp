@@ -196,6 +196,18 @@ void note_damage_told(const plat::FileStamp& index, const plat::FileStamp& data)
   S.told = {S.table_id, index, data, plat::env().ticks()};
 }
 
+// An index file that holds no record: the table cannot be read, and what it held comes back
+// only with the DataBase folder. Told with the file once for what one piece of work asks, as
+// damage is; the open's result stays 1, as for a missing index. (A missing file is left to the
+// caller's words: the application makes every missing index at its start, or stops there.)
+int16_t empty_index(const std::string& file) {
+  close_table_files();
+  const plat::FileStamp none;
+  if (!damage_told(none, none)) show_file_box(texts().index_empty, file + "\r" + texts().restore_backup);
+  note_damage_told(none, none);
+  return 1;
+}
+
 // Refuses the table being opened: its files are closed first, then the box names the file
 // (and, for files that are not the table's, says what brings the table back).
 int16_t refuse(const std::string& words, const std::string& file, bool restore = false) {
@@ -274,10 +286,7 @@ std::optional<int16_t> open_files(Opening& o) {
   if (err == plat::ERR_FILE_NOT_FOUND) return 1;
   if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.idx);
   S.INDEX_FILENO = static_cast<int16_t>(fn);
-  if (read_index_head(false) <= 0) {
-    close_table_files();
-    return 1;
-  }
+  if (read_index_head(false) <= 0) return empty_index(o.idx);
   if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
     close_table_files();
     // Another database's index is the wrong password the system names; bytes that are no
@@ -649,8 +658,8 @@ int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef) {
   return -1;
 }
 
-// Opens the current table for reading: 0, 1 index file missing, 2 data file missing,
-// QDB_REFUSED (a box named the file).
+// Opens the current table for reading: 0, 1 index file missing or holding no record (a box names
+// the latter), 2 data file missing, QDB_REFUSED (a box named the file).
 int16_t QDB_OPEN(const std::string& data_path) { return open_table(data_path, false); }
 
 // Opens the current table for writing (data and transaction files not shared; the in-use flag

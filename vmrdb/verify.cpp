@@ -4,24 +4,31 @@
 // middle of a batch leaves the in-use flag set, and the repair rebuilds) is never read as a
 // smaller or an empty one, nor written into.
 //
-// A table's files are sound when:
-//   - every key's tree, walked from its root, reaches only nodes of the index file (18 up to
-//     the last record), each at most once in all the trees, none empty but a root, its used
-//     slots first and their keys in key order, no key above the bound of the entry that leads
-//     down to it, and no deeper than the 4096 levels of a path;
-//   - every node of the index file is reached by one of the trees;
-//   - every live data entry points at a record of the data file that is not zero bytes and
-//     builds the entry's key (unscrambled with the entry's index, the same for all the
-//     record's entries), and lists it once under its key;
-//   - the keys agree on the records: a record listed under one key is listed under every key.
-// A data record that no key lists is no damage (a record refused for a duplicate key stays so),
-// unless no key lists any: trees emptied beside a data file that holds records.
+// A table's files are sound when (one procedure below for each rule, in the order they run):
+//   - walk_trees: every key's tree, walked from its root, reaches only nodes of the index file
+//     (18 up to the last record), each at most once in all the trees, none empty but a root,
+//     its used slots first and their keys in key order, no key above the bound of the entry
+//     that leads down to it, and no deeper than the 4096 levels of a path; every live data
+//     entry points at a record inside the data file that is not zero bytes, and lists it once
+//     under its key;
+//   - every_node_reached: every node of the index file is reached by one of the trees;
+//   - check_entries_built: every live data entry's record builds the entry's key (unscrambled
+//     with the entry's index);
+//   - keys_agree: a record listed under one key is listed under every key;
+//   - trees_emptied: trees that list nothing beside a data file that holds records were
+//     emptied (read so, the table would pass for a new one).
+// A data record that no key lists is no damage otherwise (a record refused for a duplicate key
+// stays so).
 //
-// What is wrong decides what helps. The rebuild of the index that follows a writer that
-// ended (repair.cpp) keeps every record that a key lists and whose key it builds; it helps
-// when every record of the data file that is not zero bytes is such a record, and no entry
-// points at a record that is gone (past the end of the data file, or zero bytes). Otherwise
-// records are gone or were changed, and only a copy of the DataBase folder brings them back.
+// What is wrong decides what helps (verdict). The rebuild of the index (repair.cpp) keeps a
+// record that a live entry lists under a key the record builds, whether a tree reaches that
+// entry's node or none does (a child entry that leads nowhere leaves the node it led to
+// unreached, and its entries are still read), unless the record builds a key of zero bytes under
+// some key. When every record of the data file that is not zero bytes is so kept, and no entry
+// points at a record that is gone (past the end of the data file, or zero bytes), the damage is
+// the index's and the rebuild is offered. Otherwise records are gone, or were changed, or no
+// entry holds them any more (the scramble index of a record is kept only in its entries), and
+// only a copy of the DataBase folder brings them back.
 #include <algorithm>
 
 #include "platform/errors.h"
@@ -56,6 +63,31 @@ bool zero_bytes(const char* p, size_t n) {
   return n == 0 || (p[0] == '\0' && std::memcmp(p, p + 1, n - 1) == 0);
 }
 
+// The held table's files as the look reads them.
+struct Files {
+  const char* iv = nullptr;  // the index file, `records` records
+  const char* dv = nullptr;  // the data file, `whole` records
+  int64_t records = 0, whole = 0;
+  int reclen = 0, keys = 0;
+  bool scrambled = false;
+  std::array<KeyDefinition, MAX_KEYS + 1> kd;
+
+  NodeView node(int64_t n) const {
+    return NodeView{reinterpret_cast<const unsigned char*>(iv) + (n - 1) * INDEX_RECORD_LENGTH};
+  }
+  bool deleted(int64_t r) const {
+    return zero_bytes(dv + static_cast<size_t>(r - 1) * reclen, static_cast<size_t>(reclen));
+  }
+  // Record r unscrambled with `scramble` into `plain`; false for an index no table has.
+  bool plain_record(int64_t r, uint8_t scramble, std::string& plain) const {
+    plain.assign(dv + static_cast<size_t>(r - 1) * reclen, static_cast<size_t>(reclen));
+    if (!scrambled) return true;
+    if (scramble < 1 || scramble > 8) return false;
+    QDB_CONV_SEQ(plain, scramble);
+    return true;
+  }
+};
+
 // One live data entry met in a walk.
 struct Met {
   int32_t record;
@@ -66,6 +98,152 @@ struct Met {
   int16_t slot;
 };
 
+// What the walk of every key's tree found.
+struct Walk {
+  std::vector<uint8_t> reached;  // by index record: a tree reached it
+  std::vector<uint16_t> listed;  // by data record: the keys that list it (bit k)
+  std::vector<Met> met;
+  bool past_end = false;  // an entry of a record past the end of the data file
+  bool gone = false;      // an entry of a record of zero bytes
+  bool broken = false;    // the trees' structure
+};
+
+// Walks every key's tree from its root. A fault is noted and the walk goes on past it: what
+// the other keys still list decides whether the rebuild helps.
+void walk_trees(const Files& f, Walk& w) {
+  w.reached.assign(static_cast<size_t>(f.records) + 1, 0);
+  w.listed.assign(static_cast<size_t>(f.whole) + 1, 0);
+  struct Level {
+    int32_t node;
+    int slot;
+    const unsigned char* bound;  // the key of the entry that leads down here (nullptr at a root)
+  };
+  std::vector<Level> path;
+  for (int k = 1; k <= f.keys; ++k) {
+    const unsigned char* previous = nullptr;
+    path.assign(1, Level{f.kd[k].root_node, 0, nullptr});
+    w.reached[static_cast<size_t>(f.kd[k].root_node)] = 1;
+    while (!path.empty()) {
+      Level& at = path.back();
+      const NodeView nd = f.node(at.node);
+      if (at.slot == NODE_SLOTS || nd.empty_slot(at.slot)) {
+        // An empty slot ends the used ones: none may follow, and only a root may be empty.
+        for (int i = at.slot + 1; i < NODE_SLOTS; ++i) w.broken = w.broken || !nd.empty_slot(i);
+        w.broken = w.broken || (at.slot == 0 && path.size() > 1);
+        path.pop_back();
+        continue;
+      }
+      const int i = at.slot++;
+      const unsigned char* key = nd.key(i);
+      const bool in_order = !previous || std::memcmp(key, previous, KEY_LENGTH) >= 0;
+      const bool within_bound = !at.bound || std::memcmp(key, at.bound, KEY_LENGTH) <= 0;
+      if (!in_order || !within_bound) w.broken = true;
+      if (const int32_t child = nd.child(i); child != 0) {
+        if (child < FIRST_NODE || child > f.records || w.reached[static_cast<size_t>(child)] ||
+            path.size() >= static_cast<size_t>(PATH_LEVELS)) {
+          w.broken = true;
+          continue;
+        }
+        w.reached[static_cast<size_t>(child)] = 1;
+        path.push_back(Level{child, 0, key});
+        continue;
+      }
+      previous = key;
+      const int32_t r = nd.data(i);
+      if (r == 0) continue;  // a dead entry
+      if (r < 0 || r > f.whole) {
+        w.past_end = true;
+        continue;
+      }
+      if (f.deleted(r)) {
+        w.gone = true;
+        continue;
+      }
+      uint16_t& keys_of = w.listed[static_cast<size_t>(r)];
+      if (keys_of & (1u << k)) {
+        w.broken = true;
+        continue;
+      }
+      keys_of = static_cast<uint16_t>(keys_of | 1u << k);
+      w.met.push_back({r, static_cast<int16_t>(k), nd.scramble(i), key, at.node, static_cast<int16_t>(i)});
+    }
+  }
+}
+
+bool every_node_reached(const Files& f, const Walk& w) {
+  for (int64_t n = FIRST_NODE; n <= f.records; ++n)
+    if (!w.reached[static_cast<size_t>(n)]) return false;
+  return true;
+}
+
+// Does every entry's record build its key? `kept` (by data record) gets the scramble index of
+// an entry that lists the record under a key it builds (-1: none). Each record is unscrambled
+// once for each index its entries hold.
+bool check_entries_built(const Files& f, Walk& w, std::vector<int16_t>& kept) {
+  std::sort(w.met.begin(), w.met.end(), [](const Met& a, const Met& b) {
+    return a.record != b.record ? a.record < b.record : a.scramble < b.scramble;
+  });
+  kept.assign(static_cast<size_t>(f.whole) + 1, -1);
+  bool all = true;
+  bool readable = false;
+  std::string plain;
+  for (size_t a = 0; a < w.met.size(); ++a) {
+    const Met& m = w.met[a];
+    if (a == 0 || w.met[a - 1].record != m.record || w.met[a - 1].scramble != m.scramble)
+      readable = f.plain_record(m.record, m.scramble, plain);
+    const bool builds = readable && builds_key(f.kd[m.key], plain, m.entry_key);
+    all = all && builds;
+    if (builds) kept[static_cast<size_t>(m.record)] = m.scramble;
+  }
+  return all;
+}
+
+bool keys_agree(const Files& f, const Walk& w) {
+  const uint16_t all_keys = static_cast<uint16_t>(((1u << f.keys) - 1) << 1);
+  for (int64_t r = 1; r <= f.whole; ++r) {
+    const uint16_t keys_of = w.listed[static_cast<size_t>(r)];
+    if (keys_of != 0 && keys_of != all_keys) return false;
+  }
+  return true;
+}
+
+bool trees_emptied(const Files& f, const Walk& w) {
+  if (f.keys == 0 || !w.met.empty()) return false;
+  for (int64_t r = 1; r <= f.whole; ++r)
+    if (!f.deleted(r)) return true;
+  return false;
+}
+
+// Does the rebuild keep every record of the data file that is not zero bytes? `kept` comes in
+// with the records an entry of a tree lists under a key they build; the entries of nodes no tree
+// reaches are read as the rebuild reads them, and a record that builds a key of zero bytes
+// under some key (which no entry can hold) is not kept.
+bool rebuild_keeps_every_record(const Files& f, const Walk& w, std::vector<int16_t>& kept) {
+  std::string plain;
+  for (int64_t n = FIRST_NODE; n <= f.records; ++n) {
+    if (w.reached[static_cast<size_t>(n)]) continue;
+    const NodeView nd = f.node(n);
+    for (int i = 0; i < NODE_SLOTS && !nd.empty_slot(i); ++i) {
+      const int32_t r = nd.data(i);
+      if (nd.child(i) != 0 || r < 1 || r > f.whole || kept[static_cast<size_t>(r)] >= 0 || f.deleted(r)) continue;
+      if (!f.plain_record(r, nd.scramble(i), plain)) continue;
+      for (int k = 1; k <= f.keys && kept[static_cast<size_t>(r)] < 0; ++k)
+        if (builds_key(f.kd[k], plain, nd.key(i))) kept[static_cast<size_t>(r)] = nd.scramble(i);
+    }
+  }
+  char key[KEY_LENGTH];
+  for (int64_t r = 1; r <= f.whole; ++r) {
+    if (f.deleted(r)) continue;
+    const int16_t scramble = kept[static_cast<size_t>(r)];
+    if (scramble < 0 || !f.plain_record(r, static_cast<uint8_t>(scramble), plain)) return false;
+    for (int k = 1; k <= f.keys; ++k) {
+      build_key(f.kd[k], plain, key);
+      if (zero_bytes(key, KEY_LENGTH)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -75,129 +253,46 @@ std::optional<Damage> check_table(int64_t index_length, int64_t data_length) {
   const Texts& t = texts();
   const std::string idx = trimmed(S.INDEX_PATH), dat = trimmed(S.DATA_PATH);
   const IndexHeader& h = S.HEADER_BUFFER;
-  const int reclen = h.record_length;
-  const int keys = std::clamp<int>(h.key_count, 0, MAX_KEYS);
-  const bool scrambled = h.scramble_flag == 1;
+  Files f;
+  f.reclen = h.record_length;
+  f.keys = std::clamp<int>(h.key_count, 0, MAX_KEYS);
+  f.scrambled = h.scramble_flag == 1;
   std::string index_buffer, data_buffer;
   int error = 0;
-  const char* iv = whole_file(S.INDEX_FILENO, S.TABLE_ON_SERVER, index_length, index_buffer, error);
-  if (!iv) check_file(error != 0 ? error : plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
-  const char* dv = whole_file(S.DATA_FILENO, S.TABLE_ON_SERVER, data_length, data_buffer, error);
+  f.iv = whole_file(S.INDEX_FILENO, S.TABLE_ON_SERVER, index_length, index_buffer, error);
+  if (!f.iv) check_file(error != 0 ? error : plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
+  f.dv = whole_file(S.DATA_FILENO, S.TABLE_ON_SERVER, data_length, data_buffer, error);
   if (error != 0) check_file(error, S.DATA_FILENO, "QDB_OPEN");
-  const int64_t records = index_length / INDEX_RECORD_LENGTH;
-  const int64_t whole = data_length / reclen;
-  auto node = [&](int64_t n) { return NodeView{reinterpret_cast<const unsigned char*>(iv) + (n - 1) * INDEX_RECORD_LENGTH}; };
-  std::array<KeyDefinition, MAX_KEYS + 1> kd;
-  for (int k = 1; k <= keys; ++k)
-    kd[k] = KeyDefinition::decode({iv + static_cast<size_t>(k) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH});
+  f.records = index_length / INDEX_RECORD_LENGTH;
+  f.whole = data_length / f.reclen;
+  for (int k = 1; k <= f.keys; ++k)
+    f.kd[k] = KeyDefinition::decode({f.iv + static_cast<size_t>(k) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH});
 
-  std::vector<uint8_t> reached(static_cast<size_t>(records) + 1, 0);
-  std::vector<uint16_t> listed(static_cast<size_t>(whole) + 1, 0);
-  std::vector<Met> met;
-  bool past_end = false, gone = false, broken = false;
-  struct Level {
-    int32_t node;
-    int slot;
-    const unsigned char* bound;  // the key of the entry that leads down here (nullptr at a root)
-  };
-  std::vector<Level> path;
-  for (int k = 1; k <= keys; ++k) {
-    const unsigned char* previous = nullptr;
-    path.assign(1, Level{kd[k].root_node, 0, nullptr});
-    reached[static_cast<size_t>(kd[k].root_node)] = 1;
-    // A fault is noted and the walk goes on past it: what the other keys still list decides
-    // whether the rebuild helps.
-    while (!path.empty()) {
-      Level& at = path.back();
-      const NodeView nd = node(at.node);
-      if (at.slot == NODE_SLOTS || nd.empty_slot(at.slot)) {
-        // An empty slot ends the used ones: none may follow, and only a root may be empty.
-        for (int i = at.slot + 1; i < NODE_SLOTS; ++i) broken = broken || !nd.empty_slot(i);
-        broken = broken || (at.slot == 0 && path.size() > 1);
-        path.pop_back();
-        continue;
-      }
-      const int i = at.slot++;
-      const unsigned char* key = nd.key(i);
-      if ((previous && std::memcmp(key, previous, KEY_LENGTH) < 0) ||
-          (at.bound && std::memcmp(key, at.bound, KEY_LENGTH) > 0))
-        broken = true;
-      if (const int32_t child = nd.child(i); child != 0) {
-        if (child < FIRST_NODE || child > records || reached[static_cast<size_t>(child)] ||
-            path.size() >= static_cast<size_t>(PATH_LEVELS)) {
-          broken = true;
-          continue;
-        }
-        reached[static_cast<size_t>(child)] = 1;
-        path.push_back(Level{child, 0, key});
-        continue;
-      }
-      previous = key;
-      const int32_t r = nd.data(i);
-      if (r == 0) continue;  // a dead entry
-      if (r < 0 || r > whole) {
-        past_end = true;
-        continue;
-      }
-      if (zero_bytes(dv + static_cast<size_t>(r - 1) * reclen, static_cast<size_t>(reclen))) {
-        gone = true;
-        continue;
-      }
-      uint16_t& keys_of = listed[static_cast<size_t>(r)];
-      if (keys_of & (1u << k)) {
-        broken = true;
-        continue;
-      }
-      keys_of = static_cast<uint16_t>(keys_of | 1u << k);
-      met.push_back({r, static_cast<int16_t>(k), nd.scramble(i), key, at.node, static_cast<int16_t>(i)});
-    }
-  }
-  if (past_end || gone) return Damage{t.data_broken, t.records_gone, dat, false};
-  for (int64_t n = FIRST_NODE; n <= records && !broken; ++n) broken = !reached[static_cast<size_t>(n)];
-
-  // Every entry's record builds its key: each record unscrambled once for each index its
-  // entries hold.
-  std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) {
-    return a.record != b.record ? a.record < b.record : a.scramble < b.scramble;
-  });
-  std::vector<uint8_t> kept(static_cast<size_t>(whole) + 1, 0);  // 1: the rebuild keeps it
-  bool unbuilt = false;
-  std::string plain;
-  for (size_t a = 0; a < met.size(); ++a) {
-    const Met& m = met[a];
-    if (a == 0 || met[a - 1].record != m.record || met[a - 1].scramble != m.scramble) {
-      plain.assign(dv + static_cast<size_t>(m.record - 1) * reclen, static_cast<size_t>(reclen));
-      if (scrambled && m.scramble >= 1 && m.scramble <= 8) QDB_CONV_SEQ(plain, m.scramble);
-    }
-    const bool builds = (!scrambled || (m.scramble >= 1 && m.scramble <= 8)) && builds_key(kd[m.key], plain, m.entry_key);
-    unbuilt = unbuilt || !builds;
-    if (builds) kept[static_cast<size_t>(m.record)] = 1;
-  }
-  const uint16_t all_keys = static_cast<uint16_t>(((1u << keys) - 1) << 1);
-  bool disagree = false;
-  for (int64_t r = 1; r <= whole && !disagree; ++r)
-    disagree = listed[static_cast<size_t>(r)] != 0 && listed[static_cast<size_t>(r)] != all_keys;
-  // Trees that list nothing beside a data file that holds records were emptied: read so, the
-  // table would pass for a new one.
-  if (keys > 0 && met.empty()) {
-    for (int64_t r = 1; r <= whole; ++r)
-      if (!zero_bytes(dv + static_cast<size_t>(r - 1) * reclen, static_cast<size_t>(reclen)))
-        return Damage{t.index_broken, t.records_unlisted, idx, false};
-  }
-  if (!unbuilt && !disagree && !broken) {
+  Walk w;
+  walk_trees(f, w);
+  if (w.past_end || w.gone) return Damage{t.data_broken, t.records_gone, dat, false};
+  const bool structure = !w.broken && every_node_reached(f, w);
+  std::vector<int16_t> kept;
+  const bool built = check_entries_built(f, w, kept);
+  const bool agree = keys_agree(f, w);
+  const bool emptied = trees_emptied(f, w);
+  if (structure && built && agree && !emptied) {
     // A batch that deletes or updates records finds their entries where this look met them,
     // instead of walking the entries of each key value up to them.
     std::array<std::vector<QdbState::SeenEntry>*, MAX_KEYS + 1> seen{};
-    for (int k = 1; k <= keys; ++k) seen[static_cast<size_t>(k)] = &entries_met(k);
-    for (const Met& m : met) note_met(*seen[static_cast<size_t>(m.key)], m.record, m.node, m.slot);
+    for (int k = 1; k <= f.keys; ++k) seen[static_cast<size_t>(k)] = &entries_met(k);
+    for (const Met& m : w.met) note_met(*seen[static_cast<size_t>(m.key)], m.record, m.node, m.slot);
     return std::nullopt;
   }
-  // The rebuild keeps a record that an entry lists under a key it builds: it helps when that
-  // is every record the data file holds.
-  for (int64_t r = 1; r <= whole; ++r)
-    if (!kept[static_cast<size_t>(r)] && !zero_bytes(dv + static_cast<size_t>(r - 1) * reclen, static_cast<size_t>(reclen)))
-      return Damage{t.data_broken, t.records_changed, dat, false};
-  return Damage{t.index_broken, broken ? t.nodes_broken : unbuilt ? t.entries_changed : t.keys_disagree, idx, true};
+  // The verdict: the index's damage, which the rebuild mends, or records that only a copy of
+  // the folder brings back.
+  const std::string& what = !structure ? t.nodes_broken
+                            : !built   ? t.entries_changed
+                            : !agree   ? t.keys_disagree
+                                       : t.records_unlisted;
+  if (rebuild_keeps_every_record(f, w, kept)) return Damage{t.index_broken, what, idx, true};
+  if (!built) return Damage{t.data_broken, t.records_changed, dat, false};
+  return Damage{t.index_broken, emptied ? t.records_unlisted : t.records_lost, idx, false};
 }
 
 }  // namespace detail
