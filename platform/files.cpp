@@ -872,7 +872,8 @@ int write_whole_file(std::string_view path, std::string_view bytes) {
 // - The new file is written beside the old one, in its folder, and renamed over it only once it
 //   is whole and on the disk. The rename is the one step after which the name gives either file
 //   whole, so a disk that fills up, a failed write or an end of the program meanwhile leaves the
-//   old file as it was. Nothing is ever written over the old file in place.
+//   old file as it was (a program killed meanwhile leaves the hidden new file beside it, never
+//   in its place). Nothing is ever written over the old file in place.
 // - Its name is "." + the old name + "." + six letters or digits (hidden, as the desktop's file
 //   manager shows a folder; a name too long for that takes "." + the six + ".tmp"), made with
 //   O_EXCL and never through a link: nothing planted under that name beforehand is written.
