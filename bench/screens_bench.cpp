@@ -4,7 +4,8 @@
 //   work                     ours                                      SQLite peer
 //   export of N forms        WRITE_EXPORT_FILE, every state ticked,    one query joining the
 //                            the whole year: every form is written     register and the forms in
-//                                                                      number order, the same CSV
+//                            beside the earlier file, flushed to the   number order, the same CSV
+//                            disk and renamed over it                  put in place the same way
 //   fill of a list over      LIST_FILL of an open list (rows into      one query in the list's
 //   N register entries       its list box): the applicant's two        order (the list's test in
 //                            lists, an approver's and accounting's     SQL, no limit) over the
@@ -36,6 +37,7 @@
 // lines, negative amounts, and advance lines on requests.
 //
 //   screens_bench [--reps=N] [--sizes=N,N,...] [--only=text]
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -336,7 +338,9 @@ void peer_export(const std::string& path) {
       " ORDER BY r.number");
   bind_text(st, 1, export_selection().from);
   bind_text(st, 2, export_selection().to);
-  FILE* f = std::fopen(path.c_str(), "wb");
+  // As ours replaces the earlier file: the new one beside it, on the disk, then renamed over it.
+  const std::string beside = path + ".new";
+  FILE* f = std::fopen(beside.c_str(), "wb");
   must(f != nullptr, "peer file");
   std::string line = heading + "\r\n";
   sql_exec("BEGIN");
@@ -377,7 +381,11 @@ void peer_export(const std::string& path) {
   sql_exec("COMMIT");
   sqlite3_finalize(st);
   must(std::fwrite(line.data(), 1, line.size(), f) == line.size(), "peer write");
+  must(std::fflush(f) == 0 && ::fdatasync(::fileno(f)) == 0, "peer flush");
   must(std::fclose(f) == 0, "peer close");
+  must(std::rename(beside.c_str(), path.c_str()) == 0, "peer rename");
+  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  must(folder >= 0 && ::fsync(folder) == 0 && ::close(folder) == 0, "peer folder flush");
 }
 
 // ---- the fill, by the peer: the same rows

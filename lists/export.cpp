@@ -20,6 +20,11 @@
 // (SHINSEIID "PX40T01"), it has a form record (the first of kinds "0" to "Z" under its number)
 // and that record's date lies in the range.
 //
+// Writing: the file goes where the user chose it (a path of the file dialog, in which "\" is a
+// character of a name) and replaces an earlier one only once it is whole and on the disk
+// (plat::open_replacement): a full disk, a failed write or a refusal leaves the earlier file
+// as it was and removes the new one, and the user is told which of these happened.
+//
 // Reading: the register and the money-form table are each selected once, in key order, and
 // walked together, each read in place a block at a time (app::Selection): the forms' walk only
 // moves forward, to the first form of each exported entry's number. The forms are selected
@@ -152,6 +157,11 @@ int write_form(int fn, std::string_view k, std::string& line) {
   return 0;
 }
 
+// The result of an export stopped by error number e of its file.
+ExportResult write_failure(int e) {
+  return e == plat::ERR_DISK_FULL ? ExportResult::DiskFull : ExportResult::CannotWrite;
+}
+
 // Does the register entry (stored record) pass the status and overtime tests?
 bool SELECTED_ENTRY(std::string_view entry, const ExportSelection& selection) {
   const uint8_t status = app::byte_at(entry, ENTRY_STATUS);
@@ -206,19 +216,26 @@ void BUTTON18_CLICK() {
     selection.status[STATUS_OF_BOX[i]] = VMR_GETCHECK(static_cast<int16_t>(FIRST_BOX + i)) != 0;
   selection.from = VMR_GETWINDOWTEXT(FROM_FIELD);
   selection.to = VMR_GETWINDOWTEXT(TO_FIELD);
-  switch (WRITE_EXPORT_FILE(path, selection)) {
+  const ExportResult result = WRITE_EXPORT_FILE(path, selection);
+  switch (result) {
     case ExportResult::CannotRead:
       tell(tx.CANNOT_READ);
       return;
     case ExportResult::CannotWrite:
-      tell(tx.CANNOT_WRITE + "\r" + path);
+    case ExportResult::DiskFull: {
+      std::string text = result == ExportResult::DiskFull ? tx.DISK_FULL : tx.CANNOT_WRITE;
+      text += "\r" + path;
+      if (plat::file_exists(path, plat::PathKind::Chosen)) text += "\r" + tx.EARLIER_KEPT;
+      tell(text);
       return;
+    }
     case ExportResult::Written:
       break;
   }
   // The desktop's launcher may hand the file over and return at once; the window keeps
   // repainting meanwhile.
-  if (!plat::env().open_document(path, true)) tell(tx.NO_OPENER + "\r" + path, plat::Icon::Information);
+  if (!plat::env().open_document(path, true, plat::PathKind::Chosen))
+    tell(tx.NO_OPENER + "\r" + path, plat::Icon::Information);
 }
 
 // The check boxes are read when the export runs, the date fields when used: these events
@@ -258,10 +275,7 @@ std::string CSV_PATH(std::string_view chosen) {
 }
 
 std::string FILE_NAME_OF(std::string_view path) {
-  const size_t back = plat::rfind_char(path, '\\');
-  const size_t slash = plat::rfind_char(path, '/');
-  size_t at = back;
-  if (slash != std::string_view::npos && (at == std::string_view::npos || slash > at)) at = slash;
+  const size_t at = path.rfind('/');
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
@@ -287,9 +301,11 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
   }
 
   const int fn = plat::free_file();
-  if (fn == 0 || plat::open_output(fn, path) != 0) return ExportResult::CannotWrite;
+  if (fn == 0) return ExportResult::CannotWrite;
+  if (const int e = plat::open_replacement(fn, path, plat::PathKind::Chosen)) return write_failure(e);
+  // Given up, whatever stops the export, the new file is removed and the earlier one stays.
   plat::FileGuard file(fn);
-  if (plat::print_line(fn, export_texts().HEADING) != 0) return ExportResult::CannotWrite;
+  if (const int e = plat::print_line(fn, export_texts().HEADING)) return write_failure(e);
 
   // The shared buffers end with the last entry read and the last form found, as when each was
   // read into them; they are decoded once the walk ends, however it ends.
@@ -328,10 +344,12 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
     last.form = f;
     const std::string_view date = app::text_at(form, FORM_DATE);  // compared byte by byte, unsigned
     if (date < std::string_view(selection.from) || date > std::string_view(selection.to)) continue;
-    if (write_form(fn, form, line) != 0) return ExportResult::CannotWrite;
+    if (const int e = write_form(fn, form, line)) return write_failure(e);
   }
-  // Closing writes what is still buffered: its failure is a failed export too.
-  return plat::close_file(file.release()) == 0 ? ExportResult::Written : ExportResult::CannotWrite;
+  // The lines still buffered are written and the file put in place: a failure there is a failed
+  // export too.
+  if (const int e = plat::commit_replacement(file.release())) return write_failure(e);
+  return ExportResult::Written;
 }
 
 void PX40X01_CREATE() {

@@ -20,19 +20,22 @@ struct ExportSelection {
 enum class ExportResult {
   Written,      // the file holds the heading and every selected form
   CannotRead,   // the register or a form record could not be read: the export stopped
-  CannotWrite,  // the file could not be created or written
+  CannotWrite,  // the file could not be created, written or put in place
+  DiskFull,     // the file's disk has no room for it
 };
 
-// Writes the CSV file (format at the top of export.cpp) at `path`, replacing a file of that
-// name. A register or money-form table that cannot be read leaves an existing file untouched.
+// Writes the CSV file (format at the top of export.cpp) at `path`, a path chosen in the file
+// dialog (plat::PathKind::Chosen), replacing a file of that name only once the new one is
+// whole and on the disk (plat::open_replacement). Whatever stops the export leaves a file that
+// was there untouched and no part of the new one.
 ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection);
 
 // The path as the save dialog's answer becomes the export path: ".CSV" appended unless its
 // last four bytes, upper-cased, are ".CSV".
 std::string CSV_PATH(std::string_view chosen);
-// The file name shown for a path: the text after its last "\" or "/" (found by characters, so
-// the second byte of a two-byte character is never taken for one), the whole path when there
-// is none.
+// The file name shown for a chosen path: the text after its last "/", the whole path when there
+// is none. A "\" is a character of the name, as the system has it (and 2Fh is never the second
+// byte of a two-byte character).
 std::string FILE_NAME_OF(std::string_view path);
 
 // The export path, chosen by the file chooser, is app::state().EXPORT_PATH: it lives as long as

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/testing/testsupport.h"
 #include "tests/scenario.h"
 #include "vmrcal/vmrcal.h"
 #include "vmrgui/controls.h"
@@ -428,6 +432,89 @@ TEST(ExportFile, FailuresAreNoExport) {
   EXPECT_EQ(plat::free_file(), free_before);
 }
 
+// The file system of `folder` (system form) as a small disk: while the export's new file is
+// written there (from its creation to its rename or its removal), `fault` decides what its
+// writes, its flush and close (its file number) and its rename (file number 0) meet, through the
+// file layer's seam. Every other file is left alone.
+class FaultyFolder {
+ public:
+  FaultyFolder(std::string folder, std::function<plat::FileFault(int fn, int64_t offset)> fault) {
+    plat::set_trace_seam([this, folder](const plat::FileEvent& e) {
+      if (e.path.compare(0, folder.size(), folder) != 0) return;
+      if (e.kind == plat::FileEvent::Kind::Create) exporting_ = true;
+      if (e.kind == plat::FileEvent::Kind::Rename || e.kind == plat::FileEvent::Kind::Remove) exporting_ = false;
+    });
+    plat::set_fault_seam(
+        [this, fault](int fn, int64_t offset) { return exporting_ ? fault(fn, offset) : plat::FileFault{}; });
+  }
+  ~FaultyFolder() {
+    plat::set_fault_seam(nullptr);
+    plat::set_trace_seam(nullptr);
+  }
+
+ private:
+  bool exporting_ = false;
+};
+
+// A disk of 16 KiB that holds 4 KiB of other files: the new file gets its first 12,288 bytes.
+plat::FileFault small_disk(int fn, int64_t offset) {
+  if (fn == 0 || offset < 0) return {};
+  return {plat::ERR_DISK_FULL, static_cast<size_t>(std::max<int64_t>(0, 12288 - offset))};
+}
+
+// A disk that fills up under the export, a last flush or a close that fails, a folder that
+// refuses the rename: the earlier export of the same name stays as it was and nothing of the new
+// one is left beside it. With the disk sound again the export replaces it.
+TEST(ExportFile, AFailedExportKeepsTheEarlierFile) {
+  ExportRun run;
+  seed_varied();
+  lists::ExportSelection all;
+  for (uint8_t code = 0; code < 10; ++code) all.status[code] = true;
+  all.to = "9999";
+  const std::string folder = run.folder + "exports/";
+  ASSERT_EQ(plat::make_dir(folder), 0);
+  const std::string path = folder + "list.CSV";
+  const std::string earlier = "earlier export\r\n";
+  ASSERT_EQ(plat::write_whole_file(path, earlier), 0);
+  struct Case {
+    const char* what;
+    std::function<plat::FileFault(int fn, int64_t offset)> fault;
+    lists::ExportResult result;
+  };
+  const Case cases[] = {
+      {"a small disk full under the lines", small_disk, lists::ExportResult::DiskFull},
+      {"a disk full at the last flush",
+       [](int fn, int64_t offset) {
+         return fn != 0 && offset == plat::FAULT_AT_FLUSH ? plat::FileFault{plat::ERR_DISK_FULL, 0} : plat::FileFault{};
+       },
+       lists::ExportResult::DiskFull},
+      {"an error at the close",
+       [](int fn, int64_t offset) {
+         return fn != 0 && offset == plat::FAULT_AT_CLOSE ? plat::FileFault{plat::ERR_DEVICE_IO, 0} : plat::FileFault{};
+       },
+       lists::ExportResult::CannotWrite},
+      {"the rename refused",
+       [](int fn, int64_t) { return fn == 0 ? plat::FileFault{plat::ERR_FILE_ACCESS, 0} : plat::FileFault{}; },
+       lists::ExportResult::CannotWrite},
+  };
+  const int free_before = plat::free_file();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      FaultyFolder disk(folder, c.fault);
+      EXPECT_EQ(lists::WRITE_EXPORT_FILE(path, all), c.result);
+    }
+    EXPECT_EQ(file_at(path), earlier);
+    EXPECT_EQ(testsupport::folder_entries(folder), std::vector<std::string>{"list.CSV"});
+    EXPECT_EQ(plat::free_file(), free_before);
+  }
+  ASSERT_EQ(lists::WRITE_EXPORT_FILE(path, all), lists::ExportResult::Written);
+  const std::string csv = file_at(path);
+  EXPECT_EQ(csv, reference_export(all).csv);
+  EXPECT_GT(csv.size(), 65536u);  // the lines met the small disk before the last flush
+  EXPECT_EQ(testsupport::folder_entries(folder), std::vector<std::string>{"list.CSV"});
+}
+
 // An accountant's whole path through the dialog.
 TEST(ExportDialog, AccountantExportsChoosesDatesAndFindsTheFileRemembered) {
   ExportRun run;
@@ -549,7 +636,8 @@ TEST(ExportDialog, EachCheckBoxSelectsItsState) {
 }
 
 // The chosen name as the export path and the name shown: ".CSV" added unless the name ends
-// in it in any case; the name after the last real separator, never after a second byte 5Ch.
+// in it in any case; the name after the last "/", a "\" in it (also the second byte 5Ch of a
+// character) a character of the name, as the system has it.
 TEST(ExportDialog, FileNaming) {
   ExportRun run;
   struct Case {
@@ -563,8 +651,8 @@ TEST(ExportDialog, FileNaming) {
       {"/data/report.Csv", "/data/report.Csv", "report.Csv"},
       {"/data/report.txt", "/data/report.txt.CSV", "report.txt.CSV"},
       {"/data/" + hyou + "/report", "/data/" + hyou + "/report.CSV", "report.CSV"},
-      {"C:\\" + hyou + "\\report", "C:\\" + hyou + "\\report.CSV", "report.CSV"},
-      {"C:\\data\\" + so + "ft", "C:\\data\\" + so + "ft.CSV", so + "ft.CSV"},
+      {"/data/a\\b", "/data/a\\b.CSV", "a\\b.CSV"},
+      {"/data/" + hyou + "\\" + so + "ft", "/data/" + hyou + "\\" + so + "ft.CSV", hyou + "\\" + so + "ft.CSV"},
       {"/data/" + so, "/data/" + so + ".CSV", so + ".CSV"},
       {"csv", "csv.CSV", "csv.CSV"},
   };
@@ -587,8 +675,8 @@ TEST(ExportDialog, FileNaming) {
         EXPECT_EQ(d.initial_dir, "");
         EXPECT_EQ(d.initial_name, "csv.CSV");
         const plat::FileDialogRequest& before = run.env.file_dialogs[run.env.file_dialogs.size() - 3];
-        EXPECT_EQ(before.initial_dir, "C:\\data\\");
-        EXPECT_EQ(before.initial_name, so + "ft.CSV");
+        EXPECT_EQ(before.initial_dir, "/data/");
+        EXPECT_EQ(before.initial_name, hyou + "\\" + so + "ft.CSV");
       })
       .end();
   EXPECT_EQ(run.start(), 0);
@@ -678,6 +766,82 @@ TEST(ExportDialog, BadInputAndFailures) {
         EXPECT_NE(app::state().PX40X01_HWND, 0);
         EXPECT_EQ(VMR_GETCHECK(9), 1);
         EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), "report.CSV");
+      })
+      .end();
+  EXPECT_EQ(run.start(), 0);
+}
+
+// The export goes to the very file chosen: a "\" in its name is a character of the name, with
+// or without a folder of the name before it, and the name shown and the document opened are that
+// file's. A full disk is told as such, and so is the earlier file of that name, kept as it was;
+// with room again the export replaces it.
+TEST(ExportDialog, TheChosenFileIsWrittenAndAFullDiskIsTold) {
+  ExportRun run;
+  seed_fixture();
+  ASSERT_EQ(plat::make_dir(run.folder + "a"), 0);
+  const std::string hyou = u8("表");  // 95 5C
+  const std::string first = run.folder + "a\\b.CSV", second = run.folder + hyou + "\\c.CSV";
+  run.env.answer_file_dialogs({run.folder + "a\\b", run.folder + hyou + "\\c"});
+  // The programs' own paths cannot name such a file: the test reads it through a link.
+  const auto written = [&](const std::string& path, const char* link) {
+    const std::string os = plat::os_path(run.folder + link);
+    if (!testsupport::path_exists(os)) {
+      EXPECT_TRUE(testsupport::make_link(plat::os_path(path, plat::PathKind::Chosen), os));
+    }
+    return file_at(run.folder + link);
+  };
+  // Completed requests and settlements awaiting it, dated today.
+  lists::ExportSelection today;
+  today.status[app::KANRYOU] = today.status[app::SEISANMACHI] = true;
+  today.from = today.to = TODAY;
+  std::string today_csv;
+  std::unique_ptr<FaultyFolder> disk;
+  accountant_logs_in(run);
+  run.then([&] { today_csv = reference_export(today).csv; })
+      .menu("ExportShin")
+      .click(CHOOSER)
+      .click(9)
+      .click(11)
+      .click(EXPORT)
+      .then([&] {
+        EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), "a\\b.CSV");
+        EXPECT_EQ(app::state().EXPORT_PATH, first);
+        EXPECT_EQ(written(first, "first.CSV"), today_csv);
+        EXPECT_TRUE(testsupport::folder_entries(plat::os_path(run.folder + "a")).empty());
+        ASSERT_EQ(run.env.documents_opened.size(), 1u);
+        EXPECT_EQ(run.env.documents_opened[0].first, plat::os_path(run.folder) + "a\\b.CSV");
+        EXPECT_TRUE(run.env.boxes.empty());
+      })
+      .click(CHOOSER)
+      .click(EXPORT)
+      .then([&] {
+        EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), hyou + "\\c.CSV");
+        EXPECT_EQ(written(second, "second.CSV"), today_csv);
+        ASSERT_EQ(run.env.documents_opened.size(), 2u);
+        EXPECT_EQ(run.env.documents_opened[1].first, plat::os_path(run.folder) + "表\\c.CSV");
+        EXPECT_TRUE(run.env.boxes.empty());
+        // The disk fills up.
+        disk = std::make_unique<FaultyFolder>(plat::os_path(run.folder), small_disk);
+      })
+      .click(EXPORT)
+      .then([&] {
+        disk.reset();
+        ASSERT_EQ(run.env.boxes.size(), 1u);
+        EXPECT_EQ(run.env.boxes[0].text, u8("保存先のディスクの空き容量が足りないため、エクスポートファイルを書き込めませんでした。\r"
+                                            "空き容量を確保してから、もう一度やり直してください。\r") +
+                                             second + u8("\r同じ名前の以前のファイルは、元のまま残っています。"));
+        EXPECT_EQ(run.env.boxes[0].icon, plat::Icon::Stop);
+        EXPECT_EQ(written(second, "second.CSV"), today_csv);
+        EXPECT_EQ(run.env.documents_opened.size(), 2u);
+      })
+      .click(10)  // 申請書却下分: nothing more is exported, but the file is written anew
+      .click(9)
+      .click(11)
+      .click(EXPORT)
+      .then([&] {
+        EXPECT_EQ(written(second, "second.CSV"), heading_only());
+        EXPECT_EQ(run.env.documents_opened.size(), 3u);
+        EXPECT_EQ(run.env.boxes.size(), 1u);
       })
       .end();
   EXPECT_EQ(run.start(), 0);

@@ -26,6 +26,8 @@ struct ExportTexts {
   std::string CLOSE_QUESTION;  // "ダイアログを閉じます。よろしいですか"
   // --- failures the system did not tell (ours); the path follows on its own line
   std::string CANNOT_WRITE;    // the export file could not be created or written
+  std::string DISK_FULL;       // ... because its disk is full
+  std::string EARLIER_KEPT;    // after the path: the earlier file of that name is as it was
   std::string CANNOT_READ;     // the register or a form could not be read
   std::string NO_OPENER;       // no program opened the written file
   // --- the CSV file

@@ -52,7 +52,7 @@ class DesktopEnv : public Env {
                   std::string_view caption) override;
   std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
   int run_and_wait(const std::string& program, const std::vector<std::string>& args) override;
-  bool open_document(const std::string& path, bool wait) override;
+  bool open_document(const std::string& path, bool wait, PathKind kind = PathKind::Program) override;
 
   struct Impl;
 

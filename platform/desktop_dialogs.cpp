@@ -182,17 +182,14 @@ std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& requ
   dlg.setFilter(dlg.filter() & ~QDir::CaseSensitive);
   const QStringList filters = name_filters(from_cp932(request.filter));
   if (!filters.isEmpty()) dlg.setNameFilters(filters);
-  if (!request.initial_dir.empty()) dlg.setDirectory(QString::fromStdString(os_path(request.initial_dir)));
+  if (!request.initial_dir.empty())
+    dlg.setDirectory(QString::fromStdString(os_path(request.initial_dir, PathKind::Chosen)));
   if (!request.initial_name.empty()) dlg.selectFile(from_cp932(request.initial_name));
   impl_->run_in_front(dlg);
   if (dlg.result() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-  bool lossless = true;
-  std::string path = from_utf8(dlg.selectedFiles().first().toStdString(), &lossless);
-  if (!lossless) {
-    // A name that CP932 cannot hold would name another file once converted back.
-    QApplication::beep();
-    return std::nullopt;
-  }
+  std::optional<std::string> path = chosen_path(dlg.selectedFiles().first().toStdString());
+  // A name that CP932 cannot hold would name another file once converted back.
+  if (!path) QApplication::beep();
   return path;
 }
 

@@ -53,11 +53,11 @@ int DesktopEnv::run_and_wait(const std::string& program, const std::vector<std::
 // The launcher's output and that of the program it starts go nowhere: where no program takes the
 // file type it prints a line for every way it tried, which is not the user's to read in the
 // terminal the program was started from; the caller tells a failure in a window.
-bool DesktopEnv::open_document(const std::string& path, bool wait) {
+bool DesktopEnv::open_document(const std::string& path, bool wait, PathKind kind) {
   if (end_requested()) return false;
   QProcess p;
   p.setProgram(QStringLiteral("xdg-open"));
-  p.setArguments({QString::fromStdString(os_path(path))});
+  p.setArguments({QString::fromStdString(os_path(path, kind))});
   p.setStandardInputFile(QProcess::nullDevice());
   p.setStandardOutputFile(QProcess::nullDevice());
   p.setStandardErrorFile(QProcess::nullDevice());

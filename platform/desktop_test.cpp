@@ -930,5 +930,37 @@ TEST(DesktopInFront, AFormTakesTheMainWindowsKeysUntilItsButton) {
   EXPECT_EQ(drain(e), "");
 }
 
+// The name typed into the file dialog comes back as the user chose it: a "\\" is a character of
+// it, and the folder of the same name beside it is not entered. A name CP932 would bring back as
+// another is refused with a beep.
+TEST(DesktopServices, FileDialogGivesTheChosenNameAsItIs) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "chosen_names";
+  std::filesystem::create_directories(dir / "a");
+  DesktopEnv e;
+  for (const char* typed : {"a\\b.CSV", "\u00A5100.CSV"}) {
+    FileDialogRequest r;
+    r.save = true;
+    r.initial_dir = dir.string();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, typed] {
+      auto* dlg = shown_window<QFileDialog>();
+      if (!dlg) return;
+      poll.stop();
+      dlg->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromUtf8(typed));
+      QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+    });
+    poll.start();
+    const std::optional<std::string> got = e.file_dialog(r);
+    if (typed[0] == 'a') {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, dir.string() + "/a\\b.CSV");
+      EXPECT_EQ(os_path(*got, PathKind::Chosen), dir.string() + "/a\\b.CSV");
+    } else {
+      EXPECT_EQ(got, std::nullopt);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plat

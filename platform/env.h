@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
 #include "surface.h"
 
 namespace plat {
@@ -120,7 +121,7 @@ struct FileDialogRequest {
   bool save = false;
   std::string title;         // CP932
   std::string filter;        // "CSV ファイル (*.csv)|*.csv|すべて (*.*)|*.*" (CP932), any letter case matches
-  std::string initial_dir;   // CP932 path, may be empty
+  std::string initial_dir;   // CP932, as the system names the folder (PathKind::Chosen), may be empty
   std::string initial_name;  // CP932
   bool overwrite_prompt = true;
 };
@@ -274,7 +275,8 @@ class Env {
   // --- boxes and dialogs
   virtual int message_box(std::string_view text, Buttons buttons, Icon icon,
                           std::string_view caption) = 0;
-  // The chosen path (CP932), or nothing when the dialog was cancelled.
+  // The chosen path (CP932, PathKind::Chosen: only "/" separates folders), or nothing when the
+  // dialog was cancelled.
   [[nodiscard]] virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
 
   // --- processes
@@ -286,7 +288,8 @@ class Env {
   // UTF-8, so our helper programs read their argv back through from_utf8.
   [[nodiscard]] virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
   // Opens a file with the program the desktop associates with its type (xdg-open).
-  [[nodiscard]] virtual bool open_document(const std::string& path, bool wait) = 0;
+  [[nodiscard]] virtual bool open_document(const std::string& path, bool wait,
+                                           PathKind kind = PathKind::Program) = 0;
 
  protected:
   // One input of the stream.

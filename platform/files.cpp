@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "cp932.h"
@@ -55,6 +57,9 @@ struct OpenFile {
   int64_t rblock_at = -1;
   std::string wrun;
   int64_t wrun_at = 0;
+  // A replacement (open_replacement): the file it is to stand in for, system form; the file
+  // itself (path) is removed when it is closed before its commit.
+  std::string replaces;
 };
 
 constexpr size_t READ_BLOCK = 64 * 1024;
@@ -228,8 +233,13 @@ int flush_out(OpenFile& f) {
     if (e != 0) return e;
   }
   if (f.out.empty()) return 0;
-  bool ok = write_all(f.fd, f.out.data(), f.out.size(), -1);
+  // Text lines meet a full disk here too; the seam is told where they land.
+  FileFault fault;
+  if (g_fault_seam) fault = fault_of(f.number, ::lseek(f.fd, 0, f.mode == Mode::Append ? SEEK_END : SEEK_CUR));
+  const size_t n = fault.error != 0 ? std::min(fault.written, f.out.size()) : f.out.size();
+  const bool ok = write_all(f.fd, f.out.data(), n, -1);
   f.out.clear();
+  if (fault.error != 0) return fault.error;
   return ok ? 0 : errno_to_error(errno);
 }
 
@@ -266,17 +276,29 @@ int read_at(int fd, int64_t offset, size_t n, std::string& out) {
 void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam) { g_fault_seam = std::move(seam); }
 void set_trace_seam(std::function<void(const FileEvent&)> seam) { g_trace_seam = std::move(seam); }
 
-std::string os_path(std::string_view path) {
+std::string os_path(std::string_view path, PathKind kind) {
   // A path of bytes below 80h holds no two-byte character, and those bytes are the same
   // characters in CP932 and UTF-8: the common case needs no trip through the converter.
-  if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string p(path);
+  const bool ascii =
+      std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // A chosen path is the system's name already: its "\" are characters of its names.
+  if (kind == PathKind::Chosen) return ascii ? std::string(path) : to_utf8(path);
+  std::string p(path);
+  if (ascii) {
     std::replace(p.begin(), p.end(), '\\', '/');
     return p;
   }
-  std::string p(path);
   for (size_t i = find_char(p, '\\'); i != std::string::npos; i = find_char(p, '\\', i + 1)) p[i] = '/';
   return to_utf8(p);
+}
+
+std::optional<std::string> chosen_path(std::string_view system_path) {
+  // The conversion to CP932 takes some characters for others without a word (U+00A5 becomes
+  // 5Ch, which reads back as "\"): only a path that converts back to itself is the file chosen.
+  bool lossless = true;
+  std::string p = from_utf8(system_path, &lossless);
+  if (!lossless || os_path(p, PathKind::Chosen) != system_path) return std::nullopt;
+  return p;
 }
 
 int free_file() {
@@ -350,6 +372,8 @@ int close_file(int fn) {
   if (e == 0) e = fault_of(fn, FAULT_AT_CLOSE).error;
   // Closing the descriptor releases its share lock (OFD locks end with their open).
   if (::close(f->fd) != 0 && e == 0 && errno != EINTR) e = ERR_DEVICE_IO;
+  // A replacement closed before its commit is given up.
+  if (!f->replaces.empty() && ::unlink(f->path.c_str()) == 0) trace(FileEvent::Kind::Remove, f->path);
   g_files[fn].reset();
   return e;
 }
@@ -673,10 +697,16 @@ int flush_file(int fn, bool durable) {
   return 0;
 }
 
-int flush_folder_of(std::string_view path) {
-  std::string p = os_path(path);
+namespace {
+
+// The folder of a path in the system's form: "." for a bare name, "/" for a file of the root.
+std::string folder_of(const std::string& p) {
   const size_t cut = p.find_last_of('/');
-  const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
+  return cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
+}
+
+// Flushes the folder `dir` (system form) to the disk.
+int flush_folder(const std::string& dir) {
   trace(FileEvent::Kind::FolderFlush, dir);
   if (g_durable_flush_seam && !g_durable_flush_seam(0)) return 0;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -688,6 +718,10 @@ int flush_folder_of(std::string_view path) {
   ::close(fd);
   return e;
 }
+
+}  // namespace
+
+int flush_folder_of(std::string_view path) { return flush_folder(folder_of(os_path(path))); }
 
 bool file_removed(int fn) {
   OpenFile* f = get(fn);
@@ -775,10 +809,10 @@ int unlock_range(int fn, int64_t offset, int64_t length) {
   return set_ofd_lock(f->fd, F_UNLCK, offset, length, false) ? 0 : ERR_FILE_ACCESS;
 }
 
-bool file_exists(std::string_view path) {
+bool file_exists(std::string_view path, PathKind kind) {
   if (path.empty()) return false;
   struct stat st;
-  return ::stat(os_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(os_path(path, kind).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool name_taken(std::string_view path) {
@@ -832,6 +866,126 @@ int write_whole_file(std::string_view path, std::string_view bytes) {
   int e = ok ? 0 : errno_to_error(errno);
   ::close(fd);
   return e;
+}
+
+// Replacing a file the user keeps (open_replacement, commit_replacement). The choices, and why:
+// - The new file is written beside the old one, in its folder, and renamed over it only once it
+//   is whole and on the disk. The rename is the one step after which the name gives either file
+//   whole, so a disk that fills up, a failed write or an end of the program meanwhile leaves the
+//   old file as it was (a program killed meanwhile leaves the hidden new file beside it, never
+//   in its place). Nothing is ever written over the old file in place.
+// - Its name is "." + the old name + "." + six letters or digits (hidden, as the desktop's file
+//   manager shows a folder; a name too long for that takes "." + the six + ".tmp"), made with
+//   O_EXCL and never through a link: nothing planted under that name beforehand is written.
+// - A link at the chosen name is followed by the system, with its rules for links in folders
+//   that others may write, and the file it names is replaced in that file's folder: the link
+//   stays a link and names the new file, as when the file was written through it. A link that
+//   names no file is refused (ERR_FILE_NOT_FOUND): there is no earlier file to stand in for.
+// - The new file takes the old one's permission bits (without the set-id bits, on a file that is
+//   now this user's) and its group where the system lets this user give it, so that the people
+//   who could read the old file read the new one. A file with more than one name (hard links)
+//   is replaced under the chosen name only; the other names keep the old file.
+// - A file this user may not write is not replaced, though its folder would allow that: a file
+//   made read-only stays so, as an open for writing would have refused it.
+// - A folder that takes no new file, or refuses the rename (a shared folder with the sticky bit,
+//   where only a file's owner may replace or remove it; a file server that will not rename over
+//   a file another program holds open), makes the replacement fail: the old file stays, and the
+//   caller tells the user, who chooses another name or folder. Writing the old file in place
+//   there instead would bring back the loss of it on a full disk, and in a sticky folder it
+//   would do what the folder's owner meant to forbid.
+// - The folder is flushed after the rename, so that the new name survives a power cut; a folder
+//   that cannot be flushed does not make the replacement fail, since the file is in place, whole.
+
+namespace {
+
+// Six letters or digits for a new file's name; O_EXCL, not chance, keeps two names apart.
+std::string name_tag() {
+  static uint64_t count = 0;
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  uint64_t x = (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(ts.tv_nsec) ^
+               (++count * UINT64_C(0x9E3779B97F4A7C15));
+  x ^= x >> 31;
+  x *= UINT64_C(0xBF58476D1CE4E5B9);
+  x ^= x >> 29;
+  std::string tag;
+  for (int i = 0; i < 6; ++i, x /= 36) tag += "0123456789abcdefghijklmnopqrstuvwxyz"[x % 36];
+  return tag;
+}
+
+}  // namespace
+
+int open_replacement(int fn, std::string_view path, PathKind kind) {
+  if (int e = take_number(fn)) return e;
+  if (path.empty()) return ERR_FILE_NOT_FOUND;
+  std::string target = os_path(path, kind);
+  struct stat old;
+  bool exists = ::lstat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return errno_to_error(errno);
+  if (exists && S_ISLNK(old.st_mode)) {
+    // The system follows the link (and refuses what its rules refuse); the open tells the file.
+    const int fd = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return errno_to_error(errno);
+    std::string named(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), named.data(), named.size());
+    const bool stated = ::fstat(fd, &old) == 0;
+    ::close(fd);
+    if (n <= 0 || static_cast<size_t>(n) >= named.size() || !stated) return ERR_FILE_ACCESS;
+    named.resize(static_cast<size_t>(n));
+    target = std::move(named);
+  }
+  if (exists && (!S_ISREG(old.st_mode) || testing::access_denied(target) ||
+                 ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
+    return ERR_FILE_ACCESS;
+
+  const size_t cut = target.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+  const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+  const mode_t perms = in_temp_folder(target) ? 0600 : 0666;
+  std::string made;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    const std::string tag = name_tag();
+    made = folder + (name.size() + 8 <= NAME_MAX ? "." + name + "." + tag : "." + tag + ".tmp");
+    fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
+    if (fd < 0 && errno != EEXIST) return errno_to_error(errno);
+  }
+  if (fd < 0) return ERR_FILE_EXISTS;
+  trace(FileEvent::Kind::Create, made);
+  if (exists) {
+    // The group first: changing it may clear bits the mode then puts back.
+    (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)!::fchmod(fd, old.st_mode & 0777);
+  }
+  auto f = std::make_unique<OpenFile>();
+  f->fd = fd;
+  f->number = fn;
+  f->path = std::move(made);
+  f->mode = Mode::Output;
+  f->replaces = std::move(target);
+  g_files[fn] = std::move(f);
+  return 0;
+}
+
+int commit_replacement(int fn) {
+  OpenFile* f = get(fn);
+  if (!f) return ERR_BAD_FILE_NUMBER;
+  if (f->replaces.empty()) return ERR_BAD_FILE_MODE;
+  const std::string made = f->path, target = f->replaces;
+  // Every line written and on the disk before the file may take the name.
+  int e = flush_file(fn, true);
+  f->replaces.clear();  // from here on the new file is removed here, not by the close
+  const int closed = close_file(fn);
+  if (e == 0) e = closed;
+  if (e == 0) e = fault_of(0).error;
+  if (e == 0 && ::rename(made.c_str(), target.c_str()) != 0) e = errno_to_error(errno);
+  if (e != 0) {
+    if (::unlink(made.c_str()) == 0) trace(FileEvent::Kind::Remove, made);
+    return e;
+  }
+  trace(FileEvent::Kind::Rename, made, 0, {}, target);
+  (void)flush_folder(folder_of(target));
+  return 0;
 }
 
 int copy_file(std::string_view from, std::string_view to) {

@@ -7,6 +7,9 @@
 // so two opens conflict whether they are in two processes or in one; a conflict is error 75.
 // Other byte ranges stay free for short locks of the callers (lock_range).
 //
+// A path the user chose in the system's file dialog is another kind (PathKind::Chosen): the
+// system's own name, in which only "/" separates folders and "\" is a character of a name.
+//
 // Results are error numbers: 0 for success, else one of the ERR_ codes below (file_ok tells
 // which); every result that tells success or failure must be looked at.
 #pragma once
@@ -44,6 +47,13 @@ constexpr int64_t SHARE_LOCK_OFFSET = INT64_C(0x7FFFFFFF00000000);
 constexpr bool file_ok(int result) { return result == 0; }
 
 enum class Share { Shared, Exclusive };
+
+// Where a path comes from decides how it reaches the system (os_path). Program: the programs'
+// own paths (their folders, the database, the settings, the temporary folder), in which "\"
+// and "/" both separate folders. Chosen: a path the user chose in the system's file dialog
+// (chosen_path), the system's own name in CP932, in which only "/" separates folders and "\"
+// is a character of a name, as Linux has it.
+enum class PathKind { Program, Chosen };
 
 // How an open takes the last component of its path: Follow as the system gives it; Refuse
 // only as a regular file of its own, never through a symbolic link (ERR_NOT_REGULAR_FILE).
@@ -134,10 +144,11 @@ FolderCache folder_cache(std::string_view path);
 // disk only when it returns true.
 void set_durable_flush_seam(std::function<bool(int fn)> seam);
 
-// Fault injection, for tests only: while set, every write (put_bytes, put_record), truncation,
-// flush and close of an open file asks the seam first with its file number and the write's
-// offset (FAULT_AT_FLUSH for a truncation or a flush, FAULT_AT_CLOSE for a close; replace_file
-// asks with file number 0). A buffered file (buffer_file) is asked again when its gathered
+// Fault injection, for tests only: while set, every write (put_bytes, put_record, the lines of
+// a text output file as they reach it), truncation, flush and close of an open file asks the
+// seam first with its file number and the write's offset (FAULT_AT_FLUSH for a truncation or a
+// flush, FAULT_AT_CLOSE for a close; replace_file and the rename of commit_replacement ask
+// with file number 0). A buffered file (buffer_file) is asked again when its gathered
 // writes reach the file, with their offset: that is where a full disk meets them. A fault with
 // an error makes the operation fail with that error, a write after writing only its first
 // `written` bytes (a disk that fills up half-way through a write), a close after closing.
@@ -153,7 +164,8 @@ void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam);
 // while set, the seam sees every write as it is made (path in the system's form, offset,
 // bytes; a buffered file's gathered writes when they reach the file), every truncation, every
 // durable flush (asked for, whether or not the durable-flush seam lets it reach the disk), the
-// creation of a file by create_new_file, every removal and rename, and every flush of a folder.
+// creation of a file by create_new_file or open_replacement, every removal and rename, and
+// every flush of a folder. (The lines of text files are not seen.)
 struct FileEvent {
   enum class Kind { Write, Truncate, Flush, Create, Remove, Rename, FolderFlush };
   Kind kind = Kind::Write;
@@ -203,7 +215,12 @@ class FileGuard {
 };
 
 // Whole-file helpers.
-std::string os_path(std::string_view path);  // CP932 + "\" -> UTF-8 + "/"
+// The system's form of a path: UTF-8, with "/" for every "\" of a program path.
+std::string os_path(std::string_view path, PathKind kind = PathKind::Program);
+// The CP932 form (PathKind::Chosen) of a path the system's file dialog gave; nothing when
+// CP932 cannot hold it so that it names the same file again: a character CP932 lacks, or one
+// that it holds only as another (U+00A5 as "\", U+301C as U+FF5E).
+std::optional<std::string> chosen_path(std::string_view system_path);
 // Does path (its last component not followed) name the very file open as fn? False when fn is
 // not open or the name is missing or names another file (one put in its place since the open,
 // by this client or another: the name is looked up anew).
@@ -222,7 +239,7 @@ bool file_removed(int fn);
 [[nodiscard]] int replace_file(std::string_view from, std::string_view to);
 // Flushes the folder that holds path to the disk (the names made, renamed or removed in it).
 [[nodiscard]] int flush_folder_of(std::string_view path);
-bool file_exists(std::string_view path);     // a regular file (links followed)
+bool file_exists(std::string_view path, PathKind kind = PathKind::Program);  // a regular file (links followed)
 bool name_taken(std::string_view path);      // anything at all under the name (not followed)
 bool dir_exists(std::string_view path);
 [[nodiscard]] int delete_file(std::string_view path);      // ERR_FILE_NOT_FOUND when missing
@@ -232,6 +249,19 @@ bool dir_exists(std::string_view path);
 [[nodiscard]] bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes = INT64_C(1) << 30);
 // Writes a whole file (created or replaced).
 [[nodiscard]] int write_whole_file(std::string_view path, std::string_view bytes);
+
+// A file written anew in place of one the user keeps (an export over the last one): until
+// commit_replacement puts it in place, whole and on the disk, the file at `path` stays as it
+// was. open_replacement opens a text output file (print_line, print_text) beside it, in the
+// same folder under a hidden name of its own; a link at `path` is followed, and the file it
+// names is the one replaced. A file already there must be a regular file this user may write
+// (ERR_FILE_ACCESS otherwise); the new one takes its permissions and, where the system allows,
+// its group. Closed without a commit (close_file, FileGuard), the new file is removed.
+[[nodiscard]] int open_replacement(int fn, std::string_view path, PathKind kind = PathKind::Program);
+// Writes the rest of the lines of the file open as fn (open_replacement), flushes it to the
+// disk, closes it and renames it over the file it replaces. Any failure removes the new file
+// and leaves the old one untouched; the file number is free afterwards either way.
+[[nodiscard]] int commit_replacement(int fn);
 // The names (CP932) of the regular files in a folder (links followed, as file_exists does), in
 // no particular order; empty when the folder cannot be read. A name that CP932 cannot hold is left out: no
 // file of this system has one, and converted back it would name another file.

@@ -10,6 +10,7 @@
 
 #include "platform/cp932.h"
 #include "platform/folders.h"
+#include "platform/testing/testsupport.h"
 
 namespace plat {
 namespace {
@@ -457,6 +458,200 @@ TEST_F(FilesTest, BufferedWritesMeetFaultsWhereTheyReachTheFileAndTheTraceSeesTh
   EXPECT_EQ(kinds, (std::vector<K>{K::Write, K::Truncate, K::Flush, K::Rename, K::FolderFlush, K::Remove}));
   EXPECT_EQ(seen[2].offset, 2);
   EXPECT_EQ(seen[4].to, "d.dat");
+}
+
+// A path chosen in the file dialog reaches the system as the user chose it: "\" is a character
+// of its names there. A name the dialog gives that CP932 would bring back as another is refused.
+TEST_F(FilesTest, ChosenPathsKeepTheirBackslashes) {
+  const std::string so = from_utf8("ソ");  // 83 5C
+  struct Case {
+    std::string path, program, chosen;
+  };
+  const Case cases[] = {
+      {"a\\b.CSV", "a/b.CSV", "a\\b.CSV"},
+      {"/data/x\\y/z.CSV", "/data/x/y/z.CSV", "/data/x\\y/z.CSV"},
+      {"/data/" + so + "\\b", "/data/ソ/b", "/data/ソ\\b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os_path(c.path), c.program);
+    EXPECT_EQ(os_path(c.path, PathKind::Chosen), c.chosen);
+  }
+  EXPECT_EQ(chosen_path("/data/a\\b.CSV"), std::optional<std::string>("/data/a\\b.CSV"));
+  EXPECT_EQ(chosen_path("/data/表～.CSV"), std::optional<std::string>("/data/" + from_utf8("表～") + ".CSV"));
+  for (const char* lost : {"/data/¥100.CSV", "/data/〜.CSV", "/data/—.CSV", "/data/ü.CSV"})
+    EXPECT_EQ(chosen_path(lost), std::nullopt) << lost;
+
+  ASSERT_EQ(make_dir("a"), 0);
+  ASSERT_EQ(open_replacement(1, "a\\b.CSV", PathKind::Chosen), 0);
+  ASSERT_EQ(print_line(1, "chosen"), 0);
+  ASSERT_EQ(commit_replacement(1), 0);
+  EXPECT_TRUE(file_exists("a\\b.CSV", PathKind::Chosen));
+  EXPECT_FALSE(file_exists("a\\b.CSV"));
+  EXPECT_EQ(testsupport::folder_entries("a"), std::vector<std::string>{});
+  struct stat st;
+  EXPECT_EQ(stat("a\\b.CSV", &st), 0);
+  EXPECT_EQ(st.st_size, 8);
+}
+
+// A replacement stands beside the file it replaces, under a hidden name of its own, and takes
+// its name only at the commit, whole and on the disk, with the old file's permissions. Given up
+// (closed without the commit) it is removed, and the old file is as it was.
+TEST_F(FilesTest, AReplacementTakesTheNameOnlyWhenWhole) {
+  ASSERT_EQ(make_dir("out"), 0);
+  ASSERT_EQ(write_whole_file("out/list.CSV", "earlier"), 0);
+  ASSERT_EQ(chmod("out/list.CSV", 0640), 0);
+  std::vector<FileEvent> seen;
+  set_trace_seam([&seen](const FileEvent& e) { seen.push_back(e); });
+  std::vector<int> flushed;
+  set_durable_flush_seam([&](int fn) {
+    flushed.push_back(fn);
+    return true;
+  });
+  ASSERT_EQ(open_replacement(1, "out/list.CSV"), 0);
+  ASSERT_EQ(print_line(1, "new"), 0);
+  const std::vector<std::string> beside = testsupport::folder_entries("out");
+  ASSERT_EQ(beside.size(), 2u);
+  const std::string made = beside[0];
+  EXPECT_EQ(made.substr(0, 10), ".list.CSV.");
+  EXPECT_EQ(made.size(), 16u);
+  std::string bytes;
+  ASSERT_TRUE(read_whole_file("out/list.CSV", bytes));
+  EXPECT_EQ(bytes, "earlier");
+  ASSERT_EQ(commit_replacement(1), 0);
+  set_trace_seam(nullptr);
+  set_durable_flush_seam(nullptr);
+  EXPECT_FALSE(is_open(1));
+  ASSERT_TRUE(read_whole_file("out/list.CSV", bytes));
+  EXPECT_EQ(bytes, "new\r\n");
+  EXPECT_EQ(testsupport::folder_entries("out"), std::vector<std::string>{"list.CSV"});
+  struct stat st;
+  ASSERT_EQ(stat("out/list.CSV", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::vector<FileEvent::Kind> kinds;
+  for (const FileEvent& e : seen) kinds.push_back(e.kind);
+  using K = FileEvent::Kind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::Create, K::Flush, K::Rename, K::FolderFlush}));
+  EXPECT_EQ(seen[0].path, "out/" + made);
+  EXPECT_EQ(seen[2].to, "out/list.CSV");
+  EXPECT_EQ(flushed, (std::vector<int>{1, 0}));  // the file, then its folder
+
+  // Given up: a close without the commit, as a guard makes it.
+  {
+    ASSERT_EQ(open_replacement(1, "out/list.CSV"), 0);
+    FileGuard guard(1);
+    ASSERT_EQ(print_line(1, "given up"), 0);
+  }
+  EXPECT_EQ(testsupport::folder_entries("out"), std::vector<std::string>{"list.CSV"});
+  ASSERT_TRUE(read_whole_file("out/list.CSV", bytes));
+  EXPECT_EQ(bytes, "new\r\n");
+  // A new name: made as any file is.
+  ASSERT_EQ(open_replacement(1, "out/first.CSV"), 0);
+  ASSERT_EQ(commit_replacement(1), 0);
+  EXPECT_TRUE(file_exists("out/first.CSV"));
+  EXPECT_EQ(commit_replacement(1), ERR_BAD_FILE_NUMBER);
+  ASSERT_EQ(open_output(1, "out/plain.txt"), 0);
+  EXPECT_EQ(commit_replacement(1), ERR_BAD_FILE_MODE);
+}
+
+// A small disk that fills up, a flush or a close that fails, a rename the folder refuses: the
+// replacement fails with the error, the old file keeps its bytes and permissions, and nothing of
+// the new one stays.
+TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::function<FileFault(int fn, int64_t offset)> seam;
+    size_t lines;  // of 100 bytes
+    bool fails_while_writing;
+    int error;
+  };
+  const Case cases[] = {
+      {"the disk full under the lines", [](int fn, int64_t offset) {
+         // 12,288 bytes of room: a part of the first 64 KiB of lines gets there.
+         if (fn != 1 || offset < 0) return FileFault{};
+         return FileFault{ERR_DISK_FULL, static_cast<size_t>(std::max<int64_t>(0, 12288 - offset))};
+       }, 1000, true, ERR_DISK_FULL},
+      {"the disk full when the last lines go", [](int fn, int64_t offset) {
+         return fn == 1 && offset >= 0 ? FileFault{ERR_DISK_FULL, 100} : FileFault{};
+       }, 10, false, ERR_DISK_FULL},
+      {"the flush to the disk fails", [](int fn, int64_t offset) {
+         return fn == 1 && offset == FAULT_AT_FLUSH ? FileFault{ERR_DEVICE_IO, 0} : FileFault{};
+       }, 10, false, ERR_DEVICE_IO},
+      {"the close fails", [](int fn, int64_t offset) {
+         return fn == 1 && offset == FAULT_AT_CLOSE ? FileFault{ERR_DISK_FULL, 0} : FileFault{};
+       }, 10, false, ERR_DISK_FULL},
+      {"the folder refuses the rename", [](int fn, int64_t) {
+         return fn == 0 ? FileFault{ERR_FILE_ACCESS, 0} : FileFault{};
+       }, 10, false, ERR_FILE_ACCESS},
+  };
+  ASSERT_EQ(make_dir("failed"), 0);
+  const std::string earlier(5000, 'e');
+  ASSERT_EQ(write_whole_file("failed/list.CSV", earlier), 0);
+  ASSERT_EQ(chmod("failed/list.CSV", 0604), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(open_replacement(1, "failed/list.CSV"), 0);
+    set_fault_seam(c.seam);
+    int e = 0;
+    for (size_t i = 0; i < c.lines && e == 0; ++i) e = print_line(1, std::string(98, 'n'));
+    EXPECT_EQ(e, c.fails_while_writing ? c.error : 0);
+    if (e != 0) {
+      close_file(1);
+    } else {
+      e = commit_replacement(1);
+    }
+    set_fault_seam(nullptr);
+    EXPECT_EQ(e, c.error);
+    EXPECT_FALSE(is_open(1));
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file("failed/list.CSV", bytes));
+    EXPECT_EQ(bytes, earlier);
+    struct stat st;
+    ASSERT_EQ(stat("failed/list.CSV", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(testsupport::folder_entries("failed"), std::vector<std::string>{"list.CSV"});
+  }
+}
+
+// A link at the name: the file it names is replaced in its own folder and the link stays. What
+// is no file this user may write is not replaced, and nothing is made beside it.
+TEST_F(FilesTest, AReplacementFollowsLinksAndRefusesWhatItMayNotWrite) {
+  ASSERT_EQ(make_dir("kept"), 0);
+  ASSERT_EQ(make_dir("links"), 0);
+  ASSERT_EQ(write_whole_file("kept/real.CSV", "earlier"), 0);
+  ASSERT_EQ(symlink("../kept/real.CSV", "links/link.CSV"), 0);
+  ASSERT_EQ(open_replacement(1, "links/link.CSV"), 0);
+  ASSERT_EQ(print_line(1, "through the link"), 0);
+  ASSERT_EQ(commit_replacement(1), 0);
+  char target[64] = {};
+  ASSERT_GT(readlink("links/link.CSV", target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "../kept/real.CSV");
+  std::string bytes;
+  ASSERT_TRUE(read_whole_file("kept/real.CSV", bytes));
+  EXPECT_EQ(bytes, "through the link\r\n");
+  EXPECT_EQ(testsupport::folder_entries("kept"), std::vector<std::string>{"real.CSV"});
+
+  ASSERT_EQ(symlink("nowhere.CSV", "links/dangling.CSV"), 0);
+  ASSERT_EQ(mkdir("links/folder.CSV", 0700), 0);
+  ASSERT_EQ(mkfifo("links/pipe.CSV", 0600), 0);
+  ASSERT_EQ(write_whole_file("links/denied.CSV", "theirs"), 0);
+  testing::deny_access("links/denied.CSV");
+  const struct {
+    const char* path;
+    int error;
+  } refused[] = {
+      {"links/dangling.CSV", ERR_FILE_NOT_FOUND}, {"links/folder.CSV", ERR_FILE_ACCESS},
+      {"links/pipe.CSV", ERR_FILE_ACCESS},        {"links/denied.CSV", ERR_FILE_ACCESS},
+      {"missing/x.CSV", ERR_FILE_NOT_FOUND},    {"/dev/full", ERR_FILE_ACCESS},
+  };
+  const std::vector<std::string> before = testsupport::folder_entries("links");
+  for (const auto& r : refused) {
+    EXPECT_EQ(open_replacement(1, r.path), r.error) << r.path;
+    EXPECT_FALSE(is_open(1));
+  }
+  testing::deny_access(std::nullopt);
+  EXPECT_EQ(testsupport::folder_entries("links"), before);
+  ASSERT_TRUE(read_whole_file("links/denied.CSV", bytes));
+  EXPECT_EQ(bytes, "theirs");
 }
 
 }  // namespace

@@ -337,8 +337,8 @@ int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std:
   return code;
 }
 
-bool ScriptedEnv::open_document(const std::string& path, bool wait) {
-  documents_opened.emplace_back(path, wait);
+bool ScriptedEnv::open_document(const std::string& path, bool wait, PathKind kind) {
+  documents_opened.emplace_back(os_path(path, kind), wait);
   return document_opener;
 }
 

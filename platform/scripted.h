@@ -81,6 +81,7 @@ class ScriptedEnv : public Env {
   using FakeProgram = std::function<int(const std::vector<std::string>& args)>;
   void fake_program(const std::string& program, FakeProgram fn);
   std::vector<std::vector<std::string>> started;  // program then its arguments
+  // The documents handed to the desktop (as the system names them) and whether it was waited for.
   std::vector<std::pair<std::string, bool>> documents_opened;
   bool document_opener = true;  // false: no program opens documents (open_document fails)
 
@@ -119,7 +120,7 @@ class ScriptedEnv : public Env {
                   std::string_view caption) override;
   std::optional<std::string> file_dialog(const FileDialogRequest& request) override;
   int run_and_wait(const std::string& program, const std::vector<std::string>& args) override;
-  bool open_document(const std::string& path, bool wait) override;
+  bool open_document(const std::string& path, bool wait, PathKind kind = PathKind::Program) override;
 
   std::string title;
   bool window_shown = false;

@@ -13,8 +13,14 @@
 //   row 21       GOUKEIKINGAKU 71 (9 wide), no label
 // Texts are written at their full stored width. A number is its digits (grouped by thousands
 // with commas except the quantity, "-" before a negative one, "0" for zero) right-aligned in its
-// width; a number wider than its width is written whole, starting as many columns further left,
-// so its right edge stays where the column ends.
+// width (Locate, PutStr of the blanks and the number). A number wider than its width (an amount
+// of eight digits, -1,000,000 and below, a quantity of five digits or -1000 and below) is
+// printed whole in the same columns at a smaller size step, character by character on the grid
+// so that its width is the step's and not the font's: SetFontSize of step 4 (2/3 of the base
+// size, 20/30 of a cell a character), or of step 3 (1/2, 15/30) for what step 4 cannot hold
+// (-1,000,000,000 and below); ExtLocate with its right edge where the column ends and its foot
+// on the row's foot; PutStrMatrix; SetFontSize 5 again. So every amount of 32 bits and every
+// quantity of 16 bits stands whole in its columns, and none runs into another or across a rule.
 // Ruled lines in virtual pixels: 24 lines, heavy (pen width 3) around the sheet and the total
 // box, thin (0) between the header cells, the rows and the number columns (table below).
 //
@@ -25,6 +31,7 @@
 #include "printing/sheet.h"
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,8 +109,18 @@ std::string number_text(int64_t v, bool grouped) {
   return v < 0 ? "-" + out : out;
 }
 
-// Writes a number right-aligned in `width` columns from `column`; a wider one starts further
-// left, so that no digit and no sign is lost from an amount.
+// The smaller size steps a number too wide for its columns is printed at, the larger first, with
+// the advance of one character in thirtieths of a cell (the step's size against step 5's). The
+// widest number, -2,147,483,648 in 9 columns, fits the second.
+struct SmallStep {
+  uint8_t step;
+  int advance;
+};
+constexpr SmallStep SMALL_STEPS[] = {{4, 20}, {3, 15}};
+
+// Writes a number right-aligned in `width` columns from `column`. One wider than that is
+// printed whole in the same columns, smaller (see the top of this file), never cut and never
+// over its neighbours or the rules.
 void put_number(int16_t column, int16_t row, int64_t v, bool grouped, size_t width) {
   const std::string text = number_text(v, grouped);
   if (text.size() <= width) {
@@ -111,8 +128,18 @@ void put_number(int16_t column, int16_t row, int64_t v, bool grouped, size_t wid
     QPRPUTSTR(std::string(width - text.size(), ' ') + text);
     return;
   }
-  QPRLOCATE(static_cast<int16_t>(column - static_cast<int16_t>(text.size() - width)), row);
-  QPRPUTSTR(text);
+  const int room = static_cast<int>(width) * 30;
+  const int chars = static_cast<int>(text.size());
+  const SmallStep* s = &SMALL_STEPS[0];
+  while (chars * s->advance > room && s + 1 < std::end(SMALL_STEPS)) ++s;
+  // In tenths of a cell: the left edge where the number must start to end with the column (or a
+  // fraction of a tenth left of it), the top so far down that its foot is the row's.
+  const int right = (column + static_cast<int>(width)) * 30;
+  QPRSETFONTSIZE(s->step);
+  QPREXTLOCATE(static_cast<int16_t>((right - chars * s->advance) / 3),
+               static_cast<int16_t>(row * 10 + (30 - s->advance) / 3));
+  QPRPUTSTRMATRIX(text);
+  QPRSETFONTSIZE(5);
 }
 
 void put_text(int16_t column, int16_t row, std::string_view text) {

@@ -1,5 +1,5 @@
 // The settlement sheet: the file of a known settlement byte for byte, the paper settings, the
-// heading's place, wide numbers, and every way it can fail without harm: a settlement that
+// heading's place, every number whole in its columns, and every way it can fail without harm: a settlement that
 // cannot be read, no print utility, one that will not start, a sheet that cannot be written.
 #include "printing/sheet.h"
 
@@ -203,19 +203,11 @@ TEST(SettlementSheet, PaperSettingChoosesThePaperCommands) {
   }
 }
 
-// The heading is centred on column 40 by its byte count; numbers wider than their columns are
-// written whole, their right edge where the column ends, minus signs kept.
-TEST(SettlementSheet, HeadingsAndWideNumbers) {
+// The heading is centred on column 40 by its byte count.
+TEST(SettlementSheet, HeadingIsCentredByItsBytes) {
   Program run;
-  app::KinShinseiTranRecord wide = settlement("00000002");
-  wide.KINGAKU[0] = 12345678;
-  wide.TANKA[1] = -12345678;
-  wide.SURYOU[2] = 12345;
-  wide.SURYOU[3] = -32768;
-  wide.GOUKEIKINGAKU = 2147483647;
-  scenario::seed(app::KINSHINSEITRAN, {settlement("00000001").encode(), wide.encode()});
+  scenario::seed(app::KINSHINSEITRAN, {settlement("00000001").encode()});
   run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
-
   struct Heading {
     const char* title;
     int column;
@@ -225,23 +217,64 @@ TEST(SettlementSheet, HeadingsAndWideNumbers) {
     EXPECT_NE(sheet_file().find(byte_op(0x29, 7) + text_at(h.column, 0, u8(h.title))),
               std::string::npos) << h.title;
   }
+}
 
-  printing::PRINTSEISANPATER("00000002", u8("仮払い精算書"));
-  const std::string file = sheet_file();
-  struct Number {
-    int col, row;
-    const char* text;
+// Every number a line can hold stands whole in its own columns. One that fits stands there
+// right-aligned as the layout gives it; a wider one is printed smaller, character by character
+// (PutStrMatrix), at the largest size step whose characters fit the columns (step 4: 2/3 of a
+// cell each, step 3: 1/2), its right edge where the columns end and its foot on the row's foot:
+// it touches neither its neighbours nor the rules around its cell.
+TEST(SettlementSheet, EveryNumberStandsWholeInItsColumns) {
+  Program run;
+  run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
+  // A number as printed: `text` in its columns (step 0), or at size step `step` from (dx, dy)
+  // tenths of a cell right of and below its first column's top left corner.
+  struct Placed {
+    std::string text;
+    int step = 0, dx = 0, dy = 0;
+    std::string at(int column, int row) const {
+      if (step == 0) return text_at(column, row, text);
+      return byte_op(0x29, step) + op(0x27, {column * 10 + dx, row * 10 + dy}) + I(0x25) + S(text) + byte_op(0x29, 5);
+    }
   };
-  const Number numbers[] = {
-      {70, 11, "12,345,678"},      // KINGAKU1, eight digits
-      {52, 13, "-12,345,678"},     // TANKA2
-      {64, 15, "12345"},           // SURYOU3, five digits
-      {63, 17, "-32768"},          // SURYOU4
-      {67, 21, "2,147,483,647"},   // the total
+  struct Case {
+    const char* what;
+    int32_t amount;    // KINGAKU1 (columns 71-79 of row 11), TANKA2 (54-62 of row 13), the total (71-79 of row 21)
+    Placed amount_placed;
+    int16_t quantity;  // SURYOU1 (columns 65-68 of row 11)
+    Placed quantity_placed;
   };
-  for (const Number& n : numbers)
-    EXPECT_NE(file.find(text_at(n.col, n.row, n.text)), std::string::npos) << n.text;
-  EXPECT_TRUE(run.env.boxes.empty());
+  const Case cases[] = {
+      {"zero", 0, {"        0"}, 0, {"   0"}},
+      {"seven digits fill the columns", 9999999, {"9,999,999"}, 9999, {"9999"}},
+      {"the least that fits", -999999, {" -999,999"}, -999, {"-999"}},
+      {"one character too wide", -1000000, {"-1,000,000", 4, 23, 3}, -1000, {"-1000", 4, 6, 3}},
+      {"eight digits", 10000000, {"10,000,000", 4, 23, 3}, 12345, {"12345", 4, 6, 3}},
+      {"9,999,999 x 214", 2139999786, {"2,139,999,786", 4, 3, 3}, 214, {" 214"}},
+      {"the largest", INT32_MAX, {"2,147,483,647", 4, 3, 3}, INT16_MAX, {"32767", 4, 6, 3}},
+      {"the smallest", INT32_MIN, {"-2,147,483,648", 3, 20, 5}, INT16_MIN, {"-32768", 4, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app::KinShinseiTranRecord k = settlement("00000001");
+    k.KINGAKU[0] = c.amount;
+    k.SURYOU[0] = c.quantity;
+    k.TANKA[1] = c.amount;
+    k.GOUKEIKINGAKU = c.amount;
+    scenario::seed(app::KINSHINSEITRAN, {k.encode()});
+    printing::PRINTSEISANPATER("00000001", u8("仮払い精算書"));
+    const std::string file = sheet_file();
+    const auto description = [](const char* utf8, int row) { return text_at(12, row, plat::pad_bytes(u8(utf8), 40)); };
+    // The lines' commands one after the other: description, unit price, quantity, amount.
+    EXPECT_NE(file.find(description("新幹線", 11) + text_at(54, 11, "    1,500") + c.quantity_placed.at(65, 11) +
+                        c.amount_placed.at(71, 11) + description("宿泊", 13) + c.amount_placed.at(54, 13) +
+                        text_at(65, 13, "   1") + text_at(71, 13, "1,234,567")),
+              std::string::npos);
+    // The total, then the rules.
+    EXPECT_NE(file.find(text_at(71, 19, "        0") + c.amount_placed.at(71, 21) + byte_op(0x3A, 3)),
+              std::string::npos);
+    EXPECT_TRUE(run.env.boxes.empty());
+  }
 }
 
 // The form is read by number over every kind "0" to "Z": the lowest kind in that range, never

@@ -104,8 +104,8 @@ TEST_F(SequenceTrace, RefusedFileLeavesAClosedTraceAndOpensNothing) {
 // A desktop without a program for text files.
 class NoViewerEnv : public plat::ScriptedEnv {
  public:
-  bool open_document(const std::string& path, bool wait) override {
-    ScriptedEnv::open_document(path, wait);
+  bool open_document(const std::string& path, bool wait, plat::PathKind kind) override {
+    ScriptedEnv::open_document(path, wait, kind);
     return false;
   }
 };
