@@ -249,6 +249,10 @@ void check_shared_folder() {
       why = t.SHARE_VOLUME_HIDDEN + check.detail + t.SHARE_END + t.SHARE_VOLUME_FIX;
       break;
     case plat::ShareFault::FuseLocks: why = t.SHARE_FUSE + check.detail + t.SHARE_END + t.SHARE_FUSE_FIX; break;
+    case plat::ShareFault::ClientWriteback:
+      why = t.SHARE_WRITEBACK + check.detail + t.SHARE_END + t.SHARE_WRITEBACK_FIX;
+      break;
+    case plat::ShareFault::ClientUnread: why = t.SHARE_CLIENT_UNREAD + check.detail + t.SHARE_END; break;
   }
   plat::msgbox(t.FOLDER_NOT_SHARED + folder + "\r" + why + "\r" + t.SHARE_FIX, plat::Buttons::Ok, plat::Icon::Stop,
                t.VARNEL);

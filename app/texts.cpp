@@ -51,6 +51,9 @@ FrameTexts make_texts() {
   x.SHARE_VOLUME_FIX = t("ボリューム全体もこのパソコンにマウントしてください。");
   x.SHARE_FUSE = t("このファイルシステムでは、ロックがほかのパソコンに届きません (");
   x.SHARE_FUSE_FIX = t("共有フォルダは、カーネルの NFS か SMB (cifs) のクライアント、または GlusterFS でマウントしてください。");
+  x.SHARE_WRITEBACK = t("GlusterFS のクライアントが、カーネルの書き込みキャッシュを使うようにマウントされています (");
+  x.SHARE_WRITEBACK_FIX = t("kernel-writeback-cache を付けずに、ボリュームをマウントし直してください。");
+  x.SHARE_CLIENT_UNREAD = t("GlusterFS のクライアントの設定を読めないため、共有できるかを確かめられません (");
   x.SHARE_FIX = t("ファイルサーバーの設定を管理者に直してもらってから、もう一度起動してください。");
   x.SETTINGS_UNREADABLE = t("設定ファイルを読み込めません: ");
   x.SETTINGS_NO_PERMISSION = t("このユーザーには読み取りの権限がありません。");

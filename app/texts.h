@@ -55,6 +55,9 @@ struct FrameTexts {
   std::string SHARE_VOLUME_FIX;
   std::string SHARE_FUSE;           // then the file system's type and SHARE_FUSE_FIX
   std::string SHARE_FUSE_FIX;
+  std::string SHARE_WRITEBACK;      // then the client's option, SHARE_END and SHARE_WRITEBACK_FIX
+  std::string SHARE_WRITEBACK_FIX;
+  std::string SHARE_CLIENT_UNREAD;  // then the file and the system's error, and SHARE_END
   std::string SHARE_FIX;
   // A settings file that exists but cannot be read whole: its path, the reason, what to do.
   std::string SETTINGS_UNREADABLE;

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -296,31 +298,114 @@ std::string volume_top(const Mount& m, const std::vector<Mount>& table) {
   return {};
 }
 
+// What a GlusterFS client shows of itself lies under ".meta" at the volume's top: its graph of
+// translators (a folder per translator, with the translator's kind in its file "type") and its
+// command line. Each read costs less than a millisecond; while the server does not answer, they
+// may wait as every look at the folder does, until the client gives the server up (its
+// ping-timeout), and then fail. What cannot be read leaves the client unjudged, and the check
+// refuses: a desktop never shares a folder whose client it could not see.
+
+// A file of .meta, whole: the client reports no size for these, so it is read to its end.
+// nullopt with errno set when it cannot be read (more than any such file holds: EFBIG).
+std::optional<std::string> meta_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  constexpr size_t MOST = 1 << 20;
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || text.size() + static_cast<size_t>(n) > MOST) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  const int e = n < 0 ? errno : EFBIG;
+  ::close(fd);
+  if (n == 0) return text;
+  errno = e;
+  return std::nullopt;
+}
+
+// The refusal for a file of .meta that could not be read: the file and the system's error.
+ShareCheck unread(const std::string& path, int e) {
+  return {ShareFault::ClientUnread, from_utf8(path) + ": " + error_name(e)};
+}
+
 // The caches of a GlusterFS client that keep file contents or attributes (the volume's
 // quick-read, stat-prefetch and io-cache options), by their names in the client's graph.
-std::string glusterfs_caches(const std::string& top) {
+ShareCheck glusterfs_caches(const std::string& top) {
   const std::string graph = top + "/.meta/graphs/active";
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(graph.c_str()), &::closedir);
-  if (!d) return {};
+  if (!d) return unread(graph, errno);
   std::vector<std::string> found;
-  while (const dirent* e = ::readdir(d.get())) {
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d.get());
+    if (!e) {
+      if (errno != 0) return unread(graph, errno);
+      break;
+    }
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    std::string type;
-    const int fd = ::open((graph + "/" + name + "/type").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    char buf[128];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    ::close(fd);
-    if (n > 0) type.assign(buf, static_cast<size_t>(n));
+    // Beside the translators' folders the graph holds files (its "volfile"): no "type" there.
+    const std::string path = graph + "/" + name + "/type";
+    const std::optional<std::string> text = meta_file(path);
+    if (!text && (errno == ENOTDIR || errno == ENOENT)) continue;
+    if (!text) return unread(path, errno);
+    std::string type = *text;
     while (!type.empty() && (type.back() == '\n' || type.back() == ' ')) type.pop_back();
     if (type == "performance/quick-read" || type == "performance/md-cache" || type == "performance/io-cache")
       found.push_back(name);
   }
+  if (found.empty()) return {};
   std::sort(found.begin(), found.end());
   std::string out;
   for (const std::string& n : found) out += (out.empty() ? "" : ", ") + n;
-  return out;
+  return {ShareFault::ClientCache, from_utf8(out)};
+}
+
+// The kernel's write-back cache, as the client's command line turns it on: the option as given,
+// empty when it is off. With it the kernel keeps a file's length and written pages itself and
+// takes no length from the server, so what another client appended stays unseen after a lock
+// and a refresh. The command line is ".meta/cmdline", { "Cmdlinestr": "<the words>" }, the
+// words as the client was started (mount -t glusterfs -o kernel-writeback-cache=yes starts it
+// with --kernel-writeback-cache=yes). The option is on alone or with a true word of GlusterFS
+// (1, on, yes, true, enable, in any case), the last one given counting; like every long option
+// of the client it may be given by any beginning that no other option shares (--kernel-write=on).
+// nullopt when the file is not in that form.
+std::optional<std::string> writeback_option(const std::string& cmdline) {
+  const std::string key = "\"Cmdlinestr\": \"";
+  const size_t from = cmdline.find(key);
+  const size_t to = cmdline.rfind('"');
+  if (from == std::string::npos || to < from + key.size()) return std::nullopt;
+  std::istringstream words(cmdline.substr(from + key.size(), to - from - key.size()));
+  const std::string option = "kernel-writeback-cache";
+  std::string on;
+  for (std::string w; words >> w;) {
+    if (w.rfind("--", 0) != 0) continue;
+    const size_t eq = w.find('=');
+    const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    if (name.empty() || option.compare(0, name.size(), name) != 0) continue;
+    std::string value = eq == std::string::npos ? "on" : w.substr(eq + 1);
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool yes = value == "1" || value == "on" || value == "yes" || value == "true" || value == "enable";
+    on = yes ? w : std::string();
+  }
+  return on;
+}
+
+// What the GlusterFS client whose volume's top is mounted at `top` shows of itself that keeps
+// desktops from sharing a folder: its caches first (the volume's settings), then its own
+// mount's write-back cache.
+ShareCheck glusterfs_client(const std::string& top) {
+  if (ShareCheck c = glusterfs_caches(top); c.fault != ShareFault::None) return c;
+  const std::string path = top + "/.meta/cmdline";
+  const std::optional<std::string> cmdline = meta_file(path);
+  if (!cmdline) return unread(path, errno);
+  const std::optional<std::string> writeback = writeback_option(*cmdline);
+  if (!writeback) return unread(path, EBADMSG);
+  if (!writeback->empty()) return {ShareFault::ClientWriteback, from_utf8(*writeback)};
+  return {};
 }
 
 bool take_lock(int fd, bool wait = false) {
@@ -391,7 +476,7 @@ ShareCheck check_sharing(std::string_view folder) {
     if (m->type == "fuse.glusterfs") {
       const std::string top = volume_top(*m, table);
       if (top.empty()) return {ShareFault::VolumeHidden, from_utf8(m->source)};
-      if (std::string c = glusterfs_caches(top); !c.empty()) return {ShareFault::ClientCache, from_utf8(c)};
+      if (ShareCheck c = glusterfs_client(top); c.fault != ShareFault::None) return c;
     }
   }
   return probe_locks(dir);

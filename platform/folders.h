@@ -69,6 +69,10 @@ enum class ShareFault {
   VolumeHidden,  // only a folder of a GlusterFS volume is mounted here: its settings cannot be
                  // read (detail: the volume)
   FuseLocks,    // a FUSE file system whose locks stay with this client (detail: its type)
+  ClientWriteback,  // a GlusterFS client mounted with the kernel's write-back cache (detail: the
+                    // option as its command line gives it)
+  ClientUnread,     // what a GlusterFS client shows of itself could not be read, so the check
+                    // cannot tell (detail: the file and the system's error)
 };
 struct ShareCheck {
   ShareFault fault = ShareFault::None;
@@ -81,9 +85,11 @@ struct ShareCheck {
 // the folder of the file system they show): an NFS mount with nolock or local_lock=posix|all
 // and an SMB mount with nobrl keep their locks to this machine; of FUSE file systems only
 // GlusterFS passes locks to the other clients (user-space SMB or SSH clients keep them here);
-// and a GlusterFS volume with client caches of file contents or attributes (quick-read,
-// md-cache, io-cache) lets a desktop read stale bytes after it took a lock. The caches are read
-// where the volume shows its client's graph, at the mount of the volume's top on this machine.
+// a GlusterFS volume with client caches of file contents or attributes (quick-read, md-cache,
+// io-cache), and a GlusterFS client mounted with the kernel's write-back cache, let a desktop
+// read stale bytes or lengths after it took a lock. The client's caches and command line are
+// read where it shows them (.meta), at the mount of the volume's top on this machine; where they
+// cannot be read the folder is refused, never passed.
 ShareCheck check_sharing(std::string_view folder);
 
 namespace testing {

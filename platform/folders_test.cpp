@@ -260,6 +260,29 @@ TEST(Folders, SettingsAndProgramFolders) {
   EXPECT_TRUE(std::filesystem::exists(pf + "platform_tests"));
 }
 
+// What a GlusterFS client shows of itself at the top of its mount: a folder per translator of
+// its graph with the translator's kind, the graph's own file, and the command line it was
+// started with (none when `cmdline` is empty).
+void fake_glusterfs_client(const std::string& top, const std::vector<std::string>& translators,
+                           const std::string& cmdline) {
+  const std::string graph = top + "/.meta/graphs/active";
+  for (const std::string& name : translators) {
+    std::filesystem::create_directories(graph + "/" + name);
+    const std::string kind = name == "vol-client-0" ? "protocol/client" : "performance/" + name.substr(4);
+    ASSERT_EQ(write_whole_file(graph + "/" + name + "/type", kind + "\n"), 0);
+  }
+  ASSERT_EQ(write_whole_file(graph + "/volfile", "volume vol-client-0\n"), 0);
+  std::filesystem::remove(top + "/.meta/cmdline");
+  if (!cmdline.empty()) {
+    ASSERT_EQ(write_whole_file(top + "/.meta/cmdline", cmdline), 0);
+  }
+}
+
+// The command line of a GlusterFS client as it shows it, started with `words`.
+std::string client_cmdline(const std::string& words) {
+  return "{ \n  \"Cmdlinestr\": \"/usr/sbin/glusterfs " + words + " /office\"\n}";
+}
+
 // Whether the desktops can share a folder: a lock tried there through two opens, and what the
 // mount shows of where its locks and copies live. The folder is the test's own; the table of
 // mounts says what it is mounted as.
@@ -268,15 +291,11 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
   char real[PATH_MAX];
   ASSERT_NE(realpath(root.c_str(), real), nullptr);
   const std::string base = real;
-  std::filesystem::create_directories(base + "/office/DataBase");
-  std::filesystem::create_directories(base + "/with blank/DataBase");
-  std::filesystem::create_directories(base + "/gluster/DataBase");
-  std::filesystem::create_directories(base + "/bound/DataBase");
-  for (const char* name : {"vol-io-cache", "vol-md-cache", "vol-write-behind", "vol-client-0"}) {
-    std::filesystem::create_directories(base + "/gluster/.meta/graphs/active/" + name);
-    const std::string type = std::string(name) == "vol-client-0" ? "protocol/client" : std::string("performance/") + (name + 4);
-    ASSERT_EQ(write_whole_file(base + "/gluster/.meta/graphs/active/" + name + "/type", type + "\n"), 0);
-  }
+  for (const char* f : {"/office", "/with blank", "/gluster", "/bound", "/client", "/bare"})
+    std::filesystem::create_directories(base + f + "/DataBase");
+  ASSERT_NO_FATAL_FAILURE(fake_glusterfs_client(base + "/gluster",
+                                                {"vol-io-cache", "vol-md-cache", "vol-write-behind", "vol-client-0"},
+                                                client_cmdline("--process-name fuse --volfile-server=server")));
   // Lines of the table: the machine's disk at "/", then mounts of the test.
   auto line = [](const std::string& point, const std::string& type, const std::string& options) {
     return "40 22 0:60 / " + point + " rw,relatime shared:9 - " + type + " server:/share " + options + "\n";
@@ -286,6 +305,10 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
     return "41 22 " + device + " " + root + " " + point + " rw,relatime shared:9 - fuse.glusterfs server:/share rw\n";
   };
   const std::string disk = "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n";
+  // A GlusterFS client at base/client with the volume's caches off, its command line as each
+  // case shows it.
+  const std::string client = line(base + "/client", "fuse.glusterfs", "rw,user_id=0");
+  const std::string cmdline = base + "/client/.meta/cmdline";
   struct Case {
     const char* name;
     std::string mounts;   // after the disk's line
@@ -293,6 +316,7 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
     bool hide_locks;
     ShareFault fault;
     std::string detail;
+    std::string cmdline = {};  // what the client at base/client shows as its command line ("": none)
   };
   const Case cases[] = {
       {"the machine's own disk", "", "/office/DataBase", false, ShareFault::None, ""},
@@ -329,11 +353,37 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
        ShareFault::FuseLocks, "fuse"},
       {"a local disk through FUSE", line(base + "/office", "fuseblk", "rw,user_id=0"), "/office/DataBase", false,
        ShareFault::None, ""},
+      // The GlusterFS client's own mount: the kernel's write-back cache is refused, other
+      // options of the client are not.
+      {"GlusterFS set up for databases", client, "/client/DataBase", false, ShareFault::None, "",
+       client_cmdline("--process-name fuse --volfile-server=server --volfile-id=/office")},
+      {"a client the kernel's write-back cache was mounted for", client, "/client/DataBase", false,
+       ShareFault::ClientWriteback, "--kernel-writeback-cache=yes",
+       client_cmdline("--kernel-writeback-cache=yes --process-name fuse --volfile-server=server --volfile-id=/office")},
+      {"the option alone", client, "/client/DataBase", false, ShareFault::ClientWriteback,
+       "--kernel-writeback-cache", client_cmdline("--volfile-server=server --kernel-writeback-cache")},
+      {"the option's beginning, in capitals", client, "/client/DataBase", false, ShareFault::ClientWriteback,
+       "--kernel-write=ON", client_cmdline("--volfile-server=server --kernel-write=ON")},
+      {"the option turned off again", client, "/client/DataBase", false, ShareFault::None, "",
+       client_cmdline("--kernel-writeback-cache=yes --volfile-server=server --kernel-writeback-cache=no")},
+      {"the pages kept across opens without the write-back cache", client, "/client/DataBase", false,
+       ShareFault::None, "", client_cmdline("--fopen-keep-cache=yes --kernel-writeback-cache=0 --volfile-server=server")},
+      {"a folder of a write-back client bound elsewhere", client + bind("0:60", "/office", base + "/bound"),
+       "/bound/DataBase", false, ShareFault::ClientWriteback, "--kernel-writeback-cache=true",
+       client_cmdline("--volfile-server=server --kernel-writeback-cache=true")},
+      // What cannot be read leaves the client unjudged: refused.
+      {"a client that shows no command line", client, "/client/DataBase", false, ShareFault::ClientUnread,
+       cmdline + ": ENOENT", ""},
+      {"a command line in a form the check does not know", client, "/client/DataBase", false,
+       ShareFault::ClientUnread, cmdline + ": EBADMSG", "glusterfs --kernel-writeback-cache=yes"},
+      {"a client that shows nothing of itself", line(base + "/bare", "fuse.glusterfs", "rw,user_id=0"),
+       "/bare/DataBase", false, ShareFault::ClientUnread, base + "/bare/.meta/graphs/active: ENOENT"},
       {"locks a second open does not see", "", "/office/DataBase", true, ShareFault::LockNotSeen, ""},
       {"a folder that is not there", "", "/missing", false, ShareFault::ProbeFile, "ENOENT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(fake_glusterfs_client(base + "/client", {"vol-write-behind", "vol-client-0"}, c.cmdline));
     testing::mount_table(disk + c.mounts);
     testing::hide_locks(c.hide_locks);
     const ShareCheck check = check_sharing(base + c.folder);

@@ -13,7 +13,10 @@
 # --shared=CLIENT_A, where the word CLIENT_A stands for the first client's mount point). Both
 # mount points are in VARNEL_SHARED_CLIENT_A and VARNEL_SHARED_CLIENT_B, and a folder of the
 # volume bound elsewhere through client A (mount --bind, as an office shows one folder of a
-# volume in the users' homes) in VARNEL_SHARED_BOUND. Needs root, /dev/fuse
+# volume in the users' homes) in VARNEL_SHARED_BOUND. Two more clients serve the start-up check
+# only: one mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK), which it must
+# refuse, and one that keeps file pages across opens without it (VARNEL_SHARED_KEEP_CACHE),
+# which it lets through. Needs root, /dev/fuse
 # and the Debian packages glusterfs-server and glusterfs-client; where it cannot start it says
 # why in one line and ends with 0 (skipped).
 #
@@ -21,8 +24,8 @@
 # (its working and run folders, /var/log/glusterfs, /run/gluster) lie in a fresh folder or on
 # memory file systems that end with the namespace, so nothing stays on the machine, and the
 # daemons listen on a network of their own, beside any GlusterFS daemon the machine runs. The
-# daemons, the brick and the two clients are ended by process id at the end, also when a step
-# or a test fails.
+# daemons, the brick and the clients are ended by process id at the end, also when a step or a
+# test fails.
 set -uo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -70,16 +73,16 @@ case "$ADDR" in 127.*) ;; *) ip addr add "$ADDR/32" dev lo || skip "$ADDR cannot
 D="$(mktemp -d /tmp/varnel-gluster.XXXXXX)"
 VOL="varnel$$"
 LOGS="$D/logs"
-mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/bound" "$LOGS"
+mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/wb" "$D/keep" "$D/bound" "$LOGS"
 covered=()  # folders under a memory file system of the namespace
 made=()     # of them, those made here (removed again)
 
 teardown() {
   local code=$?
-  for m in "$D/bound" "$D/a" "$D/b"; do
+  for m in "$D/bound" "$D/a" "$D/b" "$D/wb" "$D/keep"; do
     mountpoint -q "$m" && umount "$m" 2>/dev/null
   done
-  for p in "$D/a.pid" "$D/b.pid"; do
+  for p in "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid"; do
     [ -s "$p" ] && kill "$(cat "$p")" 2>/dev/null
   done
   if [ -S "$D/glusterd.socket" ]; then
@@ -90,7 +93,7 @@ teardown() {
     [ -s "$p" ] && kill "$(cat "$p")" 2>/dev/null
   done
   sleep 1
-  for p in $(find "$D/run" -name '*.pid' 2>/dev/null) "$D/glusterd.pid" "$D/a.pid" "$D/b.pid"; do
+  for p in $(find "$D/run" -name '*.pid' 2>/dev/null) "$D/glusterd.pid" "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid"; do
     [ -s "$p" ] && kill -9 "$(cat "$p")" 2>/dev/null
   done
   for f in "${covered[@]}"; do umount "$f" 2>/dev/null; done
@@ -140,18 +143,24 @@ wait_for gl volume list || skip "glusterd did not answer"
 gl volume create "$VOL" "$HOST:$D/brick" force || skip "the volume could not be created on $HOST"
 gl volume set "$VOL" group db-workload || skip "the volume's group db-workload could not be set"
 gl volume start "$VOL" || skip "the volume could not be started"
-for c in a b; do
-  glusterfs --volfile-server="$HOST" --volfile-id="$VOL" -l "$LOGS/$c.log" -p "$D/$c.pid" "$D/$c" ||
+# The clients' own options, as mount -t glusterfs -o OPTION passes them on.
+declare -A OPTIONS=([a]="" [b]="" [wb]="--kernel-writeback-cache=yes" [keep]="--fopen-keep-cache=yes")
+for c in a b wb keep; do
+  # shellcheck disable=SC2086 # an option or none
+  glusterfs ${OPTIONS[$c]} --volfile-server="$HOST" --volfile-id="$VOL" -l "$LOGS/$c.log" -p "$D/$c.pid" "$D/$c" ||
     skip "client $c could not mount the volume"
 done
 is_mounted() { [ "$(stat -f -c %T "$1" 2>/dev/null)" = fuseblk ] && [ -d "$1/." ]; }
-wait_for is_mounted "$D/a" && wait_for is_mounted "$D/b" || skip "the volume did not appear at its mount points"
+for c in a b wb keep; do
+  wait_for is_mounted "$D/$c" || skip "the volume did not appear at its mount points"
+done
 
 mkdir -p "$D/a/bound-office/DataBase" && mount --bind "$D/a/bound-office" "$D/bound" ||
   skip "a folder of the volume could not be bound elsewhere"
 
 echo "shared-folder test: volume $VOL on $HOST, clients at $D/a and $D/b, a folder bound at $D/bound"
 export VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b" VARNEL_SHARED_BOUND="$D/bound"
+export VARNEL_SHARED_WRITEBACK="$D/wb" VARNEL_SHARED_KEEP_CACHE="$D/keep"
 if [ ${#RUN[@]} -gt 0 ]; then
   "${RUN[@]//CLIENT_A/$D/a}"
   exit $?
@@ -162,8 +171,10 @@ first=$?
 # The volume as GlusterFS makes it: the clients keep copies of contents and attributes, which
 # the start-up check must refuse. The clients take the new options over by themselves.
 gl volume reset "$VOL" all || exit 1
-has_caches() { [ -d "$D/a/.meta/graphs/active/$VOL-quick-read" ]; }
-wait_for has_caches || { echo "shared-folder test: the clients did not take the volume's caches over"; exit 1; }
+has_caches() { [ -d "$1/.meta/graphs/active/$VOL-quick-read" ]; }
+for c in a wb keep; do
+  wait_for has_caches "$D/$c" || { echo "shared-folder test: the clients did not take the volume's caches over"; exit 1; }
+done
 VARNEL_SHARED_CLIENT_CACHES=1 "$TESTS" --gtest_filter='*StartUpCheck*'
 second=$?
 [ "$first" -eq 0 ] && [ "$second" -eq 0 ]

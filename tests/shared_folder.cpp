@@ -12,9 +12,12 @@
 //   of the crash tests.
 // - The same with one writer killed in the middle of a batch, while the other and a reader go
 //   on: the other finishes, the next open repairs, the killed batch is whole or absent.
-// - The start-up check: the volume as the script sets it up can be shared; with the client
-//   caches of a volume left as GlusterFS makes them (VARNEL_SHARED_CLIENT_CACHES=1, the
-//   script's second run) it cannot, also where a folder of the volume is bound elsewhere
+// - The start-up check: the volume as the script sets it up can be shared, also through a
+//   client that keeps file pages across opens (VARNEL_SHARED_KEEP_CACHE), but not through a
+//   client mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK): a desktop
+//   started there stops with the box that says so. With the client caches of a volume left as
+//   GlusterFS makes them (VARNEL_SHARED_CLIENT_CACHES=1, the script's second run) it cannot be
+//   shared through any client, also where a folder of the volume is bound elsewhere
 //   (VARNEL_SHARED_BOUND): the check finds the volume behind the bind.
 #include <signal.h>
 
@@ -548,21 +551,55 @@ TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWri
 
 TEST_F(SharedFolder, TheStartUpCheckTellsWhetherTheVolumeCanBeShared) {
   const std::optional<std::string> bound = testsupport::variable("VARNEL_SHARED_BOUND");
-  ASSERT_TRUE(bound && !bound->empty()) << "the script names the bound folder";
+  const std::optional<std::string> writeback = testsupport::variable("VARNEL_SHARED_WRITEBACK");
+  const std::optional<std::string> keep_cache = testsupport::variable("VARNEL_SHARED_KEEP_CACHE");
+  ASSERT_TRUE(bound && !bound->empty() && writeback && !writeback->empty() && keep_cache && !keep_cache->empty())
+      << "the script names the bound folder and the clients of the start-up check";
   const bool caches = testsupport::variable("VARNEL_SHARED_CLIENT_CACHES") == std::optional<std::string>("1");
-  // The test's folder on the volume, and a folder of the volume seen through a bind mount.
-  for (const std::string& at : {folder(0) + "/DataBase", *bound + "/DataBase"}) {
-    SCOPED_TRACE(at);
-    const plat::ShareCheck check = plat::check_sharing(at);
+  // The test's folder on the volume through client a and through the clients mounted with the
+  // kernel's write-back cache and with pages kept across opens, and a folder of the volume seen
+  // through a bind mount. The volume's caches are told first, whatever the client's mount.
+  struct Case {
+    std::string at;
+    plat::ShareFault fault;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {folder(0) + "/DataBase", plat::ShareFault::None, ""},
+      {*bound + "/DataBase", plat::ShareFault::None, ""},
+      {*writeback + "/" + name + "/DataBase", plat::ShareFault::ClientWriteback, "--kernel-writeback-cache=yes"},
+      {*keep_cache + "/" + name + "/DataBase", plat::ShareFault::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    const plat::ShareCheck check = plat::check_sharing(c.at);
     if (caches) {
       EXPECT_EQ(check.fault, plat::ShareFault::ClientCache);
       EXPECT_NE(check.detail.find("quick-read"), std::string::npos) << check.detail;
       EXPECT_NE(check.detail.find("md-cache"), std::string::npos) << check.detail;
     } else {
-      EXPECT_EQ(check.fault, plat::ShareFault::None) << check.detail;
+      EXPECT_EQ(check.fault, c.fault) << check.detail;
+      EXPECT_EQ(check.detail, c.detail);
     }
-    EXPECT_EQ(testsupport::folder_entries(at), std::vector<std::string>{}) << "the check left its file";
+    EXPECT_EQ(testsupport::folder_entries(c.at), std::vector<std::string>{}) << "the check left its file";
   }
+  if (caches) return;
+
+  // A desktop started on the write-back client stops before anything is written, saying why and
+  // what to mount instead.
+  DesktopHere desktop(*writeback + "/" + name);
+  const int code = plat::run_program([] {
+    app::check_shared_folder();
+    return 0;
+  });
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(desktop.env.boxes.size(), 1u);
+  EXPECT_EQ(plat::to_utf8(desktop.env.boxes[0].text),
+            "このフォルダではデータベースを複数のパソコンで共有できません: " + *writeback + "/" + name +
+                "/DataBase\rGlusterFS のクライアントが、カーネルの書き込みキャッシュを使うようにマウントされています "
+                "(--kernel-writeback-cache=yes)。kernel-writeback-cache を付けずに、ボリュームをマウントし直してください。"
+                "\rファイルサーバーの設定を管理者に直してもらってから、もう一度起動してください。");
+  EXPECT_EQ(testsupport::folder_entries(*writeback + "/" + name + "/DataBase"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -297,7 +297,9 @@ TEST(Startup, AFolderTheDesktopsCannotShareThroughLocksStopsTheStartSayingWhy) {
     const char* type;      // of the mount of the working folder; nullptr: the machine's disk
     const char* options;
     bool hide_locks;       // the second open does not see the first one's lock
-    const char* why;       // the second line of the box; nullptr: the program starts
+    const char* why;       // the second line of the box ("@": the mount point); nullptr: the program starts
+    bool caches = false;   // a GlusterFS client shows the volume's caches in its graph
+    const char* cmdline = "--volfile-server=server --volfile-id=office";  // its command line; nullptr: none
   };
   const Case cases[] = {
       {"NFS with its locks kept here", false, "nfs", "rw,vers=3,nolock,proto=tcp", false,
@@ -308,7 +310,16 @@ TEST(Startup, AFolderTheDesktopsCannotShareThroughLocksStopsTheStartSayingWhy) {
        "ロックがこのパソコンの中だけで働くようにマウントされています (nobrl)。"},
       {"GlusterFS with its client caches", true, "fuse.glusterfs", "rw,user_id=0,group_id=0", false,
        "GlusterFS のボリュームが、ファイルの内容や属性の写しを各パソコンに置く設定です (office-md-cache, "
-       "office-quick-read)。ボリュームに group db-workload を設定してください。"},
+       "office-quick-read)。ボリュームに group db-workload を設定してください。",
+       true},
+      {"a GlusterFS client mounted with the kernel's write-back cache", false, "fuse.glusterfs", "rw,user_id=0",
+       false,
+       "GlusterFS のクライアントが、カーネルの書き込みキャッシュを使うようにマウントされています "
+       "(--kernel-writeback-cache=yes)。kernel-writeback-cache を付けずに、ボリュームをマウントし直してください。",
+       false, "--kernel-writeback-cache=yes --volfile-server=server --volfile-id=office"},
+      {"a GlusterFS client that does not show its command line", true, "fuse.glusterfs", "rw,user_id=0", false,
+       "GlusterFS のクライアントの設定を読めないため、共有できるかを確かめられません (@/.meta/cmdline: ENOENT)。",
+       false, nullptr},
       {"locks not seen from a second open", true, nullptr, nullptr, true,
        "掛けたロックが、同じファイルを別に開いた側から見えません。"},
       {"an SSH client in user space", false, "fuse.sshfs", "rw,user_id=1000,group_id=1000", false,
@@ -328,12 +339,16 @@ TEST(Startup, AFolderTheDesktopsCannotShareThroughLocksStopsTheStartSayingWhy) {
     if (c.database) scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
     const std::string work = plat::working_folder();
     const std::string point = plat::os_path(work.substr(0, work.size() - 1));
-    // What a GlusterFS client shows of its own graph at the mount point.
+    // What a GlusterFS client shows of its own graph and command line at the mount point.
     for (const char* name : {"office-md-cache", "office-quick-read", "office-write-behind"}) {
-      const bool cache = std::string(name) != "office-write-behind" && c.why != nullptr;
+      const bool cache = std::string(name) != "office-write-behind" && c.caches;
       testsupport::make_folders(point + "/.meta/graphs/active/" + name);
       ASSERT_TRUE(plat::write_whole_file(work + ".meta/graphs/active/" + name + "/type",
                                          cache ? std::string("performance/") + (name + 7) + "\n" : "performance/write-behind\n") == 0);
+    }
+    if (c.cmdline) {
+      const std::string shown = std::string("{ \n  \"Cmdlinestr\": \"glusterfs ") + c.cmdline + " " + point + "\"\n}";
+      ASSERT_EQ(plat::write_whole_file(work + ".meta/cmdline", shown), 0);
     }
     const auto before = run.database_files();
     if (c.type) plat::testing::mount_table(mounts(point, c.type, c.options));
@@ -353,7 +368,9 @@ TEST(Startup, AFolderTheDesktopsCannotShareThroughLocksStopsTheStartSayingWhy) {
     EXPECT_EQ(code, 1);
     ASSERT_EQ(run.env.boxes.size(), 1u);
     const std::string folder = plat::to_utf8(work) + (c.database ? "DataBase" : "");
-    const std::string text = "このフォルダではデータベースを複数のパソコンで共有できません: " + folder + "\r" + c.why +
+    std::string why = c.why;
+    if (const size_t at = why.find('@'); at != std::string::npos) why.replace(at, 1, point);
+    const std::string text = "このフォルダではデータベースを複数のパソコンで共有できません: " + folder + "\r" + why +
                              "\rファイルサーバーの設定を管理者に直してもらってから、もう一度起動してください。";
     scenario::expect_box(run, 0, text.c_str(), "Varnel");
     EXPECT_FALSE(run.env.window_shown);
