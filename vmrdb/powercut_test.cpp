@@ -102,9 +102,20 @@ TEST_P(PowerCut, ARewriteTornAtASectorKeepsTheRecordsOfEarlierBatches) {
 }
 
 // The explorer sees what it is there to see: a finished record zeroed, a record in the data file
-// that no batch wrote.
-TEST_P(PowerCut, TheCheckFindsWhatGoesWrong) {
-  if (key_count(shape()) != 3) GTEST_SKIP() << "one table is enough";
+// that no batch wrote (on the table of three keys).
+class PowerCutCheck : public QdbTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    QdbTest::SetUp();
+    env.set_idle_limit(INT64_C(1) << 40);
+  }
+  const Shape& shape() const { return *shape_named("SYAINMASTER"); }
+  bool scrambled() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, PowerCutCheck, ::testing::Bool());
+
+TEST_P(PowerCutCheck, FindsWhatGoesWrong) {
   const Recording rec = record_workload(shape(), scrambled());
   const size_t b = rec.ops.size();
   Pending p = pending_at(rec, rec.events.size());
