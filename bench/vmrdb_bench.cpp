@@ -12,7 +12,8 @@
 // rotating order, so that a change of the machine's load falls on all of them alike; the table
 // gives the median of each with its spread (lowest to highest), the ratios of the medians
 // (ours with the flush against FULL and NORMAL, ours without it against OFF), the goal where
-// the work has one, and the load average (as uptime shows it) before and after.
+// the work has one, and the load average (as uptime shows it) before and after; then the
+// durable flushes the library made in each work (with the flush on, its first repetition).
 //
 //   vmrdb_bench [--reps=N] [--scale=N] [--only=text]
 //   vmrdb_bench --shared[=DIR]
@@ -93,8 +94,15 @@ const char* const SYNC_PRAGMA[ENGINES] = {"", "PRAGMA synchronous=FULL", "PRAGMA
 bool is_lib(Engine e) { return e == LIB_SYNC || e == LIB_NOSYNC; }
 
 // ---- the library
+// Durable flushes the library made with the flush on (counted, and made), since the count was
+// last set to 0.
+int64_t g_lib_flushes = 0;
 void lib_flush(bool on) {
-  plat::set_durable_flush_seam(on ? std::function<bool(int)>() : [](int) { return false; });
+  plat::set_durable_flush_seam(on ? std::function<bool(int)>([](int) {
+    ++g_lib_flushes;
+    return true;
+  })
+                                  : [](int) { return false; });
 }
 
 void lib_reset() {
@@ -625,6 +633,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::vector<double>> figures;  // "<row>|<engine>" -> ms per repetition
   std::vector<std::string> rows;
   std::map<std::string, double> goal_of;
+  std::vector<std::pair<std::string, int64_t>> flushes_of;  // the library's durable flushes in a work
   for (const Work& w : works()) {
     if (!only.empty() && w.name.find(only) == std::string::npos) continue;
     rows.insert(rows.end(), w.rows.begin(), w.rows.end());
@@ -633,7 +642,9 @@ int main(int argc, char** argv) {
       for (int k = 0; k < ENGINES; ++k) {
         const Engine e = static_cast<Engine>((k + r) % ENGINES);
         w.setup(e);
+        g_lib_flushes = 0;
         const std::vector<double> got = w.run(e);
+        if (e == LIB_SYNC && r == 0) flushes_of.emplace_back(w.name, g_lib_flushes);
         for (size_t i = 0; i < got.size(); ++i) figures[w.rows[i] + "|" + ENGINE_NAME[e]].push_back(got[i]);
         std::fprintf(stderr, "%s, %s, repetition %d: %.2f ms\n", w.name.c_str(), ENGINE_NAME[e], r + 1, got[0]);
       }
@@ -664,6 +675,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   std::printf("(ratios: vmrdb / sqlite FULL, vmrdb / sqlite NORMAL, vmrdb no flush / sqlite OFF; the goal is for /FULL)\n");
+  std::printf("durable flushes of vmrdb in a work:");
+  for (const auto& [work, n] : flushes_of) std::printf("  %s %lld;", work.c_str(), static_cast<long long>(n));
+  std::printf("\n");
   const std::string first = "chain: insert of the 1st (median of 1-10)", last = "chain: insert of the 2,000th (median of 1,991-2,000)";
   if (figures.count(first + "|" + ENGINE_NAME[0])) {
     std::printf("chain, 2,000th insert against the 1st:");

@@ -257,6 +257,36 @@ TEST_P(Apply, ABatchFlushesThreeTimesAndFourWhenItSplitsANode) {
   }
 }
 
+// A rewrite in place that moves entries over a boundary of the disk's sectors goes in steps, the
+// index flushed between them, so that no part of it a power cut keeps loses an entry that stays
+// (the power-cut explorer checks the states): here the root of every key, twelve records of an
+// earlier batch in it, gets one in front of them. One that moves nothing goes whole.
+TEST_P(Apply, ARewriteThatMovesEntriesOverASectorBoundaryGoesInSteps) {
+  std::vector<std::string> twelve;
+  for (int i = 10; i < 22; ++i) {
+    const std::string n = std::to_string(i);
+    twelve.push_back(rec("C" + n, "G" + n, "N" + n));
+  }
+  ASSERT_EQ(insert("T", twelve), -1);
+  std::string flushes;
+  plat::set_durable_flush_seam([&flushes](int fn) {
+    const testing::Files S = testing::files();
+    flushes += fn == S.DATA_FILENO ? 'D' : fn == S.INDEX_FILENO ? 'I' : fn == S.CATALOGUE_FILENO ? 'C' : '?';
+    return false;
+  });
+  ASSERT_EQ(insert("T", {rec("A1", "A1", "A1")}), -1);
+  EXPECT_EQ(flushes, GetParam() ? "CDIII" : "CDII");
+  flushes.clear();
+  ASSERT_EQ(insert("T", {rec("Z1", "Z1", "Z1")}), -1);
+  EXPECT_EQ(flushes, "CDI");
+  std::vector<std::string> all = twelve;
+  all.insert(all.begin(), rec("A1", "A1", "A1"));
+  all.push_back(rec("Z1", "Z1", "Z1"));
+  EXPECT_EQ(select("T", 1, "CODE", ""), all);
+  EXPECT_EQ(select("T", 2, "GROUP", ""), all);
+  EXPECT_EQ(select("T", 3, "NAME", ""), all);
+}
+
 TEST_P(Apply, TransactionFileLivesInThePrivateTemporaryFolder) {
   int fn = static_cast<int>(QDB_CREATE_TRAN("T"));
   ASSERT_GT(fn, 0);

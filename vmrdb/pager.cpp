@@ -113,6 +113,39 @@ void hold_index_record(int64_t n, std::string_view bytes) {
   }
 }
 
+bool is_held(const PagerState& P, int64_t n) {
+  return static_cast<size_t>(n) < P.node_dirty.size() && P.node_dirty[static_cast<size_t>(n)];
+}
+
+// Notes `bytes` as what the file holds of node n before the batch rewrites it.
+void note_before(PagerState& P, int64_t n, const unsigned char* bytes) {
+  const size_t at = static_cast<size_t>(n);
+  if (at >= P.before_slot.size()) P.before_slot.resize(at + 1 + P.before_slot.size() / 2, 0);
+  if (P.before_slot[at] == 0) {
+    P.before.emplace_back();
+    P.before_slot[at] = static_cast<uint32_t>(P.before.size());
+  }
+  std::memcpy(P.before[P.before_slot[at] - 1].data(), bytes, INDEX_RECORD_LENGTH);
+}
+
+// What the file held of node n before the batch rewrote it; nullptr when not noted.
+const unsigned char* before_of(const PagerState& P, int64_t n) {
+  const size_t at = static_cast<size_t>(n);
+  if (at >= P.before_slot.size() || P.before_slot[at] == 0) return nullptr;
+  return P.before[P.before_slot[at] - 1].data();
+}
+
+// Writes `bytes` into index record n from its byte `from` on, as one write: a piece of a node
+// whose whole new content this open keeps already (as put_rec writes a whole record).
+void put_index_piece(int64_t n, int from, std::string_view bytes) {
+  QdbState& S = qdb_state();
+  set_flag_before_writing();
+  S.TABLE_WRITTEN = true;
+  write_hook();
+  check_file(plat::put_bytes(S.INDEX_FILENO, (n - 1) * INDEX_RECORD_LENGTH + from, bytes), S.INDEX_FILENO, "QDB");
+  S.INDEX_UNFLUSHED = true;
+}
+
 // The kept copy of index record n (one the pager keeps: held, or read on a file server).
 const unsigned char* kept_record(const PagerState& P, int64_t n) {
   return P.kept[P.kept_slot[static_cast<size_t>(n)] - 1].data();
@@ -148,6 +181,8 @@ void forget_pages() {
   P.trial_nodes.clear();
   P.kept.clear();
   P.kept_slot.clear();
+  P.before.clear();
+  P.before_slot.clear();
 }
 
 int64_t read_index_head(bool held, plat::FileStamp* stamp) {
@@ -312,8 +347,11 @@ void write_node(int32_t n, const IndexNode& node) {
     return;
   }
   // Writing the bytes the file holds already changes nothing.
-  if (const unsigned char* now = index_record(n); now && std::memcmp(now, record.data(), INDEX_RECORD_LENGTH) == 0)
-    return;
+  const unsigned char* now = index_record(n);
+  if (now && std::memcmp(now, record.data(), INDEX_RECORD_LENGTH) == 0) return;
+  // The first rewrite of a node that was there: what the file holds of it decides the order of
+  // the pieces of the rewrite (commit_index_writes).
+  if (now && n >= FIRST_NODE && n < P.fresh_from && !is_held(P, n)) note_before(P, n, now);
   hold_index_record(n, record);
   if (n > P.index_records) P.index_records = n;
   if (n >= 0) {
@@ -353,13 +391,159 @@ void commit_index_writes() {
     }
   }
   if (fresh && before) flush_written_index();
-  for (const int32_t n : P.dirty_nodes)
-    if (n < P.fresh_from) put_rec(S.INDEX_FILENO, n, held(n));
+  // A rewrite in place that moves entries over a sector boundary can be torn there by a power
+  // cut so that an entry that stays in the node lies in no piece (its slot on one side before
+  // the move, after it on the other): such a rewrite goes in steps, the index flushed between
+  // them, each step's pieces chosen so that every state a power cut leaves keeps every such
+  // entry where the repair finds it (rewrite_steps). The steps of all rewrites are taken
+  // together, the last one by every rewrite; most rewrites need one step.
+  struct Rewrite {
+    int32_t n;
+    std::vector<unsigned> steps;
+  };
+  std::vector<Rewrite> rewrites;
+  size_t steps = 1;
+  const bool scrambled = S.HEADER_BUFFER.scramble_flag == 1;
+  for (const int32_t n : P.dirty_nodes) {
+    if (n >= P.fresh_from) continue;
+    const unsigned char* was = before_of(P, n);
+    rewrites.push_back({n, was ? rewrite_steps(n, was, kept_record(P, n), scrambled) : std::vector<unsigned>{}});
+    steps = std::max(steps, rewrites.back().steps.size());
+  }
+  for (size_t step = 0; step < steps; ++step) {
+    if (step > 0) flush_written_index();
+    for (const Rewrite& r : rewrites) {
+      if (r.steps.size() <= 1) {
+        if (step + 1 == steps) put_rec(S.INDEX_FILENO, r.n, held(r.n));
+        continue;
+      }
+      const size_t first = steps - r.steps.size();
+      if (step < first) continue;
+      const unsigned pieces = r.steps[step - first];
+      const NodePieces c = node_pieces(r.n);
+      const int bounds[4] = {0, c.cut1, c.cut2, INDEX_RECORD_LENGTH};
+      // Pieces next to one another go in one write.
+      for (int p = 0; p < 3;) {
+        if (!(pieces & 1u << p)) {
+          ++p;
+          continue;
+        }
+        int q = p;
+        while (q + 1 < 3 && (pieces & 1u << (q + 1))) ++q;
+        const size_t from = static_cast<size_t>(bounds[p]), to = static_cast<size_t>(bounds[q + 1]);
+        put_index_piece(r.n, bounds[p], held(r.n).substr(from, to - from));
+        p = q + 1;
+      }
+    }
+  }
   // Read in place from now on (a file server's open keeps what it wrote as it read).
   for (const int32_t n : P.dirty_nodes) P.node_dirty[static_cast<size_t>(n)] = 0;
   if (P.header_dirty) P.node_dirty[1] = 0;
   P.dirty_nodes.clear();
   P.header_dirty = false;
+  P.before.clear();
+  std::fill(P.before_slot.begin(), P.before_slot.end(), 0);
+}
+
+NodePieces node_pieces(int64_t n) {
+  const int cut1 = SECTOR_BYTES - static_cast<int>((n - 1) * INDEX_RECORD_LENGTH % SECTOR_BYTES);
+  return {cut1, cut1 + SECTOR_BYTES};
+}
+
+bool slot_in_one_sector(int64_t n, int i, bool scrambled) {
+  const NodePieces c = node_pieces(n);
+  auto piece = [&c](int at) { return at < c.cut1 ? 0 : at < c.cut2 ? 1 : 2; };
+  const int number = 956 + 4 * i;
+  if (piece(number) != piece(number + 3)) return false;
+  return !scrambled || piece(1012 + i) == piece(number);
+}
+
+std::vector<unsigned> rewrite_steps(int64_t n, const unsigned char* was, const unsigned char* now, bool scrambled) {
+  const NodePieces c = node_pieces(n);
+  const int bounds[4] = {0, c.cut1, c.cut2, INDEX_RECORD_LENGTH};
+  std::vector<int> changed;
+  for (int p = 2; p >= 0; --p)
+    if (std::memcmp(was + bounds[p], now + bounds[p], static_cast<size_t>(bounds[p + 1] - bounds[p])) != 0)
+      changed.push_back(p);
+  const std::vector<unsigned> whole{7};
+  if (changed.size() < 2) return whole;
+  // The entries that stay: a data entry of the node before that the node after holds too.
+  const NodeView old_node{was}, new_node{now};
+  std::vector<int> stay;
+  for (int i = 0; i < NODE_SLOTS; ++i) {
+    if (old_node.empty_slot(i) || old_node.child(i) != 0 || old_node.data(i) == 0) continue;
+    for (int j = 0; j < NODE_SLOTS; ++j)
+      if (new_node.child(j) == 0 && new_node.data(j) == old_node.data(i) &&
+          std::memcmp(new_node.key(j), old_node.key(i), KEY_LENGTH) == 0) {
+        stay.push_back(i);
+        break;
+      }
+  }
+  if (stay.empty()) return whole;
+  std::array<bool, NODE_SLOTS> in_one_sector;
+  for (int j = 0; j < NODE_SLOTS; ++j) in_one_sector[static_cast<size_t>(j)] = slot_in_one_sector(n, j, scrambled);
+  // Does the node as `t` holds it keep every entry that stays where the repair finds it: its
+  // record number in a slot that one sector holds whole (with its scramble index), or in any
+  // slot with its key whole in some slot?
+  auto keeps_all = [&](const unsigned char* t) {
+    const NodeView v{t};
+    for (const int i : stay) {
+      const int32_t d = old_node.data(i);
+      int key_there = -1;
+      bool found = false;
+      for (int j = 0; j < NODE_SLOTS && !found; ++j) {
+        if (v.data(j) != d) continue;
+        if (in_one_sector[static_cast<size_t>(j)]) {
+          found = true;
+        } else {
+          if (key_there < 0) {
+            key_there = 0;
+            for (int k = 0; k < NODE_SLOTS && !key_there; ++k)
+              key_there = !v.empty_slot(k) && std::memcmp(v.key(k), old_node.key(i), KEY_LENGTH) == 0;
+          }
+          found = key_there == 1;
+        }
+      }
+      if (!found) return false;
+    }
+    return true;
+  };
+  // Plans: each changed piece given a step, every step some piece; the fewest steps that keep
+  // everything in every state a power cut leaves of them (the steps before one whole, that one
+  // in any part, the rest not begun). Later pieces first where plans tie.
+  const int k = static_cast<int>(changed.size());
+  std::array<unsigned char, INDEX_RECORD_LENGTH> t;
+  for (int m = 1; m <= k; ++m) {
+    int assignments = 1;
+    for (int i = 0; i < k; ++i) assignments *= m;
+    for (int a = 0; a < assignments; ++a) {
+      std::vector<unsigned> plan(static_cast<size_t>(m), 0);
+      for (int i = 0, code = a; i < k; ++i, code /= m)
+        plan[static_cast<size_t>(m - 1 - code % m)] |= 1u << changed[static_cast<size_t>(i)];
+      if (std::find(plan.begin(), plan.end(), 0u) != plan.end()) continue;
+      bool safe = true;
+      for (int step = 0; step < m && safe; ++step) {
+        const unsigned block = plan[static_cast<size_t>(step)];
+        for (unsigned part = block;; part = (part - 1) & block) {
+          unsigned written = part;
+          for (int earlier = 0; earlier < step; ++earlier) written |= plan[static_cast<size_t>(earlier)];
+          std::memcpy(t.data(), was, INDEX_RECORD_LENGTH);
+          for (int p = 0; p < 3; ++p) {
+            const size_t from = static_cast<size_t>(bounds[p]), to = static_cast<size_t>(bounds[p + 1]);
+            if (written & 1u << p) std::memcpy(t.data() + from, now + from, to - from);
+          }
+          safe = keeps_all(t.data());
+          if (!safe || part == 0) break;
+        }
+      }
+      if (safe) return m == 1 ? whole : plan;
+    }
+  }
+  // Not met (every entry moves over the cuts only upwards, so the last piece first, then the one
+  // before, always keeps them): the pieces one at a time, the last first.
+  std::vector<unsigned> plan;
+  for (const int p : changed) plan.push_back(1u << p);
+  return plan;
 }
 
 const KeyDefinition& key_definition(int k) {

@@ -43,6 +43,11 @@ struct PagerState {
   std::vector<uint8_t> node_dirty;
   bool header_dirty = false;
   int32_t fresh_from = 0;
+  // What the file held of each node that was there before the batch first rewrote it: by index
+  // record, 1 + its place in `before`, 0 for none. commit_index_writes orders the pieces of each
+  // rewrite by what it changes.
+  std::deque<std::array<unsigned char, INDEX_RECORD_LENGTH>> before;
+  std::vector<uint32_t> before_slot;
   // Index records kept for this open (the held writes, and every record read on a file server):
   // by record, 1 + its place in `kept`, 0 for none. A deque: a record kept stays where it is.
   std::deque<std::array<unsigned char, INDEX_RECORD_LENGTH>> kept;
@@ -144,8 +149,29 @@ void write_header();
 // Puts what the batch holds of the index on the file, in the order that keeps its records
 // through a power cut: the data file flushed first, the nodes the batch handed out and the
 // header, the index flushed when nodes that were there follow, then those in the order of their
-// first write. Raises the run-time error of a failed write or flush.
+// first write, each rewrite in the steps its pieces need (rewrite_steps), the index flushed
+// between two steps. Raises the run-time error of a failed write or flush.
 void commit_index_writes();
+
+// --- where the disk's sectors cut a node
+// A power cut keeps of a write whole sectors of 512 bytes of the file, each as it was before the
+// write or after it. Index record n lies at (n - 1) x 1026 in the file: two sector boundaries fall
+// inside it (at cut1 and cut2 bytes into it), which make three pieces of it.
+constexpr int SECTOR_BYTES = 512;
+struct NodePieces {
+  int cut1, cut2;  // 0 < cut1 < cut2 < INDEX_RECORD_LENGTH
+};
+NodePieces node_pieces(int64_t n);
+// Does one sector hold slot i's record number of node n whole, and in a scrambled table its
+// scramble index with it? Then what a power cut keeps of a rewrite of the node shows them both
+// as the one version or the other (the repair takes such a slot's record as it is).
+bool slot_in_one_sector(int64_t n, int i, bool scrambled);
+// The steps in which a rewrite of node n from `was` to `now` reaches the disk, the pieces of each
+// (bit p: piece p), as few as keep every entry that stays in the node (a record of an earlier
+// batch) where the repair finds it in any state a power cut leaves of the steps: one step (the
+// record written whole) unless the rewrite moves entries across a cut in a way that some state
+// would lose one.
+std::vector<unsigned> rewrite_steps(int64_t n, const unsigned char* was, const unsigned char* now, bool scrambled);
 
 // --- key definitions
 // Key definition k (1..MAX_KEYS) of the open table, decoded once per open.

@@ -2,13 +2,18 @@
 // makes of it what the crash model promises. For the tests (a sample with a fixed seed) and
 // the full run (bench/powercut_bench.cpp).
 //
-// A mixed workload (36 batches of inserts, updates and deletes on a table of three keys) runs
-// once with the file layer's trace seam on: every write, truncation and durable flush of the
-// catalogue, the index and the data file is recorded. A power cut after any event leaves, of
-// each file, what its last flush made durable, and of its writes since any part in any order:
+// The tables are shaped like the application's seven (record lengths and keys copied below as
+// test data): one, two and three keys, scrambled or plain. A mixed workload (36 batches: inserts
+// at either edge of the key range and inside it, runs into one gap, a key deleted before put back,
+// updates that move records under keys 2 and 3, deletes; some 100 records, so nodes split every
+// way) runs once with the file layer's trace seam on: every write, truncation and durable flush
+// of the catalogue, the index and the data file is recorded. A power cut after any event leaves,
+// of each file, what its last flush made durable, and of its writes since any part in any order:
 //   - whole writes: none of them, all, random subsets, or all with the last one torn at a
 //     512-byte sector boundary (a kill keeps them all);
-//   - sector pieces: each 512-byte sector of each write since the flush kept or lost.
+//   - sector pieces: each 512-byte sector of each write since the flush kept or lost;
+//   - torn writes: each write since the flush lost, kept, or kept only up to a sector boundary or
+//     only from one on (its first or its last sectors).
 // Each such disk state is written into the DataBase folder and opened (the in-use flag, set
 // and flushed before a batch's first write, makes the open repair), every key read whole and
 // compared with a model: the finished batches exactly, each record of the batch under way as
@@ -26,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -44,11 +50,43 @@
 namespace vmrdb::test::powercut {
 
 constexpr int SECTOR = 512;
-constexpr int RECLEN = 60;
 const std::string CATALOGUE = ".\\DataBase\\PC.QDB";
 const std::string TABLE = "PC";
 const std::string DATA_PATH = ".\\DataBase\\PC";
 const std::string PASSWORD = "pc";
+
+// A field of a key: where it goes in the key and where it lies in the record (from 1).
+struct Part {
+  int key_pos, length, rec_pos;
+};
+// The shape of a table: its record length and its keys (keys[0] is key 1).
+struct Shape {
+  std::string name;
+  int reclen;
+  std::vector<std::vector<Part>> keys;
+};
+// The application's seven tables as this library sees them (copied as test data: the library
+// knows nothing of the application). Key 1's first field holds a record's code; a second field
+// of key 1 a value the code decides; key 2's first field a group, key 3's a name, which updates
+// change.
+inline const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all = {
+      {"CONTROLMASTER", 288, {{{1, 32, 1}}}},
+      {"BUSYOMASTER", 42, {{{1, 2, 1}}}},
+      {"SYAINMASTER", 234, {{{1, 8, 1}}, {{1, 20, 29}}, {{1, 16, 49}}}},
+      {"SYONINTANTOUMASTER", 86, {{{1, 2, 1}}}},
+      {"SHINSEITRAN", 102, {{{1, 8, 1}}, {{1, 8, 9}}}},
+      {"ZANGYOUSHINSEITRAN", 317, {{{1, 8, 1}}, {{1, 8, 9}}}},
+      {"KINSHINSEITRAN", 521, {{{1, 8, 1}, {9, 1, 37}}, {{1, 8, 9}, {9, 1, 37}}}},
+  };
+  return all;
+}
+inline const Shape* shape_named(const std::string& name) {
+  for (const Shape& s : shapes())
+    if (s.name == name) return &s;
+  return nullptr;
+}
+inline int key_count(const Shape& s) { return static_cast<int>(s.keys.size()); }
 
 // The three files of the table's database (and the repair's new index).
 enum class File { Catalogue, Index, Data, NewIndex, None };
@@ -83,27 +121,50 @@ struct Event {
   File to;  // Rename
 };
 
-// Records of 60 bytes: CODE (key 1, 6 bytes at 1), GRP (2 bytes at 27; key 2 is GRP then
-// CODE), NAME (4 bytes at 51; key 3 is NAME then CODE), payload between: a torn record can lose
-// any of them.
-inline std::string record(int code, int group, int name, const std::string& payload) {
-  char c[8], g[4], n[8];
-  std::snprintf(c, sizeof c, "C%05d", code);
-  std::snprintf(g, sizeof g, "G%d", group);
-  std::snprintf(n, sizeof n, "N%03d", name % 1000);
-  std::string r(RECLEN, '.');
-  r.replace(0, 6, c);
-  r.replace(26, 2, g);
-  r.replace(50, 4, n);
-  for (size_t i = 0; i < payload.size() && 6 + i < 26; ++i) r[6 + i] = payload[i];
-  for (size_t i = 0; i < payload.size() && 28 + i < 50; ++i) r[28 + i] = payload[i];
+// Codes are written in the code field in base 62 ("0-9A-Za-z", in byte order), padded with
+// '0' in front: the order of the codes is the order of the keys, in a field of two bytes too.
+constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+inline std::string code_text(int code, int width) {
+  std::string t(static_cast<size_t>(width), '0');
+  for (int i = width - 1; i >= 0 && code > 0; --i, code /= 62) t[static_cast<size_t>(i)] = DIGITS[code % 62];
+  return t;
+}
+inline void put_field(std::string& r, const Part& p, const std::string& value) {
+  for (int i = 0; i < p.length && p.rec_pos - 1 + i < static_cast<int>(r.size()); ++i)
+    r[static_cast<size_t>(p.rec_pos - 1 + i)] = i < static_cast<int>(value.size()) ? value[static_cast<size_t>(i)] : ' ';
+}
+
+// A record of the shape: the code in key 1's first field (a second field of key 1 follows from
+// the code), the group in key 2's first field, the name in key 3's, and every other byte drawn
+// from `payload` (two payloads give other bytes nearly everywhere: a torn record shows bytes of
+// both versions).
+inline std::string record(const Shape& s, int code, int group, int name, const std::string& payload) {
+  uint32_t h = 2166136261u;
+  for (const char c : payload) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::string r(static_cast<size_t>(s.reclen), '.');
+  for (size_t i = 0; i < r.size(); ++i) r[i] = DIGITS[(h + i * 131) % 62];
+  if (s.keys.size() > 1) put_field(r, s.keys[1][0], "G" + std::to_string(group));
+  if (s.keys.size() > 2) put_field(r, s.keys[2][0], "N" + std::to_string(100 + name % 900));
+  for (size_t p = 1; p < s.keys[0].size(); ++p) put_field(r, s.keys[0][p], std::string(1, static_cast<char>('A' + code % 3)));
+  put_field(r, s.keys[0][0], code_text(code, s.keys[0][0].length));
   return r;
 }
-inline int code_of(const std::string& r) { return std::atoi(r.substr(1, 5).c_str()); }
-inline std::string key_of(int k, const std::string& r) {
-  if (k == 1) return r.substr(0, 6);
-  if (k == 2) return r.substr(26, 2) + r.substr(0, 6);
-  return r.substr(50, 4) + r.substr(0, 6);
+inline int code_of(const Shape& s, const std::string& r) {
+  const Part& p = s.keys[0][0];
+  int code = 0;
+  for (int i = 0; i < p.length && p.rec_pos - 1 + i < static_cast<int>(r.size()); ++i) {
+    const char* at = std::strchr(DIGITS, r[static_cast<size_t>(p.rec_pos - 1 + i)]);
+    code = code * 62 + (at && *at ? static_cast<int>(at - DIGITS) : 0);
+  }
+  return code;
+}
+// The key a record builds under key k, as the library builds it.
+inline std::string key_of(const Shape& s, int k, const std::string& r) {
+  std::string key(64, '\0');
+  for (const Part& p : s.keys[static_cast<size_t>(k - 1)])
+    for (int i = 0; i < p.length && p.rec_pos - 1 + i < static_cast<int>(r.size()) && p.key_pos - 1 + i < 64; ++i)
+      key[static_cast<size_t>(p.key_pos - 1 + i)] = r[static_cast<size_t>(p.rec_pos - 1 + i)];
+  return key;
 }
 
 using Model = std::map<int, std::string>;  // by code
@@ -113,19 +174,50 @@ struct Op {
   std::vector<std::string> records;
 };
 
-// 36 batches on 100 records: inserts in increasing and decreasing key order (splits of every
-// kind), updates that move records under keys 2 and 3, deletes.
-inline std::vector<Op> workload() {
+// 36 batches on some 100 records: twelve rounds of an insert, an update of four records (moved
+// under keys 2 and 3) and a delete of three. The inserts take turns: codes above every code (the
+// right edge), codes in gaps between codes (inside the range: entries shifted in their nodes),
+// codes below every code (the left edge: splits downwards), and a run of codes into one gap, a
+// code deleted earlier among them (its dead entry taken again).
+inline std::vector<Op> workload(const Shape& s) {
   std::vector<Op> ops;
   std::mt19937 rng(37);
   Model live;
-  int next = 0;
+  std::vector<int> deleted;
   for (int b = 0; b < 12; ++b) {
     Op ins{Op::Insert, {}};
     const int count = b < 4 ? 12 : 7;
-    for (int i = 0; i < count && next < 100; ++i, ++next) {
-      const int code = b % 2 == 0 ? 100 + next : 900 - next;
-      ins.records.push_back(record(code, code % 3, code % 17, "v0-" + std::to_string(b)));
+    std::vector<int> codes;
+    auto fresh = [&](int c) {
+      return c > 0 && !live.count(c) && std::find(codes.begin(), codes.end(), c) == codes.end() &&
+             std::find(deleted.begin(), deleted.end(), c) == deleted.end();
+    };
+    if (live.empty() || b % 4 == 0) {
+      for (int c = live.empty() ? 2000 : live.rbegin()->first; static_cast<int>(codes.size()) < count;)
+        if (fresh(c += 10)) codes.push_back(c);
+    } else if (b % 4 == 2) {
+      for (int c = live.begin()->first; static_cast<int>(codes.size()) < count;)
+        if (fresh(c -= 10)) codes.push_back(c);
+    } else if (b % 4 == 1) {
+      for (int tries = 0; static_cast<int>(codes.size()) < count && tries < 1000; ++tries) {
+        auto it = live.begin();
+        std::advance(it, rng() % live.size());
+        const int c = it->first + 1 + static_cast<int>(rng() % 9);
+        if (fresh(c)) codes.push_back(c);
+      }
+    } else {
+      auto it = live.begin();
+      std::advance(it, rng() % live.size());
+      int c = it->first;
+      if (!deleted.empty()) {
+        codes.push_back(deleted.front());
+        deleted.erase(deleted.begin());
+      }
+      for (int tries = 0; static_cast<int>(codes.size()) < count && tries < 100; ++tries)
+        if (fresh(++c)) codes.push_back(c);
+    }
+    for (const int code : codes) {
+      ins.records.push_back(record(s, code, code % 3, code % 17, "v0-" + std::to_string(b) + "/" + std::to_string(code)));
       live[code] = ins.records.back();
     }
     ops.push_back(ins);
@@ -134,8 +226,8 @@ inline std::vector<Op> workload() {
       auto it = live.begin();
       std::advance(it, rng() % live.size());
       const int code = it->first;
-      const std::string r = record(code, (code + b + 1) % 3, (code + 5 * b) % 17, "v1-" + std::to_string(b));
-      if (std::find_if(upd.records.begin(), upd.records.end(), [&](const std::string& x) { return code_of(x) == code; }) !=
+      const std::string r = record(s, code, (code + b + 1) % 3, (code + 5 * b) % 17, "v1-" + std::to_string(b) + "/" + std::to_string(code));
+      if (std::find_if(upd.records.begin(), upd.records.end(), [&](const std::string& x) { return code_of(s, x) == code; }) !=
           upd.records.end())
         continue;
       upd.records.push_back(r);
@@ -147,6 +239,7 @@ inline std::vector<Op> workload() {
       auto it = live.begin();
       std::advance(it, rng() % live.size());
       del.records.push_back(it->second);
+      deleted.push_back(it->first);
       live.erase(it);
     }
     ops.push_back(del);
@@ -154,12 +247,12 @@ inline std::vector<Op> workload() {
   return ops;
 }
 
-inline Model after(Model m, const Op& op) {
+inline Model after(const Shape& s, Model m, const Op& op) {
   for (const std::string& r : op.records) {
     if (op.kind == Op::Delete)
-      m.erase(code_of(r));
+      m.erase(code_of(s, r));
     else
-      m[code_of(r)] = r;
+      m[code_of(s, r)] = r;
   }
   return m;
 }
@@ -179,6 +272,7 @@ inline void apply_write(std::string& content, int64_t offset, std::string_view b
 
 // A recording: the disk before, the events, and where each batch (or the repair) begins.
 struct Recording {
+  Shape shape;
   Disk base;
   std::vector<Event> events;
   std::vector<size_t> start;  // event index where batch b begins; start.back() = the end
@@ -227,7 +321,7 @@ inline void put_disk(const Disk& d) {
   }
 }
 
-inline void make_table(bool scrambled) {
+inline void make_table(const Shape& shape, bool scrambled) {
   testing::reset();
   plat::close_all_files();
   for (File f : FILES) (void)plat::delete_file(path_of(f));
@@ -236,31 +330,32 @@ inline void make_table(bool scrambled) {
   (void)QDB_INSERT_DATABASE(CATALOGUE, TABLE, DATA_PATH);
   (void)QDB_OPEN_DATABASE(CATALOGUE, PASSWORD);
   IndexHeader h;
-  h.key_count = 3;
-  h.record_length = RECLEN;
+  h.key_count = key_count(shape);
+  h.record_length = static_cast<int16_t>(shape.reclen);
   h.scramble_flag = scrambled ? 1 : 0;
   (void)QDB_CREATE_HEAD(TABLE, h);
-  const std::vector<std::vector<std::array<int, 3>>> keys = {
-      {{1, 6, 1}}, {{1, 2, 27}, {3, 6, 1}}, {{1, 4, 51}, {5, 6, 1}}};
-  for (size_t k = 0; k < keys.size(); ++k) {
+  for (size_t k = 0; k < shape.keys.size(); ++k) {
     KeyDefinition kd;
-    for (size_t s = 0; s < keys[k].size(); ++s) {
-      kd.set_name(static_cast<int>(s), "F" + std::to_string(k) + std::to_string(s));
-      kd.key_positions[s] = static_cast<int16_t>(keys[k][s][0]);
-      kd.lengths[s] = static_cast<int16_t>(keys[k][s][1]);
-      kd.record_positions[s] = static_cast<int16_t>(keys[k][s][2]);
+    for (size_t f = 0; f < shape.keys[k].size(); ++f) {
+      char name[48];
+      std::snprintf(name, sizeof name, "F%zu%zu", k, f);
+      kd.set_name(static_cast<int>(f), name);
+      kd.key_positions[f] = static_cast<int16_t>(shape.keys[k][f].key_pos);
+      kd.lengths[f] = static_cast<int16_t>(shape.keys[k][f].length);
+      kd.record_positions[f] = static_cast<int16_t>(shape.keys[k][f].rec_pos);
     }
     (void)QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd);
   }
 }
 
-// Runs the workload from an empty table with the trace seam on (the flushes recorded, not
-// made: a power cut is what the explorer plays, and the disk's own flush only costs time).
-inline Recording record_workload(bool scrambled) {
+// Runs the batches from an empty table with the trace seam on (the flushes recorded, not made:
+// a power cut is what the explorer plays, and the disk's own flush only costs time).
+inline Recording record_batches(const Shape& shape, bool scrambled, std::vector<Op> ops) {
   Recording rec;
-  rec.ops = workload();
+  rec.shape = shape;
+  rec.ops = std::move(ops);
   plat::set_durable_flush_seam([](int) { return false; });
-  make_table(scrambled);
+  make_table(shape, scrambled);
   rec.base = disk_now();
   plat::set_trace_seam([&rec](const plat::FileEvent& e) {
     const File f = file_of(e.path);
@@ -272,13 +367,17 @@ inline Recording record_workload(bool scrambled) {
     rec.start.push_back(rec.events.size());
     rec.before.push_back(m);
     if (run_batch(op) != -1) std::fprintf(stderr, "powercut: a batch of the workload failed\n");
-    m = after(m, op);
+    m = after(shape, m, op);
   }
   rec.start.push_back(rec.events.size());
   rec.before.push_back(m);
   plat::set_trace_seam(nullptr);
   plat::set_durable_flush_seam(nullptr);
   return rec;
+}
+
+inline Recording record_workload(const Shape& shape, bool scrambled) {
+  return record_batches(shape, scrambled, workload(shape));
 }
 
 // What one disk state is made of at a crash before event `cut`: per file, what its last flush
@@ -436,7 +535,7 @@ inline std::vector<std::string> all_by(int k, bool& ok) {
 
 // Opens a state and compares it with the model: `before` the table before the batch under way
 // (`op`; nullptr between batches).
-inline Verdict check(const Disk& d, const Model& before, const Op* op) {
+inline Verdict check(const Shape& shape, const Disk& d, const Model& before, const Op* op) {
   Verdict v;
   auto note = [&](int& counter, const std::string& what) {
     ++counter;
@@ -457,10 +556,10 @@ inline Verdict check(const Disk& d, const Model& before, const Op* op) {
   }
   Model got;
   for (const std::string& r : by1)
-    if (!got.emplace(code_of(r), r).second) note(v.keys_disagree, "listed twice");
+    if (!got.emplace(code_of(shape, r), r).second) note(v.keys_disagree, "record " + std::to_string(code_of(shape, r)) + " listed twice");
   std::map<int, const std::string*> in_batch;
   if (op)
-    for (const std::string& r : op->records) in_batch[code_of(r)] = &r;
+    for (const std::string& r : op->records) in_batch[code_of(shape, r)] = &r;
   std::set<int> codes;
   for (const auto& [c, r] : before) codes.insert(c);
   for (const auto& [c, r] : got) codes.insert(c);
@@ -489,13 +588,13 @@ inline Verdict check(const Disk& d, const Model& before, const Op* op) {
     else
       note(v.batch_torn, "record " + std::to_string(c) + " of the batch under way torn");
   }
-  for (int k = 2; k <= 3; ++k) {
+  for (int k = 2; k <= key_count(shape); ++k) {
     std::vector<std::string> byk = all_by(k, ok);
     if (!ok) {
       note(v.open_failed, "open by key " + std::to_string(k));
       continue;
     }
-    if (!std::is_sorted(byk.begin(), byk.end(), [k](const std::string& a, const std::string& b) { return key_of(k, a) < key_of(k, b); }))
+    if (!std::is_sorted(byk.begin(), byk.end(), [&](const std::string& a, const std::string& b) { return key_of(shape, k, a) < key_of(shape, k, b); }))
       note(v.keys_disagree, "key " + std::to_string(k) + " out of order");
     std::sort(byk.begin(), byk.end());
     std::vector<std::string> want = by1;
@@ -510,7 +609,11 @@ inline Verdict check(const Disk& d, const Model& before, const Op* op) {
 }
 
 // The states the explorer builds at one crash point.
-enum class Kind { WholeWrites, SectorPieces };
+enum class Kind { WholeWrites, SectorPieces, TornWrites };
+constexpr Kind KINDS[] = {Kind::WholeWrites, Kind::SectorPieces, Kind::TornWrites};
+inline const char* kind_name(Kind k) {
+  return k == Kind::WholeWrites ? "whole writes" : k == Kind::SectorPieces ? "sector pieces" : "torn writes";
+}
 
 struct Totals {
   int64_t states = 0, distinct = 0, e1 = 0;
@@ -527,6 +630,19 @@ struct Totals {
     check_failed += v.check_failed;
     open_failed += v.open_failed;
     if (!v.clean() && examples.size() < 10) examples.push_back(where + ": " + v.first);
+  }
+  void add(const Totals& o) {
+    states += o.states;
+    distinct += o.distinct;
+    e1 += o.e1;
+    finished_lost += o.finished_lost;
+    batch_torn += o.batch_torn;
+    unwritten += o.unwritten;
+    keys_disagree += o.keys_disagree;
+    check_failed += o.check_failed;
+    open_failed += o.open_failed;
+    for (const std::string& e : o.examples)
+      if (examples.size() < 10) examples.push_back(e);
   }
   std::string summary() const {
     char b[400];
@@ -572,10 +688,25 @@ inline std::vector<Choice> choices(const Recording& rec, const Pending& p, size_
       for (size_t keep = 1; keep < n; ++keep)
         make([&](size_t w, size_t i, size_t) { return w + 1 < p.writes.size() || i < keep; }, true);
     }
-  } else {
+  } else if (kind == Kind::SectorPieces) {
     for (int s = 0; s < samples; ++s) {
       const unsigned bias = 1 + rng() % 3;  // kept with 1/4, 2/4 or 3/4
       make([&](size_t, size_t, size_t) { return rng() % 4 < bias; }, rng() % 2);
+    }
+  } else {
+    // Each write lost, kept, or torn at a sector boundary: its first sectors kept and not the
+    // rest, or its last ones; first every write torn the same way, then each its own way.
+    std::vector<std::pair<int, size_t>> how(p.writes.size());  // 0 lost, 1 kept, 2 first, 3 last; and where
+    auto torn = [&](size_t w, size_t i, size_t n) {
+      const auto [way, at] = how[w];
+      if (way < 2 || n < 2) return way != 0;
+      const size_t cut = 1 + at % (n - 1);
+      return way == 2 ? i < cut : i >= cut;
+    };
+    for (int s = 0; s < samples; ++s) {
+      const int same = s < 2 ? 2 + s : -1;
+      for (auto& h : how) h = {same >= 0 ? same : static_cast<int>(rng() % 4), rng()};
+      make(torn, rng() % 2);
     }
   }
   return out;
@@ -605,7 +736,7 @@ inline Totals explore(const Recording& rec, Kind kind, size_t points, int sample
     for (const Choice& c : choices(rec, p, cut, kind, samples, rng)) {
       Disk d = build(rec, p, c);
       if (!seen.insert(d).second) continue;
-      const Verdict v = check(d, rec.before[b], op);
+      const Verdict v = check(rec.shape, d, rec.before[b], op);
       t.add(v, "batch " + std::to_string(b) + " event " + std::to_string(cut));
     }
     if (progress) progress(t);
@@ -617,9 +748,9 @@ inline Totals explore(const Recording& rec, Kind kind, size_t points, int sample
 
 // Power cuts inside a repair: a splitting insert of the workload stopped half-way (its writes
 // so far on the disk, the flag set), the repair of the next open recorded, and the states a
-// power cut in it could leave explored as above (both kinds).
-inline Totals explore_repair(bool scrambled, int samples, uint32_t seed) {
-  const Recording w = record_workload(scrambled);
+// power cut in it could leave explored as above (every kind of state).
+inline Totals explore_repair(const Shape& shape, bool scrambled, int samples, uint32_t seed) {
+  const Recording w = record_workload(shape, scrambled);
   size_t b = 0;
   for (size_t i = 0; i < w.ops.size(); ++i)
     if (w.ops[i].kind == Op::Insert && w.start[i + 1] - w.start[i] > w.start[b + 1] - w.start[b]) b = i;
@@ -631,6 +762,7 @@ inline Totals explore_repair(bool scrambled, int samples, uint32_t seed) {
   plat::set_durable_flush_seam([](int) { return false; });
   put_disk(build(w, p, all));
   Recording r;
+  r.shape = shape;
   r.base = disk_now();
   r.ops = {w.ops[b]};
   r.before = {w.before[b], w.before[b + 1]};
@@ -644,19 +776,9 @@ inline Totals explore_repair(bool scrambled, int samples, uint32_t seed) {
   plat::set_trace_seam(nullptr);
   plat::set_durable_flush_seam(nullptr);
   r.start = {0, r.events.size()};
-  Totals t = explore(r, Kind::WholeWrites, 0, samples, seed);
-  const Totals s = explore(r, Kind::SectorPieces, 0, samples, seed + 1);
-  t.states += s.states;
-  t.distinct += s.distinct;
-  t.e1 += s.e1;
-  t.finished_lost += s.finished_lost;
-  t.batch_torn += s.batch_torn;
-  t.unwritten += s.unwritten;
-  t.keys_disagree += s.keys_disagree;
-  t.check_failed += s.check_failed;
-  t.open_failed += s.open_failed;
-  for (const std::string& e : s.examples)
-    if (t.examples.size() < 10) t.examples.push_back(e);
+  Totals t;
+  uint32_t next_seed = seed;
+  for (const Kind kind : KINDS) t.add(explore(r, kind, 0, samples, next_seed++));
   return t;
 }
 

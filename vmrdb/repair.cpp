@@ -3,17 +3,22 @@
 // holds the table. The first opener that finds it so repairs it before anything else.
 //
 // Which records are live. A record is live when its data record lies whole in the data file,
-// is not zero bytes, and a live data entry reachable from the root of one of the table's keys
-// points at it whose key the record (unscrambled with that entry's scramble index) builds.
-// Nothing else is live. A batch writes a record's data first and its key-1 entry before the
-// entries of its other keys, takes the entries of keys 2.. out of a deleted record before its
-// key-1 entry and zeroes the record last, and an update never changes key 1: after a kill, a
-// record of the batch under way is therefore live exactly when its key-1 entry was reached
-// (an interrupted insert is kept whole or not at all, an interrupted update keeps the record's
-// stored content, an interrupted delete is gone once its key-1 entry was made dead). The other
-// keys count as well so that a power cut, which may keep a batch's node writes in any order,
-// does not take a record of an earlier batch whose key-1 entry a split was moving when another
-// key still lists it.
+// is not zero bytes, builds no key of 64 zero bytes, and a node of the index file holds its number
+// in a data slot: one whose record number a sector of the disk holds whole with its scramble
+// index (the record is taken as the slot names it), or else one beside a key the record builds
+// (unscrambled with that slot's index, or any in a scrambled table) in any slot of the same node.
+// The nodes are those the trees of the table's keys reach and those no tree reaches; a tree of a
+// key beyond the key count, which nothing keeps up to date, counts only through its keys. Nothing
+// else is live. Every record number a node on the disk holds names a record of the table: a
+// batch's records are on the disk (flushed) before any node that lists them is written, a
+// deletion's dead entries are on the disk before it zeroes its records, and the repair zeroes
+// only records its new index lists nowhere. So after a kill or a power cut a record an insert
+// under way appended is kept whole (once one of its entries reached the disk) or zeroed, an
+// update under way keeps the record's stored content under the keys it builds (or E1, a rewrite
+// torn at a sector: bytes of both contents), a delete under way is gone once its entries were
+// dead on the disk; and a record of an earlier batch keeps its number in its node, with its key
+// where the sector does not say its scramble index, whatever part of a rewrite of the node
+// reached the disk (pager.cpp writes a rewrite in the steps that keep it so).
 //
 // The repair builds every key's tree anew from the live records, in key order (records of one
 // key value in the order that key's old tree listed them, then newest first), into a new index
@@ -333,8 +338,9 @@ bool every_key_built(const OldTable& t, LiveRecords& l, const std::string& rec) 
 // The scramble index with which record n (unscrambled) builds, under key k, the key of slot i of
 // the node, or -1. A node rewrite torn at a sector boundary can hold the keys of one version
 // beside the record numbers and indices of the other (slots shifted by an insertion): a record
-// whose own entry does not match is taken when it builds the key of a slot of the same node,
-// with the index of one of its slots (any, in a scrambled table).
+// whose own entry does not match is taken when it builds the key of any slot of the same node
+// (whichever its child number, which may be of the other version too), with the index of one of
+// its slots (any, in a scrambled table).
 int match(const OldTable& t, LiveRecords& l, NodeView node, int i, int k, int32_t n) {
   const char* stored = t.dv + (n - 1) * t.reclen;
   if (std::all_of(stored, stored + t.reclen, [](char c) { return c == '\0'; })) return -1;
@@ -346,8 +352,8 @@ int match(const OldTable& t, LiveRecords& l, NodeView node, int i, int k, int32_
   for (int s = t.scrambled ? 1 : 0; s <= (t.scrambled ? 8 : 0); ++s) {
     if (known >= 0 && s != known) continue;
     build_key(t.kd[k], plain_of(t, l, n, s), l.built);
-    for (int j = 0; j < NODE_SLOTS && !node.empty_slot(j); ++j)
-      if (node.child(j) == 0 && std::memcmp(l.built, node.key(j), KEY_LENGTH) == 0) return s;
+    for (int j = 0; j < NODE_SLOTS; ++j)
+      if (!node.empty_slot(j) && std::memcmp(l.built, node.key(j), KEY_LENGTH) == 0) return s;
   }
   return -1;
 }
@@ -362,8 +368,8 @@ bool take(const OldTable& t, LiveRecords& l, int32_t n, int s) {
   return true;
 }
 
-// Phase 4: the live records, found through every key's tree, then through the nodes no tree
-// reaches. `reached`: by index record, whether a tree reached it.
+// Phase 4: the live records, found through every key's tree, then through every node's record
+// numbers. `reached`: by index record, whether a tree reached it.
 LiveRecords find_live_records(OldTable& t) {
   LiveRecords l;
   l.scramble_of.assign(static_cast<size_t>(t.whole) + 1, -1);
@@ -400,16 +406,51 @@ LiveRecords find_live_records(OldTable& t) {
       l.rank[k][n_data] = next_rank++;
     }
   }
-  // Nodes no tree reaches hold entries of the batch under way's splits whose new parent never
-  // reached the disk: their records are the table's all the same (a repaired index, and a
-  // finished batch, leave no node unreached). Under which key does not matter: the trees are
-  // built from the records.
+  // Then every node, reached or not, every slot. A node no tree reaches holds entries of the batch
+  // under way's splits whose new parent never reached the disk (a repaired index, and a finished
+  // batch, leave none). A node rewritten in place that a power cut tore holds pieces of two
+  // versions: a record number can lie in a slot past the first empty key (the keys of the
+  // version before an insertion, the numbers of the one after it), or beside keys that are not
+  // its record's (its key cut at a sector boundary). Every record number a node on the disk holds
+  // names a record of the table (a batch's records are on the disk before any entry lists them,
+  // and a record is zeroed only once no entry lists it), so a number in a slot that one sector
+  // holds whole, with its scramble index, is taken as it is (pager.h, slot_in_one_sector; the
+  // batch's writes keep every entry of an earlier batch so, or whole beside its key). Under
+  // which key does not matter: the trees are built from the records. The trees of keys beyond
+  // the key count, which nothing keeps up to date, count only where their keys match.
+  std::vector<uint8_t> stale(static_cast<size_t>(t.node_records) + 1, 0);
+  for (int k = t.keys + 1; k <= MAX_KEYS && t.keys > 0 && t.whole > 0; ++k) {
+    const int32_t root = t.kd[k].root_node;
+    if (root < FIRST_NODE || root > t.node_records || reached[static_cast<size_t>(root)]) continue;
+    std::vector<int32_t> todo{root};
+    stale[static_cast<size_t>(root)] = 1;
+    while (!todo.empty()) {
+      const NodeView node{node_record(t, todo.back())};
+      todo.pop_back();
+      for (int i = 0; i < NODE_SLOTS && !node.empty_slot(i); ++i) {
+        const int32_t child = node.child(i);
+        if (child < FIRST_NODE || child > t.node_records || reached[static_cast<size_t>(child)] ||
+            stale[static_cast<size_t>(child)])
+          continue;
+        stale[static_cast<size_t>(child)] = 1;
+        todo.push_back(child);
+      }
+    }
+  }
   for (int64_t n = FIRST_NODE; n <= t.node_records && t.keys > 0 && t.whole > 0; ++n) {
-    if (reached[static_cast<size_t>(n)]) continue;
     const NodeView node{node_record(t, n)};
-    for (int i = 0; i < NODE_SLOTS && !node.empty_slot(i); ++i) {
+    for (int i = 0; i < NODE_SLOTS; ++i) {
+      if (stale[static_cast<size_t>(n)] && node.empty_slot(i)) break;
       const int32_t n_data = node.data(i);
-      if (node.child(i) != 0 || n_data < 1 || n_data > t.whole || l.scramble_of[n_data] >= 0) continue;
+      if (n_data < 1 || n_data > t.whole || l.scramble_of[n_data] >= 0) continue;
+      if (stale[static_cast<size_t>(n)]) {
+        if (node.child(i) != 0) continue;
+      } else if (slot_in_one_sector(n, i, t.scrambled)) {
+        const int s = t.scrambled ? node.scramble(i) : 0;
+        const char* stored = t.dv + (n_data - 1) * t.reclen;
+        const bool zero = std::all_of(stored, stored + t.reclen, [](char c) { return c == '\0'; });
+        if (!zero && (!t.scrambled || (s >= 1 && s <= 8)) && take(t, l, n_data, s)) continue;
+      }
       for (int k = 1; k <= t.keys; ++k)
         if (const int s = match(t, l, node, i, k, n_data); s >= 0 && take(t, l, n_data, s)) break;
     }

@@ -675,8 +675,9 @@ void release_table() {
   // What a batch wrote is on the disk before the table is free again: once per batch, not per
   // write. With the flag flushed before the first write that makes three flushes a batch (four
   // for a batch that split a node: the nodes it handed out go to the disk before the nodes that
-  // lead to them are rewritten); the cleared flag is not flushed: after a power cut it asks for
-  // a repair that changes nothing.
+  // lead to them are rewritten; one or two more where a rewrite of a node goes in steps, see
+  // pager.cpp); the cleared flag is not flushed: after a power cut it asks for a repair that
+  // changes nothing.
   if (S.LOCK_HELD) commit_index_writes();
   if (S.LOCK_HELD && S.TABLE_WRITTEN) {
     flush_written_data();
