@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,68 +26,13 @@
 #include "app/work.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "tests/overtime_fixture.h"
-#include "tests/scenario.h"
 #include "tests/testsupport.h"
+#include "tests/work_fixture.h"
 
 namespace {
 
-using overtime_fixture::cp;
-using scenario::Program;
 using app::testing::WorkStep;
-
-const std::string OVERTIME = "00000001", CONFIRMABLE = "00000002", SETTLEABLE = "00000003";
-
-// --- the office: department 01 with the approvers 2001 and 2002, the applicant 1001, the
-// accountants 3001 and 3002; an overtime request awaiting its approvers, a money form both
-// approved (awaiting accounting's confirmation), and one whose advance was paid.
-app::KinShinseiTranRecord money_form(const std::string& number) {
-  app::KinShinseiTranRecord k;
-  k.SHINSEINUMBER = number;
-  k.DENPYOTYPE = "1";
-  k.SYAINNUMBER = "1001";
-  k.SYAINNAME = cp("山田太郎");
-  k.SHINSEIDATE = "2026/12/01";
-  k.MOKUTEKI = {cp("会議用の備品"), ""};
-  k.TEKIYOU = {cp("机"), cp("椅子"), "", "", ""};
-  k.TANKA = {5000, 2345, 0, 0, 0};
-  k.SURYOU = {2, 1, 0, 0, 0};
-  k.KINGAKU = {10000, 2345, 0, 0, 0};
-  k.GOUKEIKINGAKU = 12345;
-  k.KARIBARAIFLAG = 1;
-  k.SYONINCODE = {"2001", "2002", ""};
-  k.SYONINNAME = {cp("佐藤一郎"), cp("鈴木次郎"), ""};
-  k.SYONINSTATUS = {1, 1, 0};
-  return k;
-}
-
-app::ShinseiTranRecord money_entry(const app::KinShinseiTranRecord& k, uint8_t status) {
-  app::ShinseiTranRecord e;
-  e.SHINSEINUMBER = k.SHINSEINUMBER;
-  e.SYAINNUMBER = k.SYAINNUMBER;
-  e.SYAINNAME = k.SYAINNAME;
-  e.SHINSEIID = "PX40T02";
-  e.SHINSEINAIYOU = cp("物品購入申請書");
-  e.SHINSEISTATUS = status;
-  e.SYONINCODE = k.SYONINCODE;
-  e.SYONINFLAG = {1, 1, 0};
-  return e;
-}
-
-void seed_office() {
-  overtime_fixture::seed_office();
-  app::SyainMasterRecord keiri = scenario::employee("3101", "経理", "花子", "03", "keiri", "pw");
-  keiri.KEIRIKENGEN = 1;
-  app::SyainMasterRecord keiri2 = scenario::employee("3102", "経理", "次郎", "03", "keiri2", "pw");
-  keiri2.KEIRIKENGEN = 1;
-  scenario::seed(app::SYAINMASTER, {keiri.encode(), keiri2.encode()});
-  overtime_fixture::seed_request(overtime_fixture::request(OVERTIME), app::MISYONIN);
-  for (const auto& [number, status] : {std::pair{CONFIRMABLE, app::SYONINZUMI}, std::pair{SETTLEABLE, app::KARIBARAICHU}}) {
-    const app::KinShinseiTranRecord k = money_form(number);
-    scenario::seed(app::KINSHINSEITRAN, {k.encode()});
-    scenario::seed(app::SHINSEITRAN, {money_entry(k, status).encode()});
-  }
-}
+using namespace work_fixture;
 
 // --- what each desktop does
 
@@ -111,33 +55,6 @@ struct Pair {
 };
 
 void press(Program& run, int id) { run.click(id); }
-
-// The tables as seeded and as an action that won leaves them: the records of the request's
-// form table and of the register, in key-1 order.
-struct Tables {
-  std::vector<std::string> forms, entries;  // forms: overtime requests, then money forms
-  bool operator==(const Tables&) const = default;
-};
-
-// What a failure shows of them: each record's number, and each entry's status and acted flags.
-void PrintTo(const Tables& t, std::ostream* os) {
-  for (const std::string& f : t.forms) *os << "form " << f.substr(0, 8) << " ";
-  for (const std::string& e : t.entries) {
-    const app::ShinseiTranRecord r = app::ShinseiTranRecord::decode(e);
-    *os << "entry " << r.SHINSEINUMBER << " status " << int(r.SHINSEISTATUS) << " acted " << int(r.SYONINFLAG[0])
-        << int(r.SYONINFLAG[1]) << int(r.SYONINFLAG[2]) << " ";
-  }
-}
-
-Tables seeded() {
-  Tables t;
-  t.forms = {overtime_fixture::request(OVERTIME).encode(), money_form(CONFIRMABLE).encode(),
-             money_form(SETTLEABLE).encode()};
-  t.entries = {overtime_fixture::entry(overtime_fixture::request(OVERTIME), app::MISYONIN).encode(),
-               money_entry(money_form(CONFIRMABLE), app::SYONINZUMI).encode(),
-               money_entry(money_form(SETTLEABLE), app::KARIBARAICHU).encode()};
-  return t;
-}
 
 // An overtime decision that won: the request's decision bytes and its entry's flags and status.
 auto overtime_decided(std::array<uint8_t, 3> decisions, uint8_t status) {
@@ -275,14 +192,9 @@ int desktop(const std::string& folder, const Sync& sync, const std::string& who,
     if (acting) hook(s, n);
   });
   bool waited = true;
-  run.login(a.login, "pw")
-      .then([&] {
-        app::state().SELECTED_REQUEST_NUMBER = a.number;
-        app::state().VIEW_ONLY_FLAG = 0;
-        (void)app::open_screen(a.screen);
-      })
-      .click(a.quiet_control)
-      .then([&] {
+  run.login(a.login, "pw");
+  open_from_list(run, a.screen, a.number, a.quiet_control);
+  run.then([&] {
         sync.say(who + ".loaded");
         waited = sync.wait(act_when);
         acting = true;
@@ -317,21 +229,9 @@ Tables stored_in(const std::string& folder) {
   Program check;
   check.continue_in(folder);
   check.without_login();
-  check.then([&] {
-         t.forms = scenario::all_records(app::ZANGYOUSHINSEITRAN);
-         for (std::string& r : scenario::all_records(app::KINSHINSEITRAN)) t.forms.push_back(std::move(r));
-         t.entries = scenario::all_records(app::SHINSEITRAN);
-       })
-      .end();
+  check.then([&] { t = tables_now(); }).end();
   EXPECT_EQ(check.start(), 0);
   return t;
-}
-
-// The seeded folder, made once per case by a run of its own.
-std::string seeded_folder() {
-  Program setup;
-  seed_office();
-  return setup.folder;
 }
 
 const Pair PAIRS[] = {
