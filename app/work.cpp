@@ -3,7 +3,6 @@
 #include "app/work.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "app/appstate.h"
@@ -34,7 +33,7 @@ constexpr size_t MAX_CHANGES = 2;
 // waits for a held table, looked at every 10 ms.
 constexpr int HOLD_WAIT_STEPS = 500;
 
-// The largest record of the tables fits a slot twice, twice over.
+// A slot holds two records of the longest table, each before and after.
 constexpr int16_t longest_record() {
   int16_t n = 0;
   for (int16_t len : {ControlMasterRecord::LENGTH, BusyoMasterRecord::LENGTH, SyainMasterRecord::LENGTH,
@@ -108,10 +107,11 @@ int work_file(int& error) {
   return fn;
 }
 
-// The bytes of every slot as the file holds them now (other desktops' writes included); nullopt
-// when they cannot be read.
+// The bytes of every slot as the file holds them now (other desktops' writes included; a client
+// of a file server drops its own copy first, as the database does once it holds a table);
+// nullopt when they cannot be read.
 std::optional<std::string> read_slots(int fn) {
-  if (plat::refresh_file(fn) != 0) return std::nullopt;
+  if (plat::folder_cache(WORK_FILE_PATH) == plat::FolderCache::Client && plat::refresh_file(fn) != 0) return std::nullopt;
   const int64_t length = plat::file_length(fn);
   if (length < 0) return std::nullopt;
   std::string bytes;
@@ -326,7 +326,7 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
   r.error = plat::put_bytes(fn, s * SLOT_BYTES, encode_slot(hold.number(), changes));
   if (r.error == 0) r.error = plat::flush_file(fn, true);
   if (r.error != 0) {
-    // A slot that may hold part of the record: clear it when the table writes never began.
+    // Nothing reached the tables; the slot may hold the record or a part of it.
     if (!clear_slot(fn, s)) leave_slot(fn);
     return r;
   }

@@ -7,8 +7,6 @@
 // or the last one torn at a sector). After each, the next start of the program finds the
 // request tables and the register exactly as they were before the piece of work or as a
 // finished one leaves them, never half, and the work file holds nothing under way.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,7 +190,7 @@ testsupport::ChildEnd run_piece(const std::string& folder, const Piece& p, int64
       }
     });
     plat::set_fault_seam([&](int fn, int64_t offset) {
-      if (acting && offset >= 0 && database_file(fn) && ++writes == kill_at) raise(SIGKILL);
+      if (acting && offset >= 0 && database_file(fn) && ++writes == kill_at) testsupport::kill_this_process();
       return plat::FileFault{};
     });
     if (trace) {
@@ -317,7 +315,7 @@ TEST_P(WholePiece, AKillAtEveryWriteLeavesItDoneOrNotDone) {
     const std::string folder = seeded_folder();
     const testsupport::ChildEnd end = run_piece(folder, GetParam(), k, reports + "/killed", false);
     ASSERT_FALSE(end.exited) << "not killed: " << end.code;
-    EXPECT_EQ(end.signal, SIGKILL);
+    EXPECT_EQ(end.signal, testsupport::kill_signal());
     expect_whole(next_start(folder), f.after);
   }
 }
