@@ -47,7 +47,8 @@ static_assert(RECORDS_AT + MAX_CHANGES * (4 + 2 * static_cast<size_t>(longest_re
 std::function<void(testing::WorkStep, int)> g_hook;
 
 void hook(testing::WorkStep step, int n = 0) {
-  if (g_hook) g_hook(step, n);
+  // A copy: the hook may set another one (or none) while it runs.
+  if (const auto h = g_hook) h(step, n);
 }
 
 // CRC-32 (the polynomial of zip and PNG), bit by bit: a slot is 4 KB, once per piece of work.
