@@ -22,8 +22,8 @@ namespace app {
 struct MoneyScreenState {
   std::string FORM_KIND_CODE;  // set at each load event
   // The form record as the screen loaded it (the entry at 確定, the others at their load event):
-  // what a write starts from, and what a failed register write puts back. Empty while the screen
-  // shows no stored form.
+  // what the approval, confirmation and settlement start from and must still find stored. Empty
+  // while the screen shows no stored form.
   std::optional<KinShinseiTranRecord> LOADED;
   int64_t ADVANCE_AMOUNT = 0;  // the advance settlement: minus the loaded total (0 without a form)
 };
@@ -49,6 +49,10 @@ struct AppState {
   // File number of the open transaction file of the register while a list or the export reads
   // its selection; 0 otherwise. Set and cleared by the record helpers (app/dbio.h).
   int16_t SHINSEITRN_FILENO = 0;
+  // The work file of the pieces of work on requests (app/work.h), open from its first use to the
+  // end of the run (0 before), and this desktop's slot in it (-1 while it has none).
+  int16_t WORK_FILENO = 0;
+  int WORK_SLOT = -1;
 
   // --- handle words: the level of the screen's open dialog, 0 while it is closed
   int16_t PX40LIN_HWND = 0;
@@ -86,9 +90,6 @@ struct AppState {
   std::array<MoneyScreenState, MONEY_KIND_COUNT> APPROVAL;            // PX40J02 to PX40J06
   std::array<MoneyScreenState, MONEY_KIND_COUNT> CONFIRMATION;        // PX40K02 to PX40K06
   std::array<MoneyScreenState, MONEY_KIND_COUNT> ADVANCE_SETTLEMENT;  // PX40E02 to PX40E06
-  // The overtime entry: the request as 確定 found it, in its stored bytes; what a change or a
-  // delete puts back when its register write fails. Empty while no stored request is shown.
-  std::string OVERTIME_LOADED;
   // The overtime approval: the request as the screen read it at opening, in its stored bytes;
   // empty when it could not be read.
   std::string OVERTIME_READ;

@@ -152,7 +152,8 @@ std::string_view Selection::record(int64_t n) {
   return std::string_view(block_).substr(static_cast<size_t>(n - first_) * reclen_, reclen_);
 }
 
-bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records) {
+bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, bool* applying) {
+  if (applying != nullptr) *applying = false;
   int error = 0;
   {
     const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN(t.name));
@@ -176,6 +177,7 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
     return false;
   }
   bool applied = false;
+  if (applying != nullptr) *applying = true;
   switch (op) {
     case WriteOp::Insert: applied = vmrdb::QDB_INSERT_RECORDS(t.name) == -1; break;
     case WriteOp::Update: applied = vmrdb::QDB_UPDATE_RECORDS(t.name) == -1; break;

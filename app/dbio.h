@@ -95,7 +95,9 @@ enum class WriteOp { Insert, Update, Delete };
 // the same key-1 values; delete removes them. true when the library applied the whole batch;
 // false when the transaction file could not be made, or written and closed whole (a box names
 // it; no table is touched), the table could not be opened, or (update, delete) a key-1 value
-// is not stored.
-[[nodiscard]] bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records);
+// is not stored. `applying`, when given, tells whether the library was asked to apply the batch
+// (false: the table was not touched).
+[[nodiscard]] bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records,
+                                 bool* applying = nullptr);
 
 }  // namespace app

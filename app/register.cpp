@@ -47,15 +47,9 @@ std::optional<std::string> next_number(const std::string& stored) {
 int16_t write_register(WriteOp op, const std::string& number, const std::string& syain_code,
                        const std::string& syain_name, const std::string& screen_id,
                        const std::string& title, int16_t status) {
-  if (status < 0 || status > 255) return 0;
-  ShinseiTranRecord& r = state().SHINSEITRAN_REC;
-  r.SHINSEINUMBER = key_text(number, ENTRY_NUMBER.width);
-  r.SYAINNUMBER = key_text(syain_code, ENTRY_SYAIN_CODE.width);
-  r.SYAINNAME = key_text(syain_name, ENTRY_SYAIN_NAME.width);
-  r.SHINSEIID = key_text(screen_id, ENTRY_SCREEN_ID.width);
-  r.SHINSEINAIYOU = key_text(title, ENTRY_TITLE.width);
-  r.SHINSEISTATUS = static_cast<uint8_t>(status);
-  return write_records(SHINSEITRAN, op, {r.encode()}) ? -1 : 0;
+  const std::optional<std::string> entry = REGISTER_ENTRY(number, syain_code, syain_name, screen_id, title, status);
+  if (!entry) return 0;
+  return write_records(SHINSEITRAN, op, {*entry}) ? -1 : 0;
 }
 
 // Why no number was drawn: something that may pass (the lock, a read or write that failed),
@@ -139,6 +133,20 @@ std::optional<std::string> DRAW_REQUEST_NUMBER() {
     plat::msgbox(t.NUMBER_NOT_DRAWN + "\r" + second, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
   }
   return number;
+}
+
+std::optional<std::string> REGISTER_ENTRY(const std::string& number, const std::string& syain_code,
+                                          const std::string& syain_name, const std::string& screen_id,
+                                          const std::string& title, int16_t status) {
+  if (status < 0 || status > 255) return std::nullopt;
+  ShinseiTranRecord& r = state().SHINSEITRAN_REC;
+  r.SHINSEINUMBER = key_text(number, ENTRY_NUMBER.width);
+  r.SYAINNUMBER = key_text(syain_code, ENTRY_SYAIN_CODE.width);
+  r.SYAINNAME = key_text(syain_name, ENTRY_SYAIN_NAME.width);
+  r.SHINSEIID = key_text(screen_id, ENTRY_SCREEN_ID.width);
+  r.SHINSEINAIYOU = key_text(title, ENTRY_TITLE.width);
+  r.SHINSEISTATUS = static_cast<uint8_t>(status);
+  return r.encode();
 }
 
 int16_t SHINSEITRN_INSERT(const std::string& number, const std::string& syain_code,

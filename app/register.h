@@ -39,6 +39,13 @@ struct ControlValue {
 // up): the caller then stops its save, nothing written.
 [[nodiscard]] std::optional<std::string> DRAW_REQUEST_NUMBER();
 
+// The entry the three procedures below write: SHINSEITRAN_REC with the six arguments in its first
+// six fields, its bytes (the buffer keeps it); nullopt for a status that is no byte. A piece of
+// work (app/work.h) writes it as one of its records.
+[[nodiscard]] std::optional<std::string> REGISTER_ENTRY(const std::string& number, const std::string& syain_code,
+                                                        const std::string& syain_name, const std::string& screen_id,
+                                                        const std::string& title, int16_t status);
+
 // -1 when the entry was added / the entry with that number rewritten / removed, 0 when the
 // register could not be written, (insert) the number is registered already or the register
 // cannot be read to tell, or (update, delete) no entry has that number; then it is unchanged.

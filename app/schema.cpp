@@ -220,7 +220,7 @@ void check_working_folder() {
   const std::string folder = work + "DataBase";
   if (!plat::dir_exists(folder)) return;
   if (!plat::may_write(folder)) stop_unwritable(t.DATABASE_FOLDER_NOT_WRITABLE, folder);
-  std::vector<std::string> files{folder + "/PX40.QDB"};
+  std::vector<std::string> files{folder + "/PX40.QDB", folder + "/PX40.WRK"};
   for (const TableDef* table : TABLES) {
     files.push_back(folder + "/" + table->base + ".IDX");
     files.push_back(folder + "/" + table->base + ".DAT");

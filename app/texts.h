@@ -33,6 +33,14 @@ struct FrameTexts {
   std::string SAVE_DISK_FULL;
   std::string SAVE_WRITE_FAILED;
   std::string ERROR_NUMBER;       // "エラー番号: "
+  // A piece of work on a request (app/work.h) that could not run: another desktop held the
+  // request through the wait; what an earlier piece of work left on it could not be put back;
+  // its record could not be written into the work file (then the file and the error number).
+  std::string WORK_BUSY;
+  std::string WORK_NOT_PUT_BACK;
+  std::string WORK_NOT_WRITTEN;
+  // Start-up where the work file cannot be opened or made: the words, its path.
+  std::string WORK_FILE_UNUSABLE;
   // Start-up where the database folder's name is taken by something else: the words, its path.
   std::string DATABASE_NOT_FOLDER;
   std::string DATABASE_NOT_FOLDER_HELP;

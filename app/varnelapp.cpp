@@ -12,12 +12,14 @@
 //   4. what a killed run left in the private temporary folder (transaction files) is removed;
 //   5. VMR_SYSTEMINITIALIZE (settings, cell metrics, function keys, stale level files);
 //   6. CREATEDATABASE (folder, catalogue, seven tables; the catalogue stays open);
-//   7. palette entries 11 to 14;
-//   8. the main window as the screen library's level 1, filling the drawing area, with its
+//   7. the work file: what a piece of work on a request that no desktop finished left is put
+//      back, or kept where it was whole (app/work.h);
+//   8. palette entries 11 to 14;
+//   9. the main window as the screen library's level 1, filling the drawing area, with its
 //      menu bar and its start event (five lines under the menu, the caption);
-//   9. the login dialog, which shows the main window; a program built without it shows the
+//  10. the login dialog, which shows the main window; a program built without it shows the
 //      window at once;
-//  10. the main loop, for ever.
+//  11. the main loop, for ever.
 //
 // From step 3 on, every end of the program (its own ends, an end signal and a run-time error
 // alike) first removes what it keeps in the private temporary folder: transaction files and
@@ -35,6 +37,7 @@
 #include "app/schema.h"
 #include "app/screens.h"
 #include "app/texts.h"
+#include "app/work.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
@@ -132,6 +135,7 @@ void VARNELAPP_MAIN(const std::string& program_name) {
   remove_private_files(false);
   VMR_SYSTEMINITIALIZE();
   CREATEDATABASE();
+  RECOVER_UNFINISHED_WORK();
   set_palette();
   plat::Env& env = plat::env();
   env.set_menu_bar(FORMMENU());

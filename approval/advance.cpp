@@ -171,17 +171,19 @@ void RECORD_SAVE(const MoneyScreenDef& d) {
   if (!maint::ask_insert()) return VMR_SETFOCUS(SETTLED);
 
   const app::KinShinseiTranRecord& loaded = *st.LOADED;
-  app::ShinseiTranRecord entry;
-  const Guard now = ENTRY_AND_FORM_GUARD(loaded, SETTLEABLE, d.title, entry);
-  if (now == Guard::GiveUp) return MONEY_SCREEN_FINISH(d);
-  if (now == Guard::Stay) return;
-
-  app::KinShinseiTranRecord changed = loaded;
-  changed.KARIBARAIKINGAKU = static_cast<int32_t>(st.ADVANCE_AMOUNT);
-  changed.SEISANKINGAKU = settled;
-  changed.SEISANZANDAKA = static_cast<int32_t>(balance);
-  const auto entry_write = [&] { return ENTRY_WRITE_AS(entry, d, loaded.KARIBARAIFLAG != 0, app::KANRYOU); };
-  if (!FORM_AND_ENTRY_WRITE(loaded, changed, entry_write, d.title)) return;
+  const auto act = [&](app::ShinseiTranRecord&) {
+    Action a;
+    a.form = loaded;
+    a.form->KARIBARAIKINGAKU = static_cast<int32_t>(st.ADVANCE_AMOUNT);
+    a.form->SEISANKINGAKU = settled;
+    a.form->SEISANZANDAKA = static_cast<int32_t>(balance);
+    const bool request = loaded.KARIBARAIFLAG != 0;
+    a.id = request ? d.request_id : d.settlement_id;
+    a.title = request ? d.title : d.settlement_title;
+    a.status = app::KANRYOU;
+    return a;
+  };
+  if (ACT_ON_FORM(loaded, SETTLEABLE, true, d.title, act) == Guard::Stay) return;
   MONEY_SCREEN_FINISH(d);
 }
 

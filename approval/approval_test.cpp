@@ -777,8 +777,8 @@ TEST(MoneyScreenRefusals, AFailedWriteChangesNothingAndCanBeTriedAgain) {
                             "しばらくしてからもう一度やり直してください。";
   const char* failed_register = "申請データに書き込めませんでした。何も保存していません。\r"
                                 "しばらくしてからもう一度やり直してください。";
-  const char* left = "申請データに書き込めず、伝票への書き込みも取り消せませんでした。\r"
-                     "伝票と申請データが一致していないおそれがあります。管理者に連絡してください。";
+  const char* left = "伝票に書き込めず、途中まで書き込んだ内容もまだ元に戻せていません。何も保存していません。\r"
+                     "次にこの伝票を処理するときか、次にVarnelを起動したときに元に戻します。";
   const Case cases[] = {
       {"approval: the form write", "sato", "SyouninMachiIchiran", "PX40J02", app::MISYONIN, form_write_fails, f12,
        {plat::ANSWER_OK}, failed_form, false},
@@ -824,21 +824,13 @@ TEST(MoneyScreenRefusals, AFailedWriteChangesNothingAndCanBeTriedAgain) {
          EXPECT_EQ(form_of("00000001").value().encode(), k.encode());
        })
         .answers(c.screen[4] == 'E' ? std::vector<int>{plat::ANSWER_YES} : std::vector<int>{})
-        .answers(c.form_left_written ? std::vector<int>{plat::ANSWER_OK} : std::vector<int>{})
         .fkey(12)
         .then([&] {
-          // Tried again once the database is whole: the write goes through and the screen
-          // closes. A form left written is no longer what the screen loaded: that is refused,
-          // and the screen closes.
+          // Tried again once the database is whole: a form left written is put back first (the
+          // hold of its number finds its piece of work unfinished), then the write goes
+          // through and the screen closes.
           EXPECT_EQ(app::hwnd_of(c.screen), 0);
-          const uint8_t now = entry_of("00000001").value().SHINSEISTATUS;
-          if (c.form_left_written) {
-            EXPECT_EQ(run.env.boxes.back().text, cp("この伝票は画面を開いた後に変更されたか削除されたため、処理できません。\r"
-                                                   "何も保存していません。"));
-            EXPECT_EQ(now, c.status);
-          } else {
-            EXPECT_NE(now, c.status);
-          }
+          EXPECT_NE(entry_of("00000001").value().SHINSEISTATUS, c.status);
         })
         .end();
     EXPECT_EQ(run.start(), 0);

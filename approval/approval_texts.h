@@ -33,7 +33,9 @@ struct ApprovalTexts {
   // --- ours: a write that failed
   std::string FORM_WRITE_FAILED;      // nothing was written
   std::string REGISTER_WRITE_FAILED;  // nothing was written (a form write before it was taken back)
-  std::string REGISTER_FAILED_LEFT;   // the form write could not be taken back
+  // A write failed and what was written could not be taken back yet: the next piece of work on
+  // the form or the next start takes it back (app/work.h).
+  std::string WRITE_LEFT;
 };
 
 const ApprovalTexts& approval_texts();

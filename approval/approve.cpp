@@ -37,20 +37,20 @@ void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
   const std::vector<int> slots = APPROVER_SLOTS(loaded.SYONINCODE, app::state().LOGIN_SYAINCODE);
   if (slots.empty()) return TELL(tx.NOT_APPROVER, d.title);
 
-  app::ShinseiTranRecord entry;
-  const Guard now = ENTRY_AND_FORM_GUARD(loaded, DECIDABLE, d.title, entry);
-  if (now == Guard::GiveUp) return MONEY_SCREEN_FINISH(d);
-  if (now == Guard::Stay) return;
-
-  app::KinShinseiTranRecord changed = loaded;
-  for (int k : slots) {
-    changed.SYONINSTATUS[static_cast<size_t>(k)] = decision;
-    entry.SYONINFLAG[static_cast<size_t>(k)] = 1;
-  }
-  const uint8_t status = APPROVAL_STATUS(changed.SYONINCODE, changed.SYONINSTATUS, app::SYONINZUMI);
-  // The entry keeps its own id and title: a settlement's entry stays a settlement's.
-  const auto entry_write = [&] { return ENTRY_WRITE(entry, entry.SHINSEIID, entry.SHINSEINAIYOU, status); };
-  if (!FORM_AND_ENTRY_WRITE(loaded, changed, entry_write, d.title)) return;
+  const auto act = [&](app::ShinseiTranRecord& entry) {
+    Action a;
+    a.form = loaded;
+    for (int k : slots) {
+      a.form->SYONINSTATUS[static_cast<size_t>(k)] = decision;
+      entry.SYONINFLAG[static_cast<size_t>(k)] = 1;
+    }
+    a.status = APPROVAL_STATUS(a.form->SYONINCODE, a.form->SYONINSTATUS, app::SYONINZUMI);
+    // The entry keeps its own id and title: a settlement's entry stays a settlement's.
+    a.id = entry.SHINSEIID;
+    a.title = entry.SHINSEINAIYOU;
+    return a;
+  };
+  if (ACT_ON_FORM(loaded, DECIDABLE, true, d.title, act) == Guard::Stay) return;
   MONEY_SCREEN_FINISH(d);
 }
 

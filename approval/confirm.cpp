@@ -32,15 +32,16 @@ void CONFIRM(const MoneyScreenDef& d) {
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   const bool request = VMR_GETCHECK(VIEW_ADVANCE_BOX) == 1;
 
-  app::ShinseiTranRecord entry;
-  const Guard now = ENTRY_GUARD(st.LOADED->SHINSEINUMBER,
-                                request ? std::span<const uint8_t>(REQUEST_CONFIRMABLE)
-                                        : std::span<const uint8_t>(SETTLEMENT_CONFIRMABLE),
-                                d.title, entry);
-  if (now == Guard::GiveUp) return MONEY_SCREEN_FINISH(d);
-  if (now == Guard::Stay) return;
-  if (!ENTRY_WRITE_AS(entry, d, request, request ? app::KARIBARAICHU : app::KANRYOU))
-    return TELL(tx.REGISTER_WRITE_FAILED, d.title);
+  const std::span<const uint8_t> confirmable = request ? std::span<const uint8_t>(REQUEST_CONFIRMABLE)
+                                                       : std::span<const uint8_t>(SETTLEMENT_CONFIRMABLE);
+  const auto act = [&](app::ShinseiTranRecord&) {
+    Action a;
+    a.id = request ? d.request_id : d.settlement_id;
+    a.title = request ? d.title : d.settlement_title;
+    a.status = request ? app::KARIBARAICHU : app::KANRYOU;
+    return a;
+  };
+  if (ACT_ON_FORM(*st.LOADED, confirmable, false, d.title, act) == Guard::Stay) return;
   MONEY_SCREEN_FINISH(d);
 }
 

@@ -1,14 +1,15 @@
-// The guards and writes before and of an action (contracts in guards.h).
+// The guards and writes of an action (contracts in guards.h).
 #include "approval/guards.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "app/work.h"
 #include "approval/approval_texts.h"
-#include "forms/moneyform_entry.h"
 #include "platform/env.h"
 
 namespace approval {
@@ -18,6 +19,9 @@ namespace {
 constexpr app::Field FORM_NUMBER = app::field_of(&app::KinShinseiTranRecord::SHINSEINUMBER);
 constexpr app::Field FORM_KIND = app::field_of(&app::KinShinseiTranRecord::DENPYOTYPE);
 constexpr app::Field ENTRY_NUMBER = app::field_of(&app::ShinseiTranRecord::SHINSEINUMBER);
+
+// Why an action stopped, told once the hold is released.
+enum class Stop { None, Hold, EntryMovedOn, EntryUnreadable, FormChanged, FormUnreadable, Work };
 
 }  // namespace
 
@@ -31,61 +35,93 @@ app::ReadResult FORM_READ(std::string_view number, std::string_view kind) {
                             {"DENPYOTYPE", app::key_text(kind, FORM_KIND.width)}});
 }
 
-Guard ENTRY_GUARD(std::string_view number, std::span<const uint8_t> statuses, std::string_view caption,
-                  app::ShinseiTranRecord& entry) {
-  const app::ReadResult r =
-      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
-  if (r.outcome == app::ReadOutcome::Failed) {
-    TELL(approval_texts().ENTRY_UNREADABLE, caption);
-    return Guard::Stay;
+Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses, bool writes_form,
+                  std::string_view caption, const std::function<Action(app::ShinseiTranRecord& entry)>& act) {
+  Stop stop = Stop::None;
+  app::HoldOutcome held = app::HoldOutcome::Held;
+  app::WorkResult work;
+  std::vector<app::RecordChange> changes;
+  std::optional<app::KinShinseiTranRecord> written;
+  {
+    app::RequestHold hold(loaded.SHINSEINUMBER);
+    held = hold.outcome();
+    if (!hold.held()) stop = Stop::Hold;
+    std::string entry_before, form_before;
+    if (stop == Stop::None) {
+      const app::ReadResult r = app::read_records(
+          app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(loaded.SHINSEINUMBER, ENTRY_NUMBER.width)}});
+      if (r.outcome == app::ReadOutcome::Failed) stop = Stop::EntryUnreadable;
+      else if (r.outcome == app::ReadOutcome::None) stop = Stop::EntryMovedOn;
+      else entry_before = r.records.front();
+    }
+    app::ShinseiTranRecord entry;
+    if (stop == Stop::None) {
+      entry = app::ShinseiTranRecord::decode(entry_before);
+      if (std::find(statuses.begin(), statuses.end(), entry.SHINSEISTATUS) == statuses.end())
+        stop = Stop::EntryMovedOn;
+    }
+    if (stop == Stop::None && writes_form) {
+      const app::ReadResult r = FORM_READ(loaded.SHINSEINUMBER, loaded.DENPYOTYPE);
+      if (r.outcome == app::ReadOutcome::Failed) stop = Stop::FormUnreadable;
+      else if (r.outcome == app::ReadOutcome::None || r.records.front() != loaded.encode()) stop = Stop::FormChanged;
+      else form_before = r.records.front();
+    }
+    if (stop == Stop::None) {
+      const Action a = act(entry);
+      // The register procedure's entry: the approver codes and acted flags as they stand in it.
+      app::state().SHINSEITRAN_REC = entry;
+      const std::optional<std::string> entry_after =
+          app::REGISTER_ENTRY(entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, a.id, a.title, a.status);
+      if (a.form) changes.push_back({&app::KINSHINSEITRAN, form_before, a.form->encode()});
+      changes.push_back({&app::SHINSEITRAN, entry_before, entry_after.value_or(std::string())});
+      work = app::write_work(hold, changes);
+      if (work.end == app::WorkResult::End::Done) written = a.form;
+      else stop = Stop::Work;
+    }
   }
-  if (r.outcome == app::ReadOutcome::Records) {
-    entry = app::ShinseiTranRecord::decode(r.records.front());
-    if (std::find(statuses.begin(), statuses.end(), entry.SHINSEISTATUS) != statuses.end()) return Guard::Go;
+  const ApprovalTexts& tx = approval_texts();
+  switch (stop) {
+    case Stop::None:
+      if (written) app::state().KINSHINSEITRAN_REC = *written;
+      return Guard::Go;
+    case Stop::Hold:
+      app::tell_hold(held, caption);
+      return Guard::Stay;
+    case Stop::EntryMovedOn:
+      TELL(tx.ENTRY_MOVED_ON, caption);
+      return Guard::GiveUp;
+    case Stop::EntryUnreadable:
+      TELL(tx.ENTRY_UNREADABLE, caption);
+      return Guard::Stay;
+    case Stop::FormChanged:
+      TELL(tx.FORM_CHANGED, caption);
+      return Guard::GiveUp;
+    case Stop::FormUnreadable:
+      TELL(tx.FORM_UNREADABLE, caption);
+      return Guard::Stay;
+    case Stop::Work:
+      break;
   }
-  TELL(approval_texts().ENTRY_MOVED_ON, caption);
-  return Guard::GiveUp;
-}
-
-Guard FORM_GUARD(const app::KinShinseiTranRecord& loaded, std::string_view caption) {
-  const app::ReadResult r = FORM_READ(loaded.SHINSEINUMBER, loaded.DENPYOTYPE);
-  if (r.outcome == app::ReadOutcome::Failed) {
-    TELL(approval_texts().FORM_UNREADABLE, caption);
-    return Guard::Stay;
+  const bool at_form = work.failed < changes.size() && changes[work.failed].table == &app::KINSHINSEITRAN;
+  switch (work.end) {
+    case app::WorkResult::End::NotWritten:
+      app::tell_not_written(work, caption);
+      return Guard::Stay;
+    case app::WorkResult::End::TakenBack:
+      // What stopped the write: the form or the entry gone or changed meanwhile (by a program
+      // that does not hold the number), or the disk.
+      if (work.moved_on) {
+        TELL(at_form ? tx.FORM_CHANGED : tx.ENTRY_MOVED_ON, caption);
+        return Guard::GiveUp;
+      }
+      TELL(at_form ? tx.FORM_WRITE_FAILED : tx.REGISTER_WRITE_FAILED, caption);
+      return Guard::Stay;
+    case app::WorkResult::End::Left:
+    case app::WorkResult::End::Done:
+      break;
   }
-  if (r.outcome == app::ReadOutcome::Records && r.records.front() == loaded.encode()) return Guard::Go;
-  TELL(approval_texts().FORM_CHANGED, caption);
-  return Guard::GiveUp;
-}
-
-Guard ENTRY_AND_FORM_GUARD(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses,
-                           std::string_view caption, app::ShinseiTranRecord& entry) {
-  const Guard entry_now = ENTRY_GUARD(loaded.SHINSEINUMBER, statuses, caption, entry);
-  if (entry_now != Guard::Go) return entry_now;
-  return FORM_GUARD(loaded, caption);
-}
-
-bool ENTRY_WRITE(const app::ShinseiTranRecord& entry, const std::string& id, const std::string& title,
-                 uint8_t status) {
-  // The register procedure writes the whole buffer: the approver codes and acted flags go in
-  // exactly as they stand in it.
-  app::state().SHINSEITRAN_REC = entry;
-  return app::SHINSEITRN_UPDATE(entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, id, title, status) == -1;
-}
-
-bool FORM_AND_ENTRY_WRITE(const app::KinShinseiTranRecord& loaded, const app::KinShinseiTranRecord& changed,
-                          const std::function<bool()>& entry_write, std::string_view caption) {
-  const std::string written = changed.encode();
-  if (!app::write_records(app::KINSHINSEITRAN, app::WriteOp::Update, {written})) {
-    TELL(approval_texts().FORM_WRITE_FAILED, caption);
-    return false;
-  }
-  app::state().KINSHINSEITRAN_REC = changed;
-  if (entry_write()) return true;
-  const bool undone = forms::UNDO_FORM_WRITE(app::KINSHINSEITRAN, app::WriteOp::Update, written, loaded.encode());
-  if (undone) app::state().KINSHINSEITRAN_REC = loaded;
-  TELL(undone ? approval_texts().REGISTER_WRITE_FAILED : approval_texts().REGISTER_FAILED_LEFT, caption);
-  return false;
+  TELL(tx.WRITE_LEFT, caption);
+  return Guard::Stay;
 }
 
 }  // namespace approval

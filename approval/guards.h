@@ -1,17 +1,21 @@
-// What the approval, confirmation and settlement screens check and do right before they write.
+// What the approval, confirmation and settlement screens check and do when the user acts.
 //
 // A list decides on a row as its last fill saw it, and a screen shows a form as it was loaded:
 // by the time the user acts, another user may have decided, confirmed, changed or deleted it. So
-// each writer reads the register entry (and, when it rewrites the form, the form record) again
-// right before writing, and writes the entry back as it reads it now, with only its own fields
-// changed: the approver codes and the other approvers' acted flags stay as they are stored.
+// an action is one piece of work (app/work.h): under the hold of the form's number, which every
+// desktop's actions on that number respect, it reads the register entry (and, when it rewrites
+// the form, the form record) again, and writes the entry back as it reads it now, with only its
+// own fields changed: the approver codes and the other approvers' acted flags stay as they are
+// stored. Of two actions on one form, the second reads what the first wrote.
 //
-// The form record is written first; when the register write after it fails, the form is
-// rewritten as it was, so a form never shows a decision or amounts that its entry does not.
+// The form record is written before the register entry, both whole: when the register write
+// fails the form is put back as it was, so a form never shows a decision or amounts that its
+// entry does not, also after a kill or a power cut.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,11 +25,12 @@
 
 namespace approval {
 
-// What the screen does after a guard looked at the stored records.
+// What the screen does after an action.
 enum class Guard {
-  Go,      // the write may go on
-  Stay,    // told; the screen stays open as it is (the user may try again)
-  GiveUp,  // told; what the screen shows has moved on: it closes and its list refills
+  Go,      // written
+  Stay,    // told; nothing written, the screen stays open as it is (the user may try again)
+  GiveUp,  // told; nothing written: what the screen shows has moved on, it closes and its list
+           // refills
 };
 
 // A message of these screens: OK button, stop icon, the screen's caption.
@@ -34,33 +39,25 @@ void TELL(const std::string& text, std::string_view caption);
 // The form of `number` and `kind` (key 1 of KINSHINSEITRAN), as stored now.
 app::ReadResult FORM_READ(std::string_view number, std::string_view kind);
 
-// The register entry of `number` as stored now, into `entry`: Go while its status is one of
-// `statuses`; GiveUp after ENTRY_MOVED_ON when it is gone or its status moved on; Stay after
-// ENTRY_UNREADABLE when the register cannot be read.
-Guard ENTRY_GUARD(std::string_view number, std::span<const uint8_t> statuses, std::string_view caption,
-                  app::ShinseiTranRecord& entry);
+// What an action makes of the form and of its register entry, worked out from the entry as
+// stored now (whose acted flags it may change in place).
+struct Action {
+  std::optional<app::KinShinseiTranRecord> form;  // the form as the action leaves it; none: not written
+  std::string id, title;                          // the entry's id and title
+  uint8_t status = 0;                             // and its status
+};
 
-// The stored form of `loaded`'s number and kind: Go when it is still byte for byte `loaded`;
-// GiveUp after FORM_CHANGED when it is gone or differs; Stay after FORM_UNREADABLE when the
-// form table cannot be read.
-Guard FORM_GUARD(const app::KinShinseiTranRecord& loaded, std::string_view caption);
-
-// Both guards of a form rewrite: the entry's, then the form's; the first answer that is not Go,
-// else Go (`entry` as ENTRY_GUARD read it).
-Guard ENTRY_AND_FORM_GUARD(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses,
-                           std::string_view caption, app::ShinseiTranRecord& entry);
-
-// Rewrites the register entry `entry` (as ENTRY_GUARD read it, with the caller's changes to its
-// acted flags) with the id, title and status given; its number, applicant and approver codes
-// stay as stored. true when written.
-bool ENTRY_WRITE(const app::ShinseiTranRecord& entry, const std::string& id, const std::string& title,
-                 uint8_t status);
-
-// Rewrites the form stored as `loaded` as `changed`, then runs `entry_write`; true when both were
-// written. Otherwise the user was told and nothing stays written: a form write that failed, or
-// a register write that failed, after which the form is rewritten as `loaded` (a form that
-// cannot be put back is told as such).
-bool FORM_AND_ENTRY_WRITE(const app::KinShinseiTranRecord& loaded, const app::KinShinseiTranRecord& changed,
-                          const std::function<bool()>& entry_write, std::string_view caption);
+// Runs an action on the form loaded as `loaded` as one piece of work, under the hold of its
+// number: the register entry read again must have one of `statuses` (else ENTRY_MOVED_ON,
+// GiveUp; unreadable: ENTRY_UNREADABLE, Stay); when the action writes the form, the stored form
+// must still be byte for byte `loaded` (else FORM_CHANGED, GiveUp; unreadable: FORM_UNREADABLE,
+// Stay); then `act` on the entry as read, and its form and entry written whole. A write that
+// failed is told once the hold is released: the form or the entry gone or changed meanwhile in
+// the words above, else FORM_WRITE_FAILED or REGISTER_WRITE_FAILED (nothing stays written) or
+// WRITE_LEFT (the next piece of work on the form or the next start puts it back); another
+// desktop holding the form in the work module's words. Go when written (KINSHINSEITRAN_REC then
+// holds the form as written).
+Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses, bool writes_form,
+                  std::string_view caption, const std::function<Action(app::ShinseiTranRecord& entry)>& act);
 
 }  // namespace approval

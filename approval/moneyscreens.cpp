@@ -19,11 +19,6 @@ void MONEY_SCREEN_FINISH(const MoneyScreenDef& d) {
   MONEY_SCREEN_CLOSE(d);
 }
 
-bool ENTRY_WRITE_AS(const app::ShinseiTranRecord& entry, const MoneyScreenDef& d, bool request, uint8_t status) {
-  return request ? ENTRY_WRITE(entry, d.request_id, d.title, status)
-                 : ENTRY_WRITE(entry, d.settlement_id, d.settlement_title, status);
-}
-
 const app::KinShinseiTranRecord* MONEY_FORM_LOAD(app::MoneyScreenState& st, int16_t number_field,
                                                  const forms::MoneyFormIds& body, const forms::PeopleRows& people,
                                                  int16_t advance_box) {

@@ -15,13 +15,15 @@
 //   - the load event takes SELECTED_REQUEST_NUMBER and empties it at once, loads the form of that
 //     number and the instance's kind and shows it; the action buttons are released only while
 //     VIEW_ONLY_FLAG is 0;
-//   - an action writes only when the screen shows a stored form, and right before it writes it
-//     reads the register entry of the number again (guards.h): the entry must still have a
-//     status in which the action is allowed, and its approver codes and acted flags are written
-//     back as read; a form record that is rewritten must still be stored exactly as it was
-//     loaded, and only the action's own fields of the loaded record change;
+//   - an action writes only when the screen shows a stored form; it is one piece of work
+//     (guards.h, app/work.h): under the hold of the form's number it reads the register entry
+//     again, which must still have a status in which the action is allowed, and its approver
+//     codes and acted flags are written back as read; a form record that is rewritten must
+//     still be stored exactly as it was loaded, and only the action's own fields of the loaded
+//     record change;
 //   - a write that fails is told and changes nothing (the form write is taken back when the
 //     register write after it fails); the screen then stays open, so the user can try again;
+//     so does another desktop holding the form;
 //   - an entry that moved on or a form changed since it was loaded is told, and the screen closes
 //     with LIST_REFRESH_FLAG 1, so the list shows the register as it is now;
 //   - after a write, LIST_REFRESH_FLAG := 1 and the screen closes.
@@ -70,10 +72,6 @@ void register_money_screens();
 void MONEY_SCREEN_CLOSE(const MoneyScreenDef& d);
 // The end after a write or a form that moved on: LIST_REFRESH_FLAG 1, and the screen closes.
 void MONEY_SCREEN_FINISH(const MoneyScreenDef& d);
-// Rewrites the register entry (ENTRY_WRITE, guards.h) with `status` under the id and title of the
-// instance's request (`request`, the form's advance flag) or of its settlement.
-bool ENTRY_WRITE_AS(const app::ShinseiTranRecord& entry, const MoneyScreenDef& d, bool request, uint8_t status);
-
 // The load event's hand-over and load: SELECTED_REQUEST_NUMBER into number_field (and emptied
 // at once), then the form of that number and st.FORM_KIND_CODE read, kept as LOADED (and in
 // KINSHINSEITRAN_REC) and shown in `body` and `people`, its advance flag in advance_box (a byte

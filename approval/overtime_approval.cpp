@@ -12,6 +12,7 @@
 #include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "app/work.h"
 #include "approval/approval_texts.h"
 #include "approval/overtime_approval_texts.h"
 #include "approval/status.h"
@@ -125,44 +126,94 @@ void GIVE_UP(const std::string& why) {
   SCREEN_CLOSE();
 }
 
-// F12:承認 (1) and F8:却下 (9): the request as it is now, the record with the decision, then the
-// register entry with its acted flags and status; the screen closes once both are written.
+// F12:承認 (1) and F8:却下 (9) as one piece of work (app/work.h): under the hold of the number,
+// the register entry and the request as they are now, then the record with the decision and the
+// register entry with its acted flags and status, whole; the screen closes once both are
+// written. What stopped it is told once the hold is released.
 void DECIDE(uint8_t decision) {
   if (app::state().OVERTIME_READ.empty()) return tell(tx().NOT_READ);
   const app::ZangyouShinseiTranRecord read = app::ZangyouShinseiTranRecord::decode(app::state().OVERTIME_READ);
   const std::string& user = app::state().LOGIN_SYAINCODE;
   if (APPROVER_SLOTS(read.SYONINCODE, user).empty()) return tell(tx().NO_SLOT);
 
-  const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH);
-  const app::ReadResult entry_now = app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", key}});
-  if (entry_now.outcome == app::ReadOutcome::Failed) return tell(tx().UNREADABLE);
-  if (entry_now.outcome == app::ReadOutcome::None) return GIVE_UP(tx().MOVED_ON);
-  const app::ShinseiTranRecord entry = app::ShinseiTranRecord::decode(entry_now.records.front());
-  const bool decidable = std::find(std::begin(DECIDABLE), std::end(DECIDABLE), entry.SHINSEISTATUS) != std::end(DECIDABLE);
-  if (plat::trim(entry.SHINSEIID) != SCREEN_ID || !decidable) return GIVE_UP(tx().MOVED_ON);
-
-  const app::ReadResult request_now = app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", key}});
-  if (request_now.outcome == app::ReadOutcome::Failed) return tell(tx().UNREADABLE);
-  if (request_now.outcome == app::ReadOutcome::None || request_now.records.front() != app::state().OVERTIME_READ)
-    return GIVE_UP(tx().CHANGED);
-
-  const std::optional<OvertimeDecision> d = OVERTIME_DECISION(read, entry.SYONINFLAG, user, decision);
-  if (!d) return tell(tx().NO_SLOT);
-  app::state().ZANGYOUSHINSEITRAN_REC = d->record;
-  if (!app::write_records(app::ZANGYOUSHINSEITRAN, app::WriteOp::Update, {d->record.encode()}))
-    return tell(tx().NOT_WRITTEN);
-
-  // The entry as stored, with only its acted flags and status changed.
-  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
-  e = entry;
-  e.SYONINFLAG = d->flags;
-  if (app::SHINSEITRN_UPDATE(entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, SCREEN_ID, tx().TITLE,
-                             d->status) != -1) {
-    const bool undone = app::write_records(app::ZANGYOUSHINSEITRAN, app::WriteOp::Update, {app::state().OVERTIME_READ});
-    return tell(undone ? tx().REGISTER_FAILED_UNDONE : tx().REGISTER_FAILED_LEFT);
+  enum class Stop { None, Hold, Unreadable, MovedOn, Changed, NoSlot, Work } stop = Stop::None;
+  app::HoldOutcome held = app::HoldOutcome::Held;
+  app::WorkResult work;
+  {
+    const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH);
+    app::RequestHold hold(key);
+    held = hold.outcome();
+    app::ReadResult entry_now, request_now;
+    if (!hold.held()) stop = Stop::Hold;
+    if (stop == Stop::None) {
+      entry_now = app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", key}});
+      if (entry_now.outcome == app::ReadOutcome::Failed) stop = Stop::Unreadable;
+      else if (entry_now.outcome == app::ReadOutcome::None) stop = Stop::MovedOn;
+    }
+    app::ShinseiTranRecord entry;
+    if (stop == Stop::None) {
+      entry = app::ShinseiTranRecord::decode(entry_now.records.front());
+      const bool decidable =
+          std::find(std::begin(DECIDABLE), std::end(DECIDABLE), entry.SHINSEISTATUS) != std::end(DECIDABLE);
+      if (plat::trim(entry.SHINSEIID) != SCREEN_ID || !decidable) stop = Stop::MovedOn;
+    }
+    if (stop == Stop::None) {
+      request_now = app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", key}});
+      if (request_now.outcome == app::ReadOutcome::Failed) stop = Stop::Unreadable;
+      else if (request_now.outcome == app::ReadOutcome::None || request_now.records.front() != app::state().OVERTIME_READ)
+        stop = Stop::Changed;
+    }
+    std::optional<OvertimeDecision> d;
+    if (stop == Stop::None) {
+      d = OVERTIME_DECISION(read, entry.SYONINFLAG, user, decision);
+      if (!d) stop = Stop::NoSlot;
+    }
+    if (stop == Stop::None) {
+      app::state().ZANGYOUSHINSEITRAN_REC = d->record;
+      // The entry as stored, with only its acted flags and status changed.
+      app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
+      e = entry;
+      e.SYONINFLAG = d->flags;
+      const std::optional<std::string> entry_after =
+          app::REGISTER_ENTRY(entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, SCREEN_ID, tx().TITLE, d->status);
+      const app::RecordChange changes[] = {
+          {&app::ZANGYOUSHINSEITRAN, request_now.records.front(), d->record.encode()},
+          {&app::SHINSEITRAN, entry_now.records.front(), entry_after.value_or(std::string())},
+      };
+      work = app::write_work(hold, changes);
+      if (work.end != app::WorkResult::End::Done) stop = Stop::Work;
+    }
   }
-  app::state().LIST_REFRESH_FLAG = 1;
-  SCREEN_CLOSE();
+  switch (stop) {
+    case Stop::None:
+      app::state().LIST_REFRESH_FLAG = 1;
+      return SCREEN_CLOSE();
+    case Stop::Hold:
+      return app::tell_hold(held, tx().TITLE);
+    case Stop::Unreadable:
+      return tell(tx().UNREADABLE);
+    case Stop::MovedOn:
+      return GIVE_UP(tx().MOVED_ON);
+    case Stop::Changed:
+      return GIVE_UP(tx().CHANGED);
+    case Stop::NoSlot:
+      return tell(tx().NO_SLOT);
+    case Stop::Work:
+      break;
+  }
+  switch (work.end) {
+    case app::WorkResult::End::NotWritten:
+      return app::tell_not_written(work, tx().TITLE);
+    case app::WorkResult::End::TakenBack:
+      // What stopped the write: the request or the entry gone or changed meanwhile (by a
+      // program that does not hold the number), or the disk.
+      if (work.moved_on) return GIVE_UP(work.failed == 0 ? tx().CHANGED : tx().MOVED_ON);
+      return tell(work.failed == 0 ? tx().NOT_WRITTEN : tx().REGISTER_FAILED_UNDONE);
+    case app::WorkResult::End::Left:
+    case app::WorkResult::End::Done:
+      break;
+  }
+  tell(tx().WRITE_LEFT);
 }
 
 void APPROVE() { DECIDE(app::SYONINZUMI); }

@@ -8,7 +8,9 @@
 // approver code is the login user's, in the request record and as the acted flags of the
 // register entry; the register status then follows the decisions of every assigned approver
 // (approval/status.h, all approved = 3 完了: an overtime request has no accounting step).
-// A decision acts on the request as it is now: nothing is written when the user holds no slot,
+// A decision is one piece of work on the request (app/work.h): alone under the hold of its
+// number, whole after a failed write, a kill or a power cut. It acts on the request as it is
+// now, read under the hold: nothing is written when the user holds no slot,
 // when the request could not be read at opening or cannot be read now, when its register entry
 // is no longer 未承認, 承認中 or 却下 (the screen then closes and the list refills), or when the
 // stored request differs from the one read at opening. The record written back is the one read

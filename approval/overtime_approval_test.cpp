@@ -336,19 +336,21 @@ TEST(OvertimeApproval, AFailedWriteLeavesTheRequestAsItWasRead) {
       // The rewrite fails: the register is not touched.
       {"the request rewrite fails", [&](const std::string&) { fail_request_apply(decided, ""); },
        "申請書に書き込めませんでした。何も保存していません。\rしばらくしてからもう一度やり直してください。", true},
+      // The rewrite done, the register write fails on the disk: the request is put back.
       {"the register write fails",
-       [](const std::string& folder) { scenario::break_register_at_write(folder, app::ZANGYOUSHINSEITRAN); },
+       [](const std::string&) { scenario::fail_register_write_after(app::ZANGYOUSHINSEITRAN); },
        "申請データに書き込めなかったため、申請書への書き込みを取り消しました。\r"
        "しばらくしてからもう一度やり直してください。",
        true},
-      // The rewrite done, the register write fails and so does putting the request back.
+      // The rewrite done, the register write fails and so does putting the request back: the
+      // next piece of work on the request, or the next start, puts it back.
       {"the request cannot be put back",
        [&](const std::string& folder) {
          scenario::break_register_at_write(folder, app::ZANGYOUSHINSEITRAN);
          fail_request_apply(read, decided);
        },
-       "申請データに書き込めず、申請書への書き込みも取り消せませんでした。\r"
-       "申請書と申請データが一致していないおそれがあります。管理者に連絡してください。",
+       "申請書に書き込めず、途中まで書き込んだ内容もまだ元に戻せていません。何も保存していません。\r"
+       "次にこの申請書を処理するときか、次にVarnelを起動したときに元に戻します。",
        false},
   };
   for (const Case& c : cases) {
@@ -362,13 +364,15 @@ TEST(OvertimeApproval, AFailedWriteLeavesTheRequestAsItWasRead) {
         .menu("SyouninMachiIchiran")
         .fkey(12)
         .then([&] { c.arm(run.folder); })
-        .answers({plat::ANSWER_OK})
+        .answers({plat::ANSWER_OK, plat::ANSWER_OK})
         .click(BTN_APPROVE)
         .then([&] {
           vmrdb::testing::set_write_hook(nullptr);
           vmrdb::testing::set_open_hook(nullptr);
-          ASSERT_EQ(run.env.boxes.size(), 1u);
-          expect_box(run, 0, c.message, TITLE, plat::Buttons::Ok, plat::Icon::Stop);
+          plat::set_fault_seam(nullptr);
+          // Ours last; a write the disk refused is told by the database's box before it.
+          ASSERT_FALSE(run.env.boxes.empty());
+          expect_box(run, run.env.boxes.size() - 1, c.message, TITLE, plat::Buttons::Ok, plat::Icon::Stop);
           app::ZangyouShinseiTranRecord want = stored;
           if (!c.request_as_read) want.SYONINSTATUS = {1, 0, 0};
           EXPECT_EQ(request_bytes(), std::vector<std::string>{want.encode()});
@@ -383,6 +387,7 @@ TEST(OvertimeApproval, AFailedWriteLeavesTheRequestAsItWasRead) {
     EXPECT_EQ(run.start(), 0);
     vmrdb::testing::set_write_hook(nullptr);
     vmrdb::testing::set_open_hook(nullptr);
+    plat::set_fault_seam(nullptr);
   }
 }
 

@@ -23,7 +23,9 @@ struct OvertimeApprovalTexts {
   std::string NOT_WRITTEN;      // the request could not be rewritten
   // --- ours: the register write failed after the request was rewritten
   std::string REGISTER_FAILED_UNDONE;
-  std::string REGISTER_FAILED_LEFT;
+  // A write failed and what was written could not be taken back yet: the next piece of work on
+  // the request or the next start takes it back (app/work.h).
+  std::string WRITE_LEFT;
 };
 
 const OvertimeApprovalTexts& overtime_approval_texts();

@@ -24,6 +24,16 @@
 //   employees                shown, then cancelled (ESC queued first)  memory
 //   settlement sheet         PRINTSEISANPATER until a stand-in VMRPR   -
 //                            is started on the written sheet
+//   a decision as a piece    the writes of an approver's decision as   one transaction (WAL,
+//   of work                  one piece of work on a request            synchronous=FULL) of the
+//                            (app/work.h): its hold, the work record   two rows, the same new
+//                            written and flushed, the form and the     values
+//                            register entry, the record cleared
+//   a decision as two        the same two records as two batches,      -
+//   bare batches             without hold or work record: what the
+//                            piece of work adds to
+//
+// The two decisions also count their flushes to the disk per run, the work record's apart.
 //
 // N is 1,000, 10,000, 100,000 and 1,000,000 (--sizes). Every work runs --reps times (default 7)
 // per engine, the engines taking turns; the table gives the median of each in milliseconds of
@@ -59,6 +69,7 @@
 #include "app/records.h"
 #include "app/schema.h"
 #include "app/screens.h"
+#include "app/work.h"
 #include "lists/export.h"
 #include "lists/listdefs.h"
 #include "bench/figures.h"
@@ -494,6 +505,9 @@ void enter(int n) {
   plat::drop_file_views();
   must(plat::change_folder(size_folder(n)) == 0, "folder");
   app::CREATEDATABASE();
+  // The work file as the program's start makes it (the one of another folder was closed above).
+  app::state().WORK_FILENO = 0;
+  app::RECOVER_UNFINISHED_WORK();
   if (g_db) sqlite3_close(g_db);
   must(sqlite3_open((size_folder(n) + "peer.sqlite").c_str(), &g_db) == SQLITE_OK, "sqlite open");
 }
@@ -593,6 +607,62 @@ void run_picker(int which) {
   std::string a, b, c;
   const int16_t r = which == 0 ? app::SYAINSELECT() : which == 1 ? app::BUSYOKENSAKU(a, b) : app::SYAINKENSAKU(a, b, c);
   must(r == 0, "picker cancelled");
+}
+
+// ---- a decision on form 00000007: its first decision byte and the entry's first acted flag
+// and status, between approved and rejected at each run
+
+int g_flushes = 0, g_work_file_flushes = 0;  // durable flushes, and those of the work file
+std::vector<std::string> g_notes;            // printed under the table
+uint8_t g_decided = 9;
+
+void decide(Engine e, bool whole) {
+  g_decided = g_decided == 1 ? 9 : 1;
+  const int n = 7;
+  if (e == PEER) {
+    sql_exec("BEGIN");
+    sqlite3_stmt* st = sql_prepare("UPDATE kin SET settled = ? WHERE number = ? AND kind = ?");
+    sqlite3_bind_int(st, 1, g_decided);
+    bind_text(st, 2, number8(n));
+    bind_text(st, 3, KINDS[n % 5]);
+    step_done(st);
+    sqlite3_finalize(st);
+    st = sql_prepare("UPDATE reg SET status = ?, flag1 = 1 WHERE number = ?");
+    sqlite3_bind_int(st, 1, g_decided);
+    bind_text(st, 2, number8(n));
+    step_done(st);
+    sqlite3_finalize(st);
+    sql_exec("COMMIT");
+    return;
+  }
+  const app::ShinseiTranRecord e0 = entry(n);
+  const app::KinShinseiTranRecord k0 = form(e0, n);
+  const std::optional<std::string> form_before = app::stored_record(app::KINSHINSEITRAN, k0.encode());
+  const std::optional<std::string> entry_before = app::stored_record(app::SHINSEITRAN, e0.encode());
+  must(form_before && !form_before->empty() && entry_before && !entry_before->empty(), "the form and its entry");
+  app::KinShinseiTranRecord k = app::KinShinseiTranRecord::decode(*form_before);
+  app::ShinseiTranRecord r = app::ShinseiTranRecord::decode(*entry_before);
+  k.SYONINSTATUS[0] = g_decided;
+  r.SYONINFLAG[0] = 1;
+  r.SHINSEISTATUS = g_decided;
+  if (!whole) {
+    must(app::write_records(app::KINSHINSEITRAN, app::WriteOp::Update, {k.encode()}) &&
+             app::write_records(app::SHINSEITRAN, app::WriteOp::Update, {r.encode()}),
+         "two batches");
+    return;
+  }
+  const app::RequestHold hold(e0.SHINSEINUMBER);
+  must(hold.held(), "the hold");
+  const app::RecordChange changes[] = {{&app::KINSHINSEITRAN, *form_before, k.encode()},
+                                       {&app::SHINSEITRAN, *entry_before, r.encode()}};
+  must(app::write_work(hold, changes).end == app::WorkResult::End::Done, "the piece of work");
+}
+
+// The peer commits as a database of such writes would: its log ahead of the tables, each commit
+// flushed.
+void peer_decision_prepare() {
+  sql_exec("PRAGMA journal_mode=WAL");
+  sql_exec("PRAGMA synchronous=FULL");
 }
 
 std::vector<Work> works(const std::vector<int>& sizes) {
@@ -699,6 +769,34 @@ std::vector<Work> works(const std::vector<int>& sizes) {
     };
     w.push_back(x);
   }
+  for (bool whole : {true, false}) {
+    Work x;
+    x.name = whole ? "a decision as a piece of work" : "a decision as two bare batches";
+    x.size = base;
+    x.goal = "-";
+    x.has_peer = whole;
+    if (whole) {
+      x.check = [] {
+        // The flushes to the disk of one decision each way: at most one more as a piece of work.
+        int flushes = g_flushes;
+        decide(OURS, false);
+        const int bare = g_flushes - flushes;
+        flushes = g_flushes;
+        const int work_file = g_work_file_flushes;
+        decide(OURS, true);
+        const int piece = g_flushes - flushes, record = g_work_file_flushes - work_file;
+        char note[200];
+        std::snprintf(note, sizeof note,
+                      "flushes to the disk of a decision: %d as two bare batches, %d as a piece of work (%d of "
+                      "them the work record's): %+d, goal at most +1: %s",
+                      bare, piece, record, piece - bare, piece - bare <= 1 ? "met" : "not met");
+        g_notes.push_back(note);
+        peer_decision_prepare();
+      };
+    }
+    x.run = [=](Engine e) { decide(e, whole); };
+    w.push_back(x);
+  }
   return w;
 }
 
@@ -762,6 +860,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "records of size %d stored in %.0f ms\n", n, t);
   }
   must(plat::change_folder(size_folder(sizes.front())) == 0, "folder");
+  plat::set_durable_flush_seam([](int fn) {
+    ++g_flushes;
+    if (fn != 0 && fn == app::state().WORK_FILENO) ++g_work_file_flushes;
+    return true;
+  });
   VMR_SYSTEMINITIALIZE();
   int16_t right = 1000, bottom = 1000;
   VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, 0);
@@ -811,6 +914,8 @@ int main(int argc, char** argv) {
     if (w->goal_cpu_ms > 0) met = cpu.median <= w->goal_cpu_ms ? "yes" : "no";
     std::printf("%-48s %26s %9.2f %26s %8s %12s %s\n", w->name.c_str(), a, cpu.median, b, ratio, w->goal.c_str(), met);
   }
+  for (const std::string& note : g_notes) std::printf("%s\n", note.c_str());
+  plat::set_durable_flush_seam({});
   plat::set_env(nullptr);
   plat::testing::set_program_folder(std::nullopt);
   std::filesystem::remove_all(dir);

@@ -227,57 +227,37 @@ std::string FORM_RECORD(const MoneyFormDef& d) {
   return rec.encode();
 }
 
-// Writes the register entry of the form in field 5 (approvers from their labels, acted flags
-// 0); true when the register procedure reports it done.
-bool REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
+// The register entry of the form in field 5 as a save writes it (approvers from their labels,
+// acted flags 0; a delete writes none).
+std::optional<std::string> REGISTER_RECORD(const MoneyFormDef& d) {
   REGISTER_APPROVERS(PEOPLE);
   const app::AppState& st = app::state();
-  const std::string number = text_of(NUMBER);
-  switch (op) {
-    case app::WriteOp::Insert:
-      return app::SHINSEITRN_INSERT(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, d.id, d.form_name,
-                                    register_status(d)) == -1;
-    case app::WriteOp::Update:
-      return app::SHINSEITRN_UPDATE(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, d.id, d.form_name,
-                                    register_status(d)) == -1;
-    case app::WriteOp::Delete:
-      return app::SHINSEITRN_DELETE(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, d.id, d.form_name, 0) == -1;
-  }
-  return false;
+  return app::REGISTER_ENTRY(text_of(NUMBER), st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, d.id, d.form_name,
+                             register_status(d));
 }
 
-// The form write `op` and then its register entry. true when both are done; otherwise the user
-// was told (a failed form write in the masters' words, tell_insert_failed or tell_write_failed; a
-// failed register write after the form write was taken back), and the screen stays as it is.
+// The form write `op` with its register entry, as one piece of work (SAVE_ENTRY). true when
+// both are written; otherwise the user was told, and the screen stays as it is or, for a form
+// whose entry moved on, finishes.
 bool FORM_AND_REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
-  const std::string written = FORM_RECORD(d);
-  if (!app::write_records(app::KINSHINSEITRAN, op, {written})) {
-    if (op == app::WriteOp::Insert) maint::tell_insert_failed();
-    else maint::tell_write_failed();
-    return false;
-  }
-  if (REGISTER_WRITE(d, op)) return true;
-  const std::optional<app::KinShinseiTranRecord>& loaded = state_of(d).LOADED;
-  const bool undone = UNDO_FORM_WRITE(app::KINSHINSEITRAN, op, written, loaded ? loaded->encode() : std::string());
-  TELL_REGISTER_FAILED(undone, d.form_name);
-  return false;
+  EntrySave s;
+  s.table = &app::KINSHINSEITRAN;
+  s.op = op;
+  s.number = text_of(NUMBER);
+  s.form = FORM_RECORD(d);
+  s.screen_id = d.id;
+  s.statuses = changeable_statuses(d);
+  s.entry = [&d] { return REGISTER_RECORD(d); };
+  s.caption = d.form_name;
+  const SaveEnd end = SAVE_ENTRY(s);
+  if (end == SaveEnd::Finish) FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
+  return end == SaveEnd::Done;
 }
 
-// A change or a delete acts only on a register entry that is still the user's to change;
-// otherwise the user is told, and a form that moved on is given up (the list refills).
-bool ENTRY_STILL_OPEN(const MoneyFormDef& d) {
-  const EntryNow now = REGISTER_ENTRY_NOW(text_of(NUMBER), d.id, changeable_statuses(d));
-  if (now == EntryNow::Actable) return true;
-  TELL_ENTRY_NOW(now, d.form_name);
-  if (now == EntryNow::MovedOn) FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
-  return false;
-}
-
-// The delete once 削除 is on and the checks passed: the question, the form record, then its
+// The delete once 削除 is on and the checks passed: the question, then the form record with its
 // register entry; a settlement deleted prints nothing.
 void DELETE_ASKED(const MoneyFormDef& d) {
   if (!maint::ask_delete()) return;
-  if (!ENTRY_STILL_OPEN(d)) return;
   if (!FORM_AND_REGISTER_WRITE(d, app::WriteOp::Delete)) return;
   FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
 }
@@ -299,7 +279,6 @@ void RECORD_SAVE(const MoneyFormDef& d) {
     }
     case maint::MODE_UPDATE:
       if (!maint::ask_update()) return;
-      if (!ENTRY_STILL_OPEN(d)) return;
       if (!FORM_AND_REGISTER_WRITE(d, app::WriteOp::Update)) return;
       break;
     case maint::MODE_DELETE:

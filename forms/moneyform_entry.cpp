@@ -7,6 +7,8 @@
 #include "app/dates.h"
 #include "app/records.h"
 #include "app/schema.h"
+#include "app/work.h"
+#include "app/maint.h"
 #include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -120,23 +122,92 @@ void TELL_ENTRY_NOW(EntryNow now, std::string_view caption) {
   if (now == EntryNow::Unreadable) tell(form_texts().ENTRY_UNREADABLE, caption);
 }
 
-bool UNDO_FORM_WRITE(const app::TableDef& t, app::WriteOp op, const std::string& written,
-                     const std::string& before) {
-  // Without the record as it was, a change or a delete cannot be taken back.
-  if (op != app::WriteOp::Insert && before.empty()) return false;
-  switch (op) {
-    case app::WriteOp::Insert:
-      return app::write_records(t, app::WriteOp::Delete, {written});
-    case app::WriteOp::Update:
-      return app::write_records(t, app::WriteOp::Update, {before});
-    case app::WriteOp::Delete:
-      return app::write_records(t, app::WriteOp::Insert, {before});
+SaveEnd SAVE_ENTRY(const EntrySave& s) {
+  // Why the save stopped, told once the hold is released.
+  enum class Stop { None, Hold, EntryNow, Exists, FormFailed, Work } stop = Stop::None;
+  app::HoldOutcome held = app::HoldOutcome::Held;
+  EntryNow entry_now = EntryNow::Actable;
+  app::WorkResult work;
+  {
+    app::RequestHold hold(s.number);
+    held = hold.outcome();
+    std::string entry_before;
+    std::optional<std::string> form_before;
+    if (!hold.held()) {
+      stop = Stop::Hold;
+    } else if (s.op == app::WriteOp::Insert) {
+      const app::ReadResult r =
+          app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(s.number, ENTRY_NUMBER.width)}});
+      if (r.outcome == app::ReadOutcome::Failed) {
+        entry_now = EntryNow::Unreadable;
+        stop = Stop::EntryNow;
+      }
+      if (r.outcome == app::ReadOutcome::Records) stop = Stop::Exists;
+    } else {
+      entry_now = REGISTER_ENTRY_NOW(s.number, s.screen_id, s.statuses);
+      if (entry_now != EntryNow::Actable) stop = Stop::EntryNow;
+      else entry_before = app::state().SHINSEITRAN_REC.encode();
+    }
+    if (stop == Stop::None) {
+      form_before = app::stored_record(*s.table, s.form);
+      if (!form_before || form_before->empty() != (s.op == app::WriteOp::Insert))
+        stop = s.op == app::WriteOp::Insert && form_before ? Stop::Exists : Stop::FormFailed;
+    }
+    std::optional<std::string> entry_after;
+    if (stop == Stop::None && s.op != app::WriteOp::Delete) {
+      entry_after = s.entry();
+      if (!entry_after) stop = Stop::FormFailed;
+    }
+    if (stop == Stop::None) {
+      const bool remove = s.op == app::WriteOp::Delete;
+      const app::RecordChange changes[] = {
+          {s.table, *form_before, remove ? std::string() : s.form},
+          {&app::SHINSEITRAN, entry_before, remove ? std::string() : *entry_after},
+      };
+      work = app::write_work(hold, changes);
+      if (work.end != app::WorkResult::End::Done) stop = Stop::Work;
+    }
   }
-  return false;
-}
-
-void TELL_REGISTER_FAILED(bool undone, std::string_view caption) {
-  tell(undone ? form_texts().REGISTER_FAILED_UNDONE : form_texts().REGISTER_FAILED_LEFT, caption);
+  const auto form_write_failed = [&s] {
+    if (s.op == app::WriteOp::Insert) app::maint::tell_insert_failed();
+    else app::maint::tell_write_failed();
+    return SaveEnd::Stay;
+  };
+  switch (stop) {
+    case Stop::None:
+      return SaveEnd::Done;
+    case Stop::Hold:
+      app::tell_hold(held, s.caption);
+      return SaveEnd::Stay;
+    case Stop::EntryNow:
+      TELL_ENTRY_NOW(entry_now, s.caption);
+      return entry_now == EntryNow::MovedOn ? SaveEnd::Finish : SaveEnd::Stay;
+    case Stop::Exists:
+      app::maint::tell_insert_failed();
+      return SaveEnd::Stay;
+    case Stop::FormFailed:
+      return form_write_failed();
+    case Stop::Work:
+      break;
+  }
+  switch (work.end) {
+    case app::WorkResult::End::NotWritten:
+      app::tell_not_written(work, s.caption);
+      return SaveEnd::Stay;
+    case app::WorkResult::End::TakenBack:
+      if (work.failed == 0) return form_write_failed();
+      if (work.moved_on) {
+        TELL_ENTRY_NOW(EntryNow::MovedOn, s.caption);
+        return SaveEnd::Finish;
+      }
+      tell(form_texts().REGISTER_FAILED_UNDONE, s.caption);
+      return SaveEnd::Stay;
+    case app::WorkResult::End::Left:
+    case app::WorkResult::End::Done:
+      break;
+  }
+  tell(form_texts().WRITE_LEFT, s.caption);
+  return SaveEnd::Stay;
 }
 
 }  // namespace forms

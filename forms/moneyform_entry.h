@@ -6,9 +6,10 @@
 //   - the register entry as it is now: a form opened from a list may be changed or deleted
 //     only while its register entry still belongs to the login user and still has a status
 //     that allows it (the list decided on the row as it was at its last fill);
-//   - the form and its register entry together: the form record is written first; when the
-//     register write after it fails, the form write is taken back, so no form exists without
-//     its entry (a form without entry is in no list) and no entry points at a changed form.
+//   - the form and its register entry together, as one piece of work of app/work.h: alone
+//     under the hold of the form's number, and whole after a failed write, a kill or a power
+//     cut, so no form exists without its entry (a form without entry is in no list) and no
+//     entry points at a changed form.
 //
 // An entry screen is "opened from a list" while SELECTED_REQUEST_NUMBER is not empty: the list
 // puts the row's number there before it calls the screen's _CREATE, and the screen empties it
@@ -23,6 +24,7 @@
 #include <string_view>
 
 #include "app/dbio.h"
+#include "app/schema.h"
 #include "app/maint.h"
 #include "app/records.h"
 #include "forms/form_layout.h"
@@ -87,18 +89,37 @@ EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
 // The message of a MovedOn or Unreadable entry (caption: the form's name; OK, stop icon).
 void TELL_ENTRY_NOW(EntryNow now, std::string_view caption);
 
-// --- the form and its register entry together
+// --- a save or delete: the form and its register entry as one piece of work (app/work.h)
 
-// Takes back the form write `op` of the record `written` in table t after its register write
-// failed: a new record is deleted, a changed one rewritten as `before`, a deleted one inserted
-// again as `before`. true when the table holds again what it held before the write; false also
-// for a change or delete without `before` (empty).
-bool UNDO_FORM_WRITE(const app::TableDef& t, app::WriteOp op, const std::string& written,
-                     const std::string& before);
+// What a save or delete ended in; the user was told all but Done.
+enum class SaveEnd {
+  Done,    // the form record and its register entry written
+  Stay,    // nothing written; the screen stays as it is, with what was typed
+  Finish,  // nothing written: the entry moved on since the list showed it; the screen
+           // finishes as after a save (opened from a list: the list refills)
+};
 
-// The message after a failed register write (caption: the form's name; OK, stop icon): nothing
-// was saved when the form write was undone; otherwise the form record may be left without its
-// register entry, and the user is asked to check it.
-void TELL_REGISTER_FAILED(bool undone, std::string_view caption);
+struct EntrySave {
+  const app::TableDef* table = nullptr;  // the form's table
+  app::WriteOp op = app::WriteOp::Insert;
+  std::string number;                    // the form's number
+  std::string form;                      // the form record as the screen fills it
+  std::string_view screen_id;            // the register id of the form
+  std::span<const uint8_t> statuses;     // change, delete: the statuses the entry may have
+  // Insert, update: the register entry the save writes, built once the entry as stored was
+  // read (the approvers from the screen, the acted flags 0).
+  std::function<std::optional<std::string>()> entry;
+  std::string_view caption;              // the form's name
+};
+
+// The save after its question, under the hold of the number: the register entry and the form as
+// stored now (a change or delete acts only while the entry is this screen's and the login user's
+// with one of `statuses`, as REGISTER_ENTRY_NOW tells, and the form is stored; an insert only
+// while neither is stored under the number), then the form record and the register entry,
+// whole: a failed write takes the other back. Told afterwards, once the hold is released:
+// another desktop holding the form, an entry that moved on (Finish) or cannot be read; a form
+// write that failed in the masters' words (tell_insert_failed, tell_write_failed), a register
+// write that failed with the form write taken back, or not yet taken back.
+SaveEnd SAVE_ENTRY(const EntrySave& s);
 
 }  // namespace forms

@@ -686,6 +686,7 @@ TEST(MoneyFormChecks, AFailedRegisterWriteTakesTheFormWriteBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::string> entries_before;
     Program run;
     seed_office(run);
     if (c.from_list) seed_form(stored, "PX40T02", "物品購入申請書", app::KYAKKA, {0, 1, 0});
@@ -696,20 +697,26 @@ TEST(MoneyFormChecks, AFailedRegisterWriteTakesTheFormWriteBack) {
         .type("本棚\t8000\t1\t")
         .then([&] {
           run.env.boxes.clear();
-          scenario::break_register_at_write(run.folder, app::KINSHINSEITRAN);
+          entries_before = scenario::all_records(app::SHINSEITRAN);
+          scenario::fail_register_write_after(app::KINSHINSEITRAN);
         })
-        .answers({plat::ANSWER_YES, plat::ANSWER_OK})
+        .answers({plat::ANSWER_YES, plat::ANSWER_OK, plat::ANSWER_OK})
         .fkey(c.key)
         .then([&] {
           vmrdb::testing::set_write_hook(nullptr);
-          ASSERT_EQ(run.env.boxes.size(), 2u);
-          expect_box(run, 1,
+          plat::set_fault_seam(nullptr);
+          // The question, the database's box of the failed write naming the register's data
+          // file, and ours.
+          ASSERT_EQ(run.env.boxes.size(), 3u);
+          EXPECT_NE(run.env.boxes[1].text.find("PX40T00.DAT"), std::string::npos);
+          expect_box(run, 2,
                      "申請データに書き込めなかったため、伝票の保存を取り消しました。入力した内容は画面に残っています。\r"
                      "しばらくしてからもう一度やり直してください。",
                      cp("物品購入申請書"), plat::Buttons::Ok, plat::Icon::Stop);
           std::vector<std::string> after;
           for (const app::KinShinseiTranRecord& f : forms_stored()) after.push_back(f.encode());
           EXPECT_EQ(after, c.forms_after);
+          EXPECT_EQ(scenario::all_records(app::SHINSEITRAN), entries_before);
           // The screen as it was: its state, its mode, what was typed.
           EXPECT_NE(app::state().PX40T02_HWND, 0);
           EXPECT_EQ(released(), c.released);
@@ -722,6 +729,7 @@ TEST(MoneyFormChecks, AFailedRegisterWriteTakesTheFormWriteBack) {
         .end();
     EXPECT_EQ(run.start(), 0);
     vmrdb::testing::set_write_hook(nullptr);
+    plat::set_fault_seam(nullptr);
   }
 }
 

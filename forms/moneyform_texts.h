@@ -40,7 +40,9 @@ struct FormTexts {
   std::string ENTRY_MOVED_ON;
   std::string ENTRY_UNREADABLE;
   std::string REGISTER_FAILED_UNDONE;
-  std::string REGISTER_FAILED_LEFT;
+  // A write failed and what was written could not be taken back yet: the next piece of work on
+  // the form or the next start takes it back (app/work.h).
+  std::string WRITE_LEFT;
 };
 
 const FormTexts& form_texts();

@@ -147,14 +147,12 @@ int16_t INPUT_CHECK(int first, int last) {
 // when found. Another employee's request counts as missing, and so does a table that cannot be
 // read.
 bool REQUEST_LOOKUP() {
-  app::state().OVERTIME_LOADED.clear();
   const app::ReadResult r =
       app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), NUMBER_WIDTH)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
   app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
   rec = app::ZangyouShinseiTranRecord::decode(r.records.front());
   if (plat::trim(rec.SYAINNUMBER) != plat::trim(app::state().LOGIN_SYAINCODE)) return false;
-  app::state().OVERTIME_LOADED = r.records.front();
 
   VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
   for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
@@ -200,58 +198,38 @@ std::string REQUEST_RECORD() {
   return rec.encode();
 }
 
-// Writes the register entry of the request in field 6 (approvers from their labels, acted flags
-// 0, status 未承認); true when the register procedure reports it done.
-bool REGISTER_WRITE(app::WriteOp op) {
+// The register entry of the request in field 6 as a save writes it (approvers from their
+// labels, acted flags 0, status 未承認; a delete writes none).
+std::optional<std::string> REGISTER_RECORD() {
   REGISTER_APPROVERS(PEOPLE);
   const app::AppState& st = app::state();
-  const std::string number = text_of(NUMBER);
-  const std::string& title = overtime_texts().TITLE;
-  switch (op) {
-    case app::WriteOp::Insert:
-      return app::SHINSEITRN_INSERT(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, SCREEN_ID, title,
-                                    app::MISYONIN) == -1;
-    case app::WriteOp::Update:
-      return app::SHINSEITRN_UPDATE(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, SCREEN_ID, title,
-                                    app::MISYONIN) == -1;
-    case app::WriteOp::Delete:
-      return app::SHINSEITRN_DELETE(number, st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, SCREEN_ID, title, 0) == -1;
-  }
-  return false;
+  return app::REGISTER_ENTRY(text_of(NUMBER), st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, SCREEN_ID,
+                             overtime_texts().TITLE, app::MISYONIN);
 }
 
-// The record write `op` and then the register entry. true when both are done; otherwise the
-// user was told (a failed record write in the masters' words, tell_insert_failed or
-// tell_write_failed; a failed register write after the record write was taken back), and the screen stays as it is.
+// The record write `op` with its register entry, as one piece of work (SAVE_ENTRY). true when
+// both are written; otherwise the user was told, and the screen stays as it is or, for a request
+// whose entry moved on, finishes.
 bool REQUEST_AND_REGISTER_WRITE(app::WriteOp op) {
-  // A delete goes by the number alone; the record written for it is the screen's all the same.
-  const std::string written = REQUEST_RECORD();
-  if (!app::write_records(app::ZANGYOUSHINSEITRAN, op, {written})) {
-    if (op == app::WriteOp::Insert) maint::tell_insert_failed();
-    else maint::tell_write_failed();
-    return false;
-  }
-  if (REGISTER_WRITE(op)) return true;
-  const bool undone = UNDO_FORM_WRITE(app::ZANGYOUSHINSEITRAN, op, written, app::state().OVERTIME_LOADED);
-  TELL_REGISTER_FAILED(undone, overtime_texts().TITLE);
-  return false;
+  EntrySave s;
+  s.table = &app::ZANGYOUSHINSEITRAN;
+  s.op = op;
+  s.number = text_of(NUMBER);
+  // A delete goes by the number alone; the record given for it is the screen's all the same.
+  s.form = REQUEST_RECORD();
+  s.screen_id = SCREEN_ID;
+  s.statuses = CHANGEABLE;
+  s.entry = REGISTER_RECORD;
+  s.caption = overtime_texts().TITLE;
+  const SaveEnd end = SAVE_ENTRY(s);
+  if (end == SaveEnd::Finish) FINISH_ENTRY(hwnd(), KEY_ENTRY_AGAIN);
+  return end == SaveEnd::Done;
 }
 
-// A change or a delete acts only on a register entry that is still the user's to change;
-// otherwise the user is told, and a request that moved on is given up (the list refills).
-bool ENTRY_STILL_OPEN() {
-  const EntryNow now = REGISTER_ENTRY_NOW(text_of(NUMBER), SCREEN_ID, CHANGEABLE);
-  if (now == EntryNow::Actable) return true;
-  TELL_ENTRY_NOW(now, overtime_texts().TITLE);
-  if (now == EntryNow::MovedOn) FINISH_ENTRY(hwnd(), KEY_ENTRY_AGAIN);
-  return false;
-}
-
-// The delete once 削除 is on and the checks passed: the question, the record, then its register
-// entry.
+// The delete once 削除 is on and the checks passed: the question, then the record with its
+// register entry.
 void DELETE_ASKED() {
   if (!maint::ask_delete()) return;
-  if (!ENTRY_STILL_OPEN()) return;
   if (!REQUEST_AND_REGISTER_WRITE(app::WriteOp::Delete)) return;
   FINISH_ENTRY(hwnd(), KEY_ENTRY_AGAIN);
 }
@@ -271,7 +249,6 @@ void RECORD_SAVE() {
     }
     case maint::MODE_UPDATE:
       if (!maint::ask_update()) return;
-      if (!ENTRY_STILL_OPEN()) return;
       if (!REQUEST_AND_REGISTER_WRITE(app::WriteOp::Update)) return;
       break;
     case maint::MODE_DELETE:
@@ -307,7 +284,6 @@ void CALENDAR_PICK() { app::PICK_DATE(DATE, overtime_texts().CALENDAR_TITLE); }
 
 // The load event.
 void SCREEN_INIT() {
-  app::state().OVERTIME_LOADED.clear();
   SCREEN_CLEAR();
   SCREEN_STATE(1);
   VMR_SETCHECK(RADIO_NEW, 1);

@@ -487,6 +487,7 @@ TEST(OvertimeEntry, AFailedRegisterWriteTakesTheRecordWriteBack) {
     seed_office();
     if (c.from_list) seed_request(stored, app::KYAKKA, {0, 1, 0});
     const std::vector<std::string> before = request_bytes();
+    const std::vector<std::string> entries_before = entry_bytes();
     run.login("yamada", "pw");
     if (c.from_list) run.menu("ShinseiList").fkey(12);
     else run.menu("ZangyouSinsei").click(CONFIRM);
@@ -494,18 +495,21 @@ TEST(OvertimeEntry, AFailedRegisterWriteTakesTheRecordWriteBack) {
         .type("\x0b" "6\x7f\x7f\x7f\x7f\t棚卸し\t")
         .then([&] {
           run.env.boxes.clear();
-          scenario::break_register_at_write(run.folder, app::ZANGYOUSHINSEITRAN);
+          scenario::fail_register_write_after(app::ZANGYOUSHINSEITRAN);
         })
-        .answers({plat::ANSWER_YES, plat::ANSWER_OK})
+        .answers({plat::ANSWER_YES, plat::ANSWER_OK, plat::ANSWER_OK})
         .fkey(c.key)
         .then([&] {
           vmrdb::testing::set_write_hook(nullptr);
-          ASSERT_EQ(run.env.boxes.size(), 2u);
-          expect_box(run, 1,
+          plat::set_fault_seam(nullptr);
+          // The question, the database's box of the failed write, and ours.
+          ASSERT_EQ(run.env.boxes.size(), 3u);
+          expect_box(run, 2,
                      "申請データに書き込めなかったため、伝票の保存を取り消しました。入力した内容は画面に残っています。\r"
                      "しばらくしてからもう一度やり直してください。",
                      TITLE, plat::Buttons::Ok, plat::Icon::Stop);
           EXPECT_EQ(request_bytes(), before);
+          EXPECT_EQ(entry_bytes(), entries_before);
           // The screen as it was: its state, what was typed.
           EXPECT_NE(app::state().PX40T01_HWND, 0);
           EXPECT_EQ(released(), c.released);
@@ -518,6 +522,7 @@ TEST(OvertimeEntry, AFailedRegisterWriteTakesTheRecordWriteBack) {
         .end();
     EXPECT_EQ(run.start(), 0);
     vmrdb::testing::set_write_hook(nullptr);
+    plat::set_fault_seam(nullptr);
   }
 }
 

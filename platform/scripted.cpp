@@ -1,7 +1,10 @@
-// The scripted platform of the tests: nothing here touches a window, a clock or a process.
+// The scripted platform of the tests: nothing here touches a window, a clock or a process (but
+// the real time that sleeps let pass, when asked).
 #include "platform/scripted.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -204,6 +207,10 @@ void ScriptedEnv::block_for_input(uint64_t since, int timeout_ms) {
 void ScriptedEnv::sleep10(int n) {
   if (n <= 0) {
     idle_poll();
+    return;
+  }
+  if (real_time_sleeps_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * n));
     return;
   }
   for (int i = 0; i < n; ++i) tick();

@@ -370,4 +370,22 @@ void break_register_at_write(const std::string& folder, const app::TableDef& t) 
   });
 }
 
+void fail_register_write_after(const app::TableDef& t) {
+  const std::string written = std::string(t.base) + ".DAT";
+  const std::string register_file = std::string(app::SHINSEITRAN.base) + ".DAT";
+  enum class Step { Waiting, Armed, Done };
+  auto step = std::make_shared<Step>(Step::Waiting);
+  vmrdb::testing::set_write_hook([written, step] {
+    if (*step == Step::Waiting && vmrdb::testing::table().data_file.find(written) != std::string::npos)
+      *step = Step::Armed;
+  });
+  plat::set_fault_seam([register_file, step](int fn, int64_t offset) {
+    if (*step != Step::Armed || offset < 0 || fn != vmrdb::testing::files().DATA_FILENO ||
+        vmrdb::testing::table().data_file.find(register_file) == std::string::npos)
+      return plat::FileFault{};
+    *step = Step::Done;
+    return plat::FileFault{plat::ERR_DEVICE_IO, 0};
+  });
+}
+
 }  // namespace scenario

@@ -163,4 +163,10 @@ inline constexpr size_t INDEX_NODES_OFFSET = 17 * 1026;
 // register cannot be opened).
 void break_register_at_write(const std::string& folder, const app::TableDef& t);
 
+// While armed (until the database's write hook and the file layer's fault seam are cleared),
+// the first write into the register's data file after a write into table t's data file fails
+// with an I/O error, as a failing disk's: the register batch fails and is left for the repair,
+// and the register can still be read.
+void fail_register_write_after(const app::TableDef& t);
+
 }  // namespace scenario

@@ -12,6 +12,10 @@
 //   of the crash tests.
 // - The same with one writer killed in the middle of a batch, while the other and a reader go
 //   on: the other finishes, the next open repairs, the killed batch is whole or absent.
+// - Two copies make 100 pieces of work each on one request (app/work.h), under its hold: its
+//   overtime record and its register entry read, a count in both raised, both written. Then one
+//   copy is killed between the two writes of one more, and the other, taking the hold through
+//   the other client, puts that back: no raise lost or made twice, the two records agreeing.
 // - The start-up check: the volume as the script sets it up can be shared, also through a
 //   client that keeps file pages across opens (VARNEL_SHARED_KEEP_CACHE), but not through a
 //   client mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK): a desktop
@@ -34,6 +38,7 @@
 #include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "app/work.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
@@ -547,6 +552,111 @@ TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWri
   for (const std::string& r : first) want[code_of(r)] = r;
   want[code_of(mine[0])] = mine[0];
   expect_table(*this, want);
+}
+
+// --- pieces of work on one request
+
+const std::string REQUEST = "00000001";
+
+// The overtime record and the register entry of REQUEST with the count `n` (in the first
+// reason line and in the entry's title).
+std::string request_counted(int n) {
+  app::ZangyouShinseiTranRecord r;
+  r.SHINSEINUMBER = REQUEST;
+  r.SYAINNUMBER = "E0000001";
+  r.ZANGYOURIYUU[0] = std::to_string(n);
+  return r.encode();
+}
+std::string entry_counted(int n) {
+  app::ShinseiTranRecord e;
+  e.SHINSEINUMBER = REQUEST;
+  e.SYAINNUMBER = "E0000001";
+  e.SHINSEIID = "PX40T01";
+  e.SHINSEINAIYOU = std::to_string(n);
+  return e.encode();
+}
+// The count of each record as stored now; -1 when it cannot be read.
+std::pair<int, int> counts_now() {
+  const std::optional<std::string> r = app::stored_record(app::ZANGYOUSHINSEITRAN, request_counted(0));
+  const std::optional<std::string> e = app::stored_record(app::SHINSEITRAN, entry_counted(0));
+  if (!r || !e || r->empty() || e->empty()) return {-1, -1};
+  return {std::stoi(plat::trim(app::ZangyouShinseiTranRecord::decode(*r).ZANGYOURIYUU[0])),
+          std::stoi(plat::trim(app::ShinseiTranRecord::decode(*e).SHINSEINAIYOU))};
+}
+
+// One piece of work: the count raised in both records, under the hold. 0 when done, 1 when the
+// hold stayed with the other desktop through the whole wait, else what failed.
+int raise_count() {
+  app::RequestHold hold(REQUEST);
+  if (hold.outcome() == app::HoldOutcome::Busy) return 1;
+  if (!hold.held()) return 10;
+  const auto [r, e] = counts_now();
+  if (r < 0 || r != e) return 11;
+  const app::RecordChange changes[] = {
+      {&app::ZANGYOUSHINSEITRAN, request_counted(r), request_counted(r + 1)},
+      {&app::SHINSEITRAN, entry_counted(r), entry_counted(r + 1)},
+  };
+  return app::write_work(hold, changes).end == app::WorkResult::End::Done ? 0 : 12;
+}
+
+TEST_F(SharedFolder, PiecesOfWorkOnOneRequestThroughTwoClientsAreAloneAndWhole) {
+  constexpr int PIECES = 100;
+  const auto made = run({desktop(0, "first", [](RealTimeEnv&) {
+    app::CREATEDATABASE();
+    app::RECOVER_UNFINISHED_WORK();
+    return app::write_records(app::ZANGYOUSHINSEITRAN, app::WriteOp::Insert, {request_counted(0)}) &&
+                   app::write_records(app::SHINSEITRAN, app::WriteOp::Insert, {entry_counted(0)})
+               ? 0
+               : 2;
+  })});
+  ASSERT_TRUE(made[0].exited && made[0].code == 0) << made[0].code;
+  std::vector<std::function<int()>> copies;
+  for (int k = 0; k < 2; ++k)
+    copies.push_back(desktop(k, "desktop" + std::to_string(k), [this, k](RealTimeEnv& env) {
+      app::CREATEDATABASE();
+      app::RECOVER_UNFINISHED_WORK();
+      int busy = 0;
+      for (int done = 0; done < PIECES;) {
+        const int r = raise_count();
+        if (r > 1) return r;
+        // Held through a whole wait: the user is told and tries again.
+        if (r == 1) ++busy;
+        else ++done;
+        env.sleep10(1);  // a user between two actions
+      }
+      (void)plat::write_whole_file(local + "/busy" + std::to_string(k), std::to_string(busy));
+      return env.boxes.empty() ? 0 : 5;
+    }));
+  const auto ends = run(copies);
+  for (int k = 0; k < 2; ++k)
+    ASSERT_TRUE(ends[k].exited && ends[k].code == 0)
+        << "desktop " << k << ": " << ends[k].code << ", " << boxes_of("desktop" + std::to_string(k));
+
+  // Killed between the two writes of one more piece of work, through client a.
+  const auto killed = run({desktop(0, "killed", [](RealTimeEnv&) {
+    app::CREATEDATABASE();
+    app::testing::set_work_hook([](app::testing::WorkStep s, int n) {
+      if (s == app::testing::WorkStep::Write && n == 2) raise(SIGKILL);
+    });
+    (void)raise_count();
+    return 3;
+  })});
+  ASSERT_FALSE(killed[0].exited) << killed[0].code;
+  // Through client b: the hold puts the killed piece back, then raises the count once more.
+  const auto after = run({desktop(1, "after", [this](RealTimeEnv&) {
+    app::CREATEDATABASE();
+    const auto [r, e] = counts_now();
+    // The killed piece wrote the overtime record: read without the hold, the records disagree.
+    if (r != 2 * PIECES + 1 || e != 2 * PIECES) return 20;
+    if (raise_count() != 0) return 21;
+    const auto [r2, e2] = counts_now();
+    return r2 == 2 * PIECES + 1 && e2 == 2 * PIECES + 1 ? 0 : 22;
+  })});
+  EXPECT_TRUE(after[0].exited && after[0].code == 0) << after[0].code << ", " << boxes_of("after");
+  std::string busy0, busy1;
+  (void)plat::read_whole_file(local + "/busy0", busy0);
+  (void)plat::read_whole_file(local + "/busy1", busy1);
+  std::printf("waits given up: %s and %s\n", busy0.c_str(), busy1.c_str());
 }
 
 TEST_F(SharedFolder, TheStartUpCheckTellsWhetherTheVolumeCanBeShared) {

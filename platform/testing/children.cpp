@@ -23,6 +23,13 @@ ChildEnd end_of(int status) {
 
 }  // namespace
 
+void kill_this_process() {
+  raise(SIGKILL);
+  _exit(137);  // not reached: SIGKILL cannot be caught
+}
+
+int kill_signal() { return SIGKILL; }
+
 std::vector<ChildEnd> run_in_children(const std::vector<std::function<int()>>& bodies) {
   std::vector<pid_t> pids;
   for (const auto& body : bodies) {

@@ -234,6 +234,12 @@ struct ChildEnd {
   int signal = 0;   // when ended by a signal
 };
 
+// Ends this process at once, as a kill (SIGKILL) does: nothing more of it runs, no clean-up, its
+// writes made so far stay (the system's cache outlives it), its locks go. kill_signal() is the
+// signal a ChildEnd then reports.
+[[noreturn]] void kill_this_process();
+int kill_signal();
+
 // Runs each body in a forked copy of the test process, all at once, and waits for every copy;
 // a copy ends with the body's result as its exit code. In the copies nothing but the body runs
 // (no test framework, no clean-up of the parent's).

@@ -1,0 +1,399 @@
+// Pieces of work on a request: the hold, the work file and the putting back (the protocol and
+// the file's format at the top of work.h).
+#include "app/work.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/appstate.h"
+#include "app/dbio.h"
+#include "app/texts.h"
+#include "platform/coding.h"
+#include "platform/env.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace app {
+
+namespace {
+
+// The slots and the lock ranges of the work file (work.h).
+constexpr int64_t SLOT_BYTES = 4096;
+constexpr int SLOTS = 256;
+constexpr int64_t HOLD_LOCK_AT = INT64_C(0x7FFFFFFE00000000);
+constexpr int64_t SLOT_LOCK_AT = INT64_C(0x7FFFFFFD00000000);
+constexpr int64_t OTHER_NUMBERS_AT = 100000000;
+const std::string MAGIC = "VARNELWK";
+constexpr size_t CRC_AT = 8, FORMAT_AT = 12, COUNT_AT = 14, NUMBER_AT = 16, RECORDS_AT = 24;
+constexpr int16_t FORMAT = 1;
+constexpr uint8_t STORED_BEFORE = 1, STORED_AFTER = 2;
+constexpr size_t NUMBER_WIDTH = 8;
+constexpr size_t MAX_CHANGES = 2;
+// How long a piece of work waits for a number another desktop holds: as long as the database
+// waits for a held table, looked at every 10 ms.
+constexpr int HOLD_WAIT_STEPS = 500;
+
+// A slot holds two records of the longest table, each before and after.
+constexpr int16_t longest_record() {
+  int16_t n = 0;
+  for (int16_t len : {ControlMasterRecord::LENGTH, BusyoMasterRecord::LENGTH, SyainMasterRecord::LENGTH,
+                      SyoninTantouMasterRecord::LENGTH, ShinseiTranRecord::LENGTH, ZangyouShinseiTranRecord::LENGTH,
+                      KinShinseiTranRecord::LENGTH})
+    n = std::max(n, len);
+  return n;
+}
+static_assert(RECORDS_AT + MAX_CHANGES * (4 + 2 * static_cast<size_t>(longest_record())) <= SLOT_BYTES);
+
+std::function<void(testing::WorkStep, int)> g_hook;
+
+void hook(testing::WorkStep step, int n = 0) {
+  // A copy: the hook may set another one (or none) while it runs.
+  if (const auto h = g_hook) h(step, n);
+}
+
+// CRC-32 (the polynomial of zip and PNG), bit by bit: a slot is 4 KB, once per piece of work.
+uint32_t crc32(std::string_view bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (char ch : bytes) {
+    c ^= static_cast<uint8_t>(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+// Where the hold of a number lies: an 8-digit number at its value, any other text beyond them.
+int64_t hold_offset(std::string_view number) {
+  if (number.size() == NUMBER_WIDTH && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    int64_t n = 0;
+    for (char c : number) n = n * 10 + (c - '0');
+    return HOLD_LOCK_AT + n;
+  }
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : number) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return HOLD_LOCK_AT + OTHER_NUMBERS_AT + (h & 0x7FFFFFFFu);
+}
+
+int table_index(const TableDef* t) {
+  for (size_t i = 0; i < TABLES.size(); ++i)
+    if (TABLES[i] == t) return static_cast<int>(i);
+  return -1;
+}
+
+// --- the work file
+
+// The work file's number, opened (made when missing) at the first use in this run; 0 with the
+// error in `error` when it cannot be.
+int work_file(int& error) {
+  AppState& st = state();
+  if (st.WORK_FILENO != 0 && plat::is_open(st.WORK_FILENO)) return st.WORK_FILENO;
+  st.WORK_FILENO = 0;
+  st.WORK_SLOT = -1;
+  const int fn = plat::free_file();
+  if (fn == 0) {
+    error = plat::ERR_TOO_MANY_FILES;
+    return 0;
+  }
+  const bool made = !plat::name_taken(WORK_FILE_PATH);
+  error = plat::open_binary(fn, WORK_FILE_PATH, plat::Share::Shared, true, plat::Links::Refuse);
+  if (error != 0) return 0;
+  // A new name reaches the disk with its folder: before any slot in it is counted on.
+  if (made) {
+    error = plat::flush_folder_of(WORK_FILE_PATH);
+    if (error != 0) {
+      plat::close_file(fn);
+      return 0;
+    }
+  }
+  st.WORK_FILENO = static_cast<int16_t>(fn);
+  return fn;
+}
+
+// The bytes of every slot as the file holds them now (other desktops' writes included; a client
+// of a file server drops its own copy first, as the database does once it holds a table);
+// nullopt when they cannot be read.
+std::optional<std::string> read_slots(int fn) {
+  if (plat::folder_cache(WORK_FILE_PATH) == plat::FolderCache::Client && plat::refresh_file(fn) != 0) return std::nullopt;
+  const int64_t length = plat::file_length(fn);
+  if (length < 0) return std::nullopt;
+  std::string bytes;
+  if (plat::get_bytes(fn, 0, static_cast<size_t>(std::min<int64_t>(length, SLOTS * SLOT_BYTES)), bytes) != 0)
+    return std::nullopt;
+  return bytes;
+}
+
+std::string_view slot_of(std::string_view all, int s) {
+  const size_t at = static_cast<size_t>(s) * SLOT_BYTES;
+  if (at >= all.size()) return {};
+  return all.substr(at, std::min<size_t>(SLOT_BYTES, all.size() - at));
+}
+
+// What a slot under way says.
+struct Slot {
+  std::string number;
+  std::vector<RecordChange> changes;
+  bool readable = true;  // false: a format this program does not know
+};
+
+// The slot's record, or nullopt for a clear (or torn) slot.
+std::optional<Slot> decode_slot(std::string_view b) {
+  if (b.size() != SLOT_BYTES || b.substr(0, MAGIC.size()) != MAGIC) return std::nullopt;
+  if (static_cast<uint32_t>(plat::get_i32(b, CRC_AT)) != crc32(b.substr(FORMAT_AT))) return std::nullopt;
+  Slot s;
+  s.number = std::string(b.substr(NUMBER_AT, NUMBER_WIDTH));
+  const int16_t count = plat::get_i16(b, COUNT_AT);
+  if (plat::get_i16(b, FORMAT_AT) != FORMAT || count < 1 || count > static_cast<int16_t>(MAX_CHANGES)) {
+    s.readable = false;
+    return s;
+  }
+  size_t at = RECORDS_AT;
+  for (int16_t i = 0; i < count; ++i) {
+    const int table = plat::get_u8(b, at);
+    const uint8_t stored = plat::get_u8(b, at + 1);
+    const int16_t length = plat::get_i16(b, at + 2);
+    if (table >= static_cast<int>(TABLES.size()) || length != TABLES[static_cast<size_t>(table)]->record_length ||
+        at + 4 + 2 * static_cast<size_t>(length) > b.size()) {
+      s.readable = false;
+      return s;
+    }
+    RecordChange c;
+    c.table = TABLES[static_cast<size_t>(table)];
+    if (stored & STORED_BEFORE) c.before = std::string(b.substr(at + 4, static_cast<size_t>(length)));
+    if (stored & STORED_AFTER) c.after = std::string(b.substr(at + 4 + static_cast<size_t>(length), static_cast<size_t>(length)));
+    s.changes.push_back(std::move(c));
+    at += 4 + 2 * static_cast<size_t>(length);
+  }
+  return s;
+}
+
+std::string encode_slot(const std::string& number, std::span<const RecordChange> changes) {
+  std::string b(SLOT_BYTES, '\0');
+  b.replace(0, MAGIC.size(), MAGIC);
+  plat::put_i16(b, FORMAT_AT, FORMAT);
+  plat::put_i16(b, COUNT_AT, static_cast<int16_t>(changes.size()));
+  b.replace(NUMBER_AT, NUMBER_WIDTH, number);
+  size_t at = RECORDS_AT;
+  for (const RecordChange& c : changes) {
+    const size_t length = static_cast<size_t>(c.table->record_length);
+    plat::put_u8(b, at, static_cast<uint8_t>(table_index(c.table)));
+    plat::put_u8(b, at + 1, static_cast<uint8_t>((c.before.empty() ? 0 : STORED_BEFORE) | (c.after.empty() ? 0 : STORED_AFTER)));
+    plat::put_i16(b, at + 2, static_cast<int16_t>(length));
+    b.replace(at + 4, c.before.size(), c.before);
+    b.replace(at + 4 + length, c.after.size(), c.after);
+    at += 4 + 2 * length;
+  }
+  plat::put_i32(b, CRC_AT, static_cast<int32_t>(crc32(std::string_view(b).substr(FORMAT_AT))));
+  return b;
+}
+
+// Clears slot s: zero bytes over the whole of it, so that the records it listed do not stay in
+// the shared folder. No flush (work.h says why none is needed).
+bool clear_slot(int fn, int s) {
+  return plat::put_bytes(fn, s * SLOT_BYTES, std::string(SLOT_BYTES, '\0')) == 0;
+}
+
+// --- putting back
+
+std::optional<std::string> stored_now(const RecordChange& c) {
+  return stored_record(*c.table, c.before.empty() ? c.after : c.before);
+}
+
+// Puts the record of one change back as it was before the work, where the work may have
+// changed it: stored as the work leaves it, or (a rewrite torn by a power cut) neither as it
+// was nor as the work leaves it. A record that is gone while the work kept one, or one under
+// the key of a record the work added that is not the work's, was written by someone else and
+// stays. True when nothing is left to put back.
+bool put_back(const RecordChange& c, const std::string& now) {
+  if (now == c.before) return true;
+  const bool ours = now == c.after || (!now.empty() && !c.before.empty());
+  if (!ours) return true;
+  if (c.before.empty()) return write_records(*c.table, WriteOp::Delete, {now});
+  if (now.empty()) return write_records(*c.table, WriteOp::Insert, {c.before});
+  return write_records(*c.table, WriteOp::Update, {c.before});
+}
+
+// The end of a piece of work that stopped before its slot was cleared, under the hold of its
+// number. `keep_done` (a work that ended unseen): kept when every record is as the work leaves
+// it, else every record put back, and nothing done while one cannot be read (it may tell that
+// the work was done). Otherwise (the writer's own failed work, never done): every record that
+// can be read put back. True when the tables hold one of those two states now.
+bool finish_unfinished(std::span<const RecordChange> changes, bool keep_done) {
+  std::vector<std::optional<std::string>> now;
+  bool readable = true, done = true;
+  for (const RecordChange& c : changes) {
+    now.push_back(stored_now(c));
+    readable = readable && now.back();
+    done = done && now.back() == c.after;
+  }
+  if (keep_done && (!readable || done)) return readable;
+  bool all = readable;
+  for (size_t i = 0; i < changes.size(); ++i)
+    if (now[i]) all = put_back(changes[i], *now[i]) && all;
+  return all;
+}
+
+// Every slot under way about the number held (`number`) finished and cleared; false when one
+// is left (its format unknown, or a table or the work file could not be read or written).
+bool finish_slots_about(int fn, const std::string& number) {
+  const std::optional<std::string> all = read_slots(fn);
+  if (!all) return false;
+  for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {
+    const std::optional<Slot> slot = decode_slot(slot_of(*all, s));
+    if (!slot || slot->number != number) continue;
+    if (!slot->readable || !finish_unfinished(slot->changes, true) || !clear_slot(fn, s)) return false;
+  }
+  return true;
+}
+
+// This desktop's slot: the one it has, else the first clear one it can take (locked for the
+// rest of the run); -1 when none.
+int own_slot(int fn) {
+  AppState& st = state();
+  if (st.WORK_SLOT >= 0) return st.WORK_SLOT;
+  const std::optional<std::string> all = read_slots(fn);
+  if (!all) return -1;
+  for (int s = 0; s < SLOTS; ++s) {
+    if (decode_slot(slot_of(*all, s))) continue;  // under way: its number's next holder clears it
+    if (plat::lock_range(fn, SLOT_LOCK_AT + s, 1, false) != 0) continue;
+    st.WORK_SLOT = s;
+    return s;
+  }
+  return -1;
+}
+
+// Gives up this desktop's slot, which stays under way for the next holder of its number.
+void leave_slot(int fn) {
+  AppState& st = state();
+  if (st.WORK_SLOT < 0) return;
+  plat::unlock_range(fn, SLOT_LOCK_AT + st.WORK_SLOT, 1);
+  st.WORK_SLOT = -1;
+}
+
+}  // namespace
+
+std::optional<std::string> stored_record(const TableDef& t, std::string_view record) {
+  std::vector<KeyValue> key;
+  for (const KeyPart& p : t.keys.front())
+    key.push_back({p.field, std::string(record.substr(static_cast<size_t>(p.record_position - 1), static_cast<size_t>(p.length)))});
+  ReadResult r = read_records(t, 1, key);
+  if (r.outcome == ReadOutcome::Failed) return std::nullopt;
+  if (r.outcome == ReadOutcome::None) return std::string();
+  return std::move(r.records.front());
+}
+
+RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(number, NUMBER_WIDTH)) {
+  hook(testing::WorkStep::Hold);
+  int error = 0;
+  const int fn = work_file(error);
+  if (fn == 0) return;  // NotPutBack: nothing can be put back, nor written whole
+  lock_at_ = hold_offset(number_);
+  int looks = 0;
+  while (plat::lock_range(fn, lock_at_, 1, false) != 0) {
+    if (!wait || looks >= HOLD_WAIT_STEPS) {
+      outcome_ = HoldOutcome::Busy;
+      lock_at_ = 0;
+      return;
+    }
+    hook(testing::WorkStep::HoldWait, ++looks);
+    plat::env().sleep10(1);
+  }
+  if (!finish_slots_about(fn, number_)) {
+    plat::unlock_range(fn, lock_at_, 1);
+    lock_at_ = 0;
+    return;
+  }
+  outcome_ = HoldOutcome::Held;
+  hook(testing::WorkStep::Held);
+}
+
+RequestHold::~RequestHold() {
+  if (lock_at_ == 0) return;
+  plat::unlock_range(state().WORK_FILENO, lock_at_, 1);
+  hook(testing::WorkStep::Released);
+}
+
+WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> changes) {
+  WorkResult r;
+  if (!hold.held() || changes.empty() || changes.size() > MAX_CHANGES) {
+    r.error = plat::ERR_BAD_FILE_MODE;
+    return r;
+  }
+  const int fn = work_file(r.error);
+  const int s = fn == 0 ? -1 : own_slot(fn);
+  if (s < 0) {
+    if (r.error == 0) r.error = plat::ERR_FILE_ACCESS;
+    return r;
+  }
+  hook(testing::WorkStep::Write, 0);
+  r.error = plat::put_bytes(fn, s * SLOT_BYTES, encode_slot(hold.number(), changes));
+  if (r.error == 0) r.error = plat::flush_file(fn, true);
+  if (r.error != 0) {
+    // Nothing reached the tables; the slot may hold the record or a part of it.
+    if (!clear_slot(fn, s)) leave_slot(fn);
+    return r;
+  }
+  for (size_t i = 0; i < changes.size(); ++i) {
+    hook(testing::WorkStep::Write, static_cast<int>(i + 1));
+    const RecordChange& c = changes[i];
+    bool applying = false;
+    const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &applying)
+                         : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &applying)
+                                           : write_records(*c.table, WriteOp::Update, {c.after}, &applying);
+    if (written) continue;
+    r.failed = i;
+    const std::optional<std::string> now = stored_now(c);
+    r.moved_on = now && *now != c.before && *now != c.after;
+    // A batch the library never began left its table as it was; one it began may have left its
+    // record either way.
+    const std::span<const RecordChange> begun = changes.first(applying ? i + 1 : i);
+    if (finish_unfinished(begun, false) && clear_slot(fn, s)) {
+      r.end = WorkResult::End::TakenBack;
+    } else {
+      r.end = WorkResult::End::Left;
+      leave_slot(fn);
+    }
+    return r;
+  }
+  hook(testing::WorkStep::Write, static_cast<int>(changes.size() + 1));
+  if (!clear_slot(fn, s)) leave_slot(fn);  // done all the same: the slot lists what the tables hold
+  r.end = WorkResult::End::Done;
+  return r;
+}
+
+void tell_hold(HoldOutcome outcome, std::string_view caption) {
+  const FrameTexts& t = texts();
+  if (outcome == HoldOutcome::Busy) plat::msgbox(t.WORK_BUSY, plat::Buttons::Ok, plat::Icon::Stop, caption);
+  if (outcome == HoldOutcome::NotPutBack) plat::msgbox(t.WORK_NOT_PUT_BACK, plat::Buttons::Ok, plat::Icon::Stop, caption);
+}
+
+void tell_not_written(const WorkResult& result, std::string_view caption) {
+  const FrameTexts& t = texts();
+  plat::msgbox(t.WORK_NOT_WRITTEN + "\r" + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(result.error),
+               plat::Buttons::Ok, plat::Icon::Stop, caption);
+}
+
+void RECOVER_UNFINISHED_WORK() {
+  int error = 0;
+  const int fn = work_file(error);
+  if (fn == 0) {
+    const FrameTexts& t = texts();
+    plat::msgbox(t.WORK_FILE_UNUSABLE + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(error) + "\r" +
+                     t.DB_CANNOT_GO_ON,
+                 plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
+    plat::end_program(1);
+  }
+  const std::optional<std::string> all = read_slots(fn);
+  if (!all) return;
+  for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {
+    const std::optional<Slot> seen = decode_slot(slot_of(*all, s));
+    if (!seen) continue;
+    // A number held now is in a piece of work, whose hold finishes what it finds.
+    RequestHold hold(seen->number, false);
+    (void)hold;
+  }
+}
+
+namespace testing {
+void set_work_hook(std::function<void(WorkStep, int)> hook) { g_hook = std::move(hook); }
+}  // namespace testing
+
+}  // namespace app

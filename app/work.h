@@ -1,0 +1,149 @@
+// A piece of work on a request (a form saved, changed or deleted with its register entry; a
+// decision; a confirmation; a settlement of the advance) is alone and whole.
+//
+// Alone: its checks and its writes run under one hold of the request's number that every
+// desktop respects, a lock in the work file of the DataBase folder (below), so that two
+// desktops acting on one request act one after the other, and the second one's checks read
+// what the first one stored. A desktop that finds the number held waits for it (five seconds,
+// as the database waits for a held table) and then gives up: the screen tells the user, and
+// nothing is written.
+//
+// Whole: before its first write, a piece of work puts a record of itself into a slot of the
+// work file and flushes it to the disk: the number, and of every record it will write the bytes
+// stored before and the bytes it will leave. Its last write clears the slot (no flush). Whoever
+// holds the number next, on any desktop, first looks for a slot about that number that was not
+// cleared (its writer was killed, lost its power or failed to write and to take back): when
+// every record is as the work leaves it, the work was done and stays; otherwise every record it
+// may have written is put back as it was before. Each start of the program does the same for
+// every slot it finds, under the holds. So after a kill or a power cut a piece of work is done
+// or not done, never half; putting it back is right, as its user was never told it was saved.
+// Why the clearing needs no flush: a slot whose clearing a power cut lost lists the bytes the
+// work left, which the tables hold (each batch flushed them before the clearing), so it is kept;
+// and the next piece of work on that number flushes the work file before its own first write,
+// which makes the clearing durable before anything else is written to those records.
+//
+// The work file ".\DataBase\PX40.WRK" is made at the start when missing. It is 256 slots of
+// 4096 bytes (slot s at s x 4096; the file ends after the last slot ever written) and lock
+// ranges far past its bytes:
+//
+//   slot, from its first byte
+//   | offset | length | content                                                            |
+//   |      0 |      8 | "VARNELWK": a slot under way; anything else (zero bytes): clear    |
+//   |      8 |      4 | CRC-32 (little-endian) of bytes 12 to 4095: a torn slot is clear   |
+//   |     12 |      2 | format, 1                                                          |
+//   |     14 |      2 | number of records n (1 or 2)                                       |
+//   |     16 |      8 | the request number (SHINSEINUMBER)                                 |
+//   |     24 |      . | n records, each: table (1 byte, its place in app::TABLES, 0-6),    |
+//   |        |        | what is stored (1 byte: 1 before, 2 after, 3 both), the record     |
+//   |        |        | length L (2 bytes, little-endian), the bytes before (L, zero bytes |
+//   |        |        | when none was stored), the bytes after (L, zero bytes for none)    |
+//   |   rest |        | zero bytes                                                         |
+//
+//   locks (open-file-description write locks through each desktop's one open of the file)
+//   | 0x7FFFFFFE00000000 + number  | the hold of a request: its 8 digits as a number (other  |
+//   |                              | texts at 100,000,000 + a hash of their bytes)           |
+//   | 0x7FFFFFFD00000000 + s       | slot s belongs to a desktop, from its first piece of    |
+//   |                              | work to its end                                          |
+//
+// The order, for one piece of work: hold; put back what is left about the number; the checks;
+// the slot written and flushed; the records in order (a failed write takes the earlier ones
+// back, from the slot's bytes before); the slot cleared; hold released. A slot under way is
+// changed only by a holder of its number, so a desktop leaves a slot it could not clear and
+// takes another for its next piece of work.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/schema.h"
+
+namespace app {
+
+inline constexpr const char* WORK_FILE_PATH = ".\\DataBase\\PX40.WRK";
+
+// Why no hold was taken.
+enum class HoldOutcome {
+  Held,
+  Busy,       // another desktop held the number through the whole wait
+  NotPutBack, // a piece of work left unfinished on the number could not be put back now (a
+              // table or the work file could not be read or written)
+};
+
+// The hold of one request number, taken when made (`wait`: while another desktop holds it, for
+// five seconds at most; else not at all), released when it goes. Nothing is told.
+class RequestHold {
+ public:
+  explicit RequestHold(std::string_view number, bool wait = true);
+  ~RequestHold();
+  RequestHold(const RequestHold&) = delete;
+  RequestHold& operator=(const RequestHold&) = delete;
+
+  HoldOutcome outcome() const { return outcome_; }
+  bool held() const { return outcome_ == HoldOutcome::Held; }
+  // The number held, as the register keys it (8 bytes).
+  const std::string& number() const { return number_; }
+
+ private:
+  std::string number_;
+  int64_t lock_at_ = 0;
+  HoldOutcome outcome_ = HoldOutcome::NotPutBack;
+};
+
+// One record a piece of work writes: its table, its bytes as stored when the checks read them
+// under the hold (empty: none stored) and as the work leaves them (empty: removed). An insert
+// has no bytes before, a delete none after.
+struct RecordChange {
+  const TableDef* table = nullptr;
+  std::string before;
+  std::string after;
+};
+
+struct WorkResult {
+  enum class End {
+    Done,        // every record written
+    NotWritten,  // nothing written: the work file could not be written (error, below)
+    TakenBack,   // the write of record `failed` failed; what was written is taken back
+    Left,        // the write of record `failed` failed, and taking back failed too: the slot
+                 // stays, and the next hold of the number or the next start puts it back
+  };
+  End end = End::NotWritten;
+  size_t failed = 0;
+  // The record `failed` was no longer stored as the checks read it (gone, or another one
+  // under its key): someone who does not hold the number wrote it meanwhile.
+  bool moved_on = false;
+  int error = 0;  // NotWritten: the file layer's error number
+};
+
+// The record stored under the key 1 of `record` in table t: its bytes, "" when none is stored,
+// nullopt when the table cannot be read.
+[[nodiscard]] std::optional<std::string> stored_record(const TableDef& t, std::string_view record);
+
+// Writes the records of the piece of work, in their order, under `hold` (which must be held):
+// the slot, then each record, then the slot cleared. Nothing is told.
+[[nodiscard]] WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> changes);
+
+// The message of a hold not taken (Busy, NotPutBack) or of a work file that could not be
+// written (NotWritten): caption `caption`, OK, stop icon.
+void tell_hold(HoldOutcome outcome, std::string_view caption);
+void tell_not_written(const WorkResult& result, std::string_view caption);
+
+// The start's look at the work file, after CREATEDATABASE: the file made when missing (a file
+// that cannot be opened or made ends the start-up after a box naming it), then every slot under
+// way whose number no desktop holds now put back or kept as above, silently.
+void RECOVER_UNFINISHED_WORK();
+
+namespace testing {
+// Where a piece of work stands, for tests that stop a desktop at each step: about to take the
+// hold; a look while another desktop holds it (n: the look, from 1); held, what was left put
+// back (the checks follow); before write n of write_work (0: the slot, 1 to n: the records,
+// n + 1: the clearing); released.
+enum class WorkStep { Hold, HoldWait, Held, Write, Released };
+void set_work_hook(std::function<void(WorkStep step, int n)> hook);
+}  // namespace testing
+
+}  // namespace app

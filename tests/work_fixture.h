@@ -1,0 +1,143 @@
+// The office the tests of pieces of work on requests run in (two desktops at once, kills, power
+// cuts), and how they look at what the tables hold.
+//
+// Department 01 with the approvers 2001 and 2002; the applicant 1001 (yamada); the accountants
+// 3101 (keiri) and 3102 (keiri2). Stored, each with its register entry:
+//   00000001  an overtime request of 1001 awaiting its approvers (未承認)
+//   00000002  a money form (物品購入, kind 1) both approvers approved (承認済)
+//   00000003  a money form whose advance was paid (仮払中), total 12,345
+//   00000004  a money form of 1001 awaiting its approvers (未承認)
+// and the counter at 00000004.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/records.h"
+#include "app/register.h"
+#include "app/schema.h"
+#include "app/screens.h"
+#include "tests/overtime_fixture.h"
+#include "tests/scenario.h"
+
+namespace work_fixture {
+
+using overtime_fixture::cp;
+using scenario::Program;
+
+inline const std::string OVERTIME = "00000001", CONFIRMABLE = "00000002", SETTLEABLE = "00000003",
+                         AWAITING = "00000004";
+
+inline app::KinShinseiTranRecord money_form(const std::string& number, std::array<uint8_t, 3> decisions = {1, 1, 0}) {
+  app::KinShinseiTranRecord k;
+  k.SHINSEINUMBER = number;
+  k.DENPYOTYPE = "1";
+  k.SYAINNUMBER = "1001";
+  k.SYAINNAME = cp("山田太郎");
+  k.SHINSEIDATE = "2026/12/01";
+  k.MOKUTEKI = {cp("会議用の備品"), ""};
+  k.TEKIYOU = {cp("机"), cp("椅子"), "", "", ""};
+  k.TANKA = {5000, 2345, 0, 0, 0};
+  k.SURYOU = {2, 1, 0, 0, 0};
+  k.KINGAKU = {10000, 2345, 0, 0, 0};
+  k.GOUKEIKINGAKU = 12345;
+  k.KARIBARAIFLAG = 1;
+  k.SYONINCODE = {"2001", "2002", ""};
+  k.SYONINNAME = {cp("佐藤一郎"), cp("鈴木次郎"), ""};
+  k.SYONINSTATUS = decisions;
+  return k;
+}
+
+inline app::ShinseiTranRecord money_entry(const app::KinShinseiTranRecord& k, uint8_t status) {
+  app::ShinseiTranRecord e;
+  e.SHINSEINUMBER = k.SHINSEINUMBER;
+  e.SYAINNUMBER = k.SYAINNUMBER;
+  e.SYAINNAME = k.SYAINNAME;
+  e.SHINSEIID = "PX40T02";
+  e.SHINSEINAIYOU = cp("物品購入申請書");
+  e.SHINSEISTATUS = status;
+  e.SYONINCODE = k.SYONINCODE;
+  for (size_t i = 0; i < 3; ++i) e.SYONINFLAG[i] = k.SYONINSTATUS[i] != 0 ? 1 : 0;
+  return e;
+}
+
+// Seeds the office into the database of the current run's folder.
+inline void seed_office() {
+  overtime_fixture::seed_office();
+  app::SyainMasterRecord keiri = scenario::employee("3101", "経理", "花子", "03", "keiri", "pw");
+  keiri.KEIRIKENGEN = 1;
+  app::SyainMasterRecord keiri2 = scenario::employee("3102", "経理", "次郎", "03", "keiri2", "pw");
+  keiri2.KEIRIKENGEN = 1;
+  scenario::seed(app::SYAINMASTER, {keiri.encode(), keiri2.encode()});
+  overtime_fixture::seed_request(overtime_fixture::request(OVERTIME), app::MISYONIN);
+  const std::vector<std::pair<app::KinShinseiTranRecord, uint8_t>> money = {
+      {money_form(CONFIRMABLE), app::SYONINZUMI},
+      {money_form(SETTLEABLE), app::KARIBARAICHU},
+      {money_form(AWAITING, {0, 0, 0}), app::MISYONIN},
+  };
+  for (const auto& [k, status] : money) {
+    scenario::seed(app::KINSHINSEITRAN, {k.encode()});
+    scenario::seed(app::SHINSEITRAN, {money_entry(k, status).encode()});
+  }
+  EXPECT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", AWAITING), -1);
+}
+
+// A working folder with the office seeded, made by a run of its own that has ended.
+inline std::string seeded_folder() {
+  Program setup;
+  seed_office();
+  return setup.folder;
+}
+
+// The request tables and the register as stored: the records of the overtime requests, then of
+// the money forms, and the register entries, each in key-1 order.
+struct Tables {
+  std::vector<std::string> forms, entries;
+  bool operator==(const Tables&) const = default;
+};
+
+// What a failure shows of them: each record's number, and each entry's status and acted flags.
+inline void PrintTo(const Tables& t, std::ostream* os) {
+  for (const std::string& f : t.forms) *os << "form " << f.substr(0, 8) << " ";
+  for (const std::string& e : t.entries) {
+    const app::ShinseiTranRecord r = app::ShinseiTranRecord::decode(e);
+    *os << "entry " << r.SHINSEINUMBER << " status " << int(r.SHINSEISTATUS) << " acted " << int(r.SYONINFLAG[0])
+        << int(r.SYONINFLAG[1]) << int(r.SYONINFLAG[2]) << " ";
+  }
+}
+
+// Read in a step of a run.
+inline Tables tables_now() {
+  Tables t;
+  t.forms = scenario::all_records(app::ZANGYOUSHINSEITRAN);
+  for (std::string& r : scenario::all_records(app::KINSHINSEITRAN)) t.forms.push_back(std::move(r));
+  t.entries = scenario::all_records(app::SHINSEITRAN);
+  return t;
+}
+
+// The tables as seeded.
+inline Tables seeded() {
+  Tables t;
+  t.forms = {overtime_fixture::request(OVERTIME).encode(), money_form(CONFIRMABLE).encode(),
+             money_form(SETTLEABLE).encode(), money_form(AWAITING, {0, 0, 0}).encode()};
+  t.entries = {overtime_fixture::entry(overtime_fixture::request(OVERTIME), app::MISYONIN).encode(),
+               money_entry(money_form(CONFIRMABLE), app::SYONINZUMI).encode(),
+               money_entry(money_form(SETTLEABLE), app::KARIBARAICHU).encode(),
+               money_entry(money_form(AWAITING, {0, 0, 0}), app::MISYONIN).encode()};
+  return t;
+}
+
+// Opens a screen as a list does (the number, a change allowed), then presses one of its
+// controls that takes no input, which lets its load event through.
+inline void open_from_list(Program& run, const std::string& screen, const std::string& number, int quiet_control) {
+  run.then([screen, number] {
+       app::state().SELECTED_REQUEST_NUMBER = number;
+       app::state().VIEW_ONLY_FLAG = 0;
+       (void)app::open_screen(screen);
+     })
+      .click(quiet_control);
+}
+
+}  // namespace work_fixture
