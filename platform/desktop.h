@@ -25,6 +25,10 @@ class DesktopEnv : public Env {
   // The widget that shows the surface (the main window's central widget).
   QWidget* view();
   void show();
+  // Run as a helper program that another of the system's programs started (run_and_wait): the
+  // windows shown from now on stand in front of the starter's main window, and the keys the
+  // starter hands over reach them. Nothing where the program was started otherwise.
+  void serve_starter();
 
   void flush() override;
   void maximize_window() override;

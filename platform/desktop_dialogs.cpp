@@ -50,6 +50,8 @@ void DesktopEnv::Impl::run_in_front(QDialog& dlg) {
   QEventLoop loop;
   QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
   dlg.setWindowModality(Qt::NonModal);
+  // Modal to the window manager all the same: it keeps the box active over the main window.
+  hint_window_manager(&dlg, 0, true);
   dlg.show();
   feed_front_window();
   if (dlg.isVisible()) loop.exec();

@@ -516,45 +516,49 @@ TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
   EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "kill -9 $$"}), -1);
 }
 
-// While a helper runs, keys typed into the window reach the key queue and a close request
-// waits in the program-event queue: nothing of the program runs until the caller asks.
-// Keys and presses given to the main window while a helper runs were meant for the helper's
-// window: they are dropped. A close request waits in the queue without being run.
-TEST(DesktopServices, RunAndWaitDropsKeysAndQueuesCloseRequestsWithoutRunningThem) {
+// A helper program of ours is in front of the main window: the keys typed ahead of it (after the
+// input that started it) and those given to the main window while it runs are handed over to it
+// on its standard input, in their order, and none comes back to the program afterwards; presses
+// are dropped and a close request is refused, as under a box. The stand-in helper writes each
+// byte it reads as two hexadecimal digits, a line each, and ends once it has read F3.
+TEST(DesktopServices, RunAndWaitHandsTheKeysOverAndRefusesClicksAndCloseRequests) {
   DesktopEnv e;
   e.show();
   QWidget* v = e.view();
-  bool close_refused = false;
-  // The helper runs until the test has typed and asked to close: it waits for the file "go",
-  // which the test writes only once the helper has shown it is running ("started").
   const std::string started = (std::filesystem::current_path() / "started").string();
-  const std::string go = (std::filesystem::current_path() / "go").string();
+  const std::string got = (std::filesystem::current_path() / "handed.txt").string();
   std::filesystem::remove(started);
-  std::filesystem::remove(go);
+  std::filesystem::remove(got);
+  QTest::keyClicks(v, "ab");  // typed ahead of the helper
+  bool close_refused = false;
   QTimer typist;
   QObject::connect(&typist, &QTimer::timeout, [&] {
     if (!std::filesystem::exists(started)) return;
     typist.stop();
     QTest::keyClicks(v, "ok");
-    QTest::keyClick(v, Qt::Key_F3);
     QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     close_refused = !e.main_window()->close();
-    std::ofstream(go) << "x";
+    QTest::keyClick(v, Qt::Key_F3);
   });
   typist.start(10);
-  const std::string script = "touch '" + started + "'; while [ ! -e '" + go + "' ]; do sleep 0.02; done";
+  const std::string script =
+      "touch '" + started + "'; while b=$(dd bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' '); "
+      "[ -n \"$b\" ]; do echo $b >> '" + got + "'; [ $b = 67 ] && exit 0; done; exit 1";
   EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", script}), 0);
   EXPECT_TRUE(close_refused);
   EXPECT_TRUE(e.main_window()->isVisible());
-  // Afterwards the window takes keys again, behind the close request that waited.
-  QTest::keyClicks(v, "ok");
-  ASSERT_TRUE(e.program_event_pending());
-  auto ev = e.take_program_event();
-  ASSERT_TRUE(ev.has_value());
-  EXPECT_EQ(ev->kind, ProgramEvent::Close);
+  std::ifstream in(got);
+  std::string line, keys;
+  // The records of the keys, without the marks of where the keyboard is ('O' 4f, 'Y' 59).
+  while (std::getline(in, line))
+    if (line != "4f" && line != "59") keys += line + " ";
+  EXPECT_EQ(keys, "4b 01 61 4b 01 62 4b 01 6f 4b 01 6b 4b 02 01 67 ");
+  // Nothing of it is left for the program; the window takes keys again.
   EXPECT_FALSE(e.program_event_pending());
   EXPECT_EQ(e.take_press(), 0);
+  EXPECT_EQ(drain(e), "");
+  QTest::keyClicks(v, "ok");
   EXPECT_EQ(drain(e), "ok");
 }
 

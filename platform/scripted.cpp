@@ -324,8 +324,14 @@ int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std:
   auto it = programs_.find(program);
   if (it == programs_.end()) it = programs_.find(last_component(program));
   if (it == programs_.end()) return -1;
-  // As on the desktop, what the user gives the main window while the helper runs is dropped.
-  set_input_blocked(true);
+  // As on the desktop, the keys in the stream and those given while the helper runs are the
+  // helper's, and presses given meanwhile are dropped.
+  auto hand_over = [this] {
+    while (const std::optional<WindowKey> k = take_key_for_window())
+      handed_keys.push_back(k->function_key != 0 ? function_key(k->function_key) : k->bytes);
+  };
+  hand_over();
+  set_input_blocked(true, true);
   int code;
   try {
     code = it->second(args);
@@ -333,6 +339,7 @@ int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std:
     set_input_blocked(false);
     throw;
   }
+  hand_over();
   set_input_blocked(false);
   return code;
 }

@@ -81,6 +81,9 @@ class ScriptedEnv : public Env {
   using FakeProgram = std::function<int(const std::vector<std::string>& args)>;
   void fake_program(const std::string& program, FakeProgram fn);
   std::vector<std::vector<std::string>> started;  // program then its arguments
+  // The keys handed over to the helper programs, as the desktop hands them over: those in the
+  // stream when a helper starts and those given while it runs, each whole key a string.
+  std::vector<std::string> handed_keys;
   std::vector<std::pair<std::string, bool>> documents_opened;
   bool document_opener = true;  // false: no program opens documents (open_document fails)
 
