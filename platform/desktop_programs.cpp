@@ -70,6 +70,11 @@ int DesktopEnv::Impl::wait_for(QProcess& p, bool ours) {
   }
   if (p.state() != QProcess::NotRunning) loop.exec();
   if (p.state() != QProcess::NotRunning) p.waitForFinished(-1);
+  // What the user gave the main window while the helper was up may still wait in the display
+  // connection (the program busy, or its end seen first): taken now, under the helper, it goes
+  // where it went meanwhile and never to the program.
+  QGuiApplication::sync();
+  QCoreApplication::processEvents();
   if (p.exitStatus() == QProcess::CrashExit) return -1;
   return p.exitCode();
 }

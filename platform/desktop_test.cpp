@@ -884,24 +884,38 @@ TEST(DesktopInFront, KeysGivenToTheMainWindowReachTheBox) {
   EXPECT_EQ(drain(e), "");
 }
 
-// A file name typed ahead of the file dialog, and the Return that accepts it.
+// A file name typed ahead of the file dialog, and the Return that accepts it: the name as typed,
+// also where it begins with the name of a folder beside it (the dialog's completion must not
+// take the folder for it).
 TEST(DesktopInFront, AFileNameTypedAheadAnswersTheFileDialog) {
   const std::filesystem::path dir = std::filesystem::current_path() / "typed_ahead";
-  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(dir / "t");
+  std::filesystem::create_directories(dir / "tc");
   std::ofstream(dir / "A.CSV") << "x";
+  struct Case {
+    const char* typed;
+    bool save;
+    const char* chosen;
+  } cases[] = {{"A.CSV", false, "A.CSV"}, {"A.CSV", true, "A.CSV"}, {"tc1.csv", true, "tc1.csv"},
+               {"t1.csv", true, "t1.csv"}};
   DesktopEnv e;
   e.show();
-  QTest::keyClicks(e.view(), "A.CSV");
-  QTest::keyClick(e.view(), Qt::Key_Return);
-  QTest::keyClicks(e.view(), "z");
-  FileDialogRequest r;
-  r.filter = from_utf8("すべて (*.*)|*.*");
-  r.initial_dir = dir.string();
-  BoxWatch watch;
-  const std::optional<std::string> got = e.file_dialog(r);
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(*got, (dir / "A.CSV").string());
-  EXPECT_EQ(drain(e), "z");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QTest::keyClicks(e.view(), c.typed);
+    QTest::keyClick(e.view(), Qt::Key_Return);
+    QTest::keyClicks(e.view(), "z");
+    FileDialogRequest r;
+    r.save = c.save;
+    r.overwrite_prompt = false;
+    r.filter = from_utf8("すべて (*.*)|*.*");
+    r.initial_dir = dir.string();
+    BoxWatch watch;
+    const std::optional<std::string> got = e.file_dialog(r);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, (dir / c.chosen).string());
+    EXPECT_EQ(drain(e), "z");
+  }
 }
 
 // A native form in front of the main window, its picture painted, closed by its button: here by

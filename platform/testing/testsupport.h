@@ -140,9 +140,11 @@ bool close_box();
 // A virtual X server (Xvfb) with the openbox window manager running on it, for behaviour that
 // only a window manager shows. Both are stopped when the object goes out of scope. When either
 // cannot be started (not installed, no free display), ok() is false and why_not() says why.
+// `focus_new`: false makes a desktop that does not give the focus to new windows (openbox's
+// focusNew off), as desktops with focus-stealing prevention refuse it to strangers.
 class XSession {
  public:
-  explicit XSession(int width = 1280, int height = 1024);
+  explicit XSession(int width = 1280, int height = 1024, bool focus_new = true);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -160,6 +162,10 @@ class XSession {
 
 // Whether a program of that name is found on PATH.
 bool program_found(const std::string& name);
+// The path of this test binary, to start it again with one of its disabled tests.
+std::string this_program();
+// Does any process of this user hold the file at `path` open now?
+bool held_open_by_any_process(const std::string& path);
 
 // A program run in the background (argv[0] found on PATH), for tools that act on the display
 // as a user does; stopped when the object goes out of scope.
