@@ -50,7 +50,16 @@ bool is_own_window(const QWidget* w) {
   return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
 }
 
+// The starter's main window, once serve_starter has found one.
+unsigned long long g_owner_window = 0;
+
 }  // namespace
+
+void keep_in_front_of_starter(QWidget* window) {
+  if (g_owner_window == 0 || window == nullptr) return;
+  window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+}
 
 struct DesktopEnv::Impl::Starter : QObject {
   Impl& d;
@@ -168,6 +177,7 @@ void DesktopEnv::Impl::serve_starter() {
   if (!keys && owner_id == 0) return;
   starter = std::make_unique<Starter>(*this);
   starter->owner = owner_id;
+  g_owner_window = owner_id;
   if (keys) {
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     starter->reader = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
