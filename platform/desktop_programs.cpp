@@ -90,7 +90,8 @@ void DesktopEnv::Impl::feed_helper() {
     out.append(static_cast<char>(bytes.size()));
     out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
   }
-  if (!out.isEmpty()) helper->write(out);
+  // Keys that come after the helper has ended were still meant for it: they go with it.
+  if (!out.isEmpty() && helper->state() == QProcess::Running) helper->write(out);
 }
 
 void DesktopEnv::Impl::tell_helper_keyboard(bool main_has_it) {
@@ -98,7 +99,7 @@ void DesktopEnv::Impl::tell_helper_keyboard(bool main_has_it) {
   // The keys the main window was given before it lost the keyboard go first.
   feed_helper();
   const char mark = main_has_it ? STARTER_HAS_KEYBOARD : HELPER_HAS_KEYBOARD;
-  helper->write(&mark, 1);
+  if (helper->state() == QProcess::Running) helper->write(&mark, 1);
 }
 
 int DesktopEnv::run_and_wait(const std::string& program, const std::vector<std::string>& args) {
