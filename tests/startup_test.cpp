@@ -490,7 +490,10 @@ TEST(Startup, VmrprsTemporaryFilesGoWithTheLastCopyThatEnds) {
 TEST(Startup, DISABLED_AStarterWaitingForItsHelper) {
   const std::optional<std::string> program = testsupport::variable("VARNEL_TEST_HELPER");
   const std::optional<std::string> argument = testsupport::variable("VARNEL_TEST_HELPER_ARGUMENT");
-  ASSERT_TRUE(program && argument);
+  const std::optional<std::string> temp = testsupport::variable("VARNEL_TEST_HELPER_TEMP");
+  ASSERT_TRUE(program && argument && temp);
+  // The test main gives this process a TEMP of its own; the helper gets the test's.
+  testsupport::set_variable("TEMP", *temp);
   plat::DesktopEnv desk;
   plat::set_env(&desk);
   std::vector<std::string> args = {plat::from_utf8(*argument)};
@@ -519,7 +522,7 @@ TEST(Startup, AHelperEndsWhenItsStarterIsKilled) {
     testsupport::StartedProgram starter(
         testsupport::this_program(),
         {"--gtest_also_run_disabled_tests", "--gtest_filter=Startup.DISABLED_AStarterWaitingForItsHelper"},
-        {{"TEMP", temp}, {"VMRPR_PDF", std::nullopt}, {"VARNEL_TEST_HELPER", helper},
+        {{"VARNEL_TEST_HELPER_TEMP", temp}, {"VMRPR_PDF", std::nullopt}, {"VARNEL_TEST_HELPER", helper},
          {"VARNEL_TEST_HELPER_ARGUMENT", calendar ? interface_file : sample}},
         work);
     // The helper is up: VMRPR has read the document, VmrClDlg holds the interface file open
