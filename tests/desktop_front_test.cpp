@@ -48,11 +48,11 @@ std::unique_ptr<testsupport::Background> xdotool(const std::vector<std::string>&
 
 std::string at(int x, int y) { return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y); }
 
-// A point of the main window's client area, and its close box (the right end of openbox's
-// title bar), in screen pixels.
+// A point of the main window's client area clear of the windows in front (its lower left
+// corner), and its close box (the right end of openbox's title bar), in screen pixels.
 std::string client_point(plat::DesktopEnv& desk) {
   const testsupport::WindowPlace p = testsupport::window_place(desk);
-  return at(p.view_x + p.view_w / 2, p.view_y + p.view_h / 2);
+  return at(p.view_x + 20, p.view_y + p.view_h - 20);
 }
 std::string close_box(plat::DesktopEnv& desk) {
   const testsupport::WindowPlace p = testsupport::window_place(desk);
@@ -151,7 +151,7 @@ TEST(RealDesktop, DISABLED_ABoxStaysActiveWhenTheMainWindowIsClicked) {
   plat::set_env(&desk);
   open_main_window(desk);
   const testsupport::WindowPlace p = testsupport::window_place(desk);
-  const int cx = p.view_w / 2, cy = p.view_h / 2;  // where the click lands, in the drawing area
+  const int cx = 20, cy = p.view_h - 20;  // where the click lands, in the drawing area
   const std::string caption = "Question box";
   // Shared with the timer, which may outlive this test's body.
   struct Seen {
