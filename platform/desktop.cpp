@@ -101,6 +101,7 @@ void DesktopEnv::Impl::ensure_window() {
   env->resize_drawing_area(w, h);
   view->setFocus();
   apply_ime();
+  presses_in_front = press_filter(window.get(), [this] { return front || helper != nullptr; });
 }
 
 // Brings the colour copy up to date with the surface; the area that changed.

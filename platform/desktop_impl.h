@@ -2,9 +2,12 @@
 // and its painting (desktop.cpp), the menu bar (desktop_menus.cpp), boxes, dialogs and forms
 // (desktop_dialogs.cpp), keys, the input method, the mouse, waits and the clock
 // (desktop_input.cpp), helper programs (desktop_programs.cpp), the end signals
-// (desktop_signals.cpp) and the programs' start-up (desktop_start.cpp). Only those include it.
+// (desktop_signals.cpp), the programs' start-up (desktop_start.cpp), a helper's side of being
+// started by another of our programs (desktop_starter.cpp) and the window manager's marks of
+// windows in front (desktop_x11.cpp). Only those include it.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,6 +21,7 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +47,10 @@ void install_japanese_translations();
 // window as text, "" where the display is not X11.
 void hint_window_manager(QWidget* w, unsigned long long owner, bool modal);
 std::string x11_window_id(QWidget* w);
+// Drops the window system's button presses on the window (and the widgets inside it) whenever
+// `active` answers true, before Qt handles them: Qt would activate the window they land on
+// (desktop_x11.cpp). Installed while the object lives; nothing where the display is not X11.
+std::unique_ptr<QAbstractNativeEventFilter> press_filter(QWidget* window, std::function<bool()> active);
 
 // The keys a program of ours hands over to the helper program it started, on the helper's
 // standard input (desktop_programs.cpp writes them, desktop_starter.cpp reads them), records of:
@@ -84,6 +92,8 @@ struct DesktopEnv::Impl {
   // being given keys right now.
   QPointer<QDialog> front;
   bool feeding = false;
+  // Drops the presses on the main window while a window in front (a box, a helper) is up.
+  std::unique_ptr<QAbstractNativeEventFilter> presses_in_front;
 
   // Both in desktop_starter.cpp, where the starter's part is whole.
   explicit Impl(DesktopEnv* e);

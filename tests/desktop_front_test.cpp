@@ -28,12 +28,20 @@ constexpr int TICK_MS = 20;
 constexpr int LIMIT_TICKS = 1500;  // 30 s for a window to come up
 const std::string MAIN_TITLE = "Varnel main window";
 
-// The name of the window that has the keyboard, as the window manager tells it.
-std::string active_window_name() {
-  const testsupport::ChildRun r = testsupport::run_program("xdotool", {"getactivewindow", "getwindowname"}, {}, 10000);
-  std::string name = r.output;
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-  return name;
+// What a tool of the display prints, without the line end.
+std::string tool_output(const std::vector<std::string>& argv) {
+  const testsupport::ChildRun r =
+      testsupport::run_program(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), {}, 10000);
+  std::string out = r.output;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// The window that has the keyboard, as the window manager tells it, and its name.
+std::string active_window() { return tool_output({"xdotool", "getactivewindow"}); }
+std::string active_window_name() { return tool_output({"xdotool", "getactivewindow", "getwindowname"}); }
+bool maximised(const std::string& window) {
+  return tool_output({"xprop", "-id", window, "_NET_WM_STATE"}).find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
 }
 
 // xdotool's commands, one a line, given in the background.
@@ -46,62 +54,148 @@ std::unique_ptr<testsupport::Background> xdotool(const std::vector<std::string>&
   return std::make_unique<testsupport::Background>(std::vector<std::string>{"xdotool", file});
 }
 
+// xdotool's --sync waits for the pointer to move: to the place where it stands already it waits
+// in vain (15 s) before it goes on. Each click of these tests therefore goes somewhere else than
+// the one before it.
 std::string at(int x, int y) { return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y); }
 
-// A point of the main window's client area clear of the windows in front (its lower left
-// corner), and its close box (the right end of openbox's title bar), in screen pixels.
-std::string client_point(plat::DesktopEnv& desk) {
+// Points of the main window's client area clear of the windows in front (near its lower left
+// corner; `n` chooses one of them), and its close box (the right end of openbox's title bar), in
+// screen pixels.
+std::string client_point(plat::DesktopEnv& desk, int n = 0) {
   const testsupport::WindowPlace p = testsupport::window_place(desk);
-  return at(p.view_x + 20, p.view_y + p.view_h - 20);
+  return at(p.view_x + 20 + 40 * n, p.view_y + p.view_h - 20);
 }
 std::string close_box(plat::DesktopEnv& desk) {
   const testsupport::WindowPlace p = testsupport::window_place(desk);
   return at(p.frame_x + p.frame_w - 12, p.frame_y + 10);
 }
 
-// Runs `step` every tick while the code waits, until it answers false or the limit passes.
-void user(std::function<bool()> step) {
+// Runs `step` every tick while the code waits, until it answers false. Where the limit passes
+// first, `give_up` closes what the code waits for, so that the test fails instead of hanging.
+void user(std::function<bool()> step, std::function<void()> give_up) {
   auto ticks = std::make_shared<int>(0);
-  testsupport::every(TICK_MS, [step, ticks] { return ++*ticks < LIMIT_TICKS && step(); });
+  testsupport::every(TICK_MS, [step, give_up, ticks] {
+    if (++*ticks < LIMIT_TICKS) return step();
+    give_up();
+    return false;
+  });
 }
 
 // The main window shown, maximised, with a menu, and made the active window by a click as the
-// user working in it does.
+// user working in it does. The click is passed over: it was the user's way into the window.
 void open_main_window(plat::DesktopEnv& desk) {
   desk.set_menu_bar({{"AppMenu", "App", {{"EndProgram", "End", false}}}});
   desk.set_window_title(MAIN_TITLE);
   desk.maximize_window();
-  testsupport::process_events(100);
-  std::unique_ptr<testsupport::Background> click = xdotool({client_point(desk), "click 1"});
-  ASSERT_TRUE(testsupport::wait_until([&] { return active_window_name() == MAIN_TITLE; }, 30000))
+  std::unique_ptr<testsupport::Background> click = xdotool({client_point(desk, 1), "click 1"});
+  bool pressed = false;
+  ASSERT_TRUE(testsupport::wait_until([&] {
+    testsupport::process_events(TICK_MS);
+    if (!pressed) pressed = desk.take_press() != 0;
+    if (pressed) desk.read_mouse();
+    return pressed && desk.peek_mouse().buttons == 0;
+  })) << "the click never reached the main window";
+  ASSERT_TRUE(testsupport::wait_until([&] { return active_window_name() == MAIN_TITLE; }))
       << "the main window never became the active window";
-  // The click is passed over: it was the user's way into the window.
-  testsupport::wait_until([&] { return !click->running(); });
-  while (desk.take_press() != 0) desk.read_mouse();
 }
 
-// A helper of ours started from the main window: it must come up as the active window; the user
-// then clicks the main window's close box and its client area, and closes the helper's window
-// with Alt+F4. Nothing of that may reach the program.
+// The window manager has acted on a click on the main window once the program has the click's
+// release and the window manager has answered a request made after it (a number of desktops):
+// openbox runs what the click does (a focus change included) before it gives the click to the
+// window, and handles the requests it gets in their order (one the program made at the press, for
+// its window's activation, too). The program's log then holds every activation the click gave it
+// once the display's events up to then are taken (sync_with_display).
+struct Settling {
+  int desktops = 4;  // the last number of desktops asked for
+  std::unique_ptr<testsupport::Background> request;
+};
+bool click_arrived(const testsupport::MainWindowLog& log) { return log.events().find('r') != std::string::npos; }
+void ask_window_manager(Settling& s) {
+  s.request = xdotool({"set_num_desktops " + std::to_string(++s.desktops)});
+}
+bool window_manager_answered(const Settling& s) {
+  if (tool_output({"xdotool", "get_num_desktops"}) != std::to_string(s.desktops)) return false;
+  testsupport::sync_with_display();
+  return true;
+}
+
+// A helper of ours started from the main window: it must come up as the active window. The user
+// then restores it if it came up maximised (the main window shows again beside it), clicks the
+// main window's close box and its client area, which leaves the helper the active window, and
+// closes the helper's window with Alt+F4. Nothing of that may reach the program.
 void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, const std::vector<std::string>& args,
                             const std::string& caption_utf8) {
   SCOPED_TRACE(program);
   // Shared with the timer, which may outlive this call.
   struct Seen {
+    enum { WAIT_FOR_HELPER, RESTORING, CLICKED, SETTLING, CLOSED } phase = WAIT_FOR_HELPER;
     bool came_up = false;
-    std::unique_ptr<testsupport::Background> clicks;
+    std::string helper;       // its window
+    Settling settling;
+    std::string main_window;  // the main window's log once the clicks have arrived
+    bool stayed = false;      // the helper the active window then
+    std::unique_ptr<testsupport::MainWindowLog> log;
+    std::unique_ptr<testsupport::Background> input;
   };
   auto seen = std::make_shared<Seen>();
   plat::DesktopEnv* d = &desk;
-  user([seen, d, caption_utf8] {
-    if (seen->came_up) return false;
-    if (active_window_name() != caption_utf8) return true;
-    seen->came_up = true;
-    seen->clicks = xdotool({close_box(*d), "click 1", client_point(*d), "click 1", "key alt+F4"});
-    return false;
-  });
+  auto click_main_window = [seen, d] {
+    seen->log = std::make_unique<testsupport::MainWindowLog>(*d);
+    seen->input = xdotool({close_box(*d), "click 1", client_point(*d), "click 1"});
+    seen->phase = Seen::CLICKED;
+  };
+  // A double click on the title bar restores a maximised window under openbox. The number of
+  // desktops asked for after it tells when openbox has handled it: a double click that it did not
+  // take for one (the machine too slow between the clicks) is given again.
+  auto restore = [seen, d] {
+    const testsupport::WindowPlace p = testsupport::window_place(*d);
+    seen->input = xdotool({at(p.available_w / 2, 8), "click --repeat 2 1",
+                           "set_num_desktops " + std::to_string(++seen->settling.desktops)});
+    seen->phase = Seen::RESTORING;
+  };
+  user(
+      [seen, caption_utf8, click_main_window, restore] {
+        switch (seen->phase) {
+          case Seen::WAIT_FOR_HELPER:
+            seen->helper = active_window();
+            if (tool_output({"xdotool", "getwindowname", seen->helper}) != caption_utf8) return true;
+            seen->came_up = true;
+            if (maximised(seen->helper))
+              restore();
+            else
+              click_main_window();
+            return true;
+          case Seen::RESTORING:
+            if (!maximised(seen->helper)) {
+              click_main_window();
+            } else if (tool_output({"xdotool", "get_num_desktops"}) == std::to_string(seen->settling.desktops)) {
+              restore();
+            }
+            return true;
+          case Seen::CLICKED:
+            if (!click_arrived(*seen->log)) return true;
+            ask_window_manager(seen->settling);
+            seen->phase = Seen::SETTLING;
+            return true;
+          case Seen::SETTLING:
+            if (!window_manager_answered(seen->settling)) return true;
+            seen->main_window = seen->log->events();
+            seen->stayed = active_window_name() == caption_utf8;
+            seen->input = xdotool({"key alt+F4"});
+            seen->phase = Seen::CLOSED;
+            return false;
+          case Seen::CLOSED:
+            return false;
+        }
+        return false;
+      },
+      [caption_utf8] { (void)tool_output({"xdotool", "search", "--name", caption_utf8, "windowkill"}); });
   const int code = desk.run_and_wait(program, args);
+  seen->phase = Seen::CLOSED;
   EXPECT_TRUE(seen->came_up) << "the helper's window never was the active window";
+  EXPECT_EQ(seen->main_window, "r") << "the main window took the press ('p') or the activation ('a')";
+  EXPECT_TRUE(seen->stayed) << "the helper's window was not the active window after the clicks";
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(desk.program_event_pending()) << "the close box acted while the helper was up";
   EXPECT_EQ(desk.take_press(), 0);
@@ -144,49 +238,55 @@ TEST(RealDesktop, HelpersComeUpInFrontOfTheMainWindow) {
   }
 }
 
-// A box up, the user clicks the main window: the box stays the active window (and keeps the
-// keys: the Return typed afterwards answers it).
+// A box up, the user clicks the main window: the main window is neither activated nor given the
+// press, the box stays the active window (and keeps the keys: the Return typed afterwards answers
+// it).
 TEST(RealDesktop, DISABLED_ABoxStaysActiveWhenTheMainWindowIsClicked) {
   plat::DesktopEnv desk;
   plat::set_env(&desk);
   open_main_window(desk);
-  const testsupport::WindowPlace p = testsupport::window_place(desk);
-  const int cx = 20, cy = p.view_h - 20;  // where the click lands, in the drawing area
   const std::string caption = "Question box";
   // Shared with the timer, which may outlive this test's body.
   struct Seen {
-    enum { WAIT_FOR_BOX, CLICKED, DONE } phase = WAIT_FOR_BOX;
-    bool stayed = false;
+    enum { WAIT_FOR_BOX, CLICKED, SETTLING, DONE } phase = WAIT_FOR_BOX;
+    Settling settling;
+    std::string main_window;  // the main window's log once the click has arrived
+    bool stayed = false;      // the box the active window then
+    std::unique_ptr<testsupport::MainWindowLog> log;
     std::unique_ptr<testsupport::Background> input;
   };
   auto seen = std::make_shared<Seen>();
   plat::DesktopEnv* d = &desk;
-  user([seen, d, caption, cx, cy] {
-    switch (seen->phase) {
-      case Seen::WAIT_FOR_BOX:
-        if (active_window_name() != caption) return true;
-        seen->input = xdotool({client_point(*d), "click 1"});
-        seen->phase = Seen::CLICKED;
-        return true;
-      case Seen::CLICKED: {
-        // The click has reached the program (its release moved the pointer the code sees), so
-        // the window manager has acted on its press.
-        if (seen->input->running()) return true;
-        const plat::MouseState m = d->peek_mouse();
-        if (m.x != cx || m.y != cy) return true;
-        seen->stayed = true;
-        for (int look = 0; look < 5 && seen->stayed; ++look) seen->stayed = active_window_name() == caption;
-        seen->input = xdotool({"key Return"});
-        seen->phase = Seen::DONE;
+  user(
+      [seen, d, caption] {
+        switch (seen->phase) {
+          case Seen::WAIT_FOR_BOX:
+            if (active_window_name() != caption) return true;
+            seen->log = std::make_unique<testsupport::MainWindowLog>(*d);
+            seen->input = xdotool({client_point(*d), "click 1"});
+            seen->phase = Seen::CLICKED;
+            return true;
+          case Seen::CLICKED:
+            if (!click_arrived(*seen->log)) return true;
+            ask_window_manager(seen->settling);
+            seen->phase = Seen::SETTLING;
+            return true;
+          case Seen::SETTLING:
+            if (!window_manager_answered(seen->settling)) return true;
+            seen->main_window = seen->log->events();
+            seen->stayed = active_window_name() == caption;
+            seen->input = xdotool({"key Return"});
+            seen->phase = Seen::DONE;
+            return false;
+          case Seen::DONE:
+            return false;
+        }
         return false;
-      }
-      case Seen::DONE:
-        return false;
-    }
-    return false;
-  });
+      },
+      [] { testsupport::close_box(); });
   EXPECT_EQ(desk.message_box("?", plat::Buttons::OkCancel, plat::Icon::Question, caption), plat::ANSWER_OK);
-  EXPECT_TRUE(seen->stayed) << "the main window took the activation from the box";
+  EXPECT_EQ(seen->main_window, "r") << "the main window took the press ('p') or the activation ('a')";
+  EXPECT_TRUE(seen->stayed) << "the box was not the active window after the click";
   EXPECT_EQ(desk.take_press(), 0);
   plat::set_env(nullptr);
 }

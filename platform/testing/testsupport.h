@@ -130,6 +130,25 @@ void restore_window(plat::DesktopEnv& env);
 // waits, pauses or shows a box), until step returns false: a user acting on a program that runs
 // in this same process.
 void every(int ms, std::function<bool()> step);
+// What the main window went through, in the order the program handled it: 'a' it became the
+// window with the keyboard (the window system's focus), 'p' and 'r' a button was pressed / let
+// go in it. Kept from the making of the object on.
+class MainWindowLog {
+ public:
+  explicit MainWindowLog(plat::DesktopEnv& env);
+  ~MainWindowLog();
+  MainWindowLog(const MainWindowLog&) = delete;
+  MainWindowLog& operator=(const MainWindowLog&) = delete;
+  const std::string& events() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+// Takes every event the display has sent the program up to now (a round trip to the display
+// server) and handles them.
+void sync_with_display();
 // The text (UTF-8) of the message box on the screen, "" when none is showing.
 std::string box_text();
 // Closes the message box on the screen as its close box does; false when none is showing.
@@ -175,6 +194,7 @@ class Background {
   ~Background();
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
+  // Whether it still runs, looked at now (also where the event loop does not run meanwhile).
   bool running() const;
   // Its exit code once it has ended, -1 while it runs or when it could not start or crashed.
   int code() const;
@@ -216,6 +236,7 @@ class StartedProgram {
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
+  // Whether it still runs, looked at now (also where the event loop does not run meanwhile).
   bool running() const;
   // Does the program hold the file at `path` open now?
   bool holds_open(const std::string& path) const;

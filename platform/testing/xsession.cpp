@@ -166,7 +166,17 @@ Background::Background(const std::vector<std::string>& argv) : impl_(std::make_u
 
 Background::~Background() { stop(impl_->process); }
 
-bool Background::running() const { return impl_->process.state() != QProcess::NotRunning; }
+namespace {
+// QProcess learns of its program's end in the event loop: a look that the loop does not run
+// around (wait_until) asks at once.
+bool still_running(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return false;
+  p.waitForFinished(0);
+  return p.state() != QProcess::NotRunning;
+}
+}  // namespace
+
+bool Background::running() const { return still_running(impl_->process); }
 
 int Background::code() const {
   const QProcess& p = impl_->process;
@@ -222,7 +232,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
 StartedProgram::~StartedProgram() { stop(impl_->process); }
 
-bool StartedProgram::running() const { return impl_->process.state() != QProcess::NotRunning; }
+bool StartedProgram::running() const { return still_running(impl_->process); }
 
 namespace {
 bool process_holds_open(const std::string& pid, const QString& wanted) {
