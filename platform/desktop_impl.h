@@ -47,6 +47,7 @@ void install_japanese_translations();
 // window as text, "" where the display is not X11.
 void hint_window_manager(QWidget* w, unsigned long long owner, bool modal);
 std::string x11_window_id(QWidget* w);
+bool x11_display();
 // Drops the window system's button presses on the window (and the widgets inside it) whenever
 // `active` answers true, before Qt handles them: Qt would activate the window they land on
 // (desktop_x11.cpp). Installed while the object lives; nothing where the display is not X11.

@@ -59,7 +59,13 @@ int DesktopEnv::Impl::wait_for(QProcess& p, bool ours) {
   show_changes();
   QEventLoop loop;
   QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  // Only the end of the helper ends the wait. A key handed over to a helper that has closed its
+  // input (or died and is not yet seen to have ended) meets a broken pipe: a write error, after
+  // which Qt closes our end of the pipe and the keys go nowhere (Qt ignores SIGPIPE in a program
+  // that writes to another's input, so the write cannot end this program).
+  QObject::connect(&p, &QProcess::errorOccurred, &loop, [&p, &loop] {
+    if (p.state() == QProcess::NotRunning) loop.quit();
+  });
   if (ours) {
     QWindow* main = window && window->isVisible() ? window->windowHandle() : nullptr;
     if (main == nullptr || QGuiApplication::focusWindow() != main) tell_helper_keyboard(false);
@@ -90,7 +96,8 @@ void DesktopEnv::Impl::feed_helper() {
     out.append(static_cast<char>(bytes.size()));
     out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
   }
-  // Keys that come after the helper has ended were still meant for it: they go with it.
+  // Keys that come after the helper has ended, or has closed its input, were still meant for it:
+  // they go with it.
   if (!out.isEmpty() && helper->state() == QProcess::Running) helper->write(out);
 }
 

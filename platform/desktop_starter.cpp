@@ -16,6 +16,7 @@
 // A window shown with nothing focused gets the focus its activation would give it (its first
 // control), so keys handed to a window the window manager left inactive act as typed to it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -97,9 +98,11 @@ struct DesktopEnv::Impl::Starter : QObject {
     char buf[512];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) {
-      // The starter has gone (its end ends this program too): nothing more comes from it.
+      // The starter has gone (its end ends this program too): nothing more comes from it. The
+      // notifier whose signal runs this is let go once the signal is over.
       if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        reader.reset();
+        reader->setEnabled(false);
+        reader.release()->deleteLater();
         starter_has_keyboard = false;
         d.feed_own_windows();
       }
@@ -163,21 +166,31 @@ DesktopEnv::Impl::Impl(DesktopEnv* e) : env(e) {
 }
 
 DesktopEnv::Impl::~Impl() {
-  if (starter) qApp->removeEventFilter(starter.get());
+  if (!starter) return;
+  qApp->removeEventFilter(starter.get());
+  g_owner_window = 0;
 }
 
 void DesktopEnv::Impl::serve_starter() {
   const char* handed = std::getenv(HANDED_KEYS_VARIABLE);
   const char* owner = std::getenv(OWNER_WINDOW_VARIABLE);
-  const bool keys = handed != nullptr && std::string(handed) == "1";
-  const unsigned long long owner_id = owner != nullptr ? std::strtoull(owner, nullptr, 10) : 0;
+  // Records come only on a pipe the starter made: a program started by a user (from a terminal,
+  // with the variables left in its environment by mistake) never takes what is typed at the
+  // terminal, or a file's bytes, for keys, and leaves the terminal as it found it.
+  struct stat input {};
+  const bool keys = handed != nullptr && std::string(handed) == "1" && ::fstat(STDIN_FILENO, &input) == 0 &&
+                    S_ISFIFO(input.st_mode);
+  // An X window id means something only to an X11 display (Wayland and the others have no
+  // window of another program to stand in front of).
+  const unsigned long long owner_id =
+      owner != nullptr && x11_display() ? std::strtoull(owner, nullptr, 10) : 0;
   // Meant for this program only, not for the programs it starts.
   ::unsetenv(HANDED_KEYS_VARIABLE);
   ::unsetenv(OWNER_WINDOW_VARIABLE);
+  g_owner_window = owner_id;
   if (!keys && owner_id == 0) return;
   starter = std::make_unique<Starter>(*this);
   starter->owner = owner_id;
-  g_owner_window = owner_id;
   if (keys) {
     ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     starter->reader = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);

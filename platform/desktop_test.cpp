@@ -562,6 +562,145 @@ TEST(DesktopServices, RunAndWaitHandsTheKeysOverAndRefusesClicksAndCloseRequests
   EXPECT_EQ(drain(e), "ok");
 }
 
+// Does this process hold a descriptor of the pipe named `pipe` ("pipe:[inode]")?
+bool holds_pipe(const std::string& pipe) {
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec).string() == pipe) return true;
+  }
+  return false;
+}
+
+// A helper that closes its standard input and runs on: the first keys handed over to it meet a
+// broken pipe. The program neither dies of SIGPIPE nor stops waiting for the helper while its
+// windows stay live: the test's timer, which only a live event loop runs, sees the program let go
+// of the pipe, types on and lets the helper end (it gives up after 30 s with exit code 4).
+// Nothing typed comes back to the program.
+TEST(DesktopServices, RunAndWaitGoesOnWhenTheHelperClosesItsInput) {
+  DesktopEnv e;
+  e.show();
+  QWidget* v = e.view();
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::string pipe_file = (here / "stdin.txt").string(), go = (here / "go").string();
+  std::filesystem::remove(pipe_file);
+  std::filesystem::remove(go);
+  enum { WAITING, TYPED, DONE } phase = WAITING;
+  std::string pipe;
+  QTimer typist;
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    if (phase == WAITING) {
+      std::ifstream in(pipe_file);
+      if (!std::getline(in, pipe) || pipe.empty()) return;
+      QTest::keyClicks(v, "ab");
+      phase = TYPED;
+    } else if (phase == TYPED && !holds_pipe(pipe)) {
+      QTest::keyClicks(v, "cd");
+      std::ofstream(go) << "x";
+      phase = DONE;
+    }
+  });
+  typist.start(10);
+  const std::string script = "p=$(readlink /proc/$$/fd/0); exec 0<&-; echo \"$p\" > '" + pipe_file + ".new'; mv '" +
+                             pipe_file + ".new' '" + pipe_file + "'; i=0; while [ ! -e '" + go +
+                             "' ]; do [ $i -ge 1500 ] && exit 4; sleep 0.02; i=$((i+1)); done; exit 5";
+  EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", script}), 5);
+  typist.stop();
+  EXPECT_EQ(phase, DONE);
+  EXPECT_EQ(drain(e), "");
+  EXPECT_FALSE(e.program_event_pending());
+}
+
+// --- a helper program's side: the keys its starter hands over on its standard input
+
+// The standard input of this process is `fd` while the object lives.
+struct StandardInput {
+  int saved;
+  explicit StandardInput(int fd) : saved(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+  ~StandardInput() {
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+  }
+};
+
+void write_records(int fd, const std::string& records) {
+  ASSERT_EQ(write(fd, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+}
+
+// Started by another of our programs: the keys handed over reach the window, in their order and
+// also where the pipe cuts a record in two; the keys the window gets itself wait while the
+// starter still has the keyboard, and come after the handed ones once it has lost it ('Y').
+TEST(DesktopStarter, HandedKeysComeBeforeTheWindowsOwnUntilTheStarterLosesTheKeyboard) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  StandardInput in(p[0]);
+  close(p[0]);
+  testsupport::ScopedVariable handed("VARNEL_HANDED_KEYS", "1");
+  {
+    DesktopEnv e;
+    e.serve_starter();
+    EXPECT_FALSE(testsupport::variable("VARNEL_HANDED_KEYS").has_value()) << "meant for this program only";
+    QLineEdit field;
+    field.show();
+    QTest::keyClicks(&field, "x");  // typed while the keyboard is still the starter's
+    EXPECT_EQ(field.text(), "");
+    write_records(p[1], std::string("K\x01" "aK\x01" "b", 6));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == "ab"; }, 20000)) << field.text().toStdString();
+    write_records(p[1], "Y");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == "abx"; }, 20000)) << field.text().toStdString();
+    QTest::keyClicks(&field, "y");
+    EXPECT_EQ(field.text(), "abxy");
+    write_records(p[1], "K");
+    QCoreApplication::processEvents();
+    write_records(p[1], "\x01z");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == "abxyz"; }, 20000)) << field.text().toStdString();
+    // The starter gone: the window's own keys go to it at once.
+    close(p[1]);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(&field, "!");
+    EXPECT_EQ(field.text(), "abxyz!");
+  }
+}
+
+// A program that no program of ours started is left as it is: without the variables; with them
+// left in its environment but its standard input not the starter's pipe (a file, a terminal),
+// whose bytes are no keys and whose mode stays as it was; with an owner window named where the
+// display is not X11 (here the offscreen one), which has no window of another program to stand
+// in front of. Its window takes its keys at once and stays a window of its own type.
+TEST(DesktopStarter, AProgramNotStartedByOursTakesItsKeysAsUsual) {
+  const std::string file = (std::filesystem::current_path() / "not_records").string();
+  std::ofstream(file) << "K\x01z";
+  struct Case {
+    const char* what;
+    std::optional<std::string> handed, owner;
+  } cases[] = {{"no variables", std::nullopt, std::nullopt},
+               {"keys asked for, input a file", "1", std::nullopt},
+               {"an owner window off X11", std::nullopt, "12345"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    StandardInput in(fd);
+    close(fd);
+    const int mode = fcntl(STDIN_FILENO, F_GETFL);
+    testsupport::ScopedVariable handed("VARNEL_HANDED_KEYS", c.handed);
+    testsupport::ScopedVariable owner("VARNEL_OWNER_WINDOW", c.owner);
+    DesktopEnv e;
+    e.serve_starter();
+    QWidget window;
+    keep_in_front_of_starter(&window);
+    auto* field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(field, "q");
+    EXPECT_EQ(field->text(), "q");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), "q");
+    EXPECT_EQ(window.windowType(), Qt::Window);
+    EXPECT_EQ(fcntl(STDIN_FILENO, F_GETFL), mode);
+  }
+}
+
 // xdg-open is looked up on PATH; a stand-in there records the document it was given, but only
 // once the test lets it go (and gives up after 30 s): a launcher waited for has finished when
 // open_document returns, one not waited for has not.

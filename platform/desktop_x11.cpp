@@ -102,6 +102,8 @@ class PressFilter : public QAbstractNativeEventFilter {
 
 }  // namespace
 
+bool x11_display() { return x11_connection() != nullptr; }
+
 std::string x11_window_id(QWidget* w) {
   if (w == nullptr || x11_connection() == nullptr) return {};
   return std::to_string(static_cast<unsigned long long>(x11_window(w)));
