@@ -94,15 +94,16 @@ void ScriptedEnv::window_manager_resize(int w, int h) {
   note_area_change();
 }
 
+// As on the desktop, a helper program up makes the menu bar unusable and the close box do nothing.
 bool ScriptedEnv::choose_menu(std::string_view item) {
   const MenuDef* menu = menu_of_item(item);
-  if (menu == nullptr || !menu_enabled(menu->name) || !menu_bar_usable() || form_open) return false;
+  if (menu == nullptr || !menu_enabled(menu->name) || !menu_bar_usable() || form_open || helper_running_) return false;
   post_program_event(ProgramEvent{ProgramEvent::Menu, std::string(item)});
   return true;
 }
 
 bool ScriptedEnv::close_main_window() {
-  if (form_open) return false;
+  if (form_open || helper_running_) return false;
   post_program_event(ProgramEvent{ProgramEvent::Close, ""});
   return true;
 }
@@ -332,15 +333,18 @@ int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std:
   };
   hand_over();
   set_input_blocked(true, true);
+  helper_running_ = true;
   int code;
   try {
     code = it->second(args);
   } catch (...) {
     set_input_blocked(false);
+    helper_running_ = false;
     throw;
   }
   hand_over();
   set_input_blocked(false);
+  helper_running_ = false;
   return code;
 }
 

@@ -52,9 +52,11 @@ class ScriptedEnv : public Env {
   void window_manager_resize(int w, int h);
   void program_event(ProgramEvent e) { post_program_event(std::move(e)); }
   // The user chooses a menu item: posted as (Menu, item) only when the item is on the bar, its
-  // menu is not greyed, the bar is usable and no modal form is open; true when posted.
+  // menu is not greyed, the bar is usable and no modal form or helper program is up; true when
+  // posted.
   bool choose_menu(std::string_view item);
-  // The user clicks the main window's close box: (Close) is posted unless a modal form is open.
+  // The user clicks the main window's close box: (Close) is posted unless a modal form or a
+  // helper program is up.
   bool close_main_window();
   void set_escape(bool down) { escape_ = down; }
 
@@ -162,6 +164,7 @@ class ScriptedEnv : public Env {
   bool escape_ = false;
   bool form_closing_ = false;
   bool form_pressed_ = false;
+  bool helper_running_ = false;  // a fake helper program runs (run_and_wait)
 };
 
 }  // namespace plat
