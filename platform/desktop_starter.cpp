@@ -10,7 +10,8 @@
 // The keys (records on the standard input, described in desktop_impl.h): each handed key enters
 // this program's input stream and is given to the focus widget of the window that has the
 // keyboard (an open drop-down list, the modal window, the active window, else the window shown
-// last), as a press and a release. Keys the window system gives our windows directly are held
+// last that is still up), as a press and a release; a key that opens a modal window is followed
+// into it by the keys after it. Keys the window system gives our windows directly are held
 // while the starter still has the keyboard or handed keys wait, and given after those: a key
 // typed after the focus came here is never taken before one typed while it was still there.
 // A window shown with nothing focused gets the focus its activation would give it (its first
@@ -29,6 +30,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 #include "platform/desktop_impl.h"
 #include "platform/qtkeys.h"
@@ -70,7 +72,7 @@ struct DesktopEnv::Impl::Starter : QObject {
   std::string pending;  // bytes of a record not whole yet
   std::unique_ptr<QSocketNotifier> reader;
   std::deque<HeldKey> held;
-  QPointer<QWidget> last_shown;
+  std::vector<QPointer<QWidget>> shown;  // the windows shown, the last one last
 
   explicit Starter(Impl& impl) : d(impl) {}
 
@@ -79,7 +81,10 @@ struct DesktopEnv::Impl::Starter : QObject {
     QWidget* w = QApplication::activePopupWidget();
     if (w == nullptr) w = QApplication::activeModalWidget();
     if (w == nullptr) w = QApplication::activeWindow();
-    if (w == nullptr && last_shown && last_shown->isVisible()) w = last_shown;
+    // None active (the window manager has not activated one yet, or not again since a window
+    // in front of it closed): the one shown last that is still up.
+    for (auto i = shown.rbegin(); w == nullptr && i != shown.rend(); ++i)
+      if (*i && (*i)->isVisible()) w = *i;
     if (w == nullptr) return nullptr;
     if (w->focusWidget() == nullptr) {
       for (QWidget* c = w->nextInFocusChain(); c != nullptr && c != w; c = c->nextInFocusChain()) {
@@ -143,7 +148,8 @@ struct DesktopEnv::Impl::Starter : QObject {
             handle->setTransientParent(owner_window.get());
           hint_window_manager(w, owner, true);
         }
-        last_shown = w;
+        std::erase_if(shown, [w](const QPointer<QWidget>& s) { return s.isNull() || s == w; });
+        shown.emplace_back(w);
         // Its focus is set once it is up: the keys waiting for it go then.
         QTimer::singleShot(0, this, [this] { d.feed_own_windows(); });
         return false;
@@ -202,13 +208,11 @@ void DesktopEnv::Impl::serve_starter() {
   qApp->installEventFilter(starter.get());
 }
 
+// Each key is taken from the stream before it is given, so a key that opens a modal window (a loop
+// of its own, inside the giving) lets the keys after it follow into that window, in their order,
+// through the calls that the window's showing and new records make meanwhile.
 void DesktopEnv::Impl::feed_own_windows() {
-  if (!starter || feeding) return;
-  feeding = true;
-  struct Done {
-    bool& f;
-    ~Done() { f = false; }
-  } done{feeding};
+  if (!starter) return;
   for (;;) {
     QWidget* target = starter->key_target();
     if (target == nullptr) return;  // no window up yet: the keys wait for it

@@ -661,6 +661,41 @@ TEST(DesktopStarter, HandedKeysComeBeforeTheWindowsOwnUntilTheStarterLosesTheKey
   }
 }
 
+// A handed key that opens a modal window (a box the helper asks a question with, in a loop of its
+// own) is followed by the next handed keys into that window: the Return handed after the Space
+// answers the box, and the key after it reaches the window again. The box is closed after 20 s
+// if the keys never reach it, so that the test fails instead of hanging.
+TEST(DesktopStarter, HandedKeysFollowIntoAModalWindowAKeyOpened) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  StandardInput in(p[0]);
+  close(p[0]);
+  testsupport::ScopedVariable handed("VARNEL_HANDED_KEYS", "1");
+  DesktopEnv e;
+  e.serve_starter();
+  QWidget window;
+  auto* button = new QPushButton("?", &window);
+  auto* field = new QLineEdit(&window);
+  int answer = -1;
+  QObject::connect(button, &QPushButton::clicked, [&] {
+    QMessageBox box(QMessageBox::Question, "", "?", QMessageBox::Ok | QMessageBox::Cancel, &window);
+    box.setDefaultButton(QMessageBox::Ok);
+    QTimer watchdog;
+    int looks = 0;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      if (++looks > 2000) box.reject();
+    });
+    watchdog.start(10);
+    answer = box.exec();
+  });
+  window.show();
+  button->setFocus();
+  write_records(p[1], std::string("K\x01 K\x01\rK\x01\tK\x01z", 12));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == "z"; }, 30000));
+  EXPECT_EQ(answer, QMessageBox::Ok);
+  close(p[1]);
+}
+
 // A program that no program of ours started is left as it is: without the variables; with them
 // left in its environment but its standard input not the starter's pipe (a file, a terminal),
 // whose bytes are no keys and whose mode stays as it was; with an owner window named where the
