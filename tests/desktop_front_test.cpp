@@ -190,7 +190,7 @@ void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, 
         }
         return false;
       },
-      [caption_utf8] { (void)tool_output({"xdotool", "search", "--name", caption_utf8, "windowkill"}); });
+      [] { testsupport::end_child_programs(); });
   const int code = desk.run_and_wait(program, args);
   seen->phase = Seen::CLOSED;
   EXPECT_TRUE(seen->came_up) << "the helper's window never was the active window";

@@ -76,8 +76,8 @@ class User {
  public:
   User(plat::DesktopEnv& desk, std::vector<Stage> stages) : desk_(desk), stages_(std::move(stages)) {}
 
-  // Called by the timer: false once every stage is done. A user who gave up closes the boxes
-  // that still stand in the way of the end.
+  // Called by the timer: false once every stage is done. A user who gave up ends the helper
+  // program and closes the boxes that still stand in the way of the end.
   bool step() {
     if (!failure_.empty()) return testsupport::close_box();
     if (typing_ && typing_->running()) return true;
@@ -121,6 +121,8 @@ class User {
     testsupport::save_png(testsupport::screen_picture(), testsupport::screenshot_dir() + "/desktop_input_gave_up.png");
     next_ = stages_.size();
     typing_.reset();
+    // A helper program the program waits for (the calendar) ends too.
+    testsupport::end_child_programs();
     desk_.post_program_event(plat::ProgramEvent{plat::ProgramEvent::Menu, "EndProgram"});
     return true;
   }

@@ -261,6 +261,10 @@ struct ChildEnd {
   int signal = 0;   // when ended by a signal
 };
 
+// Asks every program this process started and that still runs to end (SIGTERM): a test that
+// gives up ends a helper program it waits for, which ends through its own end.
+void end_child_programs();
+
 // Runs each body in a forked copy of the test process, all at once, and waits for every copy;
 // a copy ends with the body's result as its exit code. In the copies nothing but the body runs
 // (no test framework, no clean-up of the parent's).
