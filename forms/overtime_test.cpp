@@ -158,6 +158,63 @@ TEST(OvertimeEntry, TheCalendarIsAskedForWithItsTitleAndKind) {
   EXPECT_EQ(run.start(), 0);
 }
 
+// The calendar button clicked and keys typed after it in one go, as a user types ahead of a busy
+// program: the keys are the calendar's (handed over to it), and so are those typed while it is
+// up; none reaches the form, before or after. Meanwhile the menu, the close box and clicks on the
+// form do nothing.
+TEST(OvertimeEntry, KeysTypedAfterTheCalendarButtonAreTheCalendars) {
+  Program run;
+  seed_office();
+  std::vector<std::string> handed_at_start;
+  bool menu_refused = false, close_refused = false, looked = false;
+  run.fake_calendar("2026/12/01");
+  run.env.fake_program(run.program_folder() + CALENDAR_PROGRAM, [&](const std::vector<std::string>& args) {
+    handed_at_start = run.env.handed_keys;
+    run.env.keys("8");
+    menu_refused = !run.env.choose_menu("EndProgram");
+    close_refused = !run.env.close_main_window();
+    const vmrgui::ObjectRecord& o = vmrgui::state().OBJECT_TABLE[REASON1];
+    run.env.click((o.X1 + o.X2) / 2, (o.Y1 + o.Y2) / 2);
+    const int fn = plat::free_file();
+    if (args.size() != 1 || plat::open_random(fn, args[0], CALENDAR_RECORD_LEN, plat::Share::Shared) != 0) return 1;
+    plat::FileGuard guard(fn);
+    std::string rec;
+    if (plat::get_record(fn, 1, rec) != 0) return 1;
+    rec[0] = static_cast<char>(CALENDAR_CHOSEN);
+    rec.replace(6, CALENDAR_DATE_LEN, plat::pad_bytes("2026/12/01", CALENDAR_DATE_LEN));
+    return plat::put_record(fn, 1, rec) == 0 ? 0 : 1;
+  });
+  const std::vector<std::string> typed = {"\t", "\t", std::string(1, plat::KEY_UP), "\t", "\t", " ", "7"};
+  run.login("yamada", "pw")
+      .menu("ZangyouSinsei")
+      .click(CONFIRM)
+      .then([&] {
+        const vmrgui::ObjectRecord& o = vmrgui::state().OBJECT_TABLE[CALENDAR];
+        run.env.mouse_move((o.X1 + o.X2) / 2, (o.Y1 + o.Y2) / 2);
+        run.env.mouse_buttons(plat::MOUSE_LEFT);
+        run.env.mouse_buttons(0);
+        for (const std::string& k : typed) run.env.keys(k);
+      })
+      .until([&] { return !run.env.started.empty() && !run.env.key_pending(); })
+      .then([&] {
+        EXPECT_EQ(handed_at_start, typed);
+        std::vector<std::string> all = typed;
+        all.push_back("8");
+        EXPECT_EQ(run.env.handed_keys, all);
+        EXPECT_TRUE(menu_refused);
+        EXPECT_TRUE(close_refused);
+        EXPECT_FALSE(run.env.program_event_pending());
+        EXPECT_EQ(text(DATE), "2026/12/01");
+        EXPECT_EQ(text(REASON1), "");
+        EXPECT_EQ(text(REASON2), "");
+        EXPECT_EQ(text(REASON2 + 1), "");
+        looked = true;
+      })
+      .end();
+  EXPECT_EQ(run.start(), 0);
+  EXPECT_TRUE(looked) << "the program ended before the form was looked at";
+}
+
 // --- bad input
 
 TEST(OvertimeEntry, TheFirstMissingValueIsToldWithTheTitleAndGetsTheFocus) {

@@ -65,10 +65,22 @@ class MainWindow : public QMainWindow {
 
  protected:
   // Closing is the program's decision: the request waits in the program-event queue. Under a
-  // window in front it is refused, as a modal window refuses it.
+  // window in front (a box, a helper program's window) it is refused, as a modal window
+  // refuses it.
   void closeEvent(QCloseEvent* e) override {
-    if (!d_->front) d_->env->post_program_event(ProgramEvent{ProgramEvent::Close, ""});
+    if (!d_->front && d_->helper == nullptr) d_->env->post_program_event(ProgramEvent{ProgramEvent::Close, ""});
     e->ignore();
+  }
+  // Made the active window under a box (a window manager that does not keep the modal box
+  // active), the main window gives the activation back to the box, as Qt does for a modal one:
+  // the lit title bar shows where the keys go.
+  void changeEvent(QEvent* e) override {
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow() || !d_->front) return;
+    QPointer<QDialog> box = d_->front;
+    QTimer::singleShot(0, box, [box] {
+      if (box && box->isVisible()) box->activateWindow();
+    });
   }
 
  private:
@@ -89,6 +101,7 @@ void DesktopEnv::Impl::ensure_window() {
   env->resize_drawing_area(w, h);
   view->setFocus();
   apply_ime();
+  presses_in_front = press_filter(window.get(), [this] { return front || helper != nullptr; });
 }
 
 // Brings the colour copy up to date with the surface; the area that changed.

@@ -25,6 +25,10 @@ class DesktopEnv : public Env {
   // The widget that shows the surface (the main window's central widget).
   QWidget* view();
   void show();
+  // Run as a helper program that another of the system's programs started (run_and_wait): the
+  // windows shown from now on stand in front of the starter's main window, and the keys the
+  // starter hands over reach them. Nothing where the program was started otherwise.
+  void serve_starter();
 
   void flush() override;
   void maximize_window() override;
@@ -89,6 +93,13 @@ int run_desktop_program(int& argc, char** argv, const DesktopProgram& program);
 // their command line (a path with blanks may come split by a shell); the bytes as given (UTF-8 on a
 // Linux desktop), not yet CP932.
 std::string joined_arguments(int argc, char** argv);
+
+// A main window of a helper program that another of ours started (run_and_wait): given, before
+// it is first shown, the type of a dialog with the title-bar buttons of a main window, so that it
+// is marked transient for the starter's main window and stands in front of it (a window of
+// Qt's main type would lose the mark when shown). Nothing where the program was started
+// otherwise (by a user).
+void keep_in_front_of_starter(QWidget* window);
 
 // The title to give a window or a box for its caption. The window system shows the program's
 // name in place of an empty title, so an empty caption is given as one blank: it shows empty.

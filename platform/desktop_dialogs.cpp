@@ -15,7 +15,10 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPixmap>
@@ -50,6 +53,8 @@ void DesktopEnv::Impl::run_in_front(QDialog& dlg) {
   QEventLoop loop;
   QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
   dlg.setWindowModality(Qt::NonModal);
+  // Modal to the window manager all the same: it keeps the box active over the main window.
+  hint_window_manager(&dlg, 0, true);
   dlg.show();
   feed_front_window();
   if (dlg.isVisible()) loop.exec();
@@ -167,12 +172,36 @@ QStringList name_filters(const QString& filter) {
   return out;
 }
 
+// The dialog selects in its list each entry whose name is typed into its name field, and drops
+// such a selection again only while the field has the focus. Keys typed ahead of the dialog are
+// given to the field before the window system has given it the focus, so a name that begins with
+// the name of an entry ("tc1.csv" beside a folder "t") would leave that entry selected, and the
+// dialog would take it for the choice (and open the folder). What the field says when the dialog
+// is accepted is the user's choice: a selection that it does not name goes first.
+class TypedNameDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (field != nullptr && list != nullptr && list->selectionModel() != nullptr) {
+      const QString typed = field->text().trimmed();
+      bool named = false;
+      for (const QModelIndex& i : list->selectionModel()->selectedRows())
+        named = named || i.data().toString() == typed;
+      if (!typed.isEmpty() && !named) list->selectionModel()->clearSelection();
+    }
+    QFileDialog::accept();
+  }
+};
+
 }  // namespace
 
 std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& request) {
   impl_->show_changes();
   if (end_requested()) return std::nullopt;
-  QFileDialog dlg(impl_->window.get(), from_cp932(request.title));
+  TypedNameDialog dlg(impl_->window.get(), from_cp932(request.title));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

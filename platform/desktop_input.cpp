@@ -202,6 +202,10 @@ void DesktopEnv::Impl::mouse(QMouseEvent* e) {
 // (a button acts on Space at its release), as long as the window is up: what a key that closes
 // it leaves behind stays in the stream for the program.
 void DesktopEnv::Impl::feed_front_window() {
+  if (helper != nullptr) {
+    feed_helper();
+    return;
+  }
   if (!front || feeding) return;
   feeding = true;
   struct Done {

@@ -44,8 +44,8 @@ void DesktopEnv::enable_menu(std::string_view name, bool enabled) {
 void DesktopEnv::set_menu_bar_usable(bool usable) {
   if (usable == menu_bar_usable()) return;
   Env::set_menu_bar_usable(usable);
-  // A window in front keeps the bar unusable until it closes.
-  if (!impl_->front) impl_->show_menu_bar(usable);
+  // A window in front (a helper program's too) keeps the bar unusable until it closes.
+  if (!impl_->front && impl_->helper == nullptr) impl_->show_menu_bar(usable);
 }
 
 void DesktopEnv::Impl::show_menu_bar(bool usable) {

@@ -79,7 +79,10 @@ int run_desktop_program(int& argc, char** argv, const DesktopProgram& program) {
     app.emplace(argc, argv);
   }
   std::optional<DesktopEnv> desktop;  // its making loads Qt's texts in Japanese
-  if (!has_env()) desktop.emplace();
+  if (!has_env()) {
+    desktop.emplace();
+    desktop->serve_starter();
+  }
   // The Env is taken away by every way out, before the desktop it points to goes.
   struct InForce {
     bool own;

@@ -516,46 +516,224 @@ TEST(DesktopServices, RunAndWaitPassesArgumentsAndKeepsTheWindowPainting) {
   EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", "kill -9 $$"}), -1);
 }
 
-// While a helper runs, keys typed into the window reach the key queue and a close request
-// waits in the program-event queue: nothing of the program runs until the caller asks.
-// Keys and presses given to the main window while a helper runs were meant for the helper's
-// window: they are dropped. A close request waits in the queue without being run.
-TEST(DesktopServices, RunAndWaitDropsKeysAndQueuesCloseRequestsWithoutRunningThem) {
+// A helper program of ours is in front of the main window: the keys typed ahead of it (after the
+// input that started it) and those given to the main window while it runs are handed over to it
+// on its standard input, in their order, and none comes back to the program afterwards; presses
+// are dropped and a close request is refused, as under a box. The stand-in helper writes each
+// byte it reads as two hexadecimal digits, a line each, and ends once it has read F3.
+TEST(DesktopServices, RunAndWaitHandsTheKeysOverAndRefusesClicksAndCloseRequests) {
   DesktopEnv e;
   e.show();
   QWidget* v = e.view();
-  bool close_refused = false;
-  // The helper runs until the test has typed and asked to close: it waits for the file "go",
-  // which the test writes only once the helper has shown it is running ("started").
   const std::string started = (std::filesystem::current_path() / "started").string();
-  const std::string go = (std::filesystem::current_path() / "go").string();
+  const std::string got = (std::filesystem::current_path() / "handed.txt").string();
   std::filesystem::remove(started);
-  std::filesystem::remove(go);
+  std::filesystem::remove(got);
+  QTest::keyClicks(v, "ab");  // typed ahead of the helper
+  bool close_refused = false;
   QTimer typist;
   QObject::connect(&typist, &QTimer::timeout, [&] {
     if (!std::filesystem::exists(started)) return;
     typist.stop();
     QTest::keyClicks(v, "ok");
-    QTest::keyClick(v, Qt::Key_F3);
     QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     close_refused = !e.main_window()->close();
-    std::ofstream(go) << "x";
+    QTest::keyClick(v, Qt::Key_F3);
   });
   typist.start(10);
-  const std::string script = "touch '" + started + "'; while [ ! -e '" + go + "' ]; do sleep 0.02; done";
+  const std::string script =
+      "touch '" + started + "'; while b=$(dd bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d ' '); "
+      "[ -n \"$b\" ]; do echo $b >> '" + got + "'; [ $b = 67 ] && exit 0; done; exit 1";
   EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", script}), 0);
   EXPECT_TRUE(close_refused);
   EXPECT_TRUE(e.main_window()->isVisible());
-  // Afterwards the window takes keys again, behind the close request that waited.
-  QTest::keyClicks(v, "ok");
-  ASSERT_TRUE(e.program_event_pending());
-  auto ev = e.take_program_event();
-  ASSERT_TRUE(ev.has_value());
-  EXPECT_EQ(ev->kind, ProgramEvent::Close);
+  std::ifstream in(got);
+  std::string line, keys;
+  // The records of the keys, without the marks of where the keyboard is ('O' 4f, 'Y' 59).
+  while (std::getline(in, line))
+    if (line != "4f" && line != "59") keys += line + " ";
+  EXPECT_EQ(keys, "4b 01 61 4b 01 62 4b 01 6f 4b 01 6b 4b 02 01 67 ");
+  // Nothing of it is left for the program; the window takes keys again.
   EXPECT_FALSE(e.program_event_pending());
   EXPECT_EQ(e.take_press(), 0);
+  EXPECT_EQ(drain(e), "");
+  QTest::keyClicks(v, "ok");
   EXPECT_EQ(drain(e), "ok");
+}
+
+// Does this process hold a descriptor of the pipe named `pipe` ("pipe:[inode]")?
+bool holds_pipe(const std::string& pipe) {
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec).string() == pipe) return true;
+  }
+  return false;
+}
+
+// A helper that closes its standard input and runs on: the first keys handed over to it meet a
+// broken pipe. The program neither dies of SIGPIPE nor stops waiting for the helper while its
+// windows stay live: the test's timer, which only a live event loop runs, sees the program let go
+// of the pipe, types on and lets the helper end (it gives up after 30 s with exit code 4).
+// Nothing typed comes back to the program.
+TEST(DesktopServices, RunAndWaitGoesOnWhenTheHelperClosesItsInput) {
+  DesktopEnv e;
+  e.show();
+  QWidget* v = e.view();
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::string pipe_file = (here / "stdin.txt").string(), go = (here / "go").string();
+  std::filesystem::remove(pipe_file);
+  std::filesystem::remove(go);
+  enum { WAITING, TYPED, DONE } phase = WAITING;
+  std::string pipe;
+  QTimer typist;
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    if (phase == WAITING) {
+      std::ifstream in(pipe_file);
+      if (!std::getline(in, pipe) || pipe.empty()) return;
+      QTest::keyClicks(v, "ab");
+      phase = TYPED;
+    } else if (phase == TYPED && !holds_pipe(pipe)) {
+      QTest::keyClicks(v, "cd");
+      std::ofstream(go) << "x";
+      phase = DONE;
+    }
+  });
+  typist.start(10);
+  const std::string script = "p=$(readlink /proc/$$/fd/0); exec 0<&-; echo \"$p\" > '" + pipe_file + ".new'; mv '" +
+                             pipe_file + ".new' '" + pipe_file + "'; i=0; while [ ! -e '" + go +
+                             "' ]; do [ $i -ge 1500 ] && exit 4; sleep 0.02; i=$((i+1)); done; exit 5";
+  EXPECT_EQ(e.run_and_wait("/bin/sh", {"-c", script}), 5);
+  typist.stop();
+  EXPECT_EQ(phase, DONE);
+  EXPECT_EQ(drain(e), "");
+  EXPECT_FALSE(e.program_event_pending());
+}
+
+// --- a helper program's side: the keys its starter hands over on its standard input
+
+// The standard input of this process is `fd` while the object lives.
+struct StandardInput {
+  int saved;
+  explicit StandardInput(int fd) : saved(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+  ~StandardInput() {
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+  }
+};
+
+void write_records(int fd, const std::string& records) {
+  ASSERT_EQ(write(fd, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+}
+
+// Started by another of our programs: the keys handed over reach the window, in their order and
+// also where the pipe cuts a record in two; the keys the window gets itself wait while the
+// starter still has the keyboard, and come after the handed ones once it has lost it ('Y').
+TEST(DesktopStarter, HandedKeysComeBeforeTheWindowsOwnUntilTheStarterLosesTheKeyboard) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  StandardInput in(p[0]);
+  close(p[0]);
+  testsupport::ScopedVariable handed("VARNEL_HANDED_KEYS", "1");
+  {
+    DesktopEnv e;
+    e.serve_starter();
+    EXPECT_FALSE(testsupport::variable("VARNEL_HANDED_KEYS").has_value()) << "meant for this program only";
+    QLineEdit field;
+    field.show();
+    QTest::keyClicks(&field, "x");  // typed while the keyboard is still the starter's
+    EXPECT_EQ(field.text(), "");
+    write_records(p[1], std::string("K\x01" "aK\x01" "b", 6));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == "ab"; }, 20000)) << field.text().toStdString();
+    write_records(p[1], "Y");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == "abx"; }, 20000)) << field.text().toStdString();
+    QTest::keyClicks(&field, "y");
+    EXPECT_EQ(field.text(), "abxy");
+    write_records(p[1], "K");
+    QCoreApplication::processEvents();
+    write_records(p[1], "\x01z");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text() == "abxyz"; }, 20000)) << field.text().toStdString();
+    // The starter gone: the window's own keys go to it at once.
+    close(p[1]);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(&field, "!");
+    EXPECT_EQ(field.text(), "abxyz!");
+  }
+}
+
+// A handed key that opens a modal window (a box the helper asks a question with, in a loop of its
+// own) is followed by the next handed keys into that window: the Return handed after the Space
+// answers the box, and the key after it reaches the window again. The box is closed after 20 s
+// if the keys never reach it, so that the test fails instead of hanging.
+TEST(DesktopStarter, HandedKeysFollowIntoAModalWindowAKeyOpened) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  StandardInput in(p[0]);
+  close(p[0]);
+  testsupport::ScopedVariable handed("VARNEL_HANDED_KEYS", "1");
+  DesktopEnv e;
+  e.serve_starter();
+  QWidget window;
+  auto* button = new QPushButton("?", &window);
+  auto* field = new QLineEdit(&window);
+  int answer = -1;
+  QObject::connect(button, &QPushButton::clicked, [&] {
+    QMessageBox box(QMessageBox::Question, "", "?", QMessageBox::Ok | QMessageBox::Cancel, &window);
+    box.setDefaultButton(QMessageBox::Ok);
+    QTimer watchdog;
+    int looks = 0;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      if (++looks > 2000) box.reject();
+    });
+    watchdog.start(10);
+    answer = box.exec();
+  });
+  window.show();
+  button->setFocus();
+  write_records(p[1], std::string("K\x01 K\x01\rK\x01\tK\x01z", 12));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == "z"; }, 30000));
+  EXPECT_EQ(answer, QMessageBox::Ok);
+  close(p[1]);
+}
+
+// A program that no program of ours started is left as it is: without the variables; with them
+// left in its environment but its standard input not the starter's pipe (a file, a terminal),
+// whose bytes are no keys and whose mode stays as it was; with an owner window named where the
+// display is not X11 (here the offscreen one), which has no window of another program to stand
+// in front of. Its window takes its keys at once and stays a window of its own type.
+TEST(DesktopStarter, AProgramNotStartedByOursTakesItsKeysAsUsual) {
+  const std::string file = (std::filesystem::current_path() / "not_records").string();
+  std::ofstream(file) << "K\x01z";
+  struct Case {
+    const char* what;
+    std::optional<std::string> handed, owner;
+  } cases[] = {{"no variables", std::nullopt, std::nullopt},
+               {"keys asked for, input a file", "1", std::nullopt},
+               {"an owner window off X11", std::nullopt, "12345"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    StandardInput in(fd);
+    close(fd);
+    const int mode = fcntl(STDIN_FILENO, F_GETFL);
+    testsupport::ScopedVariable handed("VARNEL_HANDED_KEYS", c.handed);
+    testsupport::ScopedVariable owner("VARNEL_OWNER_WINDOW", c.owner);
+    DesktopEnv e;
+    e.serve_starter();
+    QWidget window;
+    keep_in_front_of_starter(&window);
+    auto* field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(field, "q");
+    EXPECT_EQ(field->text(), "q");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), "q");
+    EXPECT_EQ(window.windowType(), Qt::Window);
+    EXPECT_EQ(fcntl(STDIN_FILENO, F_GETFL), mode);
+  }
 }
 
 // xdg-open is looked up on PATH; a stand-in there records the document it was given, but only
@@ -880,24 +1058,38 @@ TEST(DesktopInFront, KeysGivenToTheMainWindowReachTheBox) {
   EXPECT_EQ(drain(e), "");
 }
 
-// A file name typed ahead of the file dialog, and the Return that accepts it.
+// A file name typed ahead of the file dialog, and the Return that accepts it: the name as typed,
+// also where it begins with the name of a folder beside it (the dialog's completion must not
+// take the folder for it).
 TEST(DesktopInFront, AFileNameTypedAheadAnswersTheFileDialog) {
   const std::filesystem::path dir = std::filesystem::current_path() / "typed_ahead";
-  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(dir / "t");
+  std::filesystem::create_directories(dir / "tc");
   std::ofstream(dir / "A.CSV") << "x";
+  struct Case {
+    const char* typed;
+    bool save;
+    const char* chosen;
+  } cases[] = {{"A.CSV", false, "A.CSV"}, {"A.CSV", true, "A.CSV"}, {"tc1.csv", true, "tc1.csv"},
+               {"t1.csv", true, "t1.csv"}};
   DesktopEnv e;
   e.show();
-  QTest::keyClicks(e.view(), "A.CSV");
-  QTest::keyClick(e.view(), Qt::Key_Return);
-  QTest::keyClicks(e.view(), "z");
-  FileDialogRequest r;
-  r.filter = from_utf8("すべて (*.*)|*.*");
-  r.initial_dir = dir.string();
-  BoxWatch watch;
-  const std::optional<std::string> got = e.file_dialog(r);
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(*got, (dir / "A.CSV").string());
-  EXPECT_EQ(drain(e), "z");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QTest::keyClicks(e.view(), c.typed);
+    QTest::keyClick(e.view(), Qt::Key_Return);
+    QTest::keyClicks(e.view(), "z");
+    FileDialogRequest r;
+    r.save = c.save;
+    r.overwrite_prompt = false;
+    r.filter = from_utf8("すべて (*.*)|*.*");
+    r.initial_dir = dir.string();
+    BoxWatch watch;
+    const std::optional<std::string> got = e.file_dialog(r);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, (dir / c.chosen).string());
+    EXPECT_EQ(drain(e), "z");
+  }
 }
 
 // A native form in front of the main window, its picture painted, closed by its button: here by

@@ -252,7 +252,7 @@ void Env::note_area_change() {
 }
 
 void Env::push_key_bytes(std::string_view bytes) {
-  if (input_blocked_) return;
+  if (input_blocked_ && !keys_kept_) return;
   for (char c : bytes) {
     Input in;
     in.byte = static_cast<uint8_t>(c);
@@ -296,8 +296,9 @@ void Env::push_move(int x, int y) {
   push(in);
 }
 
-void Env::set_input_blocked(bool blocked) {
+void Env::set_input_blocked(bool blocked, bool keep_keys) {
   input_blocked_ = blocked;
+  keys_kept_ = blocked && keep_keys;
   // A press the code saw before the helper started ends here: its release goes to the helper.
   if (blocked) seen_.buttons = 0;
 }

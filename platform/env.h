@@ -280,11 +280,15 @@ class Env {
   [[nodiscard]] virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
 
   // --- processes
-  // Starts the program at its full path with an argument vector and waits until it ends while
-  // the windows keep repainting. Keys and presses given to the main window meanwhile are
-  // dropped (they were meant for a window that was not in front); menu commands and close
-  // requests still wait in the input stream. The exit code, or -1 when it could not start
-  // (or was killed, or the path is not a full one: nothing is looked up on PATH). Path and arguments are CP932; the desktop hands them to the system as
+  // Starts one of the system's helper programs at its full path with an argument vector and
+  // waits until it ends while the windows keep repainting. The helper is in front of the main
+  // window as a box is: the keys of the stream (those typed ahead of it, after the input that
+  // started it, and those given to the main window while it runs) are handed over to it in
+  // their order and never come back to the program, presses and moves given to the main window
+  // are dropped, its menu bar and close box do nothing. Program events already in the stream
+  // keep their place. The helper ends when this program ends, however it ends. The exit code,
+  // or -1 when it could not start (or was killed, or the path is not a full one: nothing is
+  // looked up on PATH). Path and arguments are CP932; the desktop hands them to the system as
   // UTF-8, so our helper programs read their argv back through from_utf8.
   [[nodiscard]] virtual int run_and_wait(const std::string& program, const std::vector<std::string>& args) = 0;
   // Opens a file with the program the desktop associates with its type (xdg-open).
@@ -312,10 +316,12 @@ class Env {
   void push_move(int x, int y);
   // The drawing area took a new size: noted for take_area_change, and a waiting wait ends.
   void note_area_change();
-  // While a helper program runs: keys, presses and moves given to the main window are dropped,
-  // and a press the code has seen counts as let go.
-  void set_input_blocked(bool blocked);
+  // While a program outside runs: presses and moves given to the main window are dropped, and
+  // a press the code has seen counts as let go; keys too, unless `keep_keys` (a helper of ours
+  // takes them from the stream).
+  void set_input_blocked(bool blocked, bool keep_keys = false);
   bool input_blocked_ = false;
+  bool keys_kept_ = false;
   std::vector<MenuDef> menus_;
   std::vector<std::string> greyed_menus_;
   bool menu_bar_usable_ = true;

@@ -97,15 +97,16 @@ void ScriptedEnv::window_manager_resize(int w, int h) {
   note_area_change();
 }
 
+// As on the desktop, a helper program up makes the menu bar unusable and the close box do nothing.
 bool ScriptedEnv::choose_menu(std::string_view item) {
   const MenuDef* menu = menu_of_item(item);
-  if (menu == nullptr || !menu_enabled(menu->name) || !menu_bar_usable() || form_open) return false;
+  if (menu == nullptr || !menu_enabled(menu->name) || !menu_bar_usable() || form_open || helper_running_) return false;
   post_program_event(ProgramEvent{ProgramEvent::Menu, std::string(item)});
   return true;
 }
 
 bool ScriptedEnv::close_main_window() {
-  if (form_open) return false;
+  if (form_open || helper_running_) return false;
   post_program_event(ProgramEvent{ProgramEvent::Close, ""});
   return true;
 }
@@ -331,16 +332,26 @@ int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std:
   auto it = programs_.find(program);
   if (it == programs_.end()) it = programs_.find(last_component(program));
   if (it == programs_.end()) return -1;
-  // As on the desktop, what the user gives the main window while the helper runs is dropped.
-  set_input_blocked(true);
+  // As on the desktop, the keys in the stream and those given while the helper runs are the
+  // helper's, and presses given meanwhile are dropped.
+  auto hand_over = [this] {
+    while (const std::optional<WindowKey> k = take_key_for_window())
+      handed_keys.push_back(k->function_key != 0 ? function_key(k->function_key) : k->bytes);
+  };
+  hand_over();
+  set_input_blocked(true, true);
+  helper_running_ = true;
   int code;
   try {
     code = it->second(args);
   } catch (...) {
     set_input_blocked(false);
+    helper_running_ = false;
     throw;
   }
+  hand_over();
   set_input_blocked(false);
+  helper_running_ = false;
   return code;
 }
 

@@ -52,9 +52,11 @@ class ScriptedEnv : public Env {
   void window_manager_resize(int w, int h);
   void program_event(ProgramEvent e) { post_program_event(std::move(e)); }
   // The user chooses a menu item: posted as (Menu, item) only when the item is on the bar, its
-  // menu is not greyed, the bar is usable and no modal form is open; true when posted.
+  // menu is not greyed, the bar is usable and no modal form or helper program is up; true when
+  // posted.
   bool choose_menu(std::string_view item);
-  // The user clicks the main window's close box: (Close) is posted unless a modal form is open.
+  // The user clicks the main window's close box: (Close) is posted unless a modal form or a
+  // helper program is up.
   bool close_main_window();
   void set_escape(bool down) { escape_ = down; }
 
@@ -81,6 +83,9 @@ class ScriptedEnv : public Env {
   using FakeProgram = std::function<int(const std::vector<std::string>& args)>;
   void fake_program(const std::string& program, FakeProgram fn);
   std::vector<std::vector<std::string>> started;  // program then its arguments
+  // The keys handed over to the helper programs, as the desktop hands them over: those in the
+  // stream when a helper starts and those given while it runs, each whole key a string.
+  std::vector<std::string> handed_keys;
   // The documents handed to the desktop (as the system names them) and whether it was waited for.
   std::vector<std::pair<std::string, bool>> documents_opened;
   bool document_opener = true;  // false: no program opens documents (open_document fails)
@@ -165,6 +170,7 @@ class ScriptedEnv : public Env {
   bool escape_ = false;
   bool form_closing_ = false;
   bool form_pressed_ = false;
+  bool helper_running_ = false;  // a fake helper program runs (run_and_wait)
 };
 
 }  // namespace plat

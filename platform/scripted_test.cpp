@@ -533,23 +533,35 @@ TEST(Scripted, MenuItemsPostTheirEventOnlyWhereTheUserCouldChooseThem) {
   EXPECT_EQ(posted, (std::vector<std::string>{"EndProgram", "BuppinKounyu"}));
 }
 
-TEST(Scripted, KeysAndPressesGivenWhileAHelperRunsAreDroppedButMenuCommandsWait) {
+// As on the desktop: the keys typed ahead of a helper and those given while it runs are handed
+// over to it; presses are dropped; its menu bar and close box do nothing meanwhile, while a menu
+// command chosen before it started keeps its place.
+TEST(Scripted, KeysGivenWhileAHelperRunsAreHandedOverAndTheMenuAndCloseBoxRefused) {
   ScriptedEnv e;
-  e.set_menu_bar({{"AppMenu", "App", {{"EndProgram", "End", false}}}});
-  e.fake_program("/opt/helper", [&e](const std::vector<std::string>&) {
+  e.set_menu_bar({{"AppMenu", "App", {{"EndProgram", "End", false}, {"About", "About", false}}}});
+  ASSERT_TRUE(e.choose_menu("About"));
+  e.keys("a");
+  bool menu_refused = false, close_refused = false;
+  e.fake_program("/opt/helper", [&](const std::vector<std::string>&) {
     e.keys("x");
     e.fkey(12);
     e.mouse_buttons(MOUSE_LEFT);
-    e.choose_menu("EndProgram");
+    menu_refused = !e.choose_menu("EndProgram");
+    close_refused = !e.close_main_window();
     return 0;
   });
   EXPECT_EQ(e.run_and_wait("/opt/helper", {}), 0);
+  EXPECT_EQ(e.handed_keys, (std::vector<std::string>{"a", "x", e.function_key(12)}));
+  EXPECT_TRUE(menu_refused);
+  EXPECT_TRUE(close_refused);
   EXPECT_FALSE(e.key_pending());
   EXPECT_EQ(e.take_press(), 0);
   e.keys("y");  // after the wait the window takes keys again
   ASSERT_TRUE(e.program_event_pending());
-  EXPECT_EQ(e.take_program_event()->name, "EndProgram");
+  EXPECT_EQ(e.take_program_event()->name, "About");
+  EXPECT_FALSE(e.program_event_pending());
   EXPECT_EQ(e.read_key(), 'y');
+  EXPECT_TRUE(e.choose_menu("EndProgram"));
 }
 
 TEST(Scripted, AModalFormStaysOpenUntilItsButtonAgreesOrItsCloseBox) {

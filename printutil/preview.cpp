@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "platform/cp932.h"
+#include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -532,6 +533,8 @@ void FORM2_OPEN() {
   st.PREV_HIGH_WRITE_CHECKED = false;
   st.TRACE_SEQ_CHECKED = false;
   g_form = std::make_unique<PreviewWindow>();
+  // Previewing for varnelapp, the window stands in front of varnelapp's.
+  plat::keep_in_front_of_starter(g_form.get());
   st.FORM2 = g_form.get();
   FORM2_START();
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/cp932.h"
+#include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -116,6 +117,7 @@ int preview_document(std::string file) {
 bool MAINFORM_START() {
   g_notice = std::make_unique<NoticeWindow>();
   NoticeWindow& n = *g_notice;
+  plat::keep_in_front_of_starter(&n.form);
   n.form.setWindowTitle(qt_text(text::NOTICE_CAPTION()));
   n.form.move(243, 288);
   n.form.resize(494, 123);

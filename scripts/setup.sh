@@ -12,11 +12,13 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/scripts/steps.sh"
 STEP_PREFIX=setup
 
-# Building and running: the compiler and build tools, Qt 6 with its Japanese texts, the screen
-# fonts, and xdg-open, which opens an exported CSV file in the user's program for it.
+# Building and running: the compiler and build tools, Qt 6 with its Japanese texts, the X11
+# client library's headers (the window manager is told what Qt does not tell it of a window in
+# front), the screen fonts, and xdg-open, which opens an exported CSV file in the user's program
+# for it.
 RUN_PACKAGES=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-translations-l10n
+  qt6-base-dev qt6-translations-l10n libxcb1-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   xdg-utils
 )

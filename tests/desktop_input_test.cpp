@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/desktop.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/scripted.h"
 #include "platform/testing/testsupport.h"
 #include "programs/screens.h"
@@ -74,8 +76,8 @@ class User {
  public:
   User(plat::DesktopEnv& desk, std::vector<Stage> stages) : desk_(desk), stages_(std::move(stages)) {}
 
-  // Called by the timer: false once every stage is done. A user who gave up closes the boxes
-  // that still stand in the way of the end.
+  // Called by the timer: false once every stage is done. A user who gave up ends the helper
+  // program and closes the boxes that still stand in the way of the end.
   bool step() {
     if (!failure_.empty()) return testsupport::close_box();
     if (typing_ && typing_->running()) return true;
@@ -119,6 +121,8 @@ class User {
     testsupport::save_png(testsupport::screen_picture(), testsupport::screenshot_dir() + "/desktop_input_gave_up.png");
     next_ = stages_.size();
     typing_.reset();
+    // A helper program the program waits for (the calendar) ends too.
+    testsupport::end_child_programs();
     desk_.post_program_event(plat::ProgramEvent{plat::ProgramEvent::Menu, "EndProgram"});
     return true;
   }
@@ -223,16 +227,71 @@ std::vector<Stage> stages(plat::DesktopEnv& desk, bool stop) {
   return out;
 }
 
+// The overtime request: 確定 clicked, then, with the program stopped, the "…" beside 申請日
+// clicked and keys typed for the calendar that opens: Tab Tab to the month, Up to the month
+// before, Tab Tab to 決定, Space, and a "7" after it. The calendar takes them all (the date a
+// month earlier is chosen), and none of them reaches the form, before or after.
+constexpr int OVERTIME_CONFIRM = 7, OVERTIME_DATE = 12, OVERTIME_CALENDAR = 42, OVERTIME_REASON = 15;
+
+// The same day a month earlier, as the calendar picks it (a day the month lacks becomes the 1st).
+std::string month_before(const std::string& date) {
+  int y = std::stoi(date.substr(0, 4)), m = std::stoi(date.substr(5, 2)), d = std::stoi(date.substr(8, 2));
+  if (--m == 0) {
+    m = 12;
+    --y;
+  }
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d > days[m - 1] + (m == 2 && leap ? 1 : 0)) d = 1;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d", y, m, d);
+  return text;
+}
+
+std::vector<Stage> calendar_stages(plat::DesktopEnv& desk) {
+  const app::AppState* st = &app::state();
+  plat::DesktopEnv* d = &desk;
+  auto at = [d](int id) { return click(*d, id); };
+  auto chosen = std::make_shared<std::string>();
+  return {
+      {"the login dialog",
+       [st, d] { return current(st->PX40LIN_HWND) && testsupport::window_place(*d).exposed; },
+       [at] { return join({at(LOGIN_NAME), type("yamada"), keys({"Return"}), type("pw"), at(LOGIN_BUTTON)}); }},
+      {"the main window after the login", [st] { return st->PX40LIN_HWND == 0; }, nullptr, "ZangyouSinsei"},
+      {"the overtime request", [st] { return current(st->PX40T01_HWND); }, [at] { return at(OVERTIME_CONFIRM); }},
+      {"the overtime request's date",
+       [st, chosen] {
+         if (!current(st->PX40T01_HWND) || text_of(OVERTIME_DATE).size() != 10) return false;
+         *chosen = month_before(text_of(OVERTIME_DATE));
+         return true;
+       },
+       [at] {
+         return join({at(OVERTIME_CALENDAR), keys({"Tab", "Tab", "Up", "Tab", "Tab", "space"}), type("7")});
+       },
+       nullptr, true},
+      {"the date chosen in the calendar, nothing typed into the form",
+       [st, d, chosen] {
+         return current(st->PX40T01_HWND) && text_of(OVERTIME_DATE) == *chosen && !d->key_pending() &&
+                text_of(OVERTIME_REASON).empty() && text_of(OVERTIME_REASON + 1).empty() &&
+                text_of(OVERTIME_REASON + 2).empty();
+       },
+       nullptr, "EndProgram"},
+  };
+}
+
 // Runs the program on the session's display with the user of these stages.
-void run_user(bool stop) {
+void run_user(bool stop, bool calendar = false) {
   const std::optional<std::string> folder = testsupport::variable(RUN_FOLDER);
   ASSERT_TRUE(folder.has_value());
   testsupport::ScopedWorkingFolder in(*folder);
   register_all_screens();
   if (!stop) vmrgui::testing::set_handling_pause(HANDLING_PAUSE_MS);
+  // The calendar program as built.
+  const std::string calendar_program = VMRCLDLG_PROGRAM;
+  plat::testing::set_program_folder(calendar_program.substr(0, calendar_program.rfind('/') + 1));
   plat::DesktopEnv desk;
   plat::set_env(&desk);
-  User user(desk, stages(desk, stop));
+  User user(desk, calendar ? calendar_stages(desk) : stages(desk, stop));
   testsupport::every(User::TICK_MS, [&] { return user.step(); });
   const int code = plat::run_program([] {
     app::VARNELAPP_MAIN("varnelapp");
@@ -241,11 +300,14 @@ void run_user(bool stop) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(user.done()) << user.failure();
   plat::set_env(nullptr);
+  plat::testing::set_program_folder(std::nullopt);
 }
 
 TEST(RealDesktop, DISABLED_AUserTypesAheadOfAProgramThatHandlesItsEventsSlowly) { run_user(false); }
 
 TEST(RealDesktop, DISABLED_AUserTypesWhileTheProgramIsStopped) { run_user(true); }
+
+TEST(RealDesktop, DISABLED_AUserTypesAheadOfTheCalendar) { run_user(true, true); }
 
 // --- the parent: the session, the run and the records
 
@@ -309,10 +371,26 @@ TEST(RealDesktop, WhatTheUserTypedAheadIsStoredWhereItWasTyped) {
   expect_typed_records("DISABLED_AUserTypesAheadOfAProgramThatHandlesItsEventsSlowly");
 }
 
-// The steps: F12, the Return for the question and the keys after it queued while the
-// program is stopped.
+// F12, the Return for the question and the keys after it queued while the program is stopped.
 TEST(RealDesktop, KeysQueuedWhileTheProgramIsStoppedAnswerTheQuestion) {
   expect_typed_records("DISABLED_AUserTypesWhileTheProgramIsStopped");
+}
+
+// The click on "…" and the keys for the calendar queued while the program is stopped: the
+// calendar takes them, the form none (the stages check both).
+TEST(RealDesktop, KeysTypedAheadOfTheCalendarGoToTheCalendar) {
+  testsupport::XSession x;
+  if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
+  if (!testsupport::program_found("xdotool"))
+    GTEST_SKIP() << "xdotool is not installed (Debian package xdotool; scripts/setup.sh installs it)";
+  const std::string folder = testsupport::new_folder("desktop_calendar");
+  {
+    testsupport::ScopedWorkingFolder in(folder);
+    seed_office();
+  }
+  const testsupport::ChildRun run = testsupport::run_test_under(x, "RealDesktop.DISABLED_AUserTypesAheadOfTheCalendar",
+                                                                {{RUN_FOLDER, folder}}, 180000);
+  EXPECT_EQ(run.code, 0) << run.output;
 }
 
 }  // namespace

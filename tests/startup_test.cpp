@@ -11,6 +11,7 @@
 
 #include "app/schema.h"
 #include "platform/cp932.h"
+#include "platform/desktop.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -517,6 +518,71 @@ TEST(Startup, VmrprsTemporaryFilesGoWithTheLastCopyThatEnds) {
   const testsupport::ChildRun alone = print();
   EXPECT_EQ(alone.code, 0) << alone.output;
   EXPECT_EQ(testsupport::folder_entries(private_folder), std::vector<std::string>{});
+}
+
+// A program that starts a helper and waits for it, as varnelapp starts VMRPR and VmrClDlg: the
+// helper and its arguments come in the variables below.
+TEST(Startup, DISABLED_AStarterWaitingForItsHelper) {
+  const std::optional<std::string> program = testsupport::variable("VARNEL_TEST_HELPER");
+  const std::optional<std::string> argument = testsupport::variable("VARNEL_TEST_HELPER_ARGUMENT");
+  const std::optional<std::string> temp = testsupport::variable("VARNEL_TEST_HELPER_TEMP");
+  ASSERT_TRUE(program && argument && temp);
+  // The test main gives this process a TEMP of its own; the helper gets the test's.
+  testsupport::set_variable("TEMP", *temp);
+  plat::DesktopEnv desk;
+  plat::set_env(&desk);
+  std::vector<std::string> args = {plat::from_utf8(*argument)};
+  if (*program == VMRPR_PROGRAM) args.insert(args.begin(), "PREVIEW");
+  (void)desk.run_and_wait(*program, args);
+  plat::set_env(nullptr);
+}
+
+// A helper ends with the program that started it, however that ends (SIGKILL too), through its
+// own end: VMRPR removes its temporary files, VmrClDlg answers "cancelled".
+TEST(Startup, AHelperEndsWhenItsStarterIsKilled) {
+  const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
+  for (const char* helper : {VMRPR_PROGRAM, VMRCLDLG_PROGRAM}) {
+    SCOPED_TRACE(helper);
+    const std::string temp = testsupport::new_folder("starter-temp");
+    const std::string work = testsupport::new_folder("starter-work");
+    const std::string private_folder = private_folder_under(temp);
+    const bool calendar = std::string(helper) == VMRCLDLG_PROGRAM;
+    const std::string interface_file = work + "/VMRCALIF.TMP";
+    if (calendar) {
+      CALENDAR_REQUEST request;
+      request.status = CALENDAR_PENDING;
+      request.kind = CALENDAR_KIND_WESTERN;
+      ASSERT_EQ(plat::write_whole_file(plat::from_utf8(interface_file), calendar_request_encode(request)), 0);
+    }
+    testsupport::StartedProgram starter(
+        testsupport::this_program(),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=Startup.DISABLED_AStarterWaitingForItsHelper"},
+        {{"VARNEL_TEST_HELPER_TEMP", temp}, {"VMRPR_PDF", std::nullopt}, {"VARNEL_TEST_HELPER", helper},
+         {"VARNEL_TEST_HELPER_ARGUMENT", calendar ? interface_file : sample}},
+        work);
+    // The helper is up: VMRPR has read the document, VmrClDlg holds the interface file open
+    // while it shows the calendar.
+    ASSERT_TRUE(testsupport::wait_until([&] {
+      if (!starter.running()) return true;
+      if (calendar) return testsupport::held_open_by_any_process(interface_file);
+      return testsupport::path_exists(private_folder + "/QPRSTBUF.TMP");
+    }));
+    ASSERT_TRUE(starter.running()) << starter.wait().output;
+    starter.send(SIGKILL);
+    starter.wait();
+    if (calendar) {
+      ASSERT_TRUE(testsupport::wait_until([&] {
+        std::string answer;
+        return plat::read_whole_file(plat::from_utf8(interface_file), answer) &&
+               calendar_request_decode(answer).status == CALENDAR_CANCELLED;
+      })) << "the calendar never answered";
+    } else {
+      ASSERT_TRUE(testsupport::wait_until([&] {
+        const std::vector<std::string> left = testsupport::folder_entries(private_folder);
+        return left.empty() || left == std::vector<std::string>{"runtime"};
+      })) << "VMRPR's temporary files stayed";
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "platform/testing/testsupport.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace testsupport {
 
 namespace {
@@ -29,6 +32,23 @@ void kill_this_process() {
 }
 
 int kill_signal() { return SIGKILL; }
+
+void end_child_programs() {
+  const pid_t self = getpid();
+  for (const std::string& name : folder_entries("/proc")) {
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // /proc/<pid>/stat: "pid (command) state ppid ...", the command possibly holding blanks.
+    std::ifstream in("/proc/" + name + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == self) kill(static_cast<pid_t>(std::stol(name)), SIGTERM);
+  }
+}
 
 std::vector<ChildEnd> run_in_children(const std::vector<std::function<int()>>& bodies) {
   std::vector<pid_t> pids;

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -251,6 +252,36 @@ void every(int ms, std::function<bool()> step) {
     timer->deleteLater();
   });
   timer->start(ms);
+}
+
+struct MainWindowLog::Impl : QObject {
+  std::string events;
+  QPointer<QWindow> window;
+  // The window system's events reach the windows (the main window's, and one of a widget inside
+  // it that has a window of its own) before any widget.
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!window || !o->isWindowType()) return false;
+    auto* w = static_cast<QWindow*>(o);
+    if (w != window && !window->isAncestorOf(w, QWindow::ExcludeTransients)) return false;
+    if (e->type() == QEvent::FocusIn && w == window) events += 'a';
+    if (e->type() == QEvent::MouseButtonPress) events += 'p';
+    if (e->type() == QEvent::MouseButtonRelease) events += 'r';
+    return false;
+  }
+};
+
+MainWindowLog::MainWindowLog(plat::DesktopEnv& env) : impl_(std::make_unique<Impl>()) {
+  impl_->window = env.main_window()->windowHandle();
+  QCoreApplication::instance()->installEventFilter(impl_.get());
+}
+
+MainWindowLog::~MainWindowLog() = default;
+
+const std::string& MainWindowLog::events() const { return impl_->events; }
+
+void sync_with_display() {
+  QGuiApplication::sync();
+  QCoreApplication::processEvents();
 }
 
 namespace {

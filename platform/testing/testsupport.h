@@ -130,6 +130,25 @@ void restore_window(plat::DesktopEnv& env);
 // waits, pauses or shows a box), until step returns false: a user acting on a program that runs
 // in this same process.
 void every(int ms, std::function<bool()> step);
+// What the main window went through, in the order the program handled it: 'a' it became the
+// window with the keyboard (the window system's focus), 'p' and 'r' a button was pressed / let
+// go in it. Kept from the making of the object on.
+class MainWindowLog {
+ public:
+  explicit MainWindowLog(plat::DesktopEnv& env);
+  ~MainWindowLog();
+  MainWindowLog(const MainWindowLog&) = delete;
+  MainWindowLog& operator=(const MainWindowLog&) = delete;
+  const std::string& events() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+// Takes every event the display has sent the program up to now (a round trip to the display
+// server) and handles them.
+void sync_with_display();
 // The text (UTF-8) of the message box on the screen, "" when none is showing.
 std::string box_text();
 // Closes the message box on the screen as its close box does; false when none is showing.
@@ -140,9 +159,11 @@ bool close_box();
 // A virtual X server (Xvfb) with the openbox window manager running on it, for behaviour that
 // only a window manager shows. Both are stopped when the object goes out of scope. When either
 // cannot be started (not installed, no free display), ok() is false and why_not() says why.
+// `focus_new`: false makes a desktop that does not give the focus to new windows (openbox's
+// focusNew off), as desktops with focus-stealing prevention refuse it to strangers.
 class XSession {
  public:
-  explicit XSession(int width = 1280, int height = 1024);
+  explicit XSession(int width = 1280, int height = 1024, bool focus_new = true);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -160,6 +181,10 @@ class XSession {
 
 // Whether a program of that name is found on PATH.
 bool program_found(const std::string& name);
+// The path of this test binary, to start it again with one of its disabled tests.
+std::string this_program();
+// Does any process of this user hold the file at `path` open now?
+bool held_open_by_any_process(const std::string& path);
 
 // A program run in the background (argv[0] found on PATH), for tools that act on the display
 // as a user does; stopped when the object goes out of scope.
@@ -169,6 +194,7 @@ class Background {
   ~Background();
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
+  // Whether it still runs, looked at now (also where the event loop does not run meanwhile).
   bool running() const;
   // Its exit code once it has ended, -1 while it runs or when it could not start or crashed.
   int code() const;
@@ -210,6 +236,7 @@ class StartedProgram {
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
+  // Whether it still runs, looked at now (also where the event loop does not run meanwhile).
   bool running() const;
   // Does the program hold the file at `path` open now?
   bool holds_open(const std::string& path) const;
@@ -239,6 +266,10 @@ struct ChildEnd {
 // signal a ChildEnd then reports.
 [[noreturn]] void kill_this_process();
 int kill_signal();
+
+// Asks every program this process started and that still runs to end (SIGTERM): a test that
+// gives up ends a helper program it waits for, which ends through its own end.
+void end_child_programs();
 
 // Runs each body in a forked copy of the test process, all at once, and waits for every copy;
 // a copy ends with the body's result as its exit code. In the copies nothing but the body runs

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -48,10 +49,10 @@ struct XSession::Impl {
     stop(server);
   }
 
-  void start(int width, int height);
+  void start(int width, int height, bool focus_new);
 };
 
-void XSession::Impl::start(int width, int height) {
+void XSession::Impl::start(int width, int height, bool focus_new) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
   if (xvfb.isEmpty() || openbox.isEmpty()) {
@@ -85,13 +86,33 @@ void XSession::Impl::start(int width, int height) {
   }
   display = ":" + number.toStdString();
 
-  const std::string mark = new_folder("openbox") + "/started";
+  const std::string folder = new_folder("openbox");
+  const std::string mark = folder + "/started";
   QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
   vars.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
   manager.setProcessEnvironment(vars);
   manager.setProgram(openbox);
-  manager.setArguments({QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                        QStringLiteral("touch ") + QString::fromStdString(mark)});
+  QStringList arguments = {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                           QStringLiteral("touch ") + QString::fromStdString(mark)};
+  if (!focus_new) {
+    // The system's configuration with focusNew turned off.
+    QFile system_rc(QStringLiteral("/etc/xdg/openbox/rc.xml"));
+    QByteArray rc = system_rc.open(QIODevice::ReadOnly) ? system_rc.readAll() : QByteArray();
+    if (!rc.contains("<focusNew>yes</focusNew>")) {
+      why_not = "the openbox configuration /etc/xdg/openbox/rc.xml has no focusNew setting to turn off";
+      return;
+    }
+    rc.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>");
+    const QString own_rc = QString::fromStdString(folder + "/rc.xml");
+    QFile out(own_rc);
+    if (!out.open(QIODevice::WriteOnly) || out.write(rc) != rc.size()) {
+      why_not = "the openbox configuration cannot be written";
+      return;
+    }
+    out.close();
+    arguments << QStringLiteral("--config-file") << own_rc;
+  }
+  manager.setArguments(arguments);
   manager.setStandardOutputFile(QProcess::nullDevice());
   manager.setStandardErrorFile(QProcess::nullDevice());
   manager.start();
@@ -110,7 +131,9 @@ void XSession::Impl::start(int width, int height) {
   ok = true;
 }
 
-XSession::XSession(int width, int height) : impl_(std::make_unique<Impl>()) { impl_->start(width, height); }
+XSession::XSession(int width, int height, bool focus_new) : impl_(std::make_unique<Impl>()) {
+  impl_->start(width, height, focus_new);
+}
 
 XSession::~XSession() = default;
 
@@ -119,6 +142,8 @@ bool XSession::ok() const { return impl_->ok; }
 const std::string& XSession::why_not() const { return impl_->why_not; }
 
 const std::string& XSession::display() const { return impl_->display; }
+
+std::string this_program() { return QCoreApplication::applicationFilePath().toStdString(); }
 
 bool program_found(const std::string& name) {
   return !QStandardPaths::findExecutable(QString::fromStdString(name)).isEmpty();
@@ -141,7 +166,17 @@ Background::Background(const std::vector<std::string>& argv) : impl_(std::make_u
 
 Background::~Background() { stop(impl_->process); }
 
-bool Background::running() const { return impl_->process.state() != QProcess::NotRunning; }
+namespace {
+// QProcess learns of its program's end in the event loop: a look that the loop does not run
+// around (wait_until) asks at once.
+bool still_running(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return false;
+  p.waitForFinished(0);
+  return p.state() != QProcess::NotRunning;
+}
+}  // namespace
+
+bool Background::running() const { return still_running(impl_->process); }
 
 int Background::code() const {
   const QProcess& p = impl_->process;
@@ -197,14 +232,29 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
 StartedProgram::~StartedProgram() { stop(impl_->process); }
 
-bool StartedProgram::running() const { return impl_->process.state() != QProcess::NotRunning; }
+bool StartedProgram::running() const { return still_running(impl_->process); }
+
+namespace {
+bool process_holds_open(const std::string& pid, const QString& wanted) {
+  const std::string fds = "/proc/" + pid + "/fd";
+  for (const std::string& name : folder_entries(fds))
+    if (QFileInfo(QString::fromStdString(fds + "/" + name)).symLinkTarget() == wanted) return true;
+  return false;
+}
+}  // namespace
 
 bool StartedProgram::holds_open(const std::string& path) const {
   if (!running()) return false;
-  const std::string fds = "/proc/" + std::to_string(impl_->process.processId()) + "/fd";
+  return process_holds_open(std::to_string(impl_->process.processId()),
+                            QFileInfo(QString::fromStdString(path)).canonicalFilePath());
+}
+
+bool held_open_by_any_process(const std::string& path) {
   const QString wanted = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
-  for (const std::string& name : folder_entries(fds))
-    if (QFileInfo(QString::fromStdString(fds + "/" + name)).symLinkTarget() == wanted) return true;
+  if (wanted.isEmpty()) return false;
+  for (const std::string& pid : folder_entries("/proc"))
+    if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos && process_holds_open(pid, wanted))
+      return true;
   return false;
 }
 

@@ -1,0 +1,303 @@
+// The windows in front of the main window at a real desktop (Xvfb with openbox, the user's clicks
+// and keys given by xdotool): a helper program's window (VMRPR's preview, VmrClDlg's calendar)
+// comes up as the active window in front of the main window, also where the window manager
+// refuses the focus to new windows, and the main window takes nothing meanwhile (its close box,
+// its client area); a box stays the active window when the main window is clicked.
+//
+// The program runs in a child (this binary again on the session's display, one disabled test);
+// the user is a timer of the child that looks at the active window and hands its clicks and keys
+// to xdotool. The helpers are the programs as built.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/desktop.h"
+#include "platform/env.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/testing/testsupport.h"
+#include "vmrcal/vmrcal.h"
+
+namespace {
+
+constexpr int TICK_MS = 20;
+constexpr int LIMIT_TICKS = 1500;  // 30 s for a window to come up
+const std::string MAIN_TITLE = "Varnel main window";
+
+// What a tool of the display prints, without the line end.
+std::string tool_output(const std::vector<std::string>& argv) {
+  const testsupport::ChildRun r =
+      testsupport::run_program(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), {}, 10000);
+  std::string out = r.output;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// The window that has the keyboard, as the window manager tells it, and its name.
+std::string active_window() { return tool_output({"xdotool", "getactivewindow"}); }
+std::string active_window_name() { return tool_output({"xdotool", "getactivewindow", "getwindowname"}); }
+bool maximised(const std::string& window) {
+  return tool_output({"xprop", "-id", window, "_NET_WM_STATE"}).find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+}
+
+// xdotool's commands, one a line, given in the background.
+std::unique_ptr<testsupport::Background> xdotool(const std::vector<std::string>& lines) {
+  static int n = 0;
+  std::string script;
+  for (const std::string& l : lines) script += l + "\n";
+  const std::string file = testsupport::working_folder() + "/user" + std::to_string(++n) + ".xdo";
+  EXPECT_EQ(plat::write_whole_file(file, script), 0);
+  return std::make_unique<testsupport::Background>(std::vector<std::string>{"xdotool", file});
+}
+
+// xdotool's --sync waits for the pointer to move: to the place where it stands already it waits
+// in vain (15 s) before it goes on. Each click of these tests therefore goes somewhere else than
+// the one before it.
+std::string at(int x, int y) { return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y); }
+
+// Points of the main window's client area clear of the windows in front (near its lower left
+// corner; `n` chooses one of them), and its close box (the right end of openbox's title bar), in
+// screen pixels.
+std::string client_point(plat::DesktopEnv& desk, int n = 0) {
+  const testsupport::WindowPlace p = testsupport::window_place(desk);
+  return at(p.view_x + 20 + 40 * n, p.view_y + p.view_h - 20);
+}
+std::string close_box(plat::DesktopEnv& desk) {
+  const testsupport::WindowPlace p = testsupport::window_place(desk);
+  return at(p.frame_x + p.frame_w - 12, p.frame_y + 10);
+}
+
+// Runs `step` every tick while the code waits, until it answers false. Where the limit passes
+// first, `give_up` closes what the code waits for, so that the test fails instead of hanging.
+void user(std::function<bool()> step, std::function<void()> give_up) {
+  auto ticks = std::make_shared<int>(0);
+  testsupport::every(TICK_MS, [step, give_up, ticks] {
+    if (++*ticks < LIMIT_TICKS) return step();
+    give_up();
+    return false;
+  });
+}
+
+// The main window shown, maximised, with a menu, and made the active window by a click as the
+// user working in it does. The click is passed over: it was the user's way into the window.
+void open_main_window(plat::DesktopEnv& desk) {
+  desk.set_menu_bar({{"AppMenu", "App", {{"EndProgram", "End", false}}}});
+  desk.set_window_title(MAIN_TITLE);
+  desk.maximize_window();
+  std::unique_ptr<testsupport::Background> click = xdotool({client_point(desk, 1), "click 1"});
+  bool pressed = false;
+  ASSERT_TRUE(testsupport::wait_until([&] {
+    testsupport::process_events(TICK_MS);
+    if (!pressed) pressed = desk.take_press() != 0;
+    if (pressed) desk.read_mouse();
+    return pressed && desk.peek_mouse().buttons == 0;
+  })) << "the click never reached the main window";
+  ASSERT_TRUE(testsupport::wait_until([&] { return active_window_name() == MAIN_TITLE; }))
+      << "the main window never became the active window";
+}
+
+// The window manager has acted on a click on the main window once the program has the click's
+// release and the window manager has answered a request made after it (a number of desktops):
+// openbox runs what the click does (a focus change included) before it gives the click to the
+// window, and handles the requests it gets in their order (one the program made at the press, for
+// its window's activation, too). The program's log then holds every activation the click gave it
+// once the display's events up to then are taken (sync_with_display).
+struct Settling {
+  int desktops = 4;  // the last number of desktops asked for
+  std::unique_ptr<testsupport::Background> request;
+};
+bool click_arrived(const testsupport::MainWindowLog& log) { return log.events().find('r') != std::string::npos; }
+void ask_window_manager(Settling& s) {
+  s.request = xdotool({"set_num_desktops " + std::to_string(++s.desktops)});
+}
+bool window_manager_answered(const Settling& s) {
+  if (tool_output({"xdotool", "get_num_desktops"}) != std::to_string(s.desktops)) return false;
+  testsupport::sync_with_display();
+  return true;
+}
+
+// A helper of ours started from the main window: it must come up as the active window. The user
+// then restores it if it came up maximised (the main window shows again beside it), clicks the
+// main window's close box and its client area, which leaves the helper the active window, and
+// closes the helper's window with Alt+F4. Nothing of that may reach the program.
+void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, const std::vector<std::string>& args,
+                            const std::string& caption_utf8) {
+  SCOPED_TRACE(program);
+  // Shared with the timer, which may outlive this call.
+  struct Seen {
+    enum { WAIT_FOR_HELPER, RESTORING, CLICKED, SETTLING, CLOSED } phase = WAIT_FOR_HELPER;
+    bool came_up = false;
+    std::string helper;       // its window
+    Settling settling;
+    std::string main_window;  // the main window's log once the clicks have arrived
+    bool stayed = false;      // the helper the active window then
+    std::unique_ptr<testsupport::MainWindowLog> log;
+    std::unique_ptr<testsupport::Background> input;
+  };
+  auto seen = std::make_shared<Seen>();
+  plat::DesktopEnv* d = &desk;
+  auto click_main_window = [seen, d] {
+    seen->log = std::make_unique<testsupport::MainWindowLog>(*d);
+    seen->input = xdotool({close_box(*d), "click 1", client_point(*d), "click 1"});
+    seen->phase = Seen::CLICKED;
+  };
+  // A double click on the title bar restores a maximised window under openbox. The number of
+  // desktops asked for after it tells when openbox has handled it: a double click that it did not
+  // take for one (the machine too slow between the clicks) is given again.
+  auto restore = [seen, d] {
+    const testsupport::WindowPlace p = testsupport::window_place(*d);
+    seen->input = xdotool({at(p.available_w / 2, 8), "click --repeat 2 1",
+                           "set_num_desktops " + std::to_string(++seen->settling.desktops)});
+    seen->phase = Seen::RESTORING;
+  };
+  user(
+      [seen, caption_utf8, click_main_window, restore] {
+        switch (seen->phase) {
+          case Seen::WAIT_FOR_HELPER:
+            seen->helper = active_window();
+            if (tool_output({"xdotool", "getwindowname", seen->helper}) != caption_utf8) return true;
+            seen->came_up = true;
+            if (maximised(seen->helper))
+              restore();
+            else
+              click_main_window();
+            return true;
+          case Seen::RESTORING:
+            if (!maximised(seen->helper)) {
+              click_main_window();
+            } else if (tool_output({"xdotool", "get_num_desktops"}) == std::to_string(seen->settling.desktops)) {
+              restore();
+            }
+            return true;
+          case Seen::CLICKED:
+            if (!click_arrived(*seen->log)) return true;
+            ask_window_manager(seen->settling);
+            seen->phase = Seen::SETTLING;
+            return true;
+          case Seen::SETTLING:
+            if (!window_manager_answered(seen->settling)) return true;
+            seen->main_window = seen->log->events();
+            seen->stayed = active_window_name() == caption_utf8;
+            seen->input = xdotool({"key alt+F4"});
+            seen->phase = Seen::CLOSED;
+            return false;
+          case Seen::CLOSED:
+            return false;
+        }
+        return false;
+      },
+      [] { testsupport::end_child_programs(); });
+  const int code = desk.run_and_wait(program, args);
+  seen->phase = Seen::CLOSED;
+  EXPECT_TRUE(seen->came_up) << "the helper's window never was the active window";
+  EXPECT_EQ(seen->main_window, "r") << "the main window took the press ('p') or the activation ('a')";
+  EXPECT_TRUE(seen->stayed) << "the helper's window was not the active window after the clicks";
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(desk.program_event_pending()) << "the close box acted while the helper was up";
+  EXPECT_EQ(desk.take_press(), 0);
+  EXPECT_FALSE(desk.key_pending());
+  EXPECT_TRUE(desk.menu_bar_usable());
+}
+
+TEST(RealDesktop, DISABLED_HelpersComeUpInFront) {
+  plat::DesktopEnv desk;
+  plat::set_env(&desk);
+  open_main_window(desk);
+  expect_helper_in_front(desk, VMRPR_PROGRAM, {"PREVIEW", testsupport::source_dir() + "/samples/settlement.qpr"},
+                         "ＶＭＲＰＲ：プリントユーティリティ（フリーソフト）");
+
+  CALENDAR_REQUEST request;
+  request.status = CALENDAR_PENDING;
+  request.kind = CALENDAR_KIND_ERA;
+  request.x = 400;
+  request.y = 300;
+  QCLND_SETTITLENAME(request, plat::from_utf8("申請日"));
+  ASSERT_EQ(QCLND_SETDATE(request, "2024/03/15"), CALENDAR_OK);
+  const std::string file = testsupport::working_folder() + "/VMRCALIF.TMP";
+  ASSERT_EQ(plat::write_whole_file(file, calendar_request_encode(request)), 0);
+  expect_helper_in_front(desk, VMRCLDLG_PROGRAM, {file}, "申請日");
+  std::string answer;
+  ASSERT_TRUE(plat::read_whole_file(file, answer));
+  EXPECT_EQ(calendar_request_decode(answer).status, CALENDAR_CANCELLED);
+  plat::set_env(nullptr);
+}
+
+// The desktops: openbox as it comes, and openbox that gives new windows no focus.
+TEST(RealDesktop, HelpersComeUpInFrontOfTheMainWindow) {
+  for (const bool focus_new : {true, false}) {
+    SCOPED_TRACE(focus_new ? "focusNew on" : "focusNew off");
+    testsupport::XSession x(1280, 1024, focus_new);
+    if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
+    if (!testsupport::program_found("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    const testsupport::ChildRun run = testsupport::run_test_under(x, "RealDesktop.DISABLED_HelpersComeUpInFront", {}, 120000);
+    EXPECT_EQ(run.code, 0) << run.output;
+  }
+}
+
+// A box up, the user clicks the main window: the main window is neither activated nor given the
+// press, the box stays the active window (and keeps the keys: the Return typed afterwards answers
+// it).
+TEST(RealDesktop, DISABLED_ABoxStaysActiveWhenTheMainWindowIsClicked) {
+  plat::DesktopEnv desk;
+  plat::set_env(&desk);
+  open_main_window(desk);
+  const std::string caption = "Question box";
+  // Shared with the timer, which may outlive this test's body.
+  struct Seen {
+    enum { WAIT_FOR_BOX, CLICKED, SETTLING, DONE } phase = WAIT_FOR_BOX;
+    Settling settling;
+    std::string main_window;  // the main window's log once the click has arrived
+    bool stayed = false;      // the box the active window then
+    std::unique_ptr<testsupport::MainWindowLog> log;
+    std::unique_ptr<testsupport::Background> input;
+  };
+  auto seen = std::make_shared<Seen>();
+  plat::DesktopEnv* d = &desk;
+  user(
+      [seen, d, caption] {
+        switch (seen->phase) {
+          case Seen::WAIT_FOR_BOX:
+            if (active_window_name() != caption) return true;
+            seen->log = std::make_unique<testsupport::MainWindowLog>(*d);
+            seen->input = xdotool({client_point(*d), "click 1"});
+            seen->phase = Seen::CLICKED;
+            return true;
+          case Seen::CLICKED:
+            if (!click_arrived(*seen->log)) return true;
+            ask_window_manager(seen->settling);
+            seen->phase = Seen::SETTLING;
+            return true;
+          case Seen::SETTLING:
+            if (!window_manager_answered(seen->settling)) return true;
+            seen->main_window = seen->log->events();
+            seen->stayed = active_window_name() == caption;
+            seen->input = xdotool({"key Return"});
+            seen->phase = Seen::DONE;
+            return false;
+          case Seen::DONE:
+            return false;
+        }
+        return false;
+      },
+      [] { testsupport::close_box(); });
+  EXPECT_EQ(desk.message_box("?", plat::Buttons::OkCancel, plat::Icon::Question, caption), plat::ANSWER_OK);
+  EXPECT_EQ(seen->main_window, "r") << "the main window took the press ('p') or the activation ('a')";
+  EXPECT_TRUE(seen->stayed) << "the box was not the active window after the click";
+  EXPECT_EQ(desk.take_press(), 0);
+  plat::set_env(nullptr);
+}
+
+TEST(RealDesktop, ABoxStaysTheActiveWindowWhenTheMainWindowIsClicked) {
+  testsupport::XSession x;
+  if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
+  if (!testsupport::program_found("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const testsupport::ChildRun run =
+      testsupport::run_test_under(x, "RealDesktop.DISABLED_ABoxStaysActiveWhenTheMainWindowIsClicked", {}, 120000);
+  EXPECT_EQ(run.code, 0) << run.output;
+}
+
+}  // namespace
