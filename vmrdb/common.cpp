@@ -18,6 +18,7 @@ using namespace detail;
 namespace {
 std::function<void()> g_write_hook;
 std::function<void()> g_open_hook;
+std::function<void()> g_read_hook;
 std::function<void()> g_box_hook;
 bool g_files_taken_as_sound = false;
 }  // namespace
@@ -33,6 +34,7 @@ void reset() {
 }
 void set_write_hook(std::function<void()> hook) { g_write_hook = std::move(hook); }
 void set_open_hook(std::function<void()> hook) { g_open_hook = std::move(hook); }
+void set_read_hook(std::function<void()> hook) { g_read_hook = std::move(hook); }
 void set_box_hook(std::function<void()> hook) { g_box_hook = std::move(hook); }
 void take_files_as_sound(bool on) { g_files_taken_as_sound = on; }
 void forget_sound_files() { qdb_state().verified.clear(); }
@@ -187,6 +189,10 @@ void show_path_too_long(std::string_view path) {
 
 void write_hook() {
   if (g_write_hook) g_write_hook();
+}
+
+void read_hook() {
+  if (g_read_hook) g_read_hook();
 }
 
 void open_hook() {

@@ -343,7 +343,7 @@ TEST_P(Damaged, ABatchCutInsideARecordIsNotApplied) {
 
 // A node that holds nothing where a child entry leads (damage met after the table was taken
 // as sound): an insertion at the right end stops with the internal error instead of reading
-// before the node's first slot, and the batch is left to the repair.
+// before the node's first slot, and writes nothing (a batch's writes wait for its end).
 TEST_P(Damaged, AnEmptyChildMetByAnInsertionIsAnInternalError) {
   testing::take_files_as_sound(true);
   const std::string idx = bytes_of(D + ".IDX");
@@ -357,12 +357,15 @@ TEST_P(Damaged, AnEmptyChildMetByAnInsertionIsAnInternalError) {
     n = node.CHILD_NODE[last];
   }
   change(D + ".IDX", [n](std::string& b) { zero_node(b, n); });
+  const std::string idx_damaged = bytes_of(D + ".IDX"), dat = bytes_of(D + ".DAT");
   env.boxes.clear();
   EXPECT_EQ(insert("D", {rec(99999)}), 0);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.substr(0, plat::from_utf8("ＱＤＢ").size()), plat::from_utf8("ＱＤＢ"));
   ASSERT_EQ(QDB_OPEN_RECORD("D"), -1);
-  EXPECT_EQ(testing::table().entry.in_use, 1);
+  EXPECT_EQ(testing::table().entry.in_use, 0);
+  EXPECT_EQ(bytes_of(D + ".IDX"), idx_damaged);
+  EXPECT_EQ(bytes_of(D + ".DAT"), dat);
 }
 
 }  // namespace

@@ -195,6 +195,9 @@ void set_write_hook(std::function<void()> hook);
 // Called by every table open after it has read the index header and before it takes the
 // data file (a test lets another writer work in between).
 void set_open_hook(std::function<void()> hook);
+// Called before every read of an index or data record that the library makes of a table on a
+// file server (a test cuts a file under a held table).
+void set_read_hook(std::function<void()> hook);
 // Called right before the library shows a box (a test looks at what is held at that moment).
 void set_box_hook(std::function<void()> hook);
 // While on, an open takes a table's files as sound without looking at their structure: for
