@@ -597,7 +597,7 @@ int run_shared(const std::string& server_dir) {
 
 
 // ---- the first read after another writer's save (--after-save)
-constexpr int AFTER_SAVE_ROUNDS = 20;
+constexpr int AFTER_SAVE_ROUNDS = 40;
 
 // Bytes this process has read through reads (not through mappings) so far.
 int64_t bytes_read() {
