@@ -17,7 +17,7 @@
 //
 //   vmrdb_bench [--reps=N] [--scale=N] [--only=text]
 //   vmrdb_bench --shared[=DIR]
-//   vmrdb_bench --after-save[=DIR] [--scale=N]
+//   vmrdb_bench --after-save[=DIR] [--scale=N] [--reps=N]
 //   vmrdb_bench --looks [--scale=N]
 // --scale=N divides every record count by N (keeping 2,000 records per key-2 value: the depth
 // of those trees is what costs); --only runs the works whose name contains the text.
@@ -30,14 +30,15 @@
 // --after-save measures the first read after another desktop's save: on tables of 10,000 and of
 // 100,000 records, another process inserts one record (through the second client of the volume
 // where the test script mounted two), then this process makes a list's selection of 20 by key 1,
-// its first read since; with the look at the table's files and without it (the files taken as
-// sound), in turns, in the places of --shared.
+// its first read since; --reps times (default 20) with the look at the table's files and as
+// often without it (the files taken as sound), in turns, in the places of --shared.
 // --looks measures the look at a table's files before it is used: the first open of the big
 // table, which looks at its files whole, and a warm selection of 500 with and without the
 // comparison of the files' stamps that a clean open makes instead.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -597,7 +598,7 @@ int run_shared(const std::string& server_dir) {
 
 
 // ---- the first read after another writer's save (--after-save)
-constexpr int AFTER_SAVE_ROUNDS = 40;
+int g_after_save_reads = 20;  // each way (--reps)
 
 // Bytes this process has read through reads (not through mappings) so far.
 int64_t bytes_read() {
@@ -607,26 +608,31 @@ int64_t bytes_read() {
   return at == std::string::npos ? 0 : std::atoll(io.c_str() + at + 7);
 }
 
-// Another desktop saves one record into the table of the folder `dir`: a process of its own,
-// started from this one and ended when the save is made, which has long had the table open
-// (its own look at the files is not what is measured). `server` as in shared_batches.
+// Another desktop saves one record into the table of the folder `dir`: a program of its own
+// (this one, started again with --save-one), which has long had the table open (its own look at
+// the files is not what is measured).
 void save_as_another_desktop(const std::string& dir, int code) {
   std::fflush(nullptr);
-  const pid_t pid = fork();
-  must(pid >= 0, "fork");
-  if (pid == 0) {
-    lib_reset();
-    int code_out = chdir(dir.c_str()) == 0 ? 0 : 1;
-    if (code_out == 0) {
-      vmrdb::testing::take_files_as_sound(true);
-      must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
-      lib_apply(vmrdb::QDB_INSERT_RECORDS, {record(code, group_of(code), "saved")});
-      lib_reset();
-    }
-    _exit(code_out);
-  }
+  const std::string arg = "--save-one=" + std::to_string(code) + ":" + dir;
+  char* const argv[] = {const_cast<char*>("vmrdb_bench"), const_cast<char*>(arg.c_str()), nullptr};
+  pid_t pid = 0;
+  must(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) == 0, "start the other desktop");
   int status = 0;
   must(waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0, "the other desktop's save");
+}
+
+// The other desktop's save (--save-one=CODE:DIR), run in a folder of its own for its temporary
+// files.
+int run_save_one(const std::string& arg) {
+  const size_t colon = arg.find(':');
+  if (colon == std::string::npos || chdir(arg.substr(colon + 1).c_str()) != 0) return 2;
+  vmrdb::testing::take_files_as_sound(true);
+  lib_flush(true);
+  must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
+  const int code = std::atoi(arg.substr(0, colon).c_str());
+  lib_apply(vmrdb::QDB_INSERT_RECORDS, {record(code, group_of(code), "saved")});
+  lib_reset();
+  return 0;
 }
 
 struct AfterSave {
@@ -653,7 +659,7 @@ AfterSave after_saves(const std::string& staging, const std::string& dir, const 
   // The program has run a while: its first look at the table is behind it.
   must(lib_select(1, code8(0), code8(19)) == 20, "20 records");
   AfterSave got;
-  for (int round = 0; round < AFTER_SAVE_ROUNDS; ++round) {
+  for (int round = 0; round < 2 * g_after_save_reads; ++round) {
     save_as_another_desktop(other_dir, entries + round);
     const int without = round % 2;
     const int from = (round * 7919) % (entries - 40);
@@ -721,7 +727,7 @@ int run_after_save(const std::string& server_dir) {
   std::printf("\nthe first read after another desktop's save (one record inserted by another process), a list's "
               "selection of 20 by key 1 (bounds, selection, its file read): median of %d each in ms "
               "(lowest-highest), and KB read through reads (not counting mappings); load before %s, after %s\n",
-              AFTER_SAVE_ROUNDS / 2, load_before.c_str(), load().c_str());
+              g_after_save_reads, load_before.c_str(), load().c_str());
   std::printf("%-8s %-40s %24s %24s %7s %10s %10s\n", "entries", "place", "with the look", "without", "ratio", "KB with",
               "KB without");
   for (const Row& r : rows) {
@@ -739,9 +745,10 @@ int run_after_save(const std::string& server_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reps = 5;
+  int reps = 0;  // 5 for each work, 20 reads each way for --after-save
   std::string only;
   bool shared = false, looks = false, after_save = false;
+  std::string save_one;
   std::string server_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -750,11 +757,12 @@ int main(int argc, char** argv) {
     else if (a.rfind("--shared=", 0) == 0) shared = true, server_dir = a.substr(9);
     else if (a == "--after-save") after_save = true;
     else if (a.rfind("--after-save=", 0) == 0) after_save = true, server_dir = a.substr(13);
+    else if (a.rfind("--save-one=", 0) == 0) save_one = a.substr(11);
     else if (a.rfind("--reps=", 0) == 0) reps = std::max(1, atoi(a.c_str() + 7));
     else if (a.rfind("--scale=", 0) == 0) g_scale = std::max(1, atoi(a.c_str() + 8));
     else if (a.rfind("--only=", 0) == 0) only = a.substr(7);
     else {
-      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text] | --shared[=DIR] | --after-save[=DIR] [--scale=N] | --looks\n");
+      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text] | --shared[=DIR] | --after-save[=DIR] [--scale=N] [--reps=N] | --looks\n");
       return 2;
     }
   }
@@ -773,7 +781,13 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     return code;
   }
+  if (!save_one.empty()) {
+    const int code = run_save_one(save_one);
+    std::filesystem::remove_all(dir);
+    return code;
+  }
   if (after_save) {
+    if (reps > 0) g_after_save_reads = reps;
     const int code = run_after_save(server_dir);
     std::filesystem::remove_all(dir);
     return code;
@@ -784,6 +798,7 @@ int main(int argc, char** argv) {
     return code;
   }
 
+  if (reps == 0) reps = 5;
   const std::string load_before = load();
   std::map<std::string, std::vector<double>> figures;  // "<row>|<engine>" -> ms per repetition
   std::vector<std::string> rows;

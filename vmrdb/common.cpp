@@ -21,6 +21,7 @@ std::function<void()> g_open_hook;
 std::function<void()> g_read_hook;
 std::function<void()> g_box_hook;
 bool g_files_taken_as_sound = false;
+bool g_own_batches_as_others = false;
 }  // namespace
 
 namespace testing {
@@ -38,6 +39,8 @@ void set_read_hook(std::function<void()> hook) { g_read_hook = std::move(hook); 
 void set_box_hook(std::function<void()> hook) { g_box_hook = std::move(hook); }
 void take_files_as_sound(bool on) { g_files_taken_as_sound = on; }
 void forget_sound_files() { qdb_state().verified.clear(); }
+int64_t whole_looks() { return qdb_state().whole_looks; }
+void take_own_batches_as_others(bool on) { g_own_batches_as_others = on; }
 
 Files files() {
   const QdbState& S = qdb_state();
@@ -139,6 +142,8 @@ void show_pending_boxes() {
 }
 
 bool files_taken_as_sound() { return g_files_taken_as_sound; }
+
+bool own_batches_as_others() { return g_own_batches_as_others; }
 
 bool ask_yes(const std::string& text) {
   if (g_box_hook) g_box_hook();

@@ -78,6 +78,7 @@ struct QdbState {
     std::string head;
   };
   std::vector<VerifiedTable> verified;
+  int64_t whole_looks = 0;  // looks at a table's files whole so far
   // The damage told last: the table, the state of its files, and when (platform ticks).
   struct ToldDamage {
     size_t table = 0;
@@ -235,6 +236,8 @@ bool table_held();
 bool ask_yes(const std::string& text);
 // Tests of the tree procedures on index files they made by hand take them as sound.
 bool files_taken_as_sound();
+// Tests of the checks as a work reaches a table take this process's batches for another's.
+bool own_batches_as_others();
 // A box of the library with the stop icon and an OK button (caption "VmrDB").
 void show_stop_box(const std::string& text);
 // A box naming a file: the words, then the file on a line of its own.

@@ -167,7 +167,8 @@ TEST_F(FileServer, AnIndexCutUnderAHeldTableEndsTheBatchWithItsError) {
 // one key-2 value, updates moving records to another value, deletions. This process had read
 // the table before (nodes, descents of the deep tree, the header); what it does afterwards acts
 // on the table as the other left it: every key lists exactly what both wrote, and the files
-// pass the structural check.
+// pass the structural check. It checks the table as its work reaches it, never reading it whole
+// again, and takes nothing the other left for damage.
 TEST_P(Server, WhatAnOpenReadIsNotUsedAfterAnotherProcessWrote) {
   std::map<int, std::string> model;
   std::vector<std::string> first;
@@ -177,6 +178,7 @@ TEST_P(Server, WhatAnOpenReadIsNotUsedAfterAnotherProcessWrote) {
   // This process reads the table: the deep tree of "AA", and every key.
   ASSERT_EQ(select(TABLE, 2, "GROUP", "AA").size(), 400u);
   ASSERT_EQ(select(TABLE, 1, "CODE", "").size(), 400u);
+  const int64_t looks = testing::whole_looks();
 
   // The other process: 200 more under "AA", 50 moved to "BB", 50 deleted.
   std::vector<std::string> more, moved, gone;
@@ -224,6 +226,7 @@ TEST_P(Server, WhatAnOpenReadIsNotUsedAfterAnotherProcessWrote) {
     EXPECT_EQ(got, in_group);
   }
   EXPECT_TRUE(env.boxes.empty());
+  EXPECT_EQ(testing::whole_looks(), looks);
   EXPECT_EQ(check_table_files(DATA_PATH).problems, std::vector<std::string>{});
 }
 

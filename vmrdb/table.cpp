@@ -385,6 +385,7 @@ std::optional<int16_t> check_held_table(Opening& o) {
     check_as_reached(true);
   }
   if (what == Look::Whole) {
+    ++S.whole_looks;
     if (!roots_sound(index_length / INDEX_RECORD_LENGTH)) {
       close_table_files();
       end_on_damaged_header(texts().index_damaged, o.idx);
@@ -582,7 +583,6 @@ void empty_transaction_file() {
 int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   QdbState& S = qdb_state();
   S.bound_keys.clear();  // a table made anew may define its keys otherwise
-  S.verified.clear();    // and is looked at whole
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   std::string base = trimmed(S.ENTRY_BUFFER.data_path);
   std::string idx = base + ".IDX";
@@ -590,6 +590,7 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   if (!fits_path_field(idx) || !fits_path_field(dat)) return 0;
   S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
   S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
+  forget_sound();  // the table made anew is looked at whole
   // The files are made anew: whatever is there goes (a link is removed, never followed).
   for (const std::string& path : {idx, dat}) {
     const int err = plat::delete_file(path);
@@ -689,7 +690,8 @@ void release_table() {
     // A finished batch keeps a sound table sound: its files as it leaves them are taken as
     // the open took them (looked at whole, or checked as reached).
     plat::FileStamp index, data;
-    if (S.VERIFIED_OPEN && plat::file_stamp(S.INDEX_FILENO, index) == 0 && plat::file_stamp(S.DATA_FILENO, data) == 0)
+    if (S.VERIFIED_OPEN && !own_batches_as_others() && plat::file_stamp(S.INDEX_FILENO, index) == 0 &&
+        plat::file_stamp(S.DATA_FILENO, data) == 0)
       note_sound(index, data, std::nullopt);
   }
   if (S.LOCK_HELD && S.FLAG_SET && S.CATALOGUE_FILENO > 0) {

@@ -281,10 +281,14 @@ QdbState::VerifiedTable* verified_table() {
 }
 
 // Can finished batches have taken a file from the stamp `was` to `now`? The same file, no shorter
-// (a batch appends records and nodes, and zeroes or rewrites them in place), changed no earlier.
+// (a batch appends records and nodes, and zeroes or rewrites them in place), and its times of
+// change not set back: a copy put in place with its old times (a restore that keeps them) sets
+// them back by far more than the two seconds allowed, which are for file servers that take
+// the times from the clocks of the desktops that write (those of an office differ by less).
 bool moved_on(const plat::FileStamp& was, const plat::FileStamp& now) {
-  return was.dev == now.dev && was.ino == now.ino && now.size >= was.size && now.mtime_ns >= was.mtime_ns &&
-         now.ctime_ns >= was.ctime_ns;
+  constexpr int64_t CLOCKS_DIFFER_NS = INT64_C(2'000'000'000);
+  return was.dev == now.dev && was.ino == now.ino && now.size >= was.size &&
+         now.mtime_ns >= was.mtime_ns - CLOCKS_DIFFER_NS && now.ctime_ns >= was.ctime_ns - CLOCKS_DIFFER_NS;
 }
 
 // Does the open table hold index records 1 to 17 as `head` (from index_head) does, the next free
