@@ -706,7 +706,7 @@ int run_after_save(const std::string& server_dir) {
     const char* a = getenv("VARNEL_SHARED_CLIENT_A");
     const char* b = getenv("VARNEL_SHARED_CLIENT_B");
     if (a && b && server_dir.rfind(a, 0) == 0) other = std::string(b) + server_dir.substr(std::strlen(a)) + "/vmrdb-bench-after";
-    places.push_back({"file server: " + server_dir, server_dir + "/vmrdb-bench-after", other, false});
+    places.push_back({"file server", server_dir + "/vmrdb-bench-after", other, false});
   }
   const std::string load_before = load();
   struct Row {
@@ -728,6 +728,7 @@ int run_after_save(const std::string& server_dir) {
               "selection of 20 by key 1 (bounds, selection, its file read): median of %d each in ms "
               "(lowest-highest), and KB read through reads (not counting mappings); load before %s, after %s\n",
               g_after_save_reads, load_before.c_str(), load().c_str());
+  if (!server_dir.empty()) std::printf("file server: %s\n", server_dir.c_str());
   std::printf("%-8s %-40s %24s %24s %7s %10s %10s\n", "entries", "place", "with the look", "without", "ratio", "KB with",
               "KB without");
   for (const Row& r : rows) {

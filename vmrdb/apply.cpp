@@ -3,12 +3,14 @@
 //
 // Order of writes, chosen so that a writer killed at any point never loses a stored record and
 // a power cut (which keeps what was flushed and of later writes any part) never lists a record
-// torn or deleted: a batch's index writes are held and reach the file at its end, after the
-// data file is flushed (commit_index_writes in pager.cpp). An update enters the new entries of
-// the keys whose value changes (unless a stopped run already did), makes the old entries dead
-// and rewrites the data record; the record reaches the disk first, and the repair of an update
-// cut short lists it under the keys its content builds. A deletion makes the entries of all its
-// records dead, flushes them, and only then zeroes the records.
+// torn or deleted: a batch's writes are held and reach the files at its end, its data records
+// first and flushed before any index write (commit_index_writes in pager.cpp); a batch that
+// stops before its end (damage met as it reaches the table, a read that failed) has written
+// nothing. An update enters the new entries of the keys whose value changes (unless a stopped
+// run already did), makes the old entries dead and rewrites the data record; the record reaches
+// the disk first, and the repair of an update cut short lists it under the keys its content
+// builds. A deletion makes the entries of all its records dead, flushes them, and only then
+// zeroes the records.
 // Every lookup of a record happens before its first write, so a record that cannot be found
 // changes nothing but stale key-1 entries met on the way (made dead; no reader lists them).
 #include <algorithm>

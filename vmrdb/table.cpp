@@ -346,7 +346,8 @@ std::optional<int16_t> take_index_anew(Opening& o) {
 }
 
 // Step 4: reads the held table's header and flag again and looks at its files (their lengths
-// against the header, and their structure once for each state of the files). The open's
+// against the header, and their structure as verify.cpp decides: whole, as the work reaches
+// it, or not at all). The open's
 // result, or nullopt when the table is opened again from step 1 (a writer that ended left the
 // flag set, or the user had the index rebuilt).
 std::optional<int16_t> check_held_table(Opening& o) {
