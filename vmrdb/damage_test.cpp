@@ -523,6 +523,26 @@ TEST_P(Damaged, FilesThatBatchesCannotHaveLeftAreLookedAtWhole) {
   }
 }
 
+// A root that holds nothing beside a data file with records (a table whose records were all
+// deleted, then repaired) stops a read that checks the table as it reaches it: the look at the
+// table whole then finds the records all deleted, and the read goes on over the empty table,
+// told nothing and not looked at whole again.
+TEST_P(Damaged, AnEmptiedTableIsLookedAtWholeOnceAndReadAsEmpty) {
+  ASSERT_EQ(remove("D", records), -1);
+  leave_flag_set("D");  // the repair builds the trees anew: empty roots
+  EXPECT_EQ(select_all("D", 1), 0);
+  EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Empty);
+  const int64_t looks = testing::whole_looks();
+  later(D + ".DAT");  // as another desktop's batch leaves it
+  env.boxes.clear();
+  EXPECT_EQ(select_all("D", 2), 0);
+  EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Empty);
+  EXPECT_EQ(testing::whole_looks(), looks + 1);
+  EXPECT_EQ(select_all("D", 3), 0);
+  EXPECT_EQ(testing::whole_looks(), looks + 1);
+  EXPECT_TRUE(env.boxes.empty());
+}
+
 // A node that holds nothing where a child entry leads (damage met after the table was taken
 // as sound): an insertion at the right end stops with the internal error instead of reading
 // before the node's first slot, and writes nothing (a batch's writes wait for its end).
