@@ -90,12 +90,12 @@ struct PagerState {
   std::vector<uint32_t> node_checked, node_bounded;
   // A batch's data writes, held until commit_index_writes in the order they were made (one
   // record, or a run of records back to back), and by data record the latest that holds it
-  // (1 + its place).
+  // (1 + its place). A deque: a write held stays where it is (data_record hands out its bytes).
   struct HeldData {
     int32_t first = 0, count = 0;
     std::string bytes;
   };
-  std::vector<HeldData> held_data;
+  std::deque<HeldData> held_data;
   std::unordered_map<int32_t, uint32_t> held_data_of;
 };
 
