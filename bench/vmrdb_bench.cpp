@@ -17,6 +17,7 @@
 //
 //   vmrdb_bench [--reps=N] [--scale=N] [--only=text]
 //   vmrdb_bench --shared[=DIR]
+//   vmrdb_bench --after-save[=DIR] [--scale=N] [--reps=N]
 //   vmrdb_bench --looks [--scale=N]
 // --scale=N divides every record count by N (keeping 2,000 records per key-2 value: the depth
 // of those trees is what costs); --only runs the works whose name contains the text.
@@ -26,12 +27,19 @@
 // the library reads it there (in place), the same disk read as a file server's folder is (plain
 // reads once the table is held, every open asking the server afresh), and DIR when given (a
 // folder on a file server: scripts/shared-folder-test.sh --run sets a GlusterFS volume up).
+// --after-save measures the first read after another desktop's save: on tables of 10,000 and of
+// 100,000 records, another process inserts one record (through the second client of the volume
+// where the test script mounted two), then this process makes a list's selection of 20 by key 1,
+// its first read since; --reps times (default 20) with the look at the table's files and as
+// often without it (the files taken as sound), in turns, in the places of --shared.
 // --looks measures the look at a table's files before it is used: the first open of the big
 // table, which looks at its files whole, and a warm selection of 500 with and without the
 // comparison of the files' stamps that a clean open makes instead.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -588,23 +596,174 @@ int run_shared(const std::string& server_dir) {
   return 0;
 }
 
+
+// ---- the first read after another writer's save (--after-save)
+int g_after_save_reads = 20;  // each way (--reps)
+
+// Bytes this process has read through reads (not through mappings) so far.
+int64_t bytes_read() {
+  std::string io;
+  if (!plat::read_whole_file("/proc/self/io", io)) return 0;
+  const size_t at = io.find("rchar: ");
+  return at == std::string::npos ? 0 : std::atoll(io.c_str() + at + 7);
+}
+
+// Another desktop saves one record into the table of the folder `dir`: a program of its own
+// (this one, started again with --save-one), which has long had the table open (its own look at
+// the files is not what is measured).
+void save_as_another_desktop(const std::string& dir, int code) {
+  std::fflush(nullptr);
+  const std::string arg = "--save-one=" + std::to_string(code) + ":" + dir;
+  char* const argv[] = {const_cast<char*>("vmrdb_bench"), const_cast<char*>(arg.c_str()), nullptr};
+  pid_t pid = 0;
+  must(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) == 0, "start the other desktop");
+  int status = 0;
+  must(waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0, "the other desktop's save");
+}
+
+// The other desktop's save (--save-one=CODE:DIR), run in a folder of its own for its temporary
+// files.
+int run_save_one(const std::string& arg) {
+  const size_t colon = arg.find(':');
+  if (colon == std::string::npos || chdir(arg.substr(colon + 1).c_str()) != 0) return 2;
+  vmrdb::testing::take_files_as_sound(true);
+  lib_flush(true);
+  must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
+  const int code = std::atoi(arg.substr(0, colon).c_str());
+  lib_apply(vmrdb::QDB_INSERT_RECORDS, {record(code, group_of(code), "saved")});
+  lib_reset();
+  return 0;
+}
+
+struct AfterSave {
+  std::vector<double> ms[2];        // with the look at the files [0], without it [1]
+  std::vector<double> kilobytes[2]; // read through reads
+};
+
+// The first read after another desktop's save, AFTER_SAVE_ROUNDS times, with the look and
+// without it in turns, on a table of `entries` records copied from `staging` into `dir` (read
+// as a file server's when `server`); the other desktop saves through `other_dir` (the same
+// folder through another client of the server, or `dir` itself).
+AfterSave after_saves(const std::string& staging, const std::string& dir, const std::string& other_dir, bool server,
+                      int entries) {
+  const std::string home = std::filesystem::current_path().string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(staging + "/DataBase", dir + "/DataBase", std::filesystem::copy_options::recursive);
+  settle(dir + "/DataBase");
+  must(chdir(dir.c_str()) == 0, "folder");
+  if (server) plat::testing::client_folders("");
+  lib_reset();
+  lib_flush(true);
+  must(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, "pw")), "open database");
+  // The program has run a while: its first look at the table is behind it.
+  must(lib_select(1, code8(0), code8(19)) == 20, "20 records");
+  AfterSave got;
+  for (int round = 0; round < 2 * g_after_save_reads; ++round) {
+    save_as_another_desktop(other_dir, entries + round);
+    const int without = round % 2;
+    const int from = (round * 7919) % (entries - 40);
+    vmrdb::testing::take_files_as_sound(without == 1);
+    const int64_t before = bytes_read();
+    size_t n = 0;
+    got.ms[without].push_back(timed([&] { n = lib_select(1, code8(from + 10), code8(from + 29)); }));
+    got.kilobytes[without].push_back(static_cast<double>(bytes_read() - before) / 1024);
+    vmrdb::testing::take_files_as_sound(false);
+    must(n == 20, "20 records");
+  }
+  lib_reset();
+  plat::testing::client_folders(std::nullopt);
+  must(chdir(home.c_str()) == 0, "folder");
+  std::filesystem::remove_all(dir);
+  return got;
+}
+
+// The table of `entries` records in staging/DataBase, made with the flush off.
+void build_staging(const std::string& staging, int entries) {
+  const std::string home = std::filesystem::current_path().string();
+  std::filesystem::remove_all(staging);
+  std::filesystem::create_directories(staging);
+  must(chdir(staging.c_str()) == 0, "folder");
+  lib_flush(false);
+  fresh_library();
+  lib_insert(0, entries, 1000);
+  lib_reset();
+  must(chdir(home.c_str()) == 0, "folder");
+}
+
+int run_after_save(const std::string& server_dir) {
+  struct Place {
+    std::string name, dir, other_dir;
+    bool server;
+  };
+  const std::string home = std::filesystem::current_path().string();
+  std::vector<Place> places = {{"local disk, in place", home + "/after-local", home + "/after-local", false},
+                               {"local disk, read as a server's", home + "/after-as-server", home + "/after-as-server", true}};
+  if (!server_dir.empty()) {
+    // The other desktop saves through the second client of the volume where the test script
+    // mounted one, else through the same client.
+    std::string other = server_dir + "/vmrdb-bench-after";
+    const char* a = getenv("VARNEL_SHARED_CLIENT_A");
+    const char* b = getenv("VARNEL_SHARED_CLIENT_B");
+    if (a && b && server_dir.rfind(a, 0) == 0) other = std::string(b) + server_dir.substr(std::strlen(a)) + "/vmrdb-bench-after";
+    places.push_back({"file server", server_dir + "/vmrdb-bench-after", other, false});
+  }
+  const std::string load_before = load();
+  struct Row {
+    int entries;
+    std::string place;
+    AfterSave got;
+  };
+  std::vector<Row> rows;
+  for (const int entries : {10000 / g_scale, 100000 / g_scale}) {
+    std::fprintf(stderr, "a table of %d...\n", entries);
+    build_staging(home + "/after-staging", entries);
+    for (const Place& p : places) {
+      std::fprintf(stderr, "%d entries, %s...\n", entries, p.name.c_str());
+      rows.push_back({entries, p.name, after_saves(home + "/after-staging", p.dir, p.other_dir, p.server, entries)});
+    }
+  }
+  std::filesystem::remove_all(home + "/after-staging");
+  std::printf("\nthe first read after another desktop's save (one record inserted by another process), a list's "
+              "selection of 20 by key 1 (bounds, selection, its file read): median of %d each in ms "
+              "(lowest-highest), and KB read through reads (not counting mappings); load before %s, after %s\n",
+              g_after_save_reads, load_before.c_str(), load().c_str());
+  if (!server_dir.empty()) std::printf("file server: %s\n", server_dir.c_str());
+  std::printf("%-8s %-40s %24s %24s %7s %10s %10s\n", "entries", "place", "with the look", "without", "ratio", "KB with",
+              "KB without");
+  for (const Row& r : rows) {
+    const Stat w = stat_of(r.got.ms[0]), wo = stat_of(r.got.ms[1]);
+    char a[64], b[64];
+    snprintf(a, sizeof a, "%.2f (%.2f-%.2f)", w.median, w.low, w.high);
+    snprintf(b, sizeof b, "%.2f (%.2f-%.2f)", wo.median, wo.low, wo.high);
+    std::printf("%-8d %-40s %24s %24s %7.2f %10.0f %10.0f\n", r.entries, r.place.substr(0, 40).c_str(), a, b,
+                wo.median > 0 ? w.median / wo.median : 0.0, stat_of(r.got.kilobytes[0]).median,
+                stat_of(r.got.kilobytes[1]).median);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reps = 5;
+  int reps = 0;  // 5 for each work, 20 reads each way for --after-save
   std::string only;
-  bool shared = false, looks = false;
+  bool shared = false, looks = false, after_save = false;
+  std::string save_one;
   std::string server_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shared") shared = true;
     else if (a == "--looks") looks = true;
     else if (a.rfind("--shared=", 0) == 0) shared = true, server_dir = a.substr(9);
+    else if (a == "--after-save") after_save = true;
+    else if (a.rfind("--after-save=", 0) == 0) after_save = true, server_dir = a.substr(13);
+    else if (a.rfind("--save-one=", 0) == 0) save_one = a.substr(11);
     else if (a.rfind("--reps=", 0) == 0) reps = std::max(1, atoi(a.c_str() + 7));
     else if (a.rfind("--scale=", 0) == 0) g_scale = std::max(1, atoi(a.c_str() + 8));
     else if (a.rfind("--only=", 0) == 0) only = a.substr(7);
     else {
-      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text] | --shared[=DIR] | --looks\n");
+      std::fprintf(stderr, "usage: vmrdb_bench [--reps=N] [--scale=N] [--only=text] | --shared[=DIR] | --after-save[=DIR] [--scale=N] [--reps=N] | --looks\n");
       return 2;
     }
   }
@@ -623,12 +782,24 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     return code;
   }
+  if (!save_one.empty()) {
+    const int code = run_save_one(save_one);
+    std::filesystem::remove_all(dir);
+    return code;
+  }
+  if (after_save) {
+    if (reps > 0) g_after_save_reads = reps;
+    const int code = run_after_save(server_dir);
+    std::filesystem::remove_all(dir);
+    return code;
+  }
   if (shared) {
     const int code = run_shared(server_dir);
     std::filesystem::remove_all(dir);
     return code;
   }
 
+  if (reps == 0) reps = 5;
   const std::string load_before = load();
   std::map<std::string, std::vector<double>> figures;  // "<row>|<engine>" -> ms per repetition
   std::vector<std::string> rows;

@@ -3,12 +3,14 @@
 //
 // Order of writes, chosen so that a writer killed at any point never loses a stored record and
 // a power cut (which keeps what was flushed and of later writes any part) never lists a record
-// torn or deleted: a batch's index writes are held and reach the file at its end, after the
-// data file is flushed (commit_index_writes in pager.cpp). An update enters the new entries of
-// the keys whose value changes (unless a stopped run already did), makes the old entries dead
-// and rewrites the data record; the record reaches the disk first, and the repair of an update
-// cut short lists it under the keys its content builds. A deletion makes the entries of all its
-// records dead, flushes them, and only then zeroes the records.
+// torn or deleted: a batch's writes are held and reach the files at its end, its data records
+// first and flushed before any index write (commit_index_writes in pager.cpp); a batch that
+// stops before its end (damage met as it reaches the table, a read that failed) has written
+// nothing. An update enters the new entries of the keys whose value changes (unless a stopped
+// run already did), makes the old entries dead and rewrites the data record; the record reaches
+// the disk first, and the repair of an update cut short lists it under the keys its content
+// builds. A deletion makes the entries of all its records dead, flushes them, and only then
+// zeroes the records.
 // Every lookup of a record happens before its first write, so a record that cannot be found
 // changes nothing but stale key-1 entries met on the way (made dead; no reader lists them).
 #include <algorithm>
@@ -28,7 +30,7 @@ float open_transaction(const std::string& table_name, bool fresh) {
   if (!fresh)
     if (const int fn = selection_file(table_name); fn > 0) return static_cast<float>(fn);
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
-  if (!qdb_opened(QDB_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) return 0;
+  if (!qdb_opened(open_for_work(trimmed(S.ENTRY_BUFFER.data_path), false))) return 0;
   // The open has the transaction file open already, shared and with the record length the
   // caller needs: hand that number over instead of closing and opening the file again.
   const int fn = S.TRAN_FILENO;
@@ -45,31 +47,40 @@ float open_transaction(const std::string& table_name, bool fresh) {
 
 float apply(const std::string& table_name, float (*operation)(int16_t)) {
   QdbState& S = qdb_state();
-  if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
-  if (!qdb_opened(QDB_LOCK_OPEN(trimmed(S.ENTRY_BUFFER.data_path)))) {
-    QDB_CLOSE();
-    return 0;
+  // Damage met on the way (a table changed since its last look, checked as the batch reaches
+  // it) stops the batch before it has written anything: it runs once more, through an open that
+  // looks at the table whole, which tells the damage (or finds the table sound).
+  for (int round = 0; round < 2; ++round) {
+    if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
+    if (!qdb_opened(open_for_work(trimmed(S.ENTRY_BUFFER.data_path), true))) {
+      QDB_CLOSE();
+      return 0;
+    }
+    // A batch is whole records: a transaction file that ends inside one was cut short on its
+    // way (its disk filled up), and what it holds is not what the caller meant. Nothing is
+    // applied.
+    if (const int64_t length = plat::file_length(S.TRAN_FILENO); length < 0 || length % S.HEADER_BUFFER.record_length != 0) {
+      const std::string tran = trimmed(S.TRAN_PATH);
+      QDB_CLOSE();
+      show_file_box(texts().transaction_cut, tran);
+      return 0;
+    }
+    S.failed_error = 0;
+    S.failed_file.clear();
+    // A write that fails (no space, an error of the disk) leaves the batch to the repair of the
+    // next open: the table is released with its flag still set and the user told what happened.
+    try {
+      const float r = operation(1);
+      release_table();
+      return qdb_ok(r) ? -1 : 0;
+    } catch (const DamageMet&) {
+      leave_on_damage();
+    } catch (const plat::RuntimeError& e) {
+      abandon_table(e.number);
+      return 0;
+    }
   }
-  // A batch is whole records: a transaction file that ends inside one was cut short on its way
-  // (its disk filled up), and what it holds is not what the caller meant. Nothing is applied.
-  if (const int64_t length = plat::file_length(S.TRAN_FILENO); length < 0 || length % S.HEADER_BUFFER.record_length != 0) {
-    const std::string tran = trimmed(S.TRAN_PATH);
-    QDB_CLOSE();
-    show_file_box(texts().transaction_cut, tran);
-    return 0;
-  }
-  S.failed_error = 0;
-  S.failed_file.clear();
-  // A write that fails (no space, an error of the disk) leaves the batch to the repair of the
-  // next open: the table is released with its flag still set and the user told what happened.
-  try {
-    const float r = operation(1);
-    release_table();
-    return qdb_ok(r) ? -1 : 0;
-  } catch (const plat::RuntimeError& e) {
-    abandon_table(e.number);
-    return 0;
-  }
+  return 0;
 }
 
 // The whole transaction file of the open table.
@@ -92,7 +103,9 @@ void make_dead(int32_t node_no, int slot) {
 // The stored record that batch records with key-1 value K stand for: its data record n, the
 // scramble index s and place (node, slot) of its key-1 entry, and its plain content. A live
 // entry of K whose record is deleted or builds another key is stale (a writer killed in a
-// split left a twin of an entry that a deletion then took out): it is made dead on the way.
+// split left a twin of an entry that a deletion then took out): it is made dead on the way. A
+// table checked as the batch reaches it holds none (the repair of a writer's remains comes
+// before any open uses a table): there it is damage.
 struct Located {
   int32_t n = 0;
   uint8_t s = 0;
@@ -116,6 +129,7 @@ bool locate(const IndexKey& K, Located& at) {
         if (builds_key(key_definition(1), at.plain, reinterpret_cast<const uint8_t*>(K.data()))) return true;
       }
     }
+    if (checking_as_reached()) throw DamageMet{__LINE__};
     make_dead(at.node, at.slot);
   }
 }
@@ -204,6 +218,8 @@ float QDB_UPDATE(int16_t) {
       int slot = 0;
       if (find_entry_of_record(c.k, c.old_key, n, node, slot, only_tree_of(c.k, c.old_key, {at.plain, rec})))
         make_dead(node, slot);
+      else if (checking_as_reached())
+        throw DamageMet{__LINE__};  // a sound table lists every record under every key
     }
     std::string copy = rec;
     if (scrambled) QDB_MAKE_SEQ2(copy, at.s);
@@ -238,7 +254,10 @@ float QDB_DELETE(int16_t) {
       int32_t node = 0;
       int slot = 0;
       const IndexKey K = build_key(key_definition(k), at.plain);
-      if (find_entry_of_record(k, K, at.n, node, slot, only_tree_of(k, K, {at.plain}))) entries.emplace_back(node, slot);
+      if (find_entry_of_record(k, K, at.n, node, slot, only_tree_of(k, K, {at.plain})))
+        entries.emplace_back(node, slot);
+      else if (checking_as_reached())
+        throw DamageMet{__LINE__};  // a sound table lists every record under every key
     }
     for (const auto& [node, slot] : entries) make_dead(node, slot);
     make_dead(at.node, at.slot);

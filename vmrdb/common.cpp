@@ -18,8 +18,10 @@ using namespace detail;
 namespace {
 std::function<void()> g_write_hook;
 std::function<void()> g_open_hook;
+std::function<void()> g_read_hook;
 std::function<void()> g_box_hook;
 bool g_files_taken_as_sound = false;
+bool g_own_batches_as_others = false;
 }  // namespace
 
 namespace testing {
@@ -33,9 +35,12 @@ void reset() {
 }
 void set_write_hook(std::function<void()> hook) { g_write_hook = std::move(hook); }
 void set_open_hook(std::function<void()> hook) { g_open_hook = std::move(hook); }
+void set_read_hook(std::function<void()> hook) { g_read_hook = std::move(hook); }
 void set_box_hook(std::function<void()> hook) { g_box_hook = std::move(hook); }
 void take_files_as_sound(bool on) { g_files_taken_as_sound = on; }
 void forget_sound_files() { qdb_state().verified.clear(); }
+int64_t whole_looks() { return qdb_state().whole_looks; }
+void take_own_batches_as_others(bool on) { g_own_batches_as_others = on; }
 
 Files files() {
   const QdbState& S = qdb_state();
@@ -138,6 +143,8 @@ void show_pending_boxes() {
 
 bool files_taken_as_sound() { return g_files_taken_as_sound; }
 
+bool own_batches_as_others() { return g_own_batches_as_others; }
+
 bool ask_yes(const std::string& text) {
   if (g_box_hook) g_box_hook();
   return plat::msgbox(text, plat::Buttons::YesNo, plat::Icon::Question, "VmrDB") == plat::ANSWER_YES;
@@ -187,6 +194,10 @@ void show_path_too_long(std::string_view path) {
 
 void write_hook() {
   if (g_write_hook) g_write_hook();
+}
+
+void read_hook() {
+  if (g_read_hook) g_read_hook();
 }
 
 void open_hook() {

@@ -5,6 +5,8 @@
 // where it keeps every record (and then lists each under every key, its files sound), the words
 // say to restore the DataBase folder where it cannot.
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "platform/cp932.h"
@@ -62,6 +64,33 @@ int last_slot(const std::string& idx, int64_t n) {
                                  idx.begin() + static_cast<std::ptrdiff_t>(key_at(n, last) + 64), [](char c) { return c == 0; }))
     --last;
   return last;
+}
+
+// Makes the last data entry of key 2's root (or else the last entry of its last child) dead, as a
+// changed byte of the index leaves it: its record is listed under keys 1 and 3 only. The record.
+int32_t make_last_key2_entry_dead(std::string& b) {
+  int32_t n = root_of(b, 2);
+  for (;;) {
+    const int last = last_slot(b, n);
+    const int32_t next = i32_at(b, child_at(n, last));
+    if (next == 0) {
+      const size_t data = static_cast<size_t>(n - 1) * 1026 + 956 + 4 * static_cast<size_t>(last);
+      const int32_t record = i32_at(b, data);
+      put_i32_at(b, data, 0);
+      return record;
+    }
+    n = next;
+  }
+}
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+// Moves the times of a file's last change a second on, as any later write leaves them (a write
+// within the tick of the system's clock may not).
+void later(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::last_write_time(plat::os_path(path), fs::file_time_type::clock::now() + std::chrono::seconds(1));
 }
 
 const char* const RESTORE = "DataBaseフォルダをバックアップから戻してください";
@@ -143,6 +172,7 @@ struct Case {
   bool rebuild;                   // the rebuild keeps every record
   std::string table = "D";        // the damaged table
   const char* also_found = nullptr;  // what the tests' own check of the files names too
+  bool read_reaches = true;          // a read of every key meets it (else only a look at it whole)
 };
 
 std::vector<Case> cases() {
@@ -167,27 +197,9 @@ std::vector<Case> cases() {
          });
        },
        INDEX_BROKEN, NODES, idx, true},
-      {"the last entry of key 2's root made dead",
-       [=] {
-         change(idx, [](std::string& b) {
-           const int32_t root = static_cast<unsigned char>(b[2 * 1026 + 988]) | static_cast<unsigned char>(b[2 * 1026 + 989]) << 8;
-           // The root's last data entry, or else the last entry of its last child.
-           int32_t n = root;
-           for (;;) {
-             const size_t at = static_cast<size_t>(n - 1) * 1026;
-             int last = 13;
-             while (last > 0 && std::all_of(b.begin() + at + 4 + 64 * last, b.begin() + at + 4 + 64 * (last + 1), [](char c) { return c == 0; })) --last;
-             const size_t child = at + 900 + 4 * last, data = at + 956 + 4 * last;
-             const int32_t next = static_cast<unsigned char>(b[child]) | static_cast<unsigned char>(b[child + 1]) << 8;
-             if (next == 0) {
-               std::fill(b.begin() + data, b.begin() + data + 4, '\0');
-               return;
-             }
-             n = next;
-           }
-         });
-       },
-       INDEX_BROKEN, DISAGREE, idx, true},
+      // A dead entry is what a deletion leaves: only the keys that disagree on the record show it.
+      {"the last entry of key 2's root made dead", [=] { change(idx, [](std::string& b) { make_last_key2_entry_dead(b); }); },
+       INDEX_BROKEN, DISAGREE, idx, true, "D", nullptr, false},
       {"a byte of an entry's key changed",
        [=] {
          change(idx, [](std::string& b) {
@@ -341,9 +353,199 @@ TEST_P(Damaged, ABatchCutInsideARecordIsNotApplied) {
   EXPECT_EQ(bytes_of(D + ".DAT"), dat);
 }
 
+// The same damage done while the program runs, by another program after this one looked at the
+// tables (their times moved on, as any later write leaves them): a read that meets it stops, and
+// the table is then looked at whole and told with the same box; so is every later piece of work,
+// and nothing is written. A read that does not reach it meanwhile reads the table as it is. What
+// no read reaches is found when the program starts again: its first open of a table looks at it
+// whole.
+TEST_P(Damaged, DamageDoneWhileTheProgramRunsIsToldByTheFirstReadThatMeetsIt) {
+  bool first = true;
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    if (!first) SetUp();
+    first = false;
+    const int keys = c.table == "D" ? 3 : 1;
+    for (int k = 1; k <= keys; ++k) ASSERT_EQ(sorted(all_by(k, c.table)), records);
+    c.damage();
+    const std::string base = ".\\DataBase\\" + c.table;
+    for (const std::string& f : {base + ".IDX", base + ".DAT"}) later(f);
+    const std::string idx = bytes_of(base + ".IDX"), dat = bytes_of(base + ".DAT");
+    std::vector<std::string> lines{c.words};
+    if (c.found) lines.push_back(c.found);
+    lines.push_back(plat::to_utf8(c.file));
+    lines.push_back(c.rebuild ? REBUILD : RESTORE);
+    env.boxes.clear();
+    if (!c.read_reaches) {
+      EXPECT_EQ(all_by(1, c.table), records);
+      EXPECT_TRUE(env.boxes.empty());
+      testing::reset();  // the program starts again
+      plat::close_all_files();
+      open_database();
+    }
+    int told_at = -1;
+    for (int work = 0; work < keys + 3; ++work) {
+      SCOPED_TRACE("work " + std::to_string(work));
+      env.boxes.clear();
+      env.answer_boxes({plat::ANSWER_NO});
+      env.sleep10(200);  // a later piece of work is told again
+      float result = 0;
+      if (work < keys) {
+        result = select_all(c.table, work + 1);
+      } else {
+        switch (work - keys) {
+          case 0: result = batch(c.table, QDB_INSERT_RECORDS, rec(5000)); break;
+          case 1: result = batch(c.table, QDB_UPDATE_RECORDS, rec(3, "changed")); break;
+          case 2: result = batch(c.table, QDB_DELETE_RECORDS, rec(3)); break;
+        }
+      }
+      if (told_at < 0 && result == -1 && work < keys) {
+        EXPECT_TRUE(env.boxes.empty());
+        EXPECT_EQ(read_transaction(c.table).size(), records.size());
+        continue;
+      }
+      if (told_at < 0) told_at = work;
+      EXPECT_EQ(result, 0);
+      expect_box(lines, c.rebuild ? plat::Buttons::YesNo : plat::Buttons::Ok);
+      EXPECT_EQ(bytes_of(base + ".IDX"), idx);
+      EXPECT_EQ(bytes_of(base + ".DAT"), dat);
+    }
+    EXPECT_GE(told_at, 0);
+    EXPECT_LT(told_at, keys) << "a read meets it";
+  }
+}
+
+// A batch that meets damage in a table changed while the program runs (a root emptied, met by an
+// insertion's first descent; a record that key 2 lists no more, met by its deletion) stops before
+// it has written anything; the table is looked at whole and told as at the first open. No keeps
+// the files as they are; Yes has the index rebuilt, and the batch goes on over the sound table.
+TEST_P(Damaged, ABatchThatMeetsDamageHasWrittenNothingAndTellsIt) {
+  struct BatchCase {
+    const char* what;
+    std::function<int32_t(std::string&)> damage;  // the index's bytes; a record it concerns (or 0)
+    const char* found;
+    float (*apply)(const std::string&);
+  };
+  const BatchCase batch_cases[] = {
+      {"the root of key 1 emptied, an insertion",
+       [](std::string& b) {
+         zero_node(b, root_of(b, 1));
+         return 0;
+       },
+       NODES, QDB_INSERT_RECORDS},
+      {"a record that key 2 lists no more, its deletion", make_last_key2_entry_dead, DISAGREE, QDB_DELETE_RECORDS},
+  };
+  bool first = true;
+  for (const BatchCase& c : batch_cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) SetUp();
+    first = false;
+    ASSERT_EQ(sorted(all_by(2)), records);
+    int32_t record = 0;
+    change(D + ".IDX", [&](std::string& b) { record = c.damage(b); });
+    for (const std::string& f : {D + ".IDX", D + ".DAT"}) later(f);
+    const std::string idx = bytes_of(D + ".IDX"), dat = bytes_of(D + ".DAT");
+    const std::string subject = c.apply == QDB_INSERT_RECORDS ? rec(5000) : records[static_cast<size_t>(record - 1)];
+    env.boxes.clear();
+    env.answer_boxes({plat::ANSWER_NO});
+    EXPECT_EQ(batch("D", c.apply, subject), 0);
+    expect_box({INDEX_BROKEN, c.found, plat::to_utf8(D + ".IDX"), REBUILD}, plat::Buttons::YesNo);
+    EXPECT_EQ(bytes_of(D + ".IDX"), idx);
+    EXPECT_EQ(bytes_of(D + ".DAT"), dat);
+    ASSERT_EQ(QDB_OPEN_RECORD("D"), -1);
+    EXPECT_EQ(testing::table().entry.in_use, 0);
+    env.boxes.clear();
+    env.answer_boxes({plat::ANSWER_YES});
+    env.sleep10(200);
+    EXPECT_EQ(batch("D", c.apply, subject), -1);
+    EXPECT_EQ(env.boxes.size(), 1u);
+    std::vector<std::string> want = records;
+    if (c.apply == QDB_INSERT_RECORDS) want.push_back(subject);
+    else want.erase(std::find(want.begin(), want.end(), subject));
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(all_by(k).size(), want.size()) << "key " << k;
+    EXPECT_EQ(all_by(1), want);
+    EXPECT_EQ(check_table_files(D).problems, std::vector<std::string>{});
+  }
+}
+
+// What an open finds of the held files that finished batches cannot have left sends it to a look
+// at the table whole, which finds damage that a read by key 1 never meets (a record that key 2
+// lists no more): the index put in place as another file, its time of change set back (a copy
+// restored with its times), a key definition changed, a node that the next free node does not
+// count. Without such a sign the damage waits for the next start of the program.
+TEST_P(Damaged, FilesThatBatchesCannotHaveLeftAreLookedAtWhole) {
+  namespace fs = std::filesystem;
+  const std::string idx = D + ".IDX";
+  struct Sign {
+    const char* what;
+    std::function<void()> make;
+    const char* found;  // nullptr: not found before the next start
+  };
+  const Sign signs[] = {
+      {"another file under the index's name",
+       [&] {
+         write(idx + ".copy", bytes_of(idx));
+         fs::rename(plat::os_path(idx + ".copy"), plat::os_path(idx));
+       },
+       DISAGREE},
+      {"the index's time of change set back a day",
+       [&] { fs::last_write_time(plat::os_path(idx), fs::file_time_type::clock::now() - std::chrono::hours(24)); },
+       DISAGREE},
+      {"a key definition changed", [&] { change(idx, [](std::string& b) { b[3 * 1026] ^= 0x01; }); }, DISAGREE},
+      {"a node more than the next free node counts", [&] { change(idx, [](std::string& b) { b.append(1026, '\0'); }); },
+       NODES},
+      {"no sign", [] {}, nullptr},
+  };
+  bool first = true;
+  for (const Sign& sign : signs) {
+    SCOPED_TRACE(sign.what);
+    if (!first) SetUp();
+    first = false;
+    for (int k = 1; k <= 3; ++k) ASSERT_EQ(sorted(all_by(k)), records);
+    const int64_t looks = testing::whole_looks();
+    change(idx, [](std::string& b) { make_last_key2_entry_dead(b); });
+    later(idx);
+    sign.make();
+    const std::vector<std::string> lines{INDEX_BROKEN, sign.found ? sign.found : DISAGREE, plat::to_utf8(idx), REBUILD};
+    env.boxes.clear();
+    env.answer_boxes({plat::ANSWER_NO});
+    if (!sign.found) {
+      EXPECT_EQ(all_by(1), records);
+      EXPECT_TRUE(env.boxes.empty());
+      EXPECT_EQ(testing::whole_looks(), looks);
+      testing::reset();  // the program starts again
+      plat::close_all_files();
+      open_database();
+      env.answer_boxes({plat::ANSWER_NO});
+    }
+    EXPECT_EQ(select_all("D", 1), 0);
+    expect_box(lines, plat::Buttons::YesNo);
+  }
+}
+
+// A root that holds nothing beside a data file with records (a table whose records were all
+// deleted, then repaired) stops a read that checks the table as it reaches it: the look at the
+// table whole then finds the records all deleted, and the read goes on over the empty table,
+// told nothing and not looked at whole again.
+TEST_P(Damaged, AnEmptiedTableIsLookedAtWholeOnceAndReadAsEmpty) {
+  ASSERT_EQ(remove("D", records), -1);
+  leave_flag_set("D");  // the repair builds the trees anew: empty roots
+  EXPECT_EQ(select_all("D", 1), 0);
+  EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Empty);
+  const int64_t looks = testing::whole_looks();
+  later(D + ".DAT");  // as another desktop's batch leaves it
+  env.boxes.clear();
+  EXPECT_EQ(select_all("D", 2), 0);
+  EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Empty);
+  EXPECT_EQ(testing::whole_looks(), looks + 1);
+  EXPECT_EQ(select_all("D", 3), 0);
+  EXPECT_EQ(testing::whole_looks(), looks + 1);
+  EXPECT_TRUE(env.boxes.empty());
+}
+
 // A node that holds nothing where a child entry leads (damage met after the table was taken
 // as sound): an insertion at the right end stops with the internal error instead of reading
-// before the node's first slot, and the batch is left to the repair.
+// before the node's first slot, and writes nothing (a batch's writes wait for its end).
 TEST_P(Damaged, AnEmptyChildMetByAnInsertionIsAnInternalError) {
   testing::take_files_as_sound(true);
   const std::string idx = bytes_of(D + ".IDX");
@@ -357,12 +559,15 @@ TEST_P(Damaged, AnEmptyChildMetByAnInsertionIsAnInternalError) {
     n = node.CHILD_NODE[last];
   }
   change(D + ".IDX", [n](std::string& b) { zero_node(b, n); });
+  const std::string idx_damaged = bytes_of(D + ".IDX"), dat = bytes_of(D + ".DAT");
   env.boxes.clear();
   EXPECT_EQ(insert("D", {rec(99999)}), 0);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.substr(0, plat::from_utf8("ＱＤＢ").size()), plat::from_utf8("ＱＤＢ"));
   ASSERT_EQ(QDB_OPEN_RECORD("D"), -1);
-  EXPECT_EQ(testing::table().entry.in_use, 1);
+  EXPECT_EQ(testing::table().entry.in_use, 0);
+  EXPECT_EQ(bytes_of(D + ".IDX"), idx_damaged);
+  EXPECT_EQ(bytes_of(D + ".DAT"), dat);
 }
 
 }  // namespace

@@ -63,15 +63,22 @@ struct QdbState {
   bool TABLE_WRITTEN = false;
   // Written since their last flush to the disk.
   bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
-  // The files of the open table were found sound at the open (by their stamps or a look).
+  // The files of the open table were taken as sound at the open (a look at them whole, their
+  // stamps, or the checks as the work reaches them: verify.cpp).
   bool VERIFIED_OPEN = false;
-  // Tables whose files were found sound (by table: the hash of the index path), with the
-  // stamps of their files then, or as this process's own finished batches left them since.
+  // Tables whose files were taken as sound (by table: the hash of the index path): the stamps
+  // of their files then, or as this process's own finished batches left them since; whether
+  // they were looked at whole in that state (else they changed since that look as batches
+  // change a table, and are checked as each work reaches them); and the index records 1 to 17
+  // of that look (index_head: a batch changes none of them).
   struct VerifiedTable {
     size_t table = 0;
     plat::FileStamp index, data;
+    bool whole = false;
+    std::string head;
   };
   std::vector<VerifiedTable> verified;
+  int64_t whole_looks = 0;  // looks at a table's files whole so far
   // The damage told last: the table, the state of its files, and when (platform ticks).
   struct ToldDamage {
     size_t table = 0;
@@ -229,6 +236,8 @@ bool table_held();
 bool ask_yes(const std::string& text);
 // Tests of the tree procedures on index files they made by hand take them as sound.
 bool files_taken_as_sound();
+// Tests of the checks as a work reaches a table take this process's batches for another's.
+bool own_batches_as_others();
 // A box of the library with the stop icon and an OK button (caption "VmrDB").
 void show_stop_box(const std::string& text);
 // A box naming a file: the words, then the file on a line of its own.
@@ -246,6 +255,8 @@ void show_path_too_long(std::string_view path);
 void write_hook();
 // Called by a table open between reading the index header and taking the data file.
 void open_hook();
+// Called before the pager reads an index or data record of a table on a file server.
+void read_hook();
 void put_rec(int fn, int64_t recno, std::string_view rec);
 // Writes `count` whole records from recno on, back to back in `records`, as one write.
 void put_run(int fn, int64_t recno, int64_t count, std::string_view records);
@@ -297,6 +308,29 @@ struct Damage {
 // records, as the open found them); nullopt when they are sound. Raises the run-time error of
 // a file that cannot be read.
 std::optional<Damage> check_table(int64_t index_length, int64_t data_length);
+// What an open looks at of the held table (the protocol at the top of verify.cpp): nothing (its
+// files as they were when taken as sound), its files as the work reaches them, or its files
+// whole (check_table).
+enum class Look { None, AsReached, Whole };
+// Decides it from the stamps of the held table's files, the index's length and its records 1 to
+// 17 as the pager holds them, against what the last look at the table found; `work`: the open of
+// a selection, a batch or a short read of the library (the others look whole at every change).
+Look look_needed(const plat::FileStamp& index, const plat::FileStamp& data, int64_t index_length, bool work);
+// The open table's files are taken as sound in this state: looked at whole (`whole`, with the
+// index records 1 to 17 of that look), or changed as batches change a table since such a look;
+// nullopt: as the open took them (a finished batch of this process), where an open took them.
+void note_sound(const plat::FileStamp& index, const plat::FileStamp& data, std::optional<bool> whole,
+                const std::string& head = std::string());
+// The open table's files are no longer taken as sound: its next open looks at them whole.
+void forget_sound();
+// Opens the table of data_path for a selection, a batch or a short read of the library (its
+// key bounds, its transaction file), which check the table as they reach it; as QDB_OPEN and
+// QDB_LOCK_OPEN otherwise.
+int16_t open_for_work(const std::string& data_path, bool lock);
+// After a work met damage (DamageMet, pager.h), before it wrote anything: the table's files are
+// closed and no longer taken as sound, and the boxes kept meanwhile are shown. The work runs
+// again: its open looks at the table whole and tells the damage, or finds the table sound.
+void leave_on_damage();
 
 // --- repair (repair.cpp)
 enum class Probe { Free, Repaired, Held, Missing, Failed };

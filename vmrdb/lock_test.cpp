@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/cp932.h"
@@ -169,8 +170,11 @@ TEST_F(Lock, OnlyABatchThatWritesSetsTheFlagAndItsCloseWritesOnlyTheFlag) {
   ASSERT_EQ(QDB_OPEN_RECORD("T"), -1);
   ASSERT_EQ(QDB_LOCK_OPEN(path), 0);
   ASSERT_EQ(plat::put_record(testing::files().TRAN_FILENO, 1, "BBBB0002"), 0);
+  // The batch's writes reach the files at its end: the flag is written first, and every write
+  // after it finds it set in the file.
+  std::vector<uint8_t> flag_at_writes;
+  testing::set_write_hook([&] { flag_at_writes.push_back(flag_in_file()); });
   ASSERT_EQ(QDB_INSERT(1), -1);
-  EXPECT_EQ(flag_in_file(), 1);
   // Someone rewrites the entry meanwhile: the close must not put back what it holds in memory.
   std::string f;
   EXPECT_TRUE(plat::read_whole_file(CATALOGUE, f));
@@ -183,6 +187,9 @@ TEST_F(Lock, OnlyABatchThatWritesSetsTheFlagAndItsCloseWritesOnlyTheFlag) {
   EXPECT_TRUE(plat::read_whole_file(CATALOGUE, f));
   EXPECT_EQ(f[512 + 300], 'Z');
   EXPECT_EQ(flag_in_file(), 0);
+  ASSERT_GE(flag_at_writes.size(), 3u);  // the flag set, the record and the index, the flag cleared
+  EXPECT_EQ(flag_at_writes[0], 0);
+  EXPECT_EQ(std::count(flag_at_writes.begin() + 1, flag_at_writes.end(), 0), 0);
 }
 
 // Two processes registering tables at the same moment never share a block.

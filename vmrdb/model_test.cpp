@@ -187,6 +187,27 @@ TEST_F(Model_, RandomBatchesOnSeveralTablesMatchTheModel) {
   EXPECT_TRUE(env.boxes.empty());
 }
 
+// The same random batches, each left as another desktop's would be: every later open finds the
+// table changed since its last look, and each work checks what it reaches instead of reading the
+// table whole. Nothing a writer leaves is taken for damage, the table is looked at whole only
+// at its first open, and every selection matches the model.
+TEST_F(Model_, TablesChangedByOthersAreCheckedAsReachedAndMatchTheModel) {
+  open_database();
+  std::vector<Model> tables = {{"S", {}}, {"P", {}}};
+  make_table("S", RECLEN, true, KEYS);
+  make_table("P", RECLEN, false, KEYS);
+  testing::take_own_batches_as_others(true);
+  for (int n = 0; n < 600; ++n) {
+    Model& m = tables[static_cast<size_t>(pick(static_cast<int>(tables.size())))];
+    SCOPED_TRACE("step " + std::to_string(n) + " on " + m.name);
+    ASSERT_NO_FATAL_FAILURE(step(m));
+  }
+  for (const Model& m : tables) check_every_key_and_the_files(m);
+  testing::take_own_batches_as_others(false);
+  EXPECT_EQ(testing::whole_looks(), 2);
+  EXPECT_TRUE(env.boxes.empty());
+}
+
 // Batches large enough that one apply reads thousands of index nodes (past the point where
 // nodes are read several at a time) and walks long runs of one key-2 value.
 TEST_F(Model_, LargeBatchesOverManyEqualKeysMatchTheModel) {

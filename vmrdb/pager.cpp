@@ -161,10 +161,43 @@ const unsigned char* partial_record(PagerState& P, int64_t n, const char* view, 
   return reinterpret_cast<const unsigned char*>(P.partial_records.emplace_back(n, std::move(bytes)).second.data());
 }
 
+// Node n was checked (its own rules) in this open, or written by it.
+bool checked_now(const std::vector<uint32_t>& marks, int64_t n) {
+  return static_cast<size_t>(n) < marks.size() && marks[static_cast<size_t>(n)] == pager().generation;
+}
+void mark_now(std::vector<uint32_t>& marks, int64_t n) {
+  const size_t at = static_cast<size_t>(n);
+  if (at >= marks.size()) marks.resize(at + 1 + marks.size() / 2, 0);
+  marks[at] = pager().generation;
+}
+
+// The rules of a sound tree that node n shows by itself (the look at the whole table checks
+// them of every node a tree reaches, verify.cpp): used slots first; the key of an entry that is
+// no child entry (a data entry, live or dead) at or below the key after it; a live entry's
+// record inside the data file.
+void check_node(int64_t n, NodeView nd) {
+  const QdbState& S = qdb_state();
+  const int64_t records = S.HEADER_BUFFER.record_length > 0 ? S.data_length / S.HEADER_BUFFER.record_length : 0;
+  bool ended = false;
+  for (int i = 0; i < NODE_SLOTS; ++i) {
+    if (nd.empty_slot(i)) {
+      ended = true;
+      continue;
+    }
+    if (ended) throw DamageMet{__LINE__};
+    if (i > 0 && nd.child(i - 1) == 0 && std::memcmp(nd.key(i), nd.key(i - 1), KEY_LENGTH) < 0) throw DamageMet{__LINE__};
+    if (nd.child(i) == 0 && (nd.data(i) < 0 || nd.data(i) > records)) throw DamageMet{__LINE__};
+  }
+  mark_now(pager().node_checked, n);
+}
+
 }  // namespace
 
 void forget_pages() {
   PagerState& P = pager();
+  P.reach = false;
+  P.held_data.clear();
+  P.held_data_of.clear();
   P.dirty_nodes.clear();
   P.node_dirty.clear();
   P.header_dirty = false;
@@ -195,13 +228,20 @@ int64_t read_index_head(bool held, plat::FileStamp* stamp) {
     const int64_t length = taken.size;
     if (stamp) *stamp = taken;
     P.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
+    // Once the table is held, the key definitions come with the header in the same read (the
+    // open compares them with those of the last look, and the work reads them): one trip to the
+    // server instead of one for each.
+    const int64_t records = held ? FIRST_NODE - 1 : 1;
     std::string head;
-    check_file(plat::get_bytes(S.INDEX_FILENO, 0, INDEX_RECORD_LENGTH, head), S.INDEX_FILENO, "QDB_OPEN");
+    check_file(plat::get_bytes(S.INDEX_FILENO, 0, static_cast<size_t>(records * INDEX_RECORD_LENGTH), head),
+               S.INDEX_FILENO, "QDB_OPEN");
     // A header cut short reads as zero bytes past the end, as in place: the checks refuse it.
     if (!head.empty()) {
-      const unsigned char* kept = keep_index_record(1, head);
+      const unsigned char* kept = keep_index_record(1, std::string_view(head).substr(0, INDEX_RECORD_LENGTH));
       S.HEADER_BUFFER = IndexHeader::decode({reinterpret_cast<const char*>(kept), INDEX_RECORD_LENGTH});
     }
+    for (int64_t n = 2; n <= records && static_cast<int64_t>(head.size()) >= n * INDEX_RECORD_LENGTH; ++n)
+      keep_index_record(n, std::string_view(head).substr(static_cast<size_t>((n - 1) * INDEX_RECORD_LENGTH), INDEX_RECORD_LENGTH));
     return length;
   }
   // Before the table is held the header serves only to open the data file: the length the
@@ -218,10 +258,39 @@ int64_t read_index_head(bool held, plat::FileStamp* stamp) {
 
 void begin_writes_at(int32_t n) { pager().fresh_from = n; }
 
-void write_data_record(int32_t n, std::string_view bytes) { put_rec(qdb_state().DATA_FILENO, n, bytes); }
-
 void write_data_records(int32_t n, int32_t count, std::string_view bytes) {
-  put_run(qdb_state().DATA_FILENO, n, count, bytes);
+  QdbState& S = qdb_state();
+  PagerState& P = S.pager;
+  P.held_data.push_back({n, count, std::string(bytes)});
+  for (int32_t r = n; r < n + count; ++r) P.held_data_of[r] = static_cast<uint32_t>(P.held_data.size());
+  // The data file's length as this open's writes make it.
+  S.data_length = std::max<int64_t>(S.data_length, static_cast<int64_t>(n + count - 1) * S.HEADER_BUFFER.record_length);
+}
+
+void write_data_record(int32_t n, std::string_view bytes) { write_data_records(n, 1, bytes); }
+
+std::string index_head() {
+  std::string head;
+  head.reserve(static_cast<size_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH);
+  for (int64_t n = 1; n < FIRST_NODE; ++n) {
+    const unsigned char* p = index_record(n);
+    if (p)
+      head.append(reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH);
+    else
+      head.append(INDEX_RECORD_LENGTH, '\0');
+  }
+  std::fill(head.begin() + 516, head.begin() + 520, '\0');
+  return head;
+}
+
+void check_as_reached(bool on) { pager().reach = on; }
+
+bool checking_as_reached() { return pager().reach; }
+
+void tree_fault(int code, int line) {
+  const PagerState& P = pager();
+  if (P.reach && !P.trial) throw DamageMet{line};
+  throw TreeError{code, line};
 }
 
 const unsigned char* keep_index_record(int64_t n, std::string_view bytes) {
@@ -257,6 +326,7 @@ const unsigned char* index_record(int64_t n) {
     // and keeps its writes here too), and never read in place: a mapping of a file that
     // another client cuts would end the program.
     if (static_cast<size_t>(n) < P.kept_slot.size() && P.kept_slot[static_cast<size_t>(n)] != 0) return kept_record(P, n);
+    read_hook();
     std::string bytes;
     check_file(plat::get_bytes(S.INDEX_FILENO, (n - 1) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH, bytes),
                S.INDEX_FILENO, "QDB");
@@ -285,7 +355,13 @@ std::string_view data_record(int32_t n, std::string& scratch) {
   PagerState& P = S.pager;
   const int64_t reclen = S.HEADER_BUFFER.record_length;
   if (n < 1 || reclen < 1 || S.DATA_FILENO == 0) return {};
+  if (const auto held = P.held_data.empty() ? P.held_data_of.end() : P.held_data_of.find(n); held != P.held_data_of.end()) {
+    const PagerState::HeldData& h = P.held_data[held->second - 1];
+    return std::string_view(h.bytes).substr(static_cast<size_t>(n - h.first) * static_cast<size_t>(reclen),
+                                            static_cast<size_t>(reclen));
+  }
   if (S.TABLE_ON_SERVER) {
+    read_hook();
     check_file(plat::get_bytes(S.DATA_FILENO, (n - 1) * reclen, static_cast<size_t>(reclen), scratch), S.DATA_FILENO,
                "QDB");
     if (scratch.empty()) return {};
@@ -315,12 +391,54 @@ NodeView node_at(int32_t n, int line) {
   }
   // Records 1 to 17 are the header and the key definitions: a node number below them is damage.
   const unsigned char* p = n >= FIRST_NODE ? index_record(n) : nullptr;
-  if (!p) throw TreeError{ERR_RECORD, line};
+  if (!p) {
+    if (P.reach) throw DamageMet{line};
+    throw TreeError{ERR_RECORD, line};
+  }
+  // Checked at its first read in an open that checks as it reaches; the batch's own writes are
+  // what it made of nodes it checked.
+  if (P.reach && !checked_now(P.node_checked, n)) check_node(n, NodeView{p});
   if (P.visit_log) P.visit_log->push_back(n);
   // A walk looks at a key first and then at its child number 900 bytes on: both lines are
   // asked for at once (a deep walk waits mostly for memory).
   __builtin_prefetch(p + 900);
   return NodeView{p};
+}
+
+NodeView root_at(int32_t n, int line) {
+  const NodeView nd = node_at(n, line);
+  const QdbState& S = qdb_state();
+  if (S.pager.reach && !S.pager.trial && nd.empty_slot(0) && S.data_length > 0) throw DamageMet{line};
+  return nd;
+}
+
+namespace {
+
+// The node that an entry with key `bound` led to, read as nd: at its first read in an open that
+// checks as it reaches, it holds an entry, and none above the bound (the rules of a node
+// reached through a child entry, as the look at the whole table checks them).
+void check_bound(int32_t n, NodeView nd, const unsigned char* bound, int line) {
+  PagerState& P = pager();
+  if (!P.reach || P.trial || checked_now(P.node_bounded, n)) return;
+  if (nd.empty_slot(0)) throw DamageMet{line};
+  for (int i = 0; i < NODE_SLOTS && !nd.empty_slot(i); ++i)
+    if (std::memcmp(nd.key(i), bound, KEY_LENGTH) > 0) throw DamageMet{line};
+  mark_now(P.node_bounded, n);
+}
+
+}  // namespace
+
+NodeView child_at(NodeView parent, int i, int line) {
+  const int32_t n = parent.child(i);
+  const NodeView nd = node_at(n, line);
+  check_bound(n, nd, parent.key(i), line);
+  return nd;
+}
+
+void read_child_or_throw(int32_t n, const uint8_t* bound, IndexNode& out, int line) {
+  const NodeView nd = node_at(n, line);
+  check_bound(n, nd, bound, line);
+  nd.decode(out);
 }
 
 void read_node_or_throw(int32_t n, IndexNode& out, int line) { node_at(n, line).decode(out); }
@@ -353,6 +471,10 @@ void write_node(int32_t n, const IndexNode& node) {
   // the pieces of the rewrite (commit_index_writes).
   if (now && n >= FIRST_NODE && n < P.fresh_from && !is_held(P, n)) note_before(P, n, now);
   hold_index_record(n, record);
+  if (P.reach) {
+    mark_now(P.node_checked, n);
+    mark_now(P.node_bounded, n);
+  }
   if (n > P.index_records) P.index_records = n;
   if (n >= 0) {
     if (static_cast<size_t>(n) >= P.node_written.size()) P.node_written.resize(static_cast<size_t>(n) + 1 + P.node_written.size() / 2);
@@ -370,6 +492,16 @@ void write_header() {
 void commit_index_writes() {
   QdbState& S = qdb_state();
   PagerState& P = S.pager;
+  // The batch's data records first, as it wrote them: one write each (a run in one), in order.
+  // The data file is flushed below before any index write that may list them.
+  for (const PagerState::HeldData& h : P.held_data) {
+    if (h.count == 1)
+      put_rec(S.DATA_FILENO, h.first, h.bytes);
+    else
+      put_run(S.DATA_FILENO, h.first, h.count, h.bytes);
+  }
+  P.held_data.clear();
+  P.held_data_of.clear();
   if (P.dirty_nodes.empty() && !P.header_dirty) return;
   auto held = [&P](int64_t n) {
     return std::string_view(reinterpret_cast<const char*>(kept_record(P, n)), INDEX_RECORD_LENGTH);

@@ -10,9 +10,16 @@
 //   - reads see the table as this open holds it: on a local disk in place, through the files'
 //     shared mappings (plat::file_view, the machine's one cache of them, never stale); on a file
 //     server with plain reads once the table is held, each record kept for this open only;
-//   - a batch's index writes (nodes and header) are held in memory and seen by its reads, and
-//     reach the file only at commit_index_writes, in the order that keeps the records through a
-//     power cut; a node write of the bytes the node holds already is left out;
+//   - in an open that checks the table as the work reaches it (its files changed since they were
+//     last looked at whole, as other desktops' finished batches change them: verify.cpp), every
+//     node a work reads keeps the rules of a sound tree that one node and the entry leading to
+//     it can show, checked at its first read in the open; one that breaks them throws DamageMet
+//     before anything read of it is used;
+//   - a batch's writes (data records, nodes and header) are held in memory and seen by its
+//     reads, and reach the files only at commit_index_writes, in the order that keeps the records
+//     through a power cut (the data records in the order they were written, then the index): a
+//     batch that stops before it (damage met, a failed read) has written nothing; a node write of
+//     the bytes the node holds already is left out;
 //   - a record it hands out stays readable until the next forget_pages (a trial node: until its
 //     next trial write); after a write of that record it may show it before or after the write,
 //     so a caller that writes reads again;
@@ -26,6 +33,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +84,19 @@ struct PagerState {
   std::vector<uint64_t> node_written;
   // Where node_at notes the nodes it reads (nullptr: nowhere).
   std::vector<int32_t>* visit_log = nullptr;
+  // This open checks what it reaches (check_as_reached), and by node the generation in which
+  // its own rules and the bound of the entry that led to it were checked.
+  bool reach = false;
+  std::vector<uint32_t> node_checked, node_bounded;
+  // A batch's data writes, held until commit_index_writes in the order they were made (one
+  // record, or a run of records back to back), and by data record the latest that holds it
+  // (1 + its place). A deque: a write held stays where it is (data_record hands out its bytes).
+  struct HeldData {
+    int32_t first = 0, count = 0;
+    std::string bytes;
+  };
+  std::deque<HeldData> held_data;
+  std::unordered_map<int32_t, uint32_t> held_data_of;
 };
 
 // --- one open of a table
@@ -96,18 +117,33 @@ void begin_writes_at(int32_t n);
 // Index record n in place (the batch's held copy once it wrote it), nullptr when n lies outside
 // the file.
 const unsigned char* index_record(int64_t n);
-// Data record n in place (in `scratch` when the file ends inside it or the table is on a file
-// server); empty when n lies outside the data file.
+// Data record n as the batch wrote it last, else in place (in `scratch` when the file ends
+// inside it or the table is on a file server); empty when n lies outside the data file.
 std::string_view data_record(int32_t n, std::string& scratch);
 // Keeps `bytes` as index record n for this open (a file server's read or write); the kept copy.
 const unsigned char* keep_index_record(int64_t n, std::string_view bytes);
-// Writes data record n to the data file at once (the records are on the disk before the
-// entries that list them: commit_index_writes flushes them first). Raises the run-time error of
-// a failed write.
+// Writes data record n: held until commit_index_writes, which writes it before anything of the
+// index (the records are on the disk before the entries that list them).
 void write_data_record(int32_t n, std::string_view bytes);
 // Writes `count` adjacent data records from n on, whole and back to back in `bytes`, as one
-// write at once (as write_data_record each, in their order, with no flush between them).
+// write (as write_data_record each, in their order, with no flush between them).
 void write_data_records(int32_t n, int32_t count, std::string_view bytes);
+// The index records 1 to 17 (header and key definitions) as the open table holds them, with the
+// next free node (the one field a batch changes) as zero bytes.
+std::string index_head();
+
+// --- checks as a work reaches the table (an open whose files changed since their last look)
+// What a work met that a sound table does not hold (or, for an empty root beside records, may
+// not): the work stops before it has written anything, and the table is looked at whole.
+struct DamageMet {
+  int line;
+};
+// This open checks what the work reaches (set by the open, off at the next forget_pages).
+void check_as_reached(bool on);
+bool checking_as_reached();
+// A fault of a tree met by a walk: DamageMet in an open that checks as it reaches (outside the
+// trial copy), else the internal error (TreeError code, line).
+[[noreturn]] void tree_fault(int code, int line);
 
 // --- nodes
 // An index node read in place: the fields of IndexNode without decoding the record.
@@ -136,8 +172,20 @@ struct TreeError {
   int line;
 };
 // Node n as the open table holds it now: the trial copy, or the index file in place; noted in
-// the visit log. Throws TreeError (ERR_RECORD, line) when n is no node of the file.
+// the visit log. Throws TreeError (ERR_RECORD, line) when n is no node of the file. In an open
+// that checks as it reaches, a node of the file read for the first time must keep its used
+// slots first, the key of each entry that is no child entry at or below the key after it, and
+// its live records inside the data file; else (or when n is no node) DamageMet.
 NodeView node_at(int32_t n, int line);
+// Node n reached as the root of a tree: as node_at; a root that holds nothing beside a data file
+// that holds records is taken for damage there (trees emptied; the look at the whole table
+// tells it from a table whose records were all deleted and repaired).
+NodeView root_at(int32_t n, int line);
+// The node that entry i of `parent` leads to: as node_at; there, at its first read, it must
+// hold an entry and no key above the entry's.
+NodeView child_at(NodeView parent, int i, int line);
+// As child_at, for a child read through a decoded parent whose entry had key `bound`.
+void read_child_or_throw(int32_t n, const uint8_t* bound, IndexNode& out, int line);
 // Node n decoded into out, as node_at reads it (TreeError likewise).
 void read_node_or_throw(int32_t n, IndexNode& out, int line);
 // Node n decoded into out; false when n is no node of the file.

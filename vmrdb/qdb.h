@@ -195,6 +195,9 @@ void set_write_hook(std::function<void()> hook);
 // Called by every table open after it has read the index header and before it takes the
 // data file (a test lets another writer work in between).
 void set_open_hook(std::function<void()> hook);
+// Called before every read of an index or data record that the library makes of a table on a
+// file server (a test cuts a file under a held table).
+void set_read_hook(std::function<void()> hook);
 // Called right before the library shows a box (a test looks at what is held at that moment).
 void set_box_hook(std::function<void()> hook);
 // While on, an open takes a table's files as sound without looking at their structure: for
@@ -202,6 +205,11 @@ void set_box_hook(std::function<void()> hook);
 void take_files_as_sound(bool on);
 // Forgets which tables' files were found sound: the next open of each looks at them whole.
 void forget_sound_files();
+// How often an open has looked at a table's files whole since the library's state was new.
+int64_t whole_looks();
+// While on, this process's finished batches leave their tables as another desktop's batches
+// would: the next open finds the files changed since it took them as sound.
+void take_own_batches_as_others(bool on);
 
 // What the library holds, for tests that look at it or act between its steps as another
 // process would. Copies: nothing of the library's state is handed out.

@@ -64,28 +64,38 @@ float select(const std::string& table_name, int16_t key_number, std::span<const 
     leave_empty_transaction(data_path);
     return 0.0f;
   };
-  // A refused open has named what is in the way; the selection leaves it as it is.
-  if (const int16_t opened = QDB_LOCK_OPEN(data_path); opened == QDB_REFUSED) {
-    QDB_CLOSE();
-    return 0;
-  } else if (!qdb_opened(opened)) {
-    return fail();
-  }
-  note_bound_key(data_path, key_number);
-  if (!ext && S.data_length <= 0) {  // no record in the data file
-    S.last_select = SelectOutcome::Empty;
-    return fail();
-  }
-  S.failed_error = 0;
-  S.failed_file.clear();
+  // Damage met on the way (a table changed since its last look, checked as the scan reaches
+  // it) stops the scan: it runs once more, through an open that looks at the table whole, which
+  // tells the damage (or finds the table sound).
   bool found = false;
-  try {
-    found = qdb_positioned(search(key_number, ranges, ext));
-  } catch (const plat::RuntimeError& e) {
-    // A file that cannot be read: the table is released before the box tells it.
-    abandon_table(e.number);
-    leave_empty_transaction(data_path);
-    return 0;
+  for (int round = 0;; ++round) {
+    // A refused open has named what is in the way; the selection leaves it as it is.
+    if (const int16_t opened = open_for_work(data_path, true); opened == QDB_REFUSED) {
+      QDB_CLOSE();
+      if (round > 0) leave_empty_transaction(data_path);  // not the scan that met the damage
+      return 0;
+    } else if (!qdb_opened(opened)) {
+      return fail();
+    }
+    note_bound_key(data_path, key_number);
+    if (!ext && S.data_length <= 0) {  // no record in the data file
+      S.last_select = SelectOutcome::Empty;
+      return fail();
+    }
+    S.failed_error = 0;
+    S.failed_file.clear();
+    try {
+      found = qdb_positioned(search(key_number, ranges, ext));
+      break;
+    } catch (const DamageMet&) {
+      leave_on_damage();
+      if (round > 0) return fail();
+    } catch (const plat::RuntimeError& e) {
+      // A file that cannot be read: the table is released before the box tells it.
+      abandon_table(e.number);
+      leave_empty_transaction(data_path);
+      return 0;
+    }
   }
   // The tree procedures flag an internal error of their last call; a scan that ended on one
   // stopped early, whatever it copied.
@@ -181,7 +191,10 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   // What a writer killed half-way leaves behind is passed over: an entry whose record is
   // missing or deleted (zero bytes) or no longer builds the entry's key (an update or a
   // deletion cut short), and a record met a second time or a key below the range (a split
-  // cut short leaves part of a node reachable twice). A sound tree has none of these.
+  // cut short leaves part of a node reachable twice). A sound tree has none of the first
+  // three, and a table checked as the scan reaches it (whose writers' remains were repaired
+  // before the open) takes them for damage.
+  const bool checked = checking_as_reached();
   constexpr size_t WINDOW = 4096;
   // Reading through a gap of up to 16 KB costs less than a read of its own.
   const int64_t gap = std::max<int64_t>(1, 16384 / reclen);       // records skipped inside one read
@@ -223,13 +236,17 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
       while (b < order.size() && hits[order[b]].record - hits[order[b - 1]].record <= gap &&
              hits[order[b]].record - first < span)
         ++b;
+      if (first < 1 && checked) throw DamageMet{__LINE__};
       if (first >= 1) {
         const int64_t count = hits[order[b - 1]].record - first + 1;
         check_file(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run),
                    S.DATA_FILENO, "QDB");
         for (size_t c = a; c < b; ++c) {
           const size_t at = static_cast<size_t>(hits[order[c]].record - first) * reclen;
-          if (at + reclen > run.size()) continue;  // past the end of the file
+          if (at + reclen > run.size()) {  // past the end of the file
+            if (checked) throw DamageMet{__LINE__};
+            continue;
+          }
           std::memcpy(records.data() + order[c] * reclen, run.data() + at, static_cast<size_t>(reclen));
           present[order[c]] = true;
         }
@@ -243,9 +260,15 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
         copied_records.resize(static_cast<size_t>(hit.record) + 1 + copied_records.size() / 2);
       if (copied_records[static_cast<size_t>(hit.record)]) continue;
       rec.assign(records, h * reclen, static_cast<size_t>(reclen));
-      if (deleted_record(rec)) continue;
+      if (deleted_record(rec)) {
+        if (checked) throw DamageMet{__LINE__};
+        continue;
+      }
       if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hit.scramble);
-      if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) continue;
+      if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) {
+        if (checked) throw DamageMet{__LINE__};
+        continue;
+      }
       if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, *lower, *upper)) continue;
       copied_records[static_cast<size_t>(hit.record)] = true;
       copied_list.push_back(hit.record);
@@ -313,7 +336,7 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
   if (known) {
     S.KEYDEF_BUFFER = *known;
   } else {
-    if (!qdb_opened(QDB_OPEN(data_path))) return 0;
+    if (!qdb_opened(open_for_work(data_path, false))) return 0;
     opened = true;
     load_key_definition(key_number, S.KEYDEF_BUFFER);
     note_bound_key(data_path, key_number);

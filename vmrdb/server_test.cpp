@@ -131,37 +131,44 @@ TEST_P(Server, ATableFileCutUnderAReaderIsToldNeverACrash) {
 
 // On a file server nothing is mapped: an index cut while a batch holds the table (someone
 // outside the locks) makes the next read of a node come back short, which ends the batch
-// with the library's error naming the file, left for the repair. (On a local disk the program
-// that cuts a file in place under a held table, outside the locks, is not provided for: the
-// machine's one cache is read in place there.)
+// with the library's error naming the file. The batch wrote nothing (its writes wait for its
+// end), so no repair builds an index from what is left: the next open tells the cut index. (On
+// a local disk the program that cuts a file in place under a held table, outside the locks, is
+// not provided for: the machine's one cache is read in place there.)
 TEST_F(FileServer, AnIndexCutUnderAHeldTableEndsTheBatchWithItsError) {
   std::vector<std::string> records;
   for (int i = 0; i < 300; ++i) records.push_back(rec(i, i % 2 ? "AA" : "BB"));
   ASSERT_NO_FATAL_FAILURE(insert_all(records));
-  const std::string idx = DATA_PATH + ".IDX";
-  int writes = 0;
-  // The first record's insertion has read its nodes and written its record (the flag first)
-  // when the index loses every node but the roots; the second record lies elsewhere in the
-  // trees.
-  testing::set_write_hook([&] {
-    if (++writes == 2) cut(idx, static_cast<uintmax_t>(FIRST_NODE + 1) * INDEX_RECORD_LENGTH);
+  const std::string idx = DATA_PATH + ".IDX", dat = DATA_PATH + ".DAT";
+  const std::string data_before = bytes_of(dat);
+  // The first record's insertion reads the root of key 1 when the index loses every node but
+  // the roots.
+  int reads = 0;
+  testing::set_read_hook([&] {
+    if (++reads == 1) cut(idx, static_cast<uintmax_t>(FIRST_NODE + 1) * INDEX_RECORD_LENGTH);
   });
   EXPECT_EQ(insert(TABLE, {rec(299, "BB", 'n'), rec(0, "AA", 'n')}), 0);
-  testing::set_write_hook(nullptr);
+  testing::set_read_hook(nullptr);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text, plat::from_utf8("ファイルの読み書きでエラーが発生しました") + "\r" + idx + "\r" +
                                    plat::from_utf8("エラー番号: ") + std::to_string(plat::ERR_INPUT_PAST_END));
   const testing::Files S = testing::files();
   EXPECT_EQ(S.INDEX_FILENO + S.DATA_FILENO + S.TRAN_FILENO, 0);
-  std::string catalogue = bytes_of(CATALOGUE);
-  EXPECT_EQ(catalogue[512 + 508], 1) << "left for the repair";
+  EXPECT_EQ(bytes_of(CATALOGUE)[512 + 508], 0) << "nothing written";
+  EXPECT_EQ(bytes_of(dat), data_before);
+  env.boxes.clear();
+  EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), 0);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text, plat::from_utf8("インデックスファイルが途中で切れています") + "\r" + idx + "\r" +
+                                   plat::from_utf8("DataBaseフォルダをバックアップから戻してください"));
 }
 
 // Another process writes the table between two opens of this one: splits in the deep tree of
 // one key-2 value, updates moving records to another value, deletions. This process had read
 // the table before (nodes, descents of the deep tree, the header); what it does afterwards acts
 // on the table as the other left it: every key lists exactly what both wrote, and the files
-// pass the structural check.
+// pass the structural check. It checks the table as its work reaches it, never reading it whole
+// again, and takes nothing the other left for damage.
 TEST_P(Server, WhatAnOpenReadIsNotUsedAfterAnotherProcessWrote) {
   std::map<int, std::string> model;
   std::vector<std::string> first;
@@ -171,6 +178,7 @@ TEST_P(Server, WhatAnOpenReadIsNotUsedAfterAnotherProcessWrote) {
   // This process reads the table: the deep tree of "AA", and every key.
   ASSERT_EQ(select(TABLE, 2, "GROUP", "AA").size(), 400u);
   ASSERT_EQ(select(TABLE, 1, "CODE", "").size(), 400u);
+  const int64_t looks = testing::whole_looks();
 
   // The other process: 200 more under "AA", 50 moved to "BB", 50 deleted.
   std::vector<std::string> more, moved, gone;
@@ -218,6 +226,7 @@ TEST_P(Server, WhatAnOpenReadIsNotUsedAfterAnotherProcessWrote) {
     EXPECT_EQ(got, in_group);
   }
   EXPECT_TRUE(env.boxes.empty());
+  EXPECT_EQ(testing::whole_looks(), looks);
   EXPECT_EQ(check_table_files(DATA_PATH).problems, std::vector<std::string>{});
 }
 

@@ -162,30 +162,6 @@ bool roots_sound(int64_t records) {
   return true;
 }
 
-// Were the open table's files found sound in this state (or left so by this process's own
-// batches since)?
-bool sound_as_verified(const plat::FileStamp& index, const plat::FileStamp& data) {
-  const QdbState& S = qdb_state();
-  for (const QdbState::VerifiedTable& v : S.verified)
-    if (v.table == S.table_id) return v.index == index && v.data == data;
-  return false;
-}
-
-// The open table's files are sound in this state.
-void note_verified(const plat::FileStamp& index, const plat::FileStamp& data) {
-  QdbState& S = qdb_state();
-  for (QdbState::VerifiedTable& v : S.verified)
-    if (v.table == S.table_id) {
-      v.index = index;
-      v.data = data;
-      return;
-    }
-  // A few tables at a time (the application has seven): the oldest goes first.
-  constexpr size_t KEPT = 16;
-  if (S.verified.size() == KEPT) S.verified.erase(S.verified.begin());
-  S.verified.push_back({S.table_id, index, data});
-}
-
 bool damage_told(const plat::FileStamp& index, const plat::FileStamp& data) {
   const QdbState& S = qdb_state();
   return S.told.table == S.table_id && S.told.index == index && S.told.data == data &&
@@ -201,6 +177,7 @@ void note_damage_told(const plat::FileStamp& index, const plat::FileStamp& data)
 // damage is; the open's result stays 1, as for a missing index. (A missing file is left to the
 // caller's words: the application makes every missing index at its start, or stops there.)
 int16_t empty_index(const std::string& file) {
+  forget_sound();
   close_table_files();
   const plat::FileStamp none;
   if (!damage_told(none, none)) show_file_box(texts().index_empty, file + "\r" + texts().restore_backup);
@@ -211,6 +188,7 @@ int16_t empty_index(const std::string& file) {
 // Refuses the table being opened: its files are closed first, then the box names the file
 // (and, for files that are not the table's, says what brings the table back).
 int16_t refuse(const std::string& words, const std::string& file, bool restore = false) {
+  forget_sound();  // whatever puts the files right again is looked at whole
   close_table_files();
   show_file_box(words, restore ? file + "\r" + texts().restore_backup : file);
   return QDB_REFUSED;
@@ -218,10 +196,12 @@ int16_t refuse(const std::string& words, const std::string& file, bool restore =
 
 // One open of a table under way: its files, and what its steps share: the waits spent on
 // file-access conflicts and on a held table (five at most), whether the user said to go on
-// over a held table, and whether the rebuild the user asked for over damage was made.
+// over a held table, and whether the rebuild the user asked for over damage was made. `work`:
+// the open of a selection, a batch or the library's own short reads, which check the table as
+// they reach it (verify.cpp); the other opens look at a table whole whenever its files changed.
 struct Opening {
   std::string data_path, idx, dat, trn;
-  bool lock = false;
+  bool lock = false, work = false;
   int counter = 0;
   bool asked = false, rebuilt = false;
 };
@@ -366,7 +346,8 @@ std::optional<int16_t> take_index_anew(Opening& o) {
 }
 
 // Step 4: reads the held table's header and flag again and looks at its files (their lengths
-// against the header, and their structure once for each state of the files). The open's
+// against the header, and their structure as verify.cpp decides: whole, as the work reaches
+// it, or not at all). The open's
 // result, or nullopt when the table is opened again from step 1 (a writer that ended left the
 // flag set, or the user had the index rebuilt).
 std::optional<int16_t> check_held_table(Opening& o) {
@@ -398,15 +379,21 @@ std::optional<int16_t> check_held_table(Opening& o) {
     }
     return refuse(r->words, r->data_file ? o.dat : o.idx, true);
   }
-  // The structure, looked at whole once for each state of the files: a table found sound,
-  // or written since only by this process's own finished batches, is not looked at again.
-  if (look && !sound_as_verified(index_stamp, data_stamp)) {
+  // The structure: looked at whole, or checked as the work reaches it, or neither (verify.cpp).
+  const Look what = look ? look_needed(index_stamp, data_stamp, index_length, o.work) : Look::None;
+  if (what == Look::AsReached) {
+    note_sound(index_stamp, data_stamp, false);
+    check_as_reached(true);
+  }
+  if (what == Look::Whole) {
+    ++S.whole_looks;
     if (!roots_sound(index_length / INDEX_RECORD_LENGTH)) {
       close_table_files();
       end_on_damaged_header(texts().index_damaged, o.idx);
     }
     const std::optional<Damage> damage = check_table(index_length, data_length);
     if (damage) {
+      forget_sound();  // until a look finds the table sound again
       close_table_files();
       if (!damage_told(index_stamp, data_stamp) && damage->repairable && !o.rebuilt) {
         if (ask_yes(damage->words + "\r" + damage->what + "\r" + damage->file + "\r" + texts().ask_rebuild)) {
@@ -420,7 +407,7 @@ std::optional<int16_t> check_held_table(Opening& o) {
       note_damage_told(index_stamp, data_stamp);
       return QDB_REFUSED;
     }
-    note_verified(index_stamp, data_stamp);
+    note_sound(index_stamp, data_stamp, true, index_head());
   }
   S.KEY_FILE_READY = true;
   S.LOCK_HELD = o.lock;
@@ -432,7 +419,7 @@ std::optional<int16_t> check_held_table(Opening& o) {
 
 // Opens the table of data_path (QDB_OPEN, QDB_LOCK_OPEN) in the steps above, from step 1 again
 // while step 4 asks for it.
-int16_t open_table(const std::string& data_path, bool lock) {
+int16_t open_table(const std::string& data_path, bool lock, bool work) {
   QdbState& S = qdb_state();
   S.LOCK_HELD = false;
   S.FLAG_SET = false;
@@ -442,6 +429,7 @@ int16_t open_table(const std::string& data_path, bool lock) {
   Opening o;
   o.data_path = data_path;
   o.lock = lock;
+  o.work = work;
   o.idx = data_path + ".IDX";
   o.dat = data_path + ".DAT";
   o.trn = transaction_path(data_path);
@@ -603,6 +591,7 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   if (!fits_path_field(idx) || !fits_path_field(dat)) return 0;
   S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
   S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
+  forget_sound();  // the table made anew is looked at whole
   // The files are made anew: whatever is there goes (a link is removed, never followed).
   for (const std::string& path : {idx, dat}) {
     const int err = plat::delete_file(path);
@@ -660,11 +649,28 @@ int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef) {
 
 // Opens the current table for reading: 0, 1 index file missing or holding no record (a box names
 // the latter), 2 data file missing, QDB_REFUSED (a box named the file).
-int16_t QDB_OPEN(const std::string& data_path) { return open_table(data_path, false); }
+int16_t QDB_OPEN(const std::string& data_path) { return open_table(data_path, false, false); }
 
 // Opens the current table for writing (data and transaction files not shared; the in-use flag
 // is set at the first write): 0, 1 index file missing, 2 data file missing, QDB_REFUSED.
-int16_t QDB_LOCK_OPEN(const std::string& data_path) { return open_table(data_path, true); }
+int16_t QDB_LOCK_OPEN(const std::string& data_path) { return open_table(data_path, true, false); }
+
+namespace detail {
+
+int16_t open_for_work(const std::string& data_path, bool lock) { return open_table(data_path, lock, true); }
+
+void leave_on_damage() {
+  QdbState& S = qdb_state();
+  forget_sound();
+  // Nothing of the work reached the files (a batch's writes are held until its end), so no
+  // flag was set either.
+  close_table_files();
+  show_pending_boxes();
+  S.failed_error = 0;
+  S.failed_file.clear();
+}
+
+}  // namespace detail
 
 namespace detail {
 
@@ -682,10 +688,12 @@ void release_table() {
   if (S.LOCK_HELD && S.TABLE_WRITTEN) {
     flush_written_data();
     flush_written_index();
-    // A finished batch keeps a sound table sound: its files as it leaves them need no look.
+    // A finished batch keeps a sound table sound: its files as it leaves them are taken as
+    // the open took them (looked at whole, or checked as reached).
     plat::FileStamp index, data;
-    if (S.VERIFIED_OPEN && plat::file_stamp(S.INDEX_FILENO, index) == 0 && plat::file_stamp(S.DATA_FILENO, data) == 0)
-      note_verified(index, data);
+    if (S.VERIFIED_OPEN && !own_batches_as_others() && plat::file_stamp(S.INDEX_FILENO, index) == 0 &&
+        plat::file_stamp(S.DATA_FILENO, data) == 0)
+      note_sound(index, data, std::nullopt);
   }
   if (S.LOCK_HELD && S.FLAG_SET && S.CATALOGUE_FILENO > 0) {
     write_flag(0);

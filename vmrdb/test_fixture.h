@@ -46,7 +46,9 @@ class QdbTest : public ::testing::Test {
     vmrdb::testing::set_write_hook(nullptr);
     vmrdb::testing::set_open_hook(nullptr);
     vmrdb::testing::set_box_hook(nullptr);
+    vmrdb::testing::set_read_hook(nullptr);
     vmrdb::testing::take_files_as_sound(false);
+    vmrdb::testing::take_own_batches_as_others(false);
     vmrdb::testing::reset();
     plat::close_all_files();
   }

@@ -59,8 +59,9 @@ void record_cursor(int32_t N, int i, int L) {
 void descend(int32_t N, int i, int& L, int line) {
   QdbState& S = qdb_state();
   if (L + 1 >= PATH_LEVELS) {
+    // No tree a writer leaves is this deep (an insertion that would go deeper is refused).
     L = L + 1;
-    throw TreeError{ERR_BOUNDS, line};
+    tree_fault(ERR_BOUNDS, line);
   }
   S.PATH_NODE[L] = N;
   S.PATH_POS[L] = static_cast<int16_t>(i);
@@ -179,7 +180,7 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
     load_key_definition(k, S.KEYDEF_BUFFER);
     N = S.KEYDEF_BUFFER.root_node;
     if (!in_trial()) resume_descent(S, k, K, N, L);
-    nd = node_at(N, __LINE__);
+    nd = L == 0 ? root_at(N, __LINE__) : node_at(N, __LINE__);
     note_level(L);
     for (;;) {
       int c = -key_cmp(nd, i, K);  // K against ENTRY_KEY(i)
@@ -187,8 +188,9 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
         if (nd.child(i) != 0) {
           descend(N, i, L, __LINE__);
           note_level(L);
+          const NodeView child = child_at(nd, i, __LINE__);
           N = nd.child(i);
-          nd = node_at(N, __LINE__);
+          nd = child;
           i = 0;
           continue;
         }
@@ -258,7 +260,11 @@ NodeView step_next(QdbState& S, int& L, NodeView& last) {
       if (!nd.empty_slot(i)) {
         if (nd.child(i) != 0) {
           descend(N, i, L, __LINE__);
+          const NodeView child = child_at(nd, i, __LINE__);
           N = nd.child(i);
+          nd = child;
+          last = nd;
+          loaded = N;
           i = 0;
           continue;
         }
@@ -351,9 +357,10 @@ void QDB_SHIFT_IN(const IndexKey& key) {
   for (;;) {
     int32_t child = S.NODE_BUFFER.CHILD_NODE[p - 1];
     if (child == 0) return;
+    const std::array<uint8_t, KEY_LENGTH> bound = S.NODE_BUFFER.ENTRY_KEY[p - 1];
     S.NODE_BUFFER.set_key(p - 1, key);
     write_node(S.CURSOR_NODE, S.NODE_BUFFER);
-    read_node_or_throw(child, S.NODE_BUFFER, __LINE__);
+    read_child_or_throw(child, bound.data(), S.NODE_BUFFER, __LINE__);
     S.CURSOR_NODE = child;
     note_level(++level);
     if (level >= PATH_LEVELS) throw TreeError{ERR_BOUNDS, __LINE__};
@@ -679,7 +686,9 @@ bool find_entry_of_record(int k, const IndexKey& K, int32_t n, int32_t& node, in
     const QdbState::SeenEntry e = (*seen)[n];
     if (const unsigned char* p =
             e.node >= FIRST_NODE && e.slot >= 0 && e.slot < NODE_SLOTS ? index_record(e.node) : nullptr) {
-      const NodeView held{p};
+      // In an open that checks as it reaches, the node keeps a node's own rules before its
+      // entry is taken.
+      const NodeView held = checking_as_reached() ? node_at(e.node, __LINE__) : NodeView{p};
       if (held.child(e.slot) == 0 && held.data(e.slot) == n && key_cmp(held, e.slot, K) == 0) {
         node = e.node;
         slot = e.slot;

@@ -1,8 +1,36 @@
-// The look at a table's files before it is used: what the structure shows, checked whole once
-// for each state of the files (their stamps), so that a table that a copy, a cut, a swapped
+// The look at a table's files before it is used, so that a table that a copy, a cut, a swapped
 // file or a failing disk damaged (damage no writer of ours leaves: a writer that ended in the
 // middle of a batch leaves the in-use flag set, and the repair rebuilds) is never read as a
-// smaller or an empty one, nor written into.
+// smaller or an empty one, nor written into where it is damaged.
+//
+// What an open looks at (look_needed), once it holds the table and found its flag clear:
+//   - the files whole (check_table, the rules below): at the program's first open of the table;
+//     whenever what the open finds cannot have come from finished batches on the files of the
+//     last look: another index or data file than then (a repair, a copy put in place), a file
+//     shorter than then, a time of change earlier than then, index records 1 to 17 (the header
+//     and the key definitions, which no batch changes but for the next free node) other than
+//     then, an index longer or shorter than its next free node says; after the look found damage
+//     (until a look finds the table sound); after a work met damage (below); and, at every change
+//     of the files, for the library's opens that callers make themselves (QDB_OPEN and
+//     QDB_LOCK_OPEN, after which they walk the trees on their own);
+//   - nothing: the files as the last look left them, or as this process's own finished batches
+//     left them since (a finished batch keeps a sound table sound);
+//   - the files as the work reaches them, for a selection, a batch and the library's short reads
+//     (key bounds, transaction files), when the files changed since the last look as batches
+//     change them (other desktops' batches; a finished batch keeps the crash model's order, and
+//     a sound table sound). Nothing more is read for it: every node the work reads is checked at
+//     its first read in the open (pager.cpp: used slots first, a data entry's key at or below
+//     the next key, live records inside the data file, a child that holds entries and none above
+//     the key of the entry leading to it, no root empty beside a data file that holds records, no
+//     path deeper than 4096 levels), and every entry whose record it takes (the record not zero
+//     bytes and building the entry's key; an update's or deletion's record listed under each
+//     key). A rule broken throws DamageMet before anything read is used and before anything is
+//     written (a batch holds its writes until its end): the work runs again, and its open looks
+//     at the files whole and tells the damage as the look at the first open does.
+// So damage that leaves one of these signs is found at the next open, and damage in a part of a
+// table that a work reaches is found by that work; bytes changed in place where no work reaches,
+// while other desktops' batches change the same files (by a program outside the table's locks,
+// or a failing disk), are found at the next start of the program.
 //
 // A table's files are sound when (one procedure below for each rule, in the order they run):
 //   - walk_trees: every key's tree, walked from its root, reaches only nodes of the index file
@@ -244,9 +272,80 @@ bool rebuild_keeps_every_record(const Files& f, const Walk& w, std::vector<int16
   return true;
 }
 
+// The look noted of the open table, or nullptr.
+QdbState::VerifiedTable* verified_table() {
+  QdbState& S = qdb_state();
+  for (QdbState::VerifiedTable& v : S.verified)
+    if (v.table == S.table_id) return &v;
+  return nullptr;
+}
+
+// Can finished batches have taken a file from the stamp `was` to `now`? The same file, no shorter
+// (a batch appends records and nodes, and zeroes or rewrites them in place), and its times of
+// change not set back: a copy put in place with its old times (a restore that keeps them) sets
+// them back by far more than the two seconds allowed, which are for file servers that take
+// the times from the clocks of the desktops that write (those of an office differ by less).
+bool moved_on(const plat::FileStamp& was, const plat::FileStamp& now) {
+  constexpr int64_t CLOCKS_DIFFER_NS = INT64_C(2'000'000'000);
+  return was.dev == now.dev && was.ino == now.ino && now.size >= was.size &&
+         now.mtime_ns >= was.mtime_ns - CLOCKS_DIFFER_NS && now.ctime_ns >= was.ctime_ns - CLOCKS_DIFFER_NS;
+}
+
+// Does the open table hold index records 1 to 17 as `head` (from index_head) does, the next free
+// node apart?
+bool head_unchanged(const std::string& head) {
+  if (head.size() != static_cast<size_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH) return false;
+  for (int64_t n = 1; n < FIRST_NODE; ++n) {
+    const unsigned char* p = index_record(n);
+    const char* was = head.data() + (n - 1) * INDEX_RECORD_LENGTH;
+    if (!p) return false;
+    if (n > 1) {
+      if (std::memcmp(p, was, INDEX_RECORD_LENGTH) != 0) return false;
+    } else if (std::memcmp(p, was, 516) != 0 || std::memcmp(p + 520, was + 520, INDEX_RECORD_LENGTH - 520) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
+
+Look look_needed(const plat::FileStamp& index, const plat::FileStamp& data, int64_t index_length, bool work) {
+  const QdbState::VerifiedTable* v = verified_table();
+  if (!v) return Look::Whole;
+  if (v->index == index && v->data == data) return v->whole ? Look::None : work ? Look::AsReached : Look::Whole;
+  if (!work || !moved_on(v->index, index) || !moved_on(v->data, data)) return Look::Whole;
+  // A finished batch leaves every node it counted in the file, and no other.
+  const int64_t counted = static_cast<int64_t>(qdb_state().HEADER_BUFFER.next_free_node) - 1;
+  if (index_length != counted * INDEX_RECORD_LENGTH) return Look::Whole;
+  return head_unchanged(v->head) ? Look::AsReached : Look::Whole;
+}
+
+void note_sound(const plat::FileStamp& index, const plat::FileStamp& data, std::optional<bool> whole,
+                const std::string& head) {
+  QdbState& S = qdb_state();
+  if (QdbState::VerifiedTable* v = verified_table()) {
+    v->index = index;
+    v->data = data;
+    if (whole) v->whole = *whole;
+    if (whole && *whole) v->head = head;
+    return;
+  }
+  if (!whole || !*whole) return;
+  // A few tables at a time (the application has seven): the oldest goes first.
+  constexpr size_t KEPT = 16;
+  if (S.verified.size() == KEPT) S.verified.erase(S.verified.begin());
+  S.verified.push_back({S.table_id, index, data, true, head});
+}
+
+void forget_sound() {
+  QdbState& S = qdb_state();
+  // The table of INDEX_PATH (an open may end before it takes the table's id).
+  const size_t table = std::hash<std::string>()(S.INDEX_PATH);
+  std::erase_if(S.verified, [table](const QdbState::VerifiedTable& v) { return v.table == table; });
+}
 
 std::optional<Damage> check_table(int64_t index_length, int64_t data_length) {
   QdbState& S = qdb_state();
