@@ -27,7 +27,8 @@ enum class ExportResult {
 // Writes the CSV file (format at the top of export.cpp) at `path`, a path chosen in the file
 // dialog (plat::PathKind::Chosen), replacing a file of that name only once the new one is
 // whole and on the disk (plat::open_replacement). Whatever stops the export leaves a file that
-// was there untouched and no part of the new one.
+// was there untouched and no part of the new one. The shared buffers SHINSEITRAN_REC and
+// KINSHINSEITRAN_REC are left holding the last register entry read and the last form found.
 ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection);
 
 // The path as the save dialog's answer becomes the export path: ".CSV" appended unless its
