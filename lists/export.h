@@ -35,8 +35,8 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
 // last four bytes, upper-cased, are ".CSV".
 std::string CSV_PATH(std::string_view chosen);
 // The file name shown for a chosen path: the text after its last "/", the whole path when there
-// is none. A "\" is a character of the name, as the system has it (and 2Fh is never the second
-// byte of a two-byte character).
+// is none. A "\" is a character of the name, as in any Linux file name (and 2Fh is never the
+// second byte of a two-byte character).
 std::string FILE_NAME_OF(std::string_view path);
 
 // The export path, chosen by the file chooser, is app::state().EXPORT_PATH: it lives as long as
