@@ -1,4 +1,4 @@
-// The about box FORM2: the system's title and version on a red-to-blue gradient, one fixed line
+// The about box FORM2: the program's title and version on a red-to-blue gradient, one fixed line
 // of text, and the button 確認 that closes it. It is shown modally over the main window, so
 // the window and its menu take nothing until it closes.
 #include "app/about.h"

@@ -37,7 +37,7 @@ struct FormScreen {
 struct FormKind {
   const TableDef* table;        // where its forms are stored
   const char* code;             // DENPYOTYPE of its forms ("1"); "" for overtime
-  // UTF-8 texts of the system:
+  // Names and titles as the user sees them, in UTF-8:
   const char* name;             // the request's name: register title, the title of its approval
                                 // and confirmation screens, the export's kind name
   const char* request_title;    // the title of the request's entry screen

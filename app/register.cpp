@@ -43,13 +43,28 @@ std::optional<std::string> next_number(const std::string& stored) {
   return std::string(8 - digits.size(), '0') + digits;
 }
 
-// Writes SHINSEITRAN_REC with the six arguments as one batch of the given kind.
+// The six arguments into the first six fields of `r`, texts cut at a character to their widths;
+// false, `r` unchanged, for a status that is no byte.
+bool fill_entry(ShinseiTranRecord& r, const std::string& number, const std::string& syain_code,
+                const std::string& syain_name, const std::string& screen_id, const std::string& title,
+                int16_t status) {
+  if (status < 0 || status > 255) return false;
+  r.SHINSEINUMBER = key_text(number, ENTRY_NUMBER.width);
+  r.SYAINNUMBER = key_text(syain_code, ENTRY_SYAIN_CODE.width);
+  r.SYAINNAME = key_text(syain_name, ENTRY_SYAIN_NAME.width);
+  r.SHINSEIID = key_text(screen_id, ENTRY_SCREEN_ID.width);
+  r.SHINSEINAIYOU = key_text(title, ENTRY_TITLE.width);
+  r.SHINSEISTATUS = static_cast<uint8_t>(status);
+  return true;
+}
+
+// Fills SHINSEITRAN_REC with the six arguments and writes it as one batch of the given kind.
 int16_t write_register(WriteOp op, const std::string& number, const std::string& syain_code,
                        const std::string& syain_name, const std::string& screen_id,
                        const std::string& title, int16_t status) {
-  const std::optional<std::string> entry = REGISTER_ENTRY(number, syain_code, syain_name, screen_id, title, status);
-  if (!entry) return 0;
-  return write_records(SHINSEITRAN, op, {*entry}) ? -1 : 0;
+  ShinseiTranRecord& buffer = state().SHINSEITRAN_REC;
+  if (!fill_entry(buffer, number, syain_code, syain_name, screen_id, title, status)) return 0;
+  return write_records(SHINSEITRAN, op, {buffer.encode()}) ? -1 : 0;
 }
 
 // Why no number was drawn: something that may pass (the lock, a read or write that failed),
@@ -135,18 +150,11 @@ std::optional<std::string> DRAW_REQUEST_NUMBER() {
   return number;
 }
 
-std::optional<std::string> REGISTER_ENTRY(const std::string& number, const std::string& syain_code,
-                                          const std::string& syain_name, const std::string& screen_id,
-                                          const std::string& title, int16_t status) {
-  if (status < 0 || status > 255) return std::nullopt;
-  ShinseiTranRecord& r = state().SHINSEITRAN_REC;
-  r.SHINSEINUMBER = key_text(number, ENTRY_NUMBER.width);
-  r.SYAINNUMBER = key_text(syain_code, ENTRY_SYAIN_CODE.width);
-  r.SYAINNAME = key_text(syain_name, ENTRY_SYAIN_NAME.width);
-  r.SHINSEIID = key_text(screen_id, ENTRY_SCREEN_ID.width);
-  r.SHINSEINAIYOU = key_text(title, ENTRY_TITLE.width);
-  r.SHINSEISTATUS = static_cast<uint8_t>(status);
-  return r.encode();
+std::optional<std::string> REGISTER_ENTRY(ShinseiTranRecord entry, const std::string& number,
+                                          const std::string& syain_code, const std::string& syain_name,
+                                          const std::string& screen_id, const std::string& title, int16_t status) {
+  if (!fill_entry(entry, number, syain_code, syain_name, screen_id, title, status)) return std::nullopt;
+  return entry.encode();
 }
 
 int16_t SHINSEITRN_INSERT(const std::string& number, const std::string& syain_code,

@@ -5,9 +5,21 @@
 // decimal digits with leading zeros, shared by every kind of request and settlement, so form
 // numbers are unique across kinds. DRAW_REQUEST_NUMBER takes the next one.
 //
-// The register procedures write the whole of SHINSEITRAN_REC: their six arguments replace the
-// first six fields; the approver codes and acted flags go in exactly as the caller left them in
-// the buffer. Texts are cut at a character to their fields (8, 8, 20, 8 and 30 bytes).
+// A register entry is made by REGISTER_ENTRY from the entry its caller passes: the six
+// arguments replace its first six fields, its approver codes and acted flags go in as given;
+// texts are cut at a character to their fields (8, 8, 20, 8 and 30 bytes). An entry form passes
+// the approvers it shows with acted flags 0; an approval, confirmation or settlement passes the
+// entry as it read it under the hold of the number, changed by its action. Each writes the
+// result in a piece of work (app/work.h).
+//
+// The shared buffer SHINSEITRAN_REC (app/appstate.h) is still used where a contract names it:
+//   - SHINSEITRN_INSERT, SHINSEITRN_UPDATE and SHINSEITRN_DELETE take six arguments and the
+//     rest of the entry, its approver codes and acted flags, from the buffer as the caller
+//     filled it, and leave the entry written there: that is their interface. The screens do
+//     not call them; writers outside a piece of work do (the tests' stand-in screens).
+//   - The export leaves the last entry it read there (WRITE_EXPORT_FILE, lists/export.h).
+// No screen takes an entry from the buffer: each reads its own, and the lists read the register
+// in place and leave the buffer as it was.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +27,7 @@
 #include <string>
 
 #include "app/dbio.h"
+#include "app/records.h"
 
 namespace app {
 
@@ -39,16 +52,19 @@ struct ControlValue {
 // up): the caller then stops its save, nothing written.
 [[nodiscard]] std::optional<std::string> DRAW_REQUEST_NUMBER();
 
-// The entry the three procedures below write: SHINSEITRAN_REC with the six arguments in its first
-// six fields, its bytes (the buffer keeps it); nullopt for a status that is no byte. A piece of
-// work (app/work.h) writes it as one of its records.
-[[nodiscard]] std::optional<std::string> REGISTER_ENTRY(const std::string& number, const std::string& syain_code,
-                                                        const std::string& syain_name, const std::string& screen_id,
-                                                        const std::string& title, int16_t status);
+// The bytes of `entry` with the six arguments in its first six fields, its approver codes and
+// acted flags as given; nullopt for a status that is no byte. A piece of work (app/work.h)
+// writes it as one of its records.
+[[nodiscard]] std::optional<std::string> REGISTER_ENTRY(ShinseiTranRecord entry, const std::string& number,
+                                                        const std::string& syain_code, const std::string& syain_name,
+                                                        const std::string& screen_id, const std::string& title,
+                                                        int16_t status);
 
-// -1 when the entry was added / the entry with that number rewritten / removed, 0 when the
-// register could not be written, (insert) the number is registered already or the register
-// cannot be read to tell, or (update, delete) no entry has that number; then it is unchanged.
+// SHINSEITRAN_REC made into the entry as REGISTER_ENTRY makes it (the buffer keeps it), then
+// added / written over the entry with that number / that entry removed (a delete needs only the
+// number). -1 when the entry was added / rewritten / removed, 0 when the register could not be
+// written, (insert) the number is registered already or the register cannot be read to tell,
+// (update, delete) no entry has that number, or the status is no byte; then it is unchanged.
 [[nodiscard]] int16_t SHINSEITRN_INSERT(const std::string& number, const std::string& syain_code,
                                         const std::string& syain_name, const std::string& screen_id,
                                         const std::string& title, int16_t status);

@@ -1,6 +1,6 @@
-// The frame's own texts (start-up, database, counter, main window, about box), kept in one
-// table and converted from the UTF-8 of the sources to CP932 once, at first use. Texts in
-// "quotes" of the system are used exactly; the others are ours.
+// The texts the frame shows (start-up, database, counter, main window, about box), in one
+// table, written in UTF-8 here and converted to CP932 once, at first use. A text quoted in its
+// comment is the text itself; the others say what the text is for.
 #pragma once
 
 #include <string>

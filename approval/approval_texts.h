@@ -1,6 +1,6 @@
-// The texts of the approval, confirmation and advance-settlement screens, in one table,
-// converted from the UTF-8 of the sources to CP932 once, at first use. Texts in "quotes" of the
-// system are used exactly; the messages of the guards before a write are ours.
+// The texts of the approval, confirmation and advance-settlement screens, in one table, written
+// in UTF-8 here and converted to CP932 once, at first use: captions, the settlement's question,
+// and the messages of an action refused before it writes or of a write that failed.
 #pragma once
 
 #include <string>
@@ -22,7 +22,7 @@ struct ApprovalTexts {
   // --- the settlement's question before a zero amount
   std::string ZERO_QUESTION;
 
-  // --- ours: an action refused before anything is written
+  // --- an action refused before anything is written
   std::string NOT_LOADED;        // the screen shows no stored form
   std::string NOT_APPROVER;      // the login user holds no approver slot of the form
   std::string ENTRY_MOVED_ON;    // the register entry is gone or its status moved on
@@ -30,7 +30,7 @@ struct ApprovalTexts {
   std::string FORM_CHANGED;      // the stored form is gone or no longer what the screen shows
   std::string FORM_UNREADABLE;   // the form table could not be read
   std::string BALANCE_OUT_OF_RANGE;
-  // --- ours: a write that failed
+  // --- a write that failed
   std::string FORM_WRITE_FAILED;      // nothing was written
   std::string REGISTER_WRITE_FAILED;  // nothing was written (a form write before it was taken back)
   // A write failed and what was written could not be taken back yet: the next piece of work on

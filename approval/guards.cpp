@@ -68,10 +68,9 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
     }
     if (stop == Stop::None) {
       const Action a = act(entry);
-      // The register procedure's entry: the approver codes and acted flags as they stand in it.
-      app::state().SHINSEITRAN_REC = entry;
-      const std::optional<std::string> entry_after =
-          app::REGISTER_ENTRY(entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, a.id, a.title, a.status);
+      // The entry as the action left it: its approver codes and acted flags go in as they stand.
+      const std::optional<std::string> entry_after = app::REGISTER_ENTRY(
+          entry, entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, a.id, a.title, a.status);
       if (a.form) changes.push_back({&app::KINSHINSEITRAN, form_before, a.form->encode()});
       changes.push_back({&app::SHINSEITRAN, entry_before, entry_after.value_or(std::string())});
       work = app::write_work(hold, changes);

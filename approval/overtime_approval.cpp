@@ -171,11 +171,9 @@ void DECIDE(uint8_t decision) {
     if (stop == Stop::None) {
       app::state().ZANGYOUSHINSEITRAN_REC = d->record;
       // The entry as stored, with only its acted flags and status changed.
-      app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
-      e = entry;
-      e.SYONINFLAG = d->flags;
-      const std::optional<std::string> entry_after =
-          app::REGISTER_ENTRY(entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, SCREEN_ID, tx().TITLE, d->status);
+      entry.SYONINFLAG = d->flags;
+      const std::optional<std::string> entry_after = app::REGISTER_ENTRY(
+          entry, entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, SCREEN_ID, tx().TITLE, d->status);
       const app::RecordChange changes[] = {
           {&app::ZANGYOUSHINSEITRAN, request_now.records.front(), d->record.encode()},
           {&app::SHINSEITRAN, entry_now.records.front(), entry_after.value_or(std::string())},

@@ -94,13 +94,14 @@ void SHOW_PEOPLE(const app::KinShinseiTranRecord& rec, const PeopleRows& p) { sh
 
 void SHOW_PEOPLE(const app::ZangyouShinseiTranRecord& rec, const PeopleRows& p) { show_people(rec, p); }
 
-void REGISTER_APPROVERS(const PeopleRows& p) {
+app::ShinseiTranRecord REGISTER_APPROVERS(const PeopleRows& p) {
   constexpr app::Field SLOT_CODE = app::field_of(&app::ShinseiTranRecord::SYONINCODE);
-  app::ShinseiTranRecord& e = app::state().SHINSEITRAN_REC;
+  app::ShinseiTranRecord e;
   for (size_t k = 0; k < e.SYONINCODE.size(); ++k) {
     e.SYONINCODE[k] = app::key_text(VMR_GETWINDOWTEXT(static_cast<int16_t>(p.first_approver + 3 * k)), SLOT_CODE.width);
     e.SYONINFLAG[k] = 0;
   }
+  return e;
 }
 
 void CLEAR_MONEY_FORM(const MoneyFormIds& b) {

@@ -79,9 +79,10 @@ std::vector<app::maint::Control> PEOPLE_ROWS(const PeopleRows& p);
 void SHOW_PEOPLE(const app::KinShinseiTranRecord& rec, const PeopleRows& p);
 void SHOW_PEOPLE(const app::ZangyouShinseiTranRecord& rec, const PeopleRows& p);
 
-// The approver codes the people's rows show into the register entry SHINSEITRAN_REC (cut or
-// padded to their 8 bytes), their acted flags 0: what an entry's register write sends.
-void REGISTER_APPROVERS(const PeopleRows& p);
+// A register entry with the approver codes the people's rows show (cut or padded to their 8
+// bytes) and their acted flags 0, its other fields empty: what an entry's register write starts
+// from (app::REGISTER_ENTRY fills the rest).
+app::ShinseiTranRecord REGISTER_APPROVERS(const PeopleRows& p);
 
 // Empties every value of the body.
 void CLEAR_MONEY_FORM(const MoneyFormIds& b);

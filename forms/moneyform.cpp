@@ -230,10 +230,9 @@ std::string FORM_RECORD(const MoneyFormDef& d) {
 // The register entry of the form in field 5 as a save writes it (approvers from their labels,
 // acted flags 0; a delete writes none).
 std::optional<std::string> REGISTER_RECORD(const MoneyFormDef& d) {
-  REGISTER_APPROVERS(PEOPLE);
   const app::AppState& st = app::state();
-  return app::REGISTER_ENTRY(text_of(NUMBER), st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, d.id, d.form_name,
-                             register_status(d));
+  return app::REGISTER_ENTRY(REGISTER_APPROVERS(PEOPLE), text_of(NUMBER), st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME,
+                             d.id, d.form_name, register_status(d));
 }
 
 // The form write `op` with its register entry, as one piece of work (SAVE_ENTRY). true when

@@ -103,7 +103,7 @@ std::optional<std::string> DECISION_TEXT(uint8_t decision) {
 }
 
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
-                            std::span<const uint8_t> statuses) {
+                            std::span<const uint8_t> statuses, app::ShinseiTranRecord& entry) {
   const app::ReadResult r =
       app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
   if (r.outcome == app::ReadOutcome::Failed) return EntryNow::Unreadable;
@@ -113,7 +113,7 @@ EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
                     plat::trim(e.SYAINNUMBER) == plat::trim(app::state().LOGIN_SYAINCODE);
   const bool open = std::find(statuses.begin(), statuses.end(), e.SHINSEISTATUS) != statuses.end();
   if (!ours || !open) return EntryNow::MovedOn;
-  app::state().SHINSEITRAN_REC = e;
+  entry = e;
   return EntryNow::Actable;
 }
 
@@ -144,9 +144,10 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       }
       if (r.outcome == app::ReadOutcome::Records) stop = Stop::Exists;
     } else {
-      entry_now = REGISTER_ENTRY_NOW(s.number, s.screen_id, s.statuses);
+      app::ShinseiTranRecord stored;
+      entry_now = REGISTER_ENTRY_NOW(s.number, s.screen_id, s.statuses, stored);
       if (entry_now != EntryNow::Actable) stop = Stop::EntryNow;
-      else entry_before = app::state().SHINSEITRAN_REC.encode();
+      else entry_before = stored.encode();
     }
     if (stop == Stop::None) {
       form_before = app::stored_record(*s.table, s.form);

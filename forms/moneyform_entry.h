@@ -82,9 +82,9 @@ enum class EntryNow {
 
 // Reads the register entry of `number` again. Actable when its trimmed SHINSEIID is screen_id,
 // its trimmed SYAINNUMBER is LOGIN_SYAINCODE and its status is one of `statuses`; the entry is
-// then in SHINSEITRAN_REC, as the register procedures expect of a caller that changes it.
+// then in `entry` (else `entry` is left as it was).
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
-                            std::span<const uint8_t> statuses);
+                            std::span<const uint8_t> statuses, app::ShinseiTranRecord& entry);
 
 // The message of a MovedOn or Unreadable entry (caption: the form's name; OK, stop icon).
 void TELL_ENTRY_NOW(EntryNow now, std::string_view caption);

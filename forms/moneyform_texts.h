@@ -1,6 +1,6 @@
-// The texts of the entry forms, in one table, converted from the UTF-8 of the sources to CP932
-// once, at first use. Texts in "quotes" of the system are used exactly; the messages of the two
-// guards around a save and of the amount range are ours.
+// The texts of the money forms' entry screens, in one table, written in UTF-8 here and
+// converted to CP932 once, at first use: captions, input checks, the approvers' decisions, and
+// the messages of an amount out of range and of a save that could not be made.
 #pragma once
 
 #include <string>
@@ -33,10 +33,10 @@ struct FormTexts {
   // --- decisions of the approvers
   std::string DECISION_UNDECIDED, DECISION_APPROVED, DECISION_REJECTED;
 
-  // --- ours: the amount range (a line's number follows LINE_OUT_OF_RANGE_1)
+  // --- the amount range (a line's number follows LINE_OUT_OF_RANGE_1)
   std::string LINE_OUT_OF_RANGE_1, LINE_OUT_OF_RANGE_2;
   std::string TOTAL_OUT_OF_RANGE;  // after the total's label text
-  // --- ours: the register entry as it is now, and the form with its entry
+  // --- the register entry as it is now, and the form with its entry
   std::string ENTRY_MOVED_ON;
   std::string ENTRY_UNREADABLE;
   std::string REGISTER_FAILED_UNDONE;

@@ -201,10 +201,9 @@ std::string REQUEST_RECORD() {
 // The register entry of the request in field 6 as a save writes it (approvers from their
 // labels, acted flags 0, status 未承認; a delete writes none).
 std::optional<std::string> REGISTER_RECORD() {
-  REGISTER_APPROVERS(PEOPLE);
   const app::AppState& st = app::state();
-  return app::REGISTER_ENTRY(text_of(NUMBER), st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME, SCREEN_ID,
-                             overtime_texts().TITLE, app::MISYONIN);
+  return app::REGISTER_ENTRY(REGISTER_APPROVERS(PEOPLE), text_of(NUMBER), st.LOGIN_SYAINCODE, st.LOGIN_SYAINNAME,
+                             SCREEN_ID, overtime_texts().TITLE, app::MISYONIN);
 }
 
 // The record write `op` with its register entry, as one piece of work (SAVE_ENTRY). true when

@@ -27,15 +27,16 @@ enum class ExportResult {
 // Writes the CSV file (format at the top of export.cpp) at `path`, a path chosen in the file
 // dialog (plat::PathKind::Chosen), replacing a file of that name only once the new one is
 // whole and on the disk (plat::open_replacement). Whatever stops the export leaves a file that
-// was there untouched and no part of the new one.
+// was there untouched and no part of the new one. The shared buffers SHINSEITRAN_REC and
+// KINSHINSEITRAN_REC are left holding the last register entry read and the last form found.
 ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection);
 
 // The path as the save dialog's answer becomes the export path: ".CSV" appended unless its
 // last four bytes, upper-cased, are ".CSV".
 std::string CSV_PATH(std::string_view chosen);
 // The file name shown for a chosen path: the text after its last "/", the whole path when there
-// is none. A "\" is a character of the name, as the system has it (and 2Fh is never the second
-// byte of a two-byte character).
+// is none. A "\" is a character of the name, as in any Linux file name (and 2Fh is never the
+// second byte of a two-byte character).
 std::string FILE_NAME_OF(std::string_view path);
 
 // The export path, chosen by the file chooser, is app::state().EXPORT_PATH: it lives as long as

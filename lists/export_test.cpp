@@ -637,7 +637,7 @@ TEST(ExportDialog, EachCheckBoxSelectsItsState) {
 
 // The chosen name as the export path and the name shown: ".CSV" added unless the name ends
 // in it in any case; the name after the last "/", a "\" in it (also the second byte 5Ch of a
-// character) a character of the name, as the system has it.
+// character) a character of the name, as in any Linux file name.
 TEST(ExportDialog, FileNaming) {
   ExportRun run;
   struct Case {

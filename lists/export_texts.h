@@ -1,6 +1,6 @@
-// The texts of the export dialog PX40X01 and its CSV file, kept in one table and converted from
-// the UTF-8 of the sources to CP932 once, at first use. Texts in "quotes" of the system are used
-// exactly; the messages of failures the system did not tell are ours.
+// The texts of the export dialog PX40X01 and of its CSV file, in one table, written in UTF-8
+// here and converted to CP932 once, at first use: the dialog's words, the messages of an export
+// that failed, and the words the file holds.
 #pragma once
 
 #include <array>
@@ -24,7 +24,7 @@ struct ExportTexts {
   std::string CALENDAR_TITLE;  // "申請日"
   std::string NO_FILE;         // "ファイル名を設定してください"
   std::string CLOSE_QUESTION;  // "ダイアログを閉じます。よろしいですか"
-  // --- failures the system did not tell (ours); the path follows on its own line
+  // --- an export that failed; the path follows on its own line
   std::string CANNOT_WRITE;    // the export file could not be created or written
   std::string DISK_FULL;       // ... because its disk is full
   std::string EARLIER_KEPT;    // after the path: the earlier file of that name is as it was

@@ -217,7 +217,6 @@ struct Pass {
   std::string login;  // LOGIN_SYAINCODE, trimmed
   std::vector<std::string> rows;
   int counter = 0;
-  std::string last;  // the entry read last, empty when none was
 };
 
 void take(Pass& p, std::string_view r) {
@@ -234,14 +233,11 @@ void take(Pass& p, std::string_view r) {
 app::ReadOutcome pass_register(Pass& p) {
   app::Selection reg(app::SHINSEITRAN, 1, {}, {});
   const int64_t n = reg.count();
-  std::string_view r;
   for (int64_t k = 0; k < n; ++k) {
-    const std::string_view next = reg.record(p.d.reading == Reading::Forward ? k + 1 : n - k);
-    if (next.empty()) break;  // outcome() is Failed from here on
-    r = next;
+    const std::string_view r = reg.record(p.d.reading == Reading::Forward ? k + 1 : n - k);
+    if (r.empty()) break;  // outcome() is Failed from here on
     take(p, r);
   }
-  p.last.assign(r);
   return reg.outcome();
 }
 
@@ -275,7 +271,6 @@ app::ReadOutcome pass_own_entries(Pass& p) {
   });
   if (p.d.reading == Reading::Backward) std::reverse(entries.begin(), entries.end());
   for (const std::string_view r : entries) take(p, r);
-  if (!entries.empty()) p.last.assign(entries.back());
   return app::ReadOutcome::Records;
 }
 
@@ -291,15 +286,13 @@ void LIST_FILL(const ListDef& d) {
   VMR_SETWINDOWTEXT(4, st.LOGIN_SYAINNAME);
 
   // The rows are made first and go into the list box together at the end, which is drawn once.
-  Pass p{d, plat::trim(st.LOGIN_SYAINCODE), {}, 0, {}};
+  Pass p{d, plat::trim(st.LOGIN_SYAINCODE), {}, 0};
   const app::ReadOutcome read = d.shape == Shape::Own ? pass_own_entries(p) : pass_register(p);
   if (read == app::ReadOutcome::Failed) {
     vmrgui::set_rows(LIST_BOX, {});
     // Shown empty without a word, an unreadable register would pass for nothing to do.
     plat::msgbox(texts().REGISTER_UNREADABLE, plat::Buttons::Ok, plat::Icon::Stop, app::texts().VARNEL);
   } else {
-    // The shared buffer holds the last entry read, as when each was read into it.
-    if (!p.last.empty()) st.SHINSEITRAN_REC = app::ShinseiTranRecord::decode(p.last);
     vmrgui::set_rows(LIST_BOX, p.rows);
   }
   st.LIST_REFRESH_FLAG = 0;

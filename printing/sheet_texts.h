@@ -1,6 +1,6 @@
-// The texts of the settlement sheet, kept in one table and converted from the UTF-8 of the
-// sources to CP932 once, at first use. Texts in "quotes" of the system are used exactly; the
-// messages of failures the system did not tell are ours.
+// The texts of the settlement sheet, in one table, written in UTF-8 here and converted to CP932
+// once, at first use: the paper setting, the sheet's font, labels and headings, and the
+// messages of a sheet that could not be made or printed.
 #pragma once
 
 #include <array>
@@ -22,7 +22,7 @@ struct SheetTexts {
   std::string TANKA_HEADING;   // " 単　価"
   std::string SURYOU_HEADING;  // "数量"
   std::string KINGAKU_HEADING; // " 金　額"
-  // --- failures the system did not tell (ours)
+  // --- a sheet that could not be made or printed
   std::string NOT_READ;        // the settlement could not be read; its number follows
   std::string NOT_WRITTEN;     // the sheet file could not be written
   std::string NO_PRINTER;      // VMRPR is not installed beside the program

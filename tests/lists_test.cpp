@@ -6,7 +6,7 @@
 // Each user logs in through the login dialog at a start of the program of their own (there is
 // no logout), in one working folder, so each finds the register as the one before left it. The
 // screens the rows open are dialog stand-ins (tests/stub_screens.h) that "save" by rewriting
-// the register entry with the register procedures, as the real screens will.
+// the register entry with the register procedures.
 #include <gtest/gtest.h>
 
 #include "app/appstate.h"
@@ -33,8 +33,8 @@ struct Slot {
   uint8_t acted;
 };
 
-// Registers an entry through the register procedures, approvers as the entry screens leave
-// them in the buffer.
+// Registers an entry through the register procedures, its approvers and acted flags filled in
+// the buffer first, where the procedures take them from.
 void register_entry(const char* number, const char* code, const char* name_utf8, const char* id,
                     const char* title, int16_t status, std::vector<Slot> slots = {}) {
   app::ShinseiTranRecord& buf = app::state().SHINSEITRAN_REC;

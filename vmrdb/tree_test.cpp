@@ -1,5 +1,7 @@
-// The key trees: the worked splits, positioning edge cases, the internal error, the depth
-// limit, and a structural check of trees built from many keys.
+// The key trees: splits checked node by node (a full root split downward, then a child split
+// sideways into it; a full root whose child entries come first), a split after a writer killed
+// during one, positioning edge cases, the internal error, the depth limit, and a structural
+// check of trees built from many keys.
 #include <algorithm>
 #include <map>
 #include <random>
