@@ -294,6 +294,7 @@ bool moved_on(const plat::FileStamp& was, const plat::FileStamp& now) {
 // Does the open table hold index records 1 to 17 as `head` (from index_head) does, the next free
 // node apart?
 bool head_unchanged(const std::string& head) {
+  constexpr Place NEXT_FREE = HEADER_NEXT_FREE_NODE;
   if (head.size() != static_cast<size_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH) return false;
   for (int64_t n = 1; n < FIRST_NODE; ++n) {
     const unsigned char* p = index_record(n);
@@ -301,7 +302,8 @@ bool head_unchanged(const std::string& head) {
     if (!p) return false;
     if (n > 1) {
       if (std::memcmp(p, was, INDEX_RECORD_LENGTH) != 0) return false;
-    } else if (std::memcmp(p, was, 516) != 0 || std::memcmp(p + 520, was + 520, INDEX_RECORD_LENGTH - 520) != 0) {
+    } else if (std::memcmp(p, was, NEXT_FREE.at) != 0 ||
+               std::memcmp(p + NEXT_FREE.end(), was + NEXT_FREE.end(), INDEX_RECORD_LENGTH - NEXT_FREE.end()) != 0) {
       return false;
     }
   }
