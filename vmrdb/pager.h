@@ -1,10 +1,10 @@
 // The pager of the record database library: the records of the open table's index file (its
 // header, key definitions and nodes) and of its data file as one open of the table reads and
 // writes them. The key trees (tree.cpp) and the batches (apply.cpp) reach those records only
-// through the procedures below. Whole files are read apart from it: the look at a table before
-// it is used (verify.cpp) and the repair (repair.cpp), each while it holds the table; and a
-// selection on a file server reads runs of the data file itself (select.cpp). The bytes of the
-// index records (header, key definitions, nodes): layout.h.
+// through the procedures below. Apart from it, each while it holds the table: the look at a
+// table before it is used (verify.cpp) and the repair (repair.cpp) read its files whole, and a
+// selection reads the runs of data records it copies out with plain reads of its own, on every
+// disk (select.cpp). The bytes of the index records (header, key definitions, nodes): layout.h.
 //
 // What the pager guarantees:
 //   - reads see the table as this open holds it: on a local disk in place, through the files'

@@ -129,32 +129,7 @@ bool fields_in_bounds(const KeyDefinition& kd, std::string_view rec, const Index
   return true;
 }
 
-// An entry of the range met in the tree: its data record, scramble index and key.
-struct Hit {
-  int32_t record;
-  uint8_t scramble;
-  std::array<unsigned char, KEY_LENGTH> key;
-};
-
-// The working memory of a scan (a scan runs on the one open table, never two at a time).
-struct ScanMemory {
-  std::vector<Hit> hits;
-  std::vector<size_t> order;
-  std::vector<bool> present;
-  std::vector<int32_t> copied_list;
-  std::string rec, out;
-  void clear() {
-    hits.clear();
-    order.clear();
-    present.clear();
-    copied_list.clear();
-    out.clear();
-  }
-};
-ScanMemory& scan_memory() {
-  static ScanMemory memory;
-  return memory;
-}
+using Hit = ScanMemory::Hit;
 
 int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   QdbState& S = qdb_state();
@@ -174,7 +149,7 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   };
   // The working memory is kept from one scan to the next, emptied: a scan allocates nothing
   // once the first has grown it.
-  ScanMemory& memory = scan_memory();
+  ScanMemory& memory = S.scan;
   std::string& out = memory.out;
   int64_t written = 0;
   auto flush = [&] {
@@ -204,22 +179,18 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   const IndexKey* lower = nullptr;  // the bounds of the range being scanned
   const IndexKey* upper = nullptr;
   std::vector<size_t>& order = memory.order;
-  std::vector<bool>& copied_records = S.scan_copied_records;
+  std::vector<bool>& copied_records = memory.copied_records;
   std::vector<int32_t>& copied_list = memory.copied_list;  // to put copied_records back to all false
-  std::string& records = S.scan_records;
-  std::string& run = S.scan_run;
+  std::string& records = memory.records;
+  std::string& run = memory.run;
   std::string& rec = memory.rec;
   int64_t& copied = S.scan_copied;
   copied = 0;
   // The marks go back to false however the scan ends.
   struct Unmark {
     ScanMemory& memory;
-    std::vector<bool>& marks;
-    ~Unmark() {
-      for (int32_t r : memory.copied_list) marks[static_cast<size_t>(r)] = false;
-      memory.clear();
-    }
-  } unmark{memory, copied_records};
+    ~Unmark() { memory.clear(); }
+  } unmark{memory};
   auto copy_out = [&] {
     order.resize(hits.size());
     for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
