@@ -224,7 +224,8 @@ void read_hit_records(Scan& scan) {
   const std::vector<size_t>& order = m.order;
   const int reclen = scan.reclen;
   // Only the records present are read from it: it needs no filling.
-  if (m.records.size() < hits.size() * static_cast<size_t>(reclen)) m.records.resize(hits.size() * static_cast<size_t>(reclen));
+  const size_t bytes = hits.size() * static_cast<size_t>(reclen);
+  if (m.records.size() < bytes) m.records.resize(bytes);
   m.present.assign(hits.size(), false);
   for (size_t a = 0; a < order.size();) {
     const int64_t first = hits[order[a]].record;

@@ -424,7 +424,8 @@ std::optional<Damage> check_table(int64_t index_length, int64_t data_length) {
   Walk w;
   walk_trees(f, w);
   // An entry of a record that is gone: only a copy of the folder brings it back.
-  if (w.past_end || w.gone) return Damage{texts().data_broken, texts().records_gone, trimmed(qdb_state().DATA_PATH), false};
+  if (w.past_end || w.gone)
+    return Damage{texts().data_broken, texts().records_gone, trimmed(qdb_state().DATA_PATH), false};
   Rules r = apply_rules(f, w);
   if (r.sound()) {
     note_entries_met(f, w);
