@@ -1,19 +1,7 @@
 // The catalogue of a database: which tables it holds, where their files lie, which of them a
 // writer holds, and the database password.
 //
-// Catalogue file: 501 blocks of 512 bytes (block n at (n - 1) x 512), little-endian.
-// Block 1, CatalogueHeader:
-//   | offset | size | field                                                         |
-//   |      0 |    1 | first scramble index, u8 1..7                                 |
-//   |      1 |    1 | second scramble index, u8 1..7                                |
-//   |      2 |  254 | password, blank-padded, scrambled with the first then second  |
-//   |    256 |  256 | zero bytes                                                    |
-// Blocks 2..501, CatalogueEntry (one table each; free: name all blanks or all "*"):
-//   | offset | size | field                                                         |
-//   |      0 |  254 | table name, blank-padded                                      |
-//   |    254 |  254 | data path without extension (".\DataBase\PX40CTL"), blanks    |
-//   |    508 |    1 | in-use flag, u8: 1 while a writer holds the table             |
-//   |    509 |    3 | zero bytes                                                    |
+// The catalogue file's blocks: layout.h.
 //
 // Every process keeps the catalogue open shared. Registration of a table takes a short lock
 // on CATALOGUE_LOCK_OFFSET (beside the platform's share lock), so two processes never take the
@@ -37,40 +25,41 @@ void unlock_catalogue(int fn) { plat::unlock_range(fn, CATALOGUE_LOCK_OFFSET, 1)
 
 std::string CatalogueHeader::encode() const {
   std::string b(CATALOGUE_BLOCK_LENGTH, '\0');
-  put_u8(b, 0, first_index);
-  put_u8(b, 1, second_index);
-  put_text(b, 2, stored_password, 254, ' ');
+  put_u8(b, CATALOGUE_FIRST_INDEX.at, first_index);
+  put_u8(b, CATALOGUE_SECOND_INDEX.at, second_index);
+  put_text(b, CATALOGUE_PASSWORD.at, stored_password, CATALOGUE_PASSWORD.width, ' ');
   return b;
 }
 
 CatalogueHeader CatalogueHeader::decode(std::string_view b) {
   CatalogueHeader h;
-  h.first_index = get_u8(b, 0);
-  h.second_index = get_u8(b, 1);
-  h.stored_password = std::string(b.substr(2, 254));
+  h.first_index = get_u8(b, CATALOGUE_FIRST_INDEX.at);
+  h.second_index = get_u8(b, CATALOGUE_SECOND_INDEX.at);
+  h.stored_password = std::string(b.substr(CATALOGUE_PASSWORD.at, CATALOGUE_PASSWORD.width));
   return h;
 }
 
 std::string CatalogueEntry::encode() const {
   std::string b(CATALOGUE_BLOCK_LENGTH, '\0');
-  put_text(b, 0, table_name, 254, ' ');
-  put_text(b, 254, data_path, 254, ' ');
-  put_u8(b, 508, in_use);
+  put_text(b, ENTRY_TABLE_NAME.at, table_name, ENTRY_TABLE_NAME.width, ' ');
+  put_text(b, ENTRY_DATA_PATH.at, data_path, ENTRY_DATA_PATH.width, ' ');
+  put_u8(b, ENTRY_IN_USE.at, in_use);
   return b;
 }
 
 CatalogueEntry CatalogueEntry::decode(std::string_view b) {
   CatalogueEntry e;
-  e.table_name = std::string(b.substr(0, 254));
-  e.data_path = std::string(b.substr(254, 254));
-  e.in_use = get_u8(b, 508);
+  e.table_name = std::string(b.substr(ENTRY_TABLE_NAME.at, ENTRY_TABLE_NAME.width));
+  e.data_path = std::string(b.substr(ENTRY_DATA_PATH.at, ENTRY_DATA_PATH.width));
+  e.in_use = get_u8(b, ENTRY_IN_USE.at);
   return e;
 }
 
 namespace {
 
 bool free_entry(const CatalogueEntry& e) {
-  return e.table_name == std::string(254, ' ') || e.table_name == std::string(254, '*');
+  const size_t n = ENTRY_TABLE_NAME.width;
+  return e.table_name == std::string(n, ' ') || e.table_name == std::string(n, '*');
 }
 
 // Opens the catalogue file (never through a link); false when it is not a regular file, which
@@ -99,7 +88,7 @@ int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password
   const std::string free_block = S.ENTRY_BUFFER.encode();
   for (int b = 0; b < CATALOGUE_BLOCKS; ++b)
     all.replace(static_cast<size_t>(b) * CATALOGUE_BLOCK_LENGTH, CATALOGUE_BLOCK_LENGTH, free_block);
-  std::string stored = pad(password, 254);
+  std::string stored = pad(password, CATALOGUE_PASSWORD.width);
   CatalogueHeader h;
   h.first_index = QDB_MAKE_SEQ(stored);
   h.second_index = QDB_MAKE_SEQ(stored);
@@ -141,8 +130,8 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
         std::string_view(all).substr(static_cast<size_t>(block - 1) * CATALOGUE_BLOCK_LENGTH,
                                      CATALOGUE_BLOCK_LENGTH));
     if (!free_entry(S.ENTRY_BUFFER)) continue;
-    S.ENTRY_BUFFER.table_name = pad(table_name, 254);
-    S.ENTRY_BUFFER.data_path = pad(data_path, 254);
+    S.ENTRY_BUFFER.table_name = pad(table_name, ENTRY_TABLE_NAME.width);
+    S.ENTRY_BUFFER.data_path = pad(data_path, ENTRY_DATA_PATH.width);
     S.ENTRY_BUFFER.in_use = 0;
     put_rec(fn, block, S.ENTRY_BUFFER.encode());
     check_path(plat::flush_file(fn, true), path, "QDB_INSERT_DATABASE");
@@ -191,7 +180,7 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
 // Makes the named table current; -1 found, 0 not found or no catalogue open.
 float QDB_OPEN_RECORD(const std::string& table_name) {
   QdbState& S = qdb_state();
-  const std::string name = pad(table_name, 254);
+  const std::string name = pad(table_name, ENTRY_TABLE_NAME.width);
   if (S.CATALOGUE_FILENO == 0) return 0;
   // Blocks are read eight (a page) at a time; only the block that matches (or, when none does, the
   // last one, which a block-by-block search leaves in ENTRY_BUFFER) is decoded. The file ends
@@ -207,7 +196,7 @@ float QDB_OPEN_RECORD(const std::string& table_name) {
     chunk.resize(got * CATALOGUE_BLOCK_LENGTH, '\0');
     for (size_t b = 0; b < got; ++b) {
       const std::string_view block = std::string_view(chunk).substr(b * CATALOGUE_BLOCK_LENGTH, CATALOGUE_BLOCK_LENGTH);
-      if (block.substr(0, 254) != name) continue;
+      if (block.substr(ENTRY_TABLE_NAME.at, ENTRY_TABLE_NAME.width) != name) continue;
       S.ENTRY_BUFFER = CatalogueEntry::decode(block);
       S.CATALOGUE_BLOCK = static_cast<int16_t>(first + static_cast<int64_t>(b));
       return -1;

@@ -25,6 +25,36 @@ struct PendingBox {
   int buttons = 0, icon = 0;
 };
 
+// The working memory of a selection's scan (select.cpp: a scan runs on the one open table, never
+// two at a time), kept from one selection to the next so that a selection fills no new memory;
+// emptied (clear) when a scan ends, however it ends.
+struct ScanMemory {
+  // An entry of the range met in the tree: its data record, scramble index and key.
+  struct Hit {
+    int32_t record;
+    uint8_t scramble;
+    std::array<unsigned char, KEY_LENGTH> key;
+  };
+  std::vector<Hit> hits;      // a window of entries met, in key order
+  std::vector<size_t> order;  // the window's hits in record order
+  std::vector<bool> present;  // by hit: its record was read
+  std::string records;        // by hit, its record as read (only those present)
+  std::string run;            // a run of the data file as one read took it
+  // By data record, whether this scan copied it (all false between scans), and the records
+  // marked, to put the marks back.
+  std::vector<bool> copied_records;
+  std::vector<int32_t> copied_list;
+  std::string rec, out;  // a record as copied; records to be written to the transaction file
+  void clear() {
+    for (const int32_t r : copied_list) copied_records[static_cast<size_t>(r)] = false;
+    hits.clear();
+    order.clear();
+    present.clear();
+    copied_list.clear();
+    out.clear();
+  }
+};
+
 // The library's state: one database and one current table. Private to the library's modules;
 // callers reach it only through the QDB_* procedures (tests through vmrdb::testing).
 struct QdbState {
@@ -171,11 +201,8 @@ struct QdbState {
   size_t table_id = 0;  // of the open table (its index path)
   std::vector<Descent> descents;
   size_t next_descent = 0;
-  // The buffers of a selection's scan, kept from one selection to the next so that a
-  // selection fills no new memory (records as read, a run of the data file, and by data
-  // record whether it was copied: all false between selections).
-  std::string scan_records, scan_run;
-  std::vector<bool> scan_copied_records;
+  // The working memory of a selection's scan (ScanMemory).
+  ScanMemory scan;
   // Key definitions as the last open of each table found them, by data path and key number:
   // the bounds of a selection are built from them while the table's flag is clear (select.cpp).
   struct BoundKey {

@@ -4,15 +4,9 @@
 // insertion's nodes; node and header writes held until the batch's end; the key definitions
 // decoded since the open; the write clock.
 //
-// IndexNode, index records 18 onward (1026 bytes, little-endian; node number = record number):
-//   | offset        | size | field                                                    |
-//   |             0 |    4 | PARENT_NODE, i32: parent node, 0 for a root              |
-//   |  4 + 64 x i   |   64 | ENTRY_KEY(i), i = 0..13: 64 zero bytes = empty slot      |
-//   | 900 + 4 x i   |    4 | CHILD_NODE(i), i32: child subtree, 0 = none              |
-//   | 956 + 4 x i   |    4 | DATA_RECORD(i), i32: data record, 0 = none               |
-//   | 1012 + i      |    1 | SCRAMBLE_INDEX(i), u8: table the record is stored with   |
-// What the entries mean, and the order in which the tree writes nodes: tree.cpp. A node write
-// of bytes the file already holds is left out; it changes nothing a kill could leave behind.
+// The bytes of a node: layout.h; what its entries mean, and the order in which the tree writes
+// nodes: tree.cpp. A node write of bytes the file already holds is left out; it changes nothing
+// a kill could leave behind.
 #include "vmrdb/pager.h"
 
 #include <algorithm>
@@ -27,12 +21,12 @@ using namespace detail;
 
 std::string IndexNode::encode() const {
   std::string r(INDEX_RECORD_LENGTH, '\0');
-  put_i32(r, 0, PARENT_NODE);
+  put_i32(r, NODE_PARENT.at, PARENT_NODE);
   for (int i = 0; i < NODE_SLOTS; ++i) {
-    std::memcpy(r.data() + 4 + 64 * i, ENTRY_KEY[i].data(), 64);
-    put_i32(r, 900 + 4 * i, CHILD_NODE[i]);
-    put_i32(r, 956 + 4 * i, DATA_RECORD[i]);
-    put_u8(r, 1012 + i, SCRAMBLE_INDEX[i]);
+    std::memcpy(r.data() + NODE_KEY.of(i), ENTRY_KEY[i].data(), NODE_KEY.width);
+    put_i32(r, NODE_CHILD.of(i), CHILD_NODE[i]);
+    put_i32(r, NODE_DATA.of(i), DATA_RECORD[i]);
+    put_u8(r, NODE_SCRAMBLE.of(i), SCRAMBLE_INDEX[i]);
   }
   return r;
 }
@@ -44,13 +38,13 @@ IndexNode IndexNode::decode(std::string_view r) {
 }
 
 void IndexNode::decode_into(std::string_view r, IndexNode& n) {
-  static_assert(sizeof(n.ENTRY_KEY) == NODE_SLOTS * KEY_LENGTH, "keys lie back to back");
-  n.PARENT_NODE = get_i32(r, 0);
-  std::memcpy(n.ENTRY_KEY.data(), r.data() + 4, sizeof(n.ENTRY_KEY));
+  static_assert(sizeof(n.ENTRY_KEY) == NODE_KEY.end() - NODE_KEY.at, "keys lie back to back");
+  n.PARENT_NODE = get_i32(r, NODE_PARENT.at);
+  std::memcpy(n.ENTRY_KEY.data(), r.data() + NODE_KEY.at, sizeof(n.ENTRY_KEY));
   for (int i = 0; i < NODE_SLOTS; ++i) {
-    n.CHILD_NODE[i] = get_i32(r, 900 + 4 * i);
-    n.DATA_RECORD[i] = get_i32(r, 956 + 4 * i);
-    n.SCRAMBLE_INDEX[i] = get_u8(r, 1012 + i);
+    n.CHILD_NODE[i] = get_i32(r, NODE_CHILD.of(i));
+    n.DATA_RECORD[i] = get_i32(r, NODE_DATA.of(i));
+    n.SCRAMBLE_INDEX[i] = get_u8(r, NODE_SCRAMBLE.of(i));
   }
 }
 
@@ -279,7 +273,7 @@ std::string index_head() {
     else
       head.append(INDEX_RECORD_LENGTH, '\0');
   }
-  std::fill(head.begin() + 516, head.begin() + 520, '\0');
+  std::fill(head.begin() + HEADER_NEXT_FREE_NODE.at, head.begin() + HEADER_NEXT_FREE_NODE.end(), '\0');
   return head;
 }
 
@@ -399,9 +393,9 @@ NodeView node_at(int32_t n, int line) {
   // what it made of nodes it checked.
   if (P.reach && !checked_now(P.node_checked, n)) check_node(n, NodeView{p});
   if (P.visit_log) P.visit_log->push_back(n);
-  // A walk looks at a key first and then at its child number 900 bytes on: both lines are
-  // asked for at once (a deep walk waits mostly for memory).
-  __builtin_prefetch(p + 900);
+  // A walk looks at a key first and then at its child number (NODE_CHILD) further on: both
+  // lines are asked for at once (a deep walk waits mostly for memory).
+  __builtin_prefetch(p + NODE_CHILD.at);
   return NodeView{p};
 }
 
@@ -585,9 +579,9 @@ NodePieces node_pieces(int64_t n) {
 bool slot_in_one_sector(int64_t n, int i, bool scrambled) {
   const NodePieces c = node_pieces(n);
   auto piece = [&c](int at) { return at < c.cut1 ? 0 : at < c.cut2 ? 1 : 2; };
-  const int number = 956 + 4 * i;
-  if (piece(number) != piece(number + 3)) return false;
-  return !scrambled || piece(1012 + i) == piece(number);
+  const int number = NODE_DATA.of(i);
+  if (piece(number) != piece(number + NODE_DATA.width - 1)) return false;
+  return !scrambled || piece(NODE_SCRAMBLE.of(i)) == piece(number);
 }
 
 std::vector<unsigned> rewrite_steps(int64_t n, const unsigned char* was, const unsigned char* now, bool scrambled) {

@@ -1,10 +1,10 @@
 // The pager of the record database library: the records of the open table's index file (its
 // header, key definitions and nodes) and of its data file as one open of the table reads and
 // writes them. The key trees (tree.cpp) and the batches (apply.cpp) reach those records only
-// through the procedures below. Whole files are read apart from it: the look at a table before
-// it is used (verify.cpp) and the repair (repair.cpp), each while it holds the table; and a
-// selection on a file server reads runs of the data file itself (select.cpp). The layout of a
-// node is at the top of pager.cpp, the header's and the key definitions' at the top of table.cpp.
+// through the procedures below. Apart from it, each while it holds the table: the look at a
+// table before it is used (verify.cpp) and the repair (repair.cpp) read its files whole, and a
+// selection reads the runs of data records it copies out with plain reads of its own, on every
+// disk (select.cpp). The bytes of the index records (header, key definitions, nodes): layout.h.
 //
 // What the pager guarantees:
 //   - reads see the table as this open holds it: on a local disk in place, through the files'
@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "vmrdb/layout.h"
 #include "vmrdb/qdb.h"
 
 namespace vmrdb::detail {
@@ -153,11 +154,11 @@ struct NodeView {
     return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
                                 static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24);
   }
-  int32_t parent() const { return i32(p); }
-  const unsigned char* key(int i) const { return p + 4 + KEY_LENGTH * i; }
-  int32_t child(int i) const { return i32(p + 900 + 4 * i); }
-  int32_t data(int i) const { return i32(p + 956 + 4 * i); }
-  uint8_t scramble(int i) const { return p[1012 + i]; }
+  int32_t parent() const { return i32(p + NODE_PARENT.at); }
+  const unsigned char* key(int i) const { return p + NODE_KEY.of(i); }
+  int32_t child(int i) const { return i32(p + NODE_CHILD.of(i)); }
+  int32_t data(int i) const { return i32(p + NODE_DATA.of(i)); }
+  uint8_t scramble(int i) const { return p[NODE_SCRAMBLE.of(i)]; }
   bool empty_slot(int i) const;
   void decode(IndexNode& out) const {
     IndexNode::decode_into({reinterpret_cast<const char*>(p), INDEX_RECORD_LENGTH}, out);

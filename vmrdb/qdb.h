@@ -10,9 +10,9 @@
 // [[nodiscard]]; callers test it with the named tests below (qdb_ok, qdb_opened,
 // qdb_positioned) rather than with the number.
 //
-// The file formats are documented where they are owned: catalogue.cpp (catalogue file),
-// table.cpp (index header, key definitions, data and transaction files), pager.cpp (index
-// nodes). The records below are their in-memory forms; encode/decode are explicit. The
+// The files' bytes (catalogue, index header, key definitions and nodes, data and transaction
+// files) are stated once, in layout.h, from which every reader and writer of the library takes
+// its offsets. The records below are their in-memory forms; encode/decode are explicit. The
 // library's state and its modules' interfaces are its own (internal.h, pager.h).
 #pragma once
 

@@ -121,19 +121,19 @@ class NewIndex {
   int64_t first_ = 0;
 };
 
+// A little-endian i32 at `at`.
+void put_i32_at(char* at, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int b = 0; b < 4; ++b) at[b] = static_cast<char>(u >> (8 * b));
+}
+// Fills slot `slot` of a node record being built.
 void put_entry(char* node, int slot, const char* key, int32_t child, int32_t record, uint8_t scramble) {
-  std::memcpy(node + 4 + KEY_LENGTH * slot, key, KEY_LENGTH);
-  auto i32 = [](char* at, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int b = 0; b < 4; ++b) at[b] = static_cast<char>(u >> (8 * b));
-  };
-  i32(node + 900 + 4 * slot, child);
-  i32(node + 956 + 4 * slot, record);
-  node[1012 + slot] = static_cast<char>(scramble);
+  std::memcpy(node + NODE_KEY.of(slot), key, NODE_KEY.width);
+  put_i32_at(node + NODE_CHILD.of(slot), child);
+  put_i32_at(node + NODE_DATA.of(slot), record);
+  node[NODE_SCRAMBLE.of(slot)] = static_cast<char>(scramble);
 }
-void put_parent(char* node, int32_t parent) {
-  for (int b = 0; b < 4; ++b) node[b] = static_cast<char>(static_cast<uint32_t>(parent) >> (8 * b));
-}
+void put_parent(char* node, int32_t parent) { put_i32_at(node + NODE_PARENT.at, parent); }
 
 // The tree of one key over its sorted entries: the root at its own number, the levels below
 // it numbered from `first` on (level 0 holds the data entries). Returns the root record; the
@@ -524,7 +524,8 @@ void place_new_index(OldTable& t, LiveRecords& l) {
   h.next_free_node = static_cast<int32_t>(next_free);
   const std::string encoded = h.encode();
   // Only the next free node changes: the other header bytes stay as the file held them.
-  std::memcpy(head.data() + 516, encoded.data() + 516, 4);
+  std::memcpy(head.data() + HEADER_NEXT_FREE_NODE.at, encoded.data() + HEADER_NEXT_FREE_NODE.at,
+              HEADER_NEXT_FREE_NODE.width);
   for (int64_t n = FIRST_NODE; n <= t.last_root; ++n) {
     std::string rec(INDEX_RECORD_LENGTH, '\0');
     for (int k = MAX_KEYS; k >= 1; --k)

@@ -1,5 +1,10 @@
 // Key bounds and range selection: the records of a key range, in key order and plain, copied
 // into the table's transaction file.
+//
+// A selection's scan (search) runs in steps, one procedure each: begin_scan; for each range
+// position_on_range, hold_transaction_file and gather_range, which copies the entries it
+// gathers out a window at a time (copy_out: order_by_record, read_hit_records, copy_hits);
+// then finish_scan (nothing_found when no range had an entry).
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -129,191 +134,228 @@ bool fields_in_bounds(const KeyDefinition& kd, std::string_view rec, const Index
   return true;
 }
 
-// An entry of the range met in the tree: its data record, scramble index and key.
-struct Hit {
-  int32_t record;
-  uint8_t scramble;
-  std::array<unsigned char, KEY_LENGTH> key;
+using Hit = ScanMemory::Hit;
+
+// The entries of a range are gathered a window at a time, then copied out.
+constexpr size_t WINDOW = 4096;
+// The records to be written go to the transaction file once they reach this size.
+constexpr size_t WRITE_AT = size_t{1} << 18;
+
+// One scan of a selection: what its steps share.
+struct Scan {
+  QdbState& S;
+  ScanMemory& memory;
+  std::string tran;  // the transaction file
+  int reclen = 0;
+  bool ext = false;      // the field test of QDB_EXTSEARCH
+  bool checked = false;  // the table is checked as the scan reaches it (checking_as_reached)
+  // Reading through a gap of up to 16 KB costs less than a read of its own: records skipped
+  // inside one read, and records of one read at most.
+  int64_t gap = 0, span = 0;
+  int64_t written = 0;  // records written to the transaction file
 };
 
-// The working memory of a scan (a scan runs on the one open table, never two at a time).
-struct ScanMemory {
-  std::vector<Hit> hits;
-  std::vector<size_t> order;
-  std::vector<bool> present;
-  std::vector<int32_t> copied_list;
-  std::string rec, out;
-  void clear() {
-    hits.clear();
-    order.clear();
-    present.clear();
-    copied_list.clear();
-    out.clear();
+// Step 1: the scan over the held table, in the library's scan memory (kept from one scan to the
+// next, emptied at each end: a scan allocates nothing once the first has grown it). The
+// transaction file gets the selected records and nothing else. The open holds it (not shared)
+// under a selection: it is written over in place and cut to the records written, which nobody
+// can tell from a new file (and spares cutting a file to nothing and growing it again, which
+// waits for the disk when its pages are being written out); a file the open does not hold is
+// deleted.
+Scan begin_scan(bool ext) {
+  QdbState& S = qdb_state();
+  Scan scan{S, S.scan, trimmed(S.TRAN_PATH), S.HEADER_BUFFER.record_length, ext, checking_as_reached()};
+  S.scan_copied = 0;
+  if (S.TRAN_FILENO <= 0) {
+    if (plat::file_exists(scan.tran)) check_path(plat::delete_file(scan.tran), scan.tran, "QDB_SEARCH");
   }
-};
-ScanMemory& scan_memory() {
-  static ScanMemory memory;
-  return memory;
+  scan.gap = std::max<int64_t>(1, 16384 / scan.reclen);
+  scan.span = std::max<int64_t>(1, (1 << 20) / scan.reclen);
+  scan.memory.hits.reserve(WINDOW);
+  return scan;
 }
 
-int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
-  QdbState& S = qdb_state();
-  const std::string tran = trimmed(S.TRAN_PATH);
-  const int reclen = S.HEADER_BUFFER.record_length;
-  S.scan_copied = 0;
-  // The transaction file gets the selected records and nothing else. The open holds it (not
-  // shared) under a selection: it is written over in place and cut to the records written,
-  // which nobody can tell from a new file (and spares cutting a file to nothing and growing
-  // it again, which waits for the disk when its pages are being written out).
-  if (S.TRAN_FILENO <= 0) {
-    if (plat::file_exists(tran)) check_path(plat::delete_file(tran), tran, "QDB_SEARCH");
-  }
-  auto none = [&S]() -> int16_t {
-    if (S.TRAN_FILENO > 0) check_file(plat::truncate_file(S.TRAN_FILENO, 0), S.TRAN_FILENO, "QDB_SEARCH");
-    return -1;
-  };
-  // The working memory is kept from one scan to the next, emptied: a scan allocates nothing
-  // once the first has grown it.
-  ScanMemory& memory = scan_memory();
-  std::string& out = memory.out;
-  int64_t written = 0;
-  auto flush = [&] {
-    if (out.empty()) return;
-    check_file(plat::put_bytes(S.TRAN_FILENO, written * reclen, out), S.TRAN_FILENO, "QDB_SEARCH");
-    written += static_cast<int64_t>(out.size()) / reclen;
-    out.clear();
-  };
-  // The entries of the range are gathered a window at a time; their data records are then
-  // read in record order, neighbours (records of one key range often lie side by side) in one
-  // read, and copied out in key order. (Records read once are read rather than mapped: the
-  // first look at each page of a mapping costs more than a read.)
-  //
-  // What a writer killed half-way leaves behind is passed over: an entry whose record is
-  // missing or deleted (zero bytes) or no longer builds the entry's key (an update or a
-  // deletion cut short), and a record met a second time or a key below the range (a split
-  // cut short leaves part of a node reachable twice). A sound tree has none of the first
-  // three, and a table checked as the scan reaches it (whose writers' remains were repaired
-  // before the open) takes them for damage.
-  const bool checked = checking_as_reached();
-  constexpr size_t WINDOW = 4096;
-  // Reading through a gap of up to 16 KB costs less than a read of its own.
-  const int64_t gap = std::max<int64_t>(1, 16384 / reclen);       // records skipped inside one read
-  const int64_t span = std::max<int64_t>(1, (1 << 20) / reclen);  // records of one read at most
-  std::vector<Hit>& hits = memory.hits;
-  hits.reserve(WINDOW);
-  const IndexKey* lower = nullptr;  // the bounds of the range being scanned
-  const IndexKey* upper = nullptr;
-  std::vector<size_t>& order = memory.order;
-  std::vector<bool>& copied_records = S.scan_copied_records;
-  std::vector<int32_t>& copied_list = memory.copied_list;  // to put copied_records back to all false
-  std::string& records = S.scan_records;
-  std::string& run = S.scan_run;
-  std::string& rec = memory.rec;
-  int64_t& copied = S.scan_copied;
-  copied = 0;
-  // The marks go back to false however the scan ends.
-  struct Unmark {
-    ScanMemory& memory;
-    std::vector<bool>& marks;
-    ~Unmark() {
-      for (int32_t r : memory.copied_list) marks[static_cast<size_t>(r)] = false;
-      memory.clear();
-    }
-  } unmark{memory, copied_records};
-  auto copy_out = [&] {
-    order.resize(hits.size());
-    for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
-    // Records of a key often lie in key order already (stored as their keys grew).
-    const auto by_record = [&](size_t a, size_t b) { return hits[a].record < hits[b].record; };
-    if (!std::is_sorted(order.begin(), order.end(), by_record)) std::sort(order.begin(), order.end(), by_record);
-    // Only the records present are read from it: it needs no filling.
-    if (records.size() < hits.size() * static_cast<size_t>(reclen)) records.resize(hits.size() * static_cast<size_t>(reclen));
-    std::vector<bool>& present = memory.present;
-    present.assign(hits.size(), false);
-    for (size_t a = 0; a < order.size();) {
-      const int64_t first = hits[order[a]].record;
-      size_t b = a + 1;
-      while (b < order.size() && hits[order[b]].record - hits[order[b - 1]].record <= gap &&
-             hits[order[b]].record - first < span)
-        ++b;
-      if (first < 1 && checked) throw DamageMet{__LINE__};
-      if (first >= 1) {
-        const int64_t count = hits[order[b - 1]].record - first + 1;
-        check_file(plat::get_bytes(S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), run),
-                   S.DATA_FILENO, "QDB");
-        for (size_t c = a; c < b; ++c) {
-          const size_t at = static_cast<size_t>(hits[order[c]].record - first) * reclen;
-          if (at + reclen > run.size()) {  // past the end of the file
-            if (checked) throw DamageMet{__LINE__};
-            continue;
-          }
-          std::memcpy(records.data() + order[c] * reclen, run.data() + at, static_cast<size_t>(reclen));
-          present[order[c]] = true;
+// Writes the records gathered for the transaction file after those written before.
+void write_out(Scan& scan) {
+  std::string& out = scan.memory.out;
+  if (out.empty()) return;
+  check_file(plat::put_bytes(scan.S.TRAN_FILENO, scan.written * scan.reclen, out), scan.S.TRAN_FILENO, "QDB_SEARCH");
+  scan.written += static_cast<int64_t>(out.size()) / scan.reclen;
+  out.clear();
+}
+
+// Step 2: the cursor on the first live entry at or above the range's lower bound; false when
+// there is none.
+bool position_on_range(const Scan& scan, int16_t key_number, const KeyRange& range) {
+  if (QDB_FINDFIRST(key_number, range.lower) == -1) return false;
+  // An entry without a record under the cursor: on to the next live one.
+  if (scan.S.NODE_BUFFER.DATA_RECORD[scan.S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) return false;
+  return true;
+}
+
+// Step 3: the transaction file held open for the records, at the first range that has entries.
+void hold_transaction_file(Scan& scan) {
+  if (scan.S.TRAN_FILENO > 0) return;
+  const int fn = plat::free_file();
+  check_path(plat::open_random(fn, scan.tran, scan.reclen, plat::Share::Shared, true, plat::Links::Refuse), scan.tran,
+             "QDB_SEARCH");
+  scan.S.TRAN_FILENO = static_cast<int16_t>(fn);
+}
+
+// Step 4a: the window's hits in record order (records of a key often lie in key order already,
+// stored as their keys grew).
+void order_by_record(Scan& scan) {
+  const std::vector<Hit>& hits = scan.memory.hits;
+  std::vector<size_t>& order = scan.memory.order;
+  order.resize(hits.size());
+  for (size_t h = 0; h < hits.size(); ++h) order[h] = h;
+  const auto by_record = [&](size_t a, size_t b) { return hits[a].record < hits[b].record; };
+  if (!std::is_sorted(order.begin(), order.end(), by_record)) std::sort(order.begin(), order.end(), by_record);
+}
+
+// Step 4b: the data records of the window's hits, in record order, neighbours (records of one
+// key range often lie side by side) in one read, into memory.records by hit; memory.present
+// tells which were there. (Records read once are read rather than mapped: the first look at
+// each page of a mapping costs more than a read.) A record past the end of the data file is
+// missing.
+void read_hit_records(Scan& scan) {
+  ScanMemory& m = scan.memory;
+  const std::vector<Hit>& hits = m.hits;
+  const std::vector<size_t>& order = m.order;
+  const int reclen = scan.reclen;
+  // Only the records present are read from it: it needs no filling.
+  const size_t bytes = hits.size() * static_cast<size_t>(reclen);
+  if (m.records.size() < bytes) m.records.resize(bytes);
+  m.present.assign(hits.size(), false);
+  for (size_t a = 0; a < order.size();) {
+    const int64_t first = hits[order[a]].record;
+    size_t b = a + 1;
+    while (b < order.size() && hits[order[b]].record - hits[order[b - 1]].record <= scan.gap &&
+           hits[order[b]].record - first < scan.span)
+      ++b;
+    if (first < 1 && scan.checked) throw DamageMet{__LINE__};
+    if (first >= 1) {
+      const int64_t count = hits[order[b - 1]].record - first + 1;
+      check_file(plat::get_bytes(scan.S.DATA_FILENO, (first - 1) * reclen, static_cast<size_t>(count * reclen), m.run),
+                 scan.S.DATA_FILENO, "QDB");
+      for (size_t c = a; c < b; ++c) {
+        const size_t at = static_cast<size_t>(hits[order[c]].record - first) * reclen;
+        if (at + reclen > m.run.size()) {  // past the end of the file
+          if (scan.checked) throw DamageMet{__LINE__};
+          continue;
         }
+        std::memcpy(m.records.data() + order[c] * reclen, m.run.data() + at, static_cast<size_t>(reclen));
+        m.present[order[c]] = true;
       }
-      a = b;
     }
-    for (size_t h = 0; h < hits.size(); ++h) {
-      const Hit& hit = hits[h];
-      if (!present[h]) continue;
-      if (static_cast<size_t>(hit.record) >= copied_records.size())
-        copied_records.resize(static_cast<size_t>(hit.record) + 1 + copied_records.size() / 2);
-      if (copied_records[static_cast<size_t>(hit.record)]) continue;
-      rec.assign(records, h * reclen, static_cast<size_t>(reclen));
-      if (deleted_record(rec)) {
-        if (checked) throw DamageMet{__LINE__};
-        continue;
-      }
-      if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(rec, hit.scramble);
-      if (!builds_key(S.KEYDEF_BUFFER, rec, hit.key.data())) {
-        if (checked) throw DamageMet{__LINE__};
-        continue;
-      }
-      if (ext && !fields_in_bounds(S.KEYDEF_BUFFER, rec, *lower, *upper)) continue;
-      copied_records[static_cast<size_t>(hit.record)] = true;
-      copied_list.push_back(hit.record);
-      out += rec;
-      ++copied;
-      if (out.size() >= (1u << 18)) flush();
-    }
-    hits.clear();
-  };
-  // The ranges one after the other; nothing at or above a range's lower bound ends that range.
-  bool scanned = false;
-  for (const KeyRange& range : ranges) {
-    lower = &range.lower;
-    upper = &range.upper;
-    if (QDB_FINDFIRST(key_number, *lower) == -1) continue;
-    if (S.NODE_BUFFER.DATA_RECORD[S.CURSOR_POS] <= 0 && QDB_FINDNEXT() == -1) continue;
-    if (S.TRAN_FILENO <= 0) {
-      const int fn = plat::free_file();
-      check_path(plat::open_random(fn, tran, reclen, plat::Share::Shared, true, plat::Links::Refuse), tran, "QDB_SEARCH");
-      S.TRAN_FILENO = static_cast<int16_t>(fn);
-    }
-    scanned = true;
-    for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
-      const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
-      if (compare_keys(key, *upper) > 0) break;
-      if (compare_keys(key, *lower) >= 0) {
-        hits.push_back({e.record, e.scramble, {}});
-        std::memcpy(hits.back().key.data(), e.key, KEY_LENGTH);
-        if (hits.size() == WINDOW) copy_out();
-      }
-      if (!step_to_next_entry()) break;
-    }
-    copy_out();  // under the bounds of this range
+    a = b;
   }
-  if (!scanned) return none();
-  flush();
-  // Cut to what was written: one call, where asking the length first is one more.
-  check_file(plat::truncate_file(S.TRAN_FILENO, written * reclen), S.TRAN_FILENO, "QDB_SEARCH");
-  // The caller takes the records from this file: its close is the last of its writes, and a
-  // close that fails leaves the selection failed rather than short.
+}
+
+// Step 4c: the window's records, in key order and plain, to the transaction file. What a writer
+// killed half-way leaves behind is passed over: an entry whose record is missing or deleted
+// (zero bytes) or no longer builds the entry's key (an update or a deletion cut short), and a
+// record met a second time or a key below the range (a split cut short leaves part of a node
+// reachable twice). A sound tree has none of the first three, and a table checked as the scan
+// reaches it (whose writers' remains were repaired before the open) takes them for damage.
+// With the field test, a record whose key fields are not each within their part of the bounds
+// is passed over too.
+void copy_hits(Scan& scan, const KeyRange& range) {
+  QdbState& S = scan.S;
+  ScanMemory& m = scan.memory;
+  const int reclen = scan.reclen;
+  for (size_t h = 0; h < m.hits.size(); ++h) {
+    const Hit& hit = m.hits[h];
+    if (!m.present[h]) continue;
+    if (static_cast<size_t>(hit.record) >= m.copied_records.size())
+      m.copied_records.resize(static_cast<size_t>(hit.record) + 1 + m.copied_records.size() / 2);
+    if (m.copied_records[static_cast<size_t>(hit.record)]) continue;
+    m.rec.assign(m.records, h * reclen, static_cast<size_t>(reclen));
+    if (deleted_record(m.rec)) {
+      if (scan.checked) throw DamageMet{__LINE__};
+      continue;
+    }
+    if (S.HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(m.rec, hit.scramble);
+    if (!builds_key(S.KEYDEF_BUFFER, m.rec, hit.key.data())) {
+      if (scan.checked) throw DamageMet{__LINE__};
+      continue;
+    }
+    if (scan.ext && !fields_in_bounds(S.KEYDEF_BUFFER, m.rec, range.lower, range.upper)) continue;
+    m.copied_records[static_cast<size_t>(hit.record)] = true;
+    m.copied_list.push_back(hit.record);
+    m.out += m.rec;
+    ++S.scan_copied;
+    if (m.out.size() >= WRITE_AT) write_out(scan);
+  }
+  m.hits.clear();
+}
+
+// A window of hits copied out under the bounds of its range (4a to 4c); the window is empty
+// again.
+void copy_out(Scan& scan, const KeyRange& range) {
+  order_by_record(scan);
+  read_hit_records(scan);
+  copy_hits(scan, range);
+}
+
+// Step 4: the range's entries from the cursor on up to its upper bound (those below its lower
+// bound passed over) gathered a window at a time, each window copied out (copy_out).
+void gather_range(Scan& scan, const KeyRange& range) {
+  std::vector<Hit>& hits = scan.memory.hits;
+  for (CursorEntry e = cursor_entry(); e.key; e = cursor_entry()) {
+    const std::string_view key(reinterpret_cast<const char*>(e.key), KEY_LENGTH);
+    if (compare_keys(key, range.upper) > 0) break;
+    if (compare_keys(key, range.lower) >= 0) {
+      hits.push_back({e.record, e.scramble, {}});
+      std::memcpy(hits.back().key.data(), e.key, KEY_LENGTH);
+      if (hits.size() == WINDOW) copy_out(scan, range);
+    }
+    if (!step_to_next_entry()) break;
+  }
+  copy_out(scan, range);
+}
+
+// Step 5: the rest written and the transaction file cut to what was written: one call, where
+// asking the length first is one more. The caller takes the records from this file: its close
+// is the last of its writes, and a close that fails leaves the selection failed rather than
+// short. The scan's result: -1 for QDB_EXTSEARCH when no record passed, else 0.
+int16_t finish_scan(Scan& scan) {
+  QdbState& S = scan.S;
+  write_out(scan);
+  check_file(plat::truncate_file(S.TRAN_FILENO, scan.written * scan.reclen), S.TRAN_FILENO, "QDB_SEARCH");
   const int fn = S.TRAN_FILENO;
   S.TRAN_FILENO = 0;
-  check_path(plat::close_file(fn), tran, "QDB_SEARCH");
-  if (ext && copied == 0) return -1;
+  check_path(plat::close_file(fn), scan.tran, "QDB_SEARCH");
+  if (scan.ext && S.scan_copied == 0) return -1;
   return 0;
+}
+
+// No range had an entry at or above its lower bound: a transaction file the open holds is left
+// empty; -1.
+int16_t nothing_found(const Scan& scan) {
+  if (scan.S.TRAN_FILENO > 0) check_file(plat::truncate_file(scan.S.TRAN_FILENO, 0), scan.S.TRAN_FILENO, "QDB_SEARCH");
+  return -1;
+}
+
+// The scan of a selection on the held table, in the steps above: the ranges one after the
+// other, nothing at or above a range's lower bound ending that range.
+int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
+  Scan scan = begin_scan(ext);
+  // The marks of the records copied go back to false, and the memory is emptied, however the
+  // scan ends.
+  struct Unmark {
+    ScanMemory& memory;
+    ~Unmark() { memory.clear(); }
+  } unmark{scan.memory};
+  bool scanned = false;
+  for (const KeyRange& range : ranges) {
+    if (!position_on_range(scan, key_number, range)) continue;
+    hold_transaction_file(scan);
+    scanned = true;
+    gather_range(scan, range);
+  }
+  if (!scanned) return nothing_found(scan);
+  return finish_scan(scan);
 }
 
 }  // namespace

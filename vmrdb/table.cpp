@@ -1,35 +1,7 @@
 // A table's files: creating them, opening them for reading or for writing under the in-use
 // flag of the catalogue, closing them.
 //
-// Index file (data path + ".IDX"): records of 1026 bytes, little-endian.
-// Record 1, IndexHeader:
-//   | offset | size | field                                                         |
-//   |      0 |  256 | table name as the creator stored it (not read)                |
-//   |    256 |  256 | path as the creator stored it (not read)                      |
-//   |    512 |    4 | key count, i32                                                |
-//   |    516 |    4 | next free node, i32 (18 in a new table)                       |
-//   |    520 |    2 | record length, i16, 1..2048                                   |
-//   |    522 |    1 | scramble flag, u8: 1 = data records stored scrambled          |
-//   |    523 |  254 | copy of the catalogue's stored (scrambled) password           |
-//   |    777 |  249 | as the creator left them                                      |
-// Records 2..17, KeyDefinition of key numbers 1..16 (key k in record k + 1; zero bytes when
-// never defined):
-//   | offset | size    | field                                                      |
-//   |      0 | 26 x 32 | field name per slot                                        |
-//   |    832 | 26 x 2  | key position per slot, i16, 1-based within the 64-byte key |
-//   |    884 | 26 x 2  | length per slot, i16                                       |
-//   |    936 | 26 x 2  | record position per slot, i16, 1-based within the record  |
-//   |    988 |    4    | root node, i32 (never changes once set)                    |
-//   |    992 |    2    | unique flag, i16: 1 = equal keys refused                   |
-//   |    994 |   32    | as the creator left them                                   |
-// Records 18 onward: index nodes (pager.cpp).
-//
-// Data file (data path + ".DAT"): records of the header's record length, one whole record
-// each, scrambled with the index kept in its tree entries when the flag is 1; appended only,
-// a deleted record becomes zero bytes.
-//
-// Transaction file (private temporary folder + base name of the data path + ".TRN"): plain
-// records of the table's record length.
+// The bytes of the index, data and transaction files: layout.h.
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
@@ -43,59 +15,60 @@ using namespace detail;
 
 std::string IndexHeader::encode() const {
   std::string r(INDEX_RECORD_LENGTH, '\0');
-  put_text(r, 0, table_name, 256, '\0');
-  put_text(r, 256, path, 256, '\0');
-  put_i32(r, 512, key_count);
-  put_i32(r, 516, next_free_node);
-  put_i16(r, 520, record_length);
-  put_u8(r, 522, scramble_flag);
-  put_text(r, 523, password_copy, 254, '\0');
-  put_text(r, 777, unused, 249, '\0');
+  put_text(r, HEADER_TABLE_NAME.at, table_name, HEADER_TABLE_NAME.width, '\0');
+  put_text(r, HEADER_PATH.at, path, HEADER_PATH.width, '\0');
+  put_i32(r, HEADER_KEY_COUNT.at, key_count);
+  put_i32(r, HEADER_NEXT_FREE_NODE.at, next_free_node);
+  put_i16(r, HEADER_RECORD_LENGTH.at, record_length);
+  put_u8(r, HEADER_SCRAMBLE_FLAG.at, scramble_flag);
+  put_text(r, HEADER_PASSWORD_COPY.at, password_copy, HEADER_PASSWORD_COPY.width, '\0');
+  put_text(r, HEADER_UNUSED.at, unused, HEADER_UNUSED.width, '\0');
   return r;
 }
 
 IndexHeader IndexHeader::decode(std::string_view r) {
   IndexHeader h;
-  h.table_name = std::string(r.substr(0, 256));
-  h.path = std::string(r.substr(256, 256));
-  h.key_count = get_i32(r, 512);
-  h.next_free_node = get_i32(r, 516);
-  h.record_length = get_i16(r, 520);
-  h.scramble_flag = get_u8(r, 522);
-  h.password_copy = std::string(r.substr(523, 254));
-  h.unused = std::string(r.substr(777, 249));
+  h.table_name = std::string(r.substr(HEADER_TABLE_NAME.at, HEADER_TABLE_NAME.width));
+  h.path = std::string(r.substr(HEADER_PATH.at, HEADER_PATH.width));
+  h.key_count = get_i32(r, HEADER_KEY_COUNT.at);
+  h.next_free_node = get_i32(r, HEADER_NEXT_FREE_NODE.at);
+  h.record_length = get_i16(r, HEADER_RECORD_LENGTH.at);
+  h.scramble_flag = get_u8(r, HEADER_SCRAMBLE_FLAG.at);
+  h.password_copy = std::string(r.substr(HEADER_PASSWORD_COPY.at, HEADER_PASSWORD_COPY.width));
+  h.unused = std::string(r.substr(HEADER_UNUSED.at, HEADER_UNUSED.width));
   return h;
 }
 
 void KeyDefinition::set_name(int slot, std::string_view n) {
-  for (size_t i = 0; i < 32; ++i) field_names[slot][i] = i < n.size() ? n[i] : ' ';
+  for (size_t i = 0; i < field_names[slot].size(); ++i) field_names[slot][i] = i < n.size() ? n[i] : ' ';
 }
 
 std::string KeyDefinition::encode() const {
   std::string r(INDEX_RECORD_LENGTH, '\0');
   for (int s = 0; s < KEY_SLOTS; ++s) {
-    put_text(r, 32 * s, std::string_view(field_names[s].data(), 32), 32, '\0');
-    put_i16(r, 832 + 2 * s, key_positions[s]);
-    put_i16(r, 884 + 2 * s, lengths[s]);
-    put_i16(r, 936 + 2 * s, record_positions[s]);
+    put_text(r, KEYDEF_FIELD_NAME.of(s), std::string_view(field_names[s].data(), field_names[s].size()),
+             KEYDEF_FIELD_NAME.width, '\0');
+    put_i16(r, KEYDEF_KEY_POSITION.of(s), key_positions[s]);
+    put_i16(r, KEYDEF_LENGTH.of(s), lengths[s]);
+    put_i16(r, KEYDEF_RECORD_POSITION.of(s), record_positions[s]);
   }
-  put_i32(r, 988, root_node);
-  put_i16(r, 992, unique_flag);
-  put_text(r, 994, std::string_view(unused.data(), 32), 32, '\0');
+  put_i32(r, KEYDEF_ROOT_NODE.at, root_node);
+  put_i16(r, KEYDEF_UNIQUE_FLAG.at, unique_flag);
+  put_text(r, KEYDEF_UNUSED.at, std::string_view(unused.data(), unused.size()), KEYDEF_UNUSED.width, '\0');
   return r;
 }
 
 KeyDefinition KeyDefinition::decode(std::string_view r) {
   KeyDefinition k;
   for (int s = 0; s < KEY_SLOTS; ++s) {
-    std::memcpy(k.field_names[s].data(), r.data() + 32 * s, 32);
-    k.key_positions[s] = get_i16(r, 832 + 2 * s);
-    k.lengths[s] = get_i16(r, 884 + 2 * s);
-    k.record_positions[s] = get_i16(r, 936 + 2 * s);
+    std::memcpy(k.field_names[s].data(), r.data() + KEYDEF_FIELD_NAME.of(s), KEYDEF_FIELD_NAME.width);
+    k.key_positions[s] = get_i16(r, KEYDEF_KEY_POSITION.of(s));
+    k.lengths[s] = get_i16(r, KEYDEF_LENGTH.of(s));
+    k.record_positions[s] = get_i16(r, KEYDEF_RECORD_POSITION.of(s));
   }
-  k.root_node = get_i32(r, 988);
-  k.unique_flag = get_i16(r, 992);
-  std::memcpy(k.unused.data(), r.data() + 994, 32);
+  k.root_node = get_i32(r, KEYDEF_ROOT_NODE.at);
+  k.unique_flag = get_i16(r, KEYDEF_UNIQUE_FLAG.at);
+  std::memcpy(k.unused.data(), r.data() + KEYDEF_UNUSED.at, KEYDEF_UNUSED.width);
   return k;
 }
 
@@ -104,7 +77,6 @@ namespace {
 constexpr int WAIT_LIMIT = 5;
 // Looks, 10 ms apart, for the index a name gives on a file server after a repair replaced it.
 constexpr int STALE_NAME_LOOKS = 300;
-constexpr int64_t FLAG_OFFSET = 508;
 
 // One wait of the open: 1 second on the platform clock, looking again every 10 ms until
 // `over` says the wait is over. Another desktop that keeps the table busy frees it only for
@@ -499,7 +471,7 @@ void write_flag(uint8_t flag) {
   QdbState& S = qdb_state();
   write_hook();
   check_file(plat::put_bytes(S.CATALOGUE_FILENO,
-                             static_cast<int64_t>(S.CATALOGUE_BLOCK - 1) * CATALOGUE_BLOCK_LENGTH + FLAG_OFFSET,
+                             static_cast<int64_t>(S.CATALOGUE_BLOCK - 1) * CATALOGUE_BLOCK_LENGTH + ENTRY_IN_USE.at,
                              std::string(1, static_cast<char>(flag))),
              S.CATALOGUE_FILENO, "QDB_OPEN");
   S.ENTRY_BUFFER.in_use = flag;

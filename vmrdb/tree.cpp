@@ -1,5 +1,5 @@
-// The key trees of a table: their walks and edits over 14-entry nodes (the node pages and
-// their layout: pager.cpp), the one cursor, positioning, and insertion with its node splits.
+// The key trees of a table: their walks and edits over 14-entry nodes (the node pages:
+// pager.cpp; their layout: layout.h), the one cursor, positioning, and insertion with its node splits.
 //
 // An entry with a child leads down (its key bounds the subtree from above); without a child
 // it is a live data entry (record not 0) or a dead one left by a deletion (record 0). Used
@@ -79,6 +79,15 @@ void internal_error(const TreeError& e, int level) {
   show_internal_error(e.code, e.line, level);
 }
 
+// Asks the memory for the lines of a node a walk reads first: its first two lines of 64 bytes
+// (the parent and the first keys) and the one of its child numbers.
+void prefetch_node(const unsigned char* p) {
+  constexpr int LINE = 64;
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + LINE);
+  __builtin_prefetch(p + NODE_CHILD.at);
+}
+
 // A walk in key order climbs a deep path level by level, each time into the subtree after
 // the one it came from: those subtrees, some levels ahead, are asked for before they are read.
 constexpr int WALK_AHEAD = 16;
@@ -89,9 +98,7 @@ void prefetch_next_subtree(QdbState& S, int l) {
   const unsigned char* p = i < NODE_SLOTS ? index_record(S.PATH_NODE[l]) : nullptr;
   if (!p) return;
   if (const unsigned char* q = index_record(NodeView{p}.child(i))) {
-    __builtin_prefetch(q);
-    __builtin_prefetch(q + 64);
-    __builtin_prefetch(q + 900);
+    prefetch_node(q);
   }
 }
 
@@ -112,9 +119,7 @@ void prefetch_descent(const QdbState::Descent& d, size_t from) {
   if (qdb_state().TABLE_ON_SERVER) return;  // as prefetch_next_subtree
   for (size_t l = from; l < d.node.size(); ++l) {
     if (const unsigned char* p = index_record(d.node[l])) {
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + 64);
-      __builtin_prefetch(p + 900);
+      prefetch_node(p);
     }
   }
 }

@@ -46,7 +46,8 @@
 //   - trees_emptied: trees that list nothing beside a data file that holds records were
 //     emptied (read so, the table would pass for a new one).
 // A data record that no key lists is no damage otherwise (a record refused for a duplicate key
-// stays so).
+// stays so). check_table runs the look in steps, one procedure each: read_files, walk_trees,
+// apply_rules (the other rules), then note_entries_met for sound files or verdict (below).
 //
 // What is wrong decides what helps (verdict). The rebuild of the index (repair.cpp) keeps a
 // record that a live entry lists under a key the record builds, whether a tree reaches that
@@ -136,7 +137,7 @@ struct Walk {
   bool broken = false;    // the trees' structure
 };
 
-// Walks every key's tree from its root. A fault is noted and the walk goes on past it: what
+// Step 2 of the look: walks every key's tree from its root. A fault is noted and the walk goes on past it: what
 // the other keys still list decides whether the rebuild helps.
 void walk_trees(const Files& f, Walk& w) {
   w.reached.assign(static_cast<size_t>(f.records) + 1, 0);
@@ -294,6 +295,7 @@ bool moved_on(const plat::FileStamp& was, const plat::FileStamp& now) {
 // Does the open table hold index records 1 to 17 as `head` (from index_head) does, the next free
 // node apart?
 bool head_unchanged(const std::string& head) {
+  constexpr Place NEXT_FREE = HEADER_NEXT_FREE_NODE;
   if (head.size() != static_cast<size_t>(FIRST_NODE - 1) * INDEX_RECORD_LENGTH) return false;
   for (int64_t n = 1; n < FIRST_NODE; ++n) {
     const unsigned char* p = index_record(n);
@@ -301,11 +303,80 @@ bool head_unchanged(const std::string& head) {
     if (!p) return false;
     if (n > 1) {
       if (std::memcmp(p, was, INDEX_RECORD_LENGTH) != 0) return false;
-    } else if (std::memcmp(p, was, 516) != 0 || std::memcmp(p + 520, was + 520, INDEX_RECORD_LENGTH - 520) != 0) {
+    } else if (std::memcmp(p, was, NEXT_FREE.at) != 0 ||
+               std::memcmp(p + NEXT_FREE.end(), was + NEXT_FREE.end(), INDEX_RECORD_LENGTH - NEXT_FREE.end()) != 0) {
       return false;
     }
   }
   return true;
+}
+
+// Step 1 of the look: the held table's files as it reads them, whole (in place on a local disk,
+// in the buffers on a file server), and the key definitions of its keys. Raises the run-time
+// error of a file that cannot be read.
+Files read_files(int64_t index_length, int64_t data_length, std::string& index_buffer, std::string& data_buffer) {
+  QdbState& S = qdb_state();
+  const IndexHeader& h = S.HEADER_BUFFER;
+  Files f;
+  f.reclen = h.record_length;
+  f.keys = std::clamp<int>(h.key_count, 0, MAX_KEYS);
+  f.scrambled = h.scramble_flag == 1;
+  int error = 0;
+  f.iv = whole_file(S.INDEX_FILENO, S.TABLE_ON_SERVER, index_length, index_buffer, error);
+  if (!f.iv) check_file(error != 0 ? error : plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
+  f.dv = whole_file(S.DATA_FILENO, S.TABLE_ON_SERVER, data_length, data_buffer, error);
+  if (error != 0) check_file(error, S.DATA_FILENO, "QDB_OPEN");
+  f.records = index_length / INDEX_RECORD_LENGTH;
+  f.whole = data_length / f.reclen;
+  for (int k = 1; k <= f.keys; ++k)
+    f.kd[k] = KeyDefinition::decode({f.iv + static_cast<size_t>(k) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH});
+  return f;
+}
+
+// What the rules after the walk found (each true where the files keep it, but `emptied`), and
+// by data record the scramble index of an entry that lists it under a key it builds (-1: none).
+struct Rules {
+  bool structure = false;  // the walk found the trees sound and every node reached
+  bool built = false;      // check_entries_built
+  bool agree = false;      // keys_agree
+  bool emptied = false;    // trees_emptied
+  std::vector<int16_t> kept;
+  bool sound() const { return structure && built && agree && !emptied; }
+};
+
+// Step 3 of the look, after the walk (step 2): the other rules, in the order of the top of this
+// file.
+Rules apply_rules(const Files& f, Walk& w) {
+  Rules r;
+  r.structure = !w.broken && every_node_reached(f, w);
+  r.built = check_entries_built(f, w, r.kept);
+  r.agree = keys_agree(f, w);
+  r.emptied = trees_emptied(f, w);
+  return r;
+}
+
+// Step 4 of a look that found the files sound: a batch that deletes or updates records finds
+// their entries where this look met them, instead of walking the entries of each key value up
+// to them.
+void note_entries_met(const Files& f, const Walk& w) {
+  std::array<std::vector<QdbState::SeenEntry>*, MAX_KEYS + 1> seen{};
+  for (int k = 1; k <= f.keys; ++k) seen[static_cast<size_t>(k)] = &entries_met(k);
+  for (const Met& m : w.met) note_met(*seen[static_cast<size_t>(m.key)], m.record, m.node, m.slot);
+}
+
+// Step 4 of a look that found damage, the verdict: the index's damage, which the rebuild
+// mends, or records that only a copy of the folder brings back (see the top of this file).
+Damage verdict(const Files& f, const Walk& w, Rules& r) {
+  const QdbState& S = qdb_state();
+  const Texts& t = texts();
+  const std::string idx = trimmed(S.INDEX_PATH), dat = trimmed(S.DATA_PATH);
+  const std::string& what = !r.structure ? t.nodes_broken
+                            : !r.built   ? t.entries_changed
+                            : !r.agree   ? t.keys_disagree
+                                         : t.records_unlisted;
+  if (rebuild_keeps_every_record(f, w, r.kept)) return Damage{t.index_broken, what, idx, true};
+  if (!r.built) return Damage{t.data_broken, t.records_changed, dat, false};
+  return Damage{t.index_broken, r.emptied ? t.records_unlisted : t.records_lost, idx, false};
 }
 
 }  // namespace
@@ -348,50 +419,19 @@ void forget_sound() {
 }
 
 std::optional<Damage> check_table(int64_t index_length, int64_t data_length) {
-  QdbState& S = qdb_state();
-  const Texts& t = texts();
-  const std::string idx = trimmed(S.INDEX_PATH), dat = trimmed(S.DATA_PATH);
-  const IndexHeader& h = S.HEADER_BUFFER;
-  Files f;
-  f.reclen = h.record_length;
-  f.keys = std::clamp<int>(h.key_count, 0, MAX_KEYS);
-  f.scrambled = h.scramble_flag == 1;
   std::string index_buffer, data_buffer;
-  int error = 0;
-  f.iv = whole_file(S.INDEX_FILENO, S.TABLE_ON_SERVER, index_length, index_buffer, error);
-  if (!f.iv) check_file(error != 0 ? error : plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
-  f.dv = whole_file(S.DATA_FILENO, S.TABLE_ON_SERVER, data_length, data_buffer, error);
-  if (error != 0) check_file(error, S.DATA_FILENO, "QDB_OPEN");
-  f.records = index_length / INDEX_RECORD_LENGTH;
-  f.whole = data_length / f.reclen;
-  for (int k = 1; k <= f.keys; ++k)
-    f.kd[k] = KeyDefinition::decode({f.iv + static_cast<size_t>(k) * INDEX_RECORD_LENGTH, INDEX_RECORD_LENGTH});
-
+  const Files f = read_files(index_length, data_length, index_buffer, data_buffer);
   Walk w;
   walk_trees(f, w);
-  if (w.past_end || w.gone) return Damage{t.data_broken, t.records_gone, dat, false};
-  const bool structure = !w.broken && every_node_reached(f, w);
-  std::vector<int16_t> kept;
-  const bool built = check_entries_built(f, w, kept);
-  const bool agree = keys_agree(f, w);
-  const bool emptied = trees_emptied(f, w);
-  if (structure && built && agree && !emptied) {
-    // A batch that deletes or updates records finds their entries where this look met them,
-    // instead of walking the entries of each key value up to them.
-    std::array<std::vector<QdbState::SeenEntry>*, MAX_KEYS + 1> seen{};
-    for (int k = 1; k <= f.keys; ++k) seen[static_cast<size_t>(k)] = &entries_met(k);
-    for (const Met& m : w.met) note_met(*seen[static_cast<size_t>(m.key)], m.record, m.node, m.slot);
+  // An entry of a record that is gone: only a copy of the folder brings it back.
+  if (w.past_end || w.gone)
+    return Damage{texts().data_broken, texts().records_gone, trimmed(qdb_state().DATA_PATH), false};
+  Rules r = apply_rules(f, w);
+  if (r.sound()) {
+    note_entries_met(f, w);
     return std::nullopt;
   }
-  // The verdict: the index's damage, which the rebuild mends, or records that only a copy of
-  // the folder brings back.
-  const std::string& what = !structure ? t.nodes_broken
-                            : !built   ? t.entries_changed
-                            : !agree   ? t.keys_disagree
-                                       : t.records_unlisted;
-  if (rebuild_keeps_every_record(f, w, kept)) return Damage{t.index_broken, what, idx, true};
-  if (!built) return Damage{t.data_broken, t.records_changed, dat, false};
-  return Damage{t.index_broken, emptied ? t.records_unlisted : t.records_lost, idx, false};
+  return verdict(f, w, r);
 }
 
 }  // namespace detail
