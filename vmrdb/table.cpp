@@ -241,8 +241,9 @@ std::optional<int16_t> open_files(Opening& o) {
   if (read_index_head(false) <= 0) return empty_index(o.idx);
   if (S.HEADER_BUFFER.password_copy != S.CATALOGUE_HEADER_BUFFER.stored_password) {
     close_table_files();
-    // Another database's index is the wrong password the system names; bytes that are no
-    // password at all are a damaged header, which no password mends.
+    // The index of another database (its header holds a copy of a password, as any catalogue
+    // stores one) is told as a wrong password; bytes that are no password at all are a damaged
+    // header, which no password mends.
     if (!another_catalogues(S.HEADER_BUFFER.password_copy)) end_on_damaged_header(texts().header_broken, o.idx);
     show_wrong_password(false);
     end_program_now();
