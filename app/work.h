@@ -50,6 +50,30 @@
 // back, from the slot's bytes before); the slot cleared; hold released. A slot under way is
 // changed only by a holder of its number, so a desktop leaves a slot it could not clear and
 // takes another for its next piece of work.
+//
+// Why a hold per request and not per table: desktops acting on different requests never wait
+// for each other, and all of one request's records are keyed by its number (unique across
+// kinds). The hold is an open-file-description lock, so it reaches every desktop of the folder,
+// through a file server too. The number of a new form is drawn before the hold, under the
+// counter's own short lock (app/register.h). A held number is looked at again every 10 ms, as
+// the database waits for a held table. A screen takes the hold after its question and lets it go
+// before any box of its own, so only the database's boxes can come up while it is held. Readers
+// (the lists, a screen's load) take no hold: they may see a piece of work between its writes,
+// and every action reads again under the hold what it decides on.
+//
+// Why a record of before and after, not a journal of the batches: the tables keep their format,
+// the database keeps each record whole, and the slot only has to say which of two whole states
+// to keep; a record a power cut tore while the database rewrote it in place is put back too. The
+// slot holds records in plain while the piece runs (the tables are scrambled); clearing writes
+// zero bytes over it. The cost is one flush more per piece of work, the slot's.
+//
+// A write that fails: what the piece wrote is taken back from the slot's bytes before, and the
+// screen says in its own words that nothing was saved. A write the database never began (the
+// table could not be opened: write_records' `applying`) left its table alone; one it began may
+// have left its record either way, which is read again. When the taking back fails too, the slot
+// stays, and the user is told that the next piece of work on the form or the next start puts it
+// back. A write that failed because its record was no longer there as read (a program that takes
+// no hold) is told as a request that moved on or changed.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,18 @@
 // The desktop platform: keys, the input method and the mouse into the input stream of Env, the
 // composing text drawn over the view, the waits that block until input arrives, and the clock.
+//
+// A key's text is read from the display server's event at once, in the key handler, and its
+// bytes are appended to the input stream then: a key typed after a click or after Return is read
+// in that order however late the code looks. Waits block on the event loop (no polling); an idle
+// program wakes only to blink the cursor or focus mark of the focused field.
+//
+// A limit we do not get past: a tool that types text by binding a spare keycode to each character
+// in turn (xdotool with Japanese text) can lose characters. Qt looks the keycode up in the keymap
+// as the display server holds it when the event is handled, and the tool has bound the next
+// character (or nothing) a few milliseconds later. A waiting program takes each key at once, as a
+// plain Qt line edit does, but keys that arrive while it is busy (a database write) wait in the
+// display connection and may be read against the wrong keymap; a plain Qt line edit loses them
+// alike. Keys of the keymap (letters, digits, the input method's committed text) are not affected.
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
