@@ -22,7 +22,8 @@ pattern+='|#[[:space:]]*include[[:space:]]*<(unistd|fcntl|dirent|pthread|signal|
 pattern+='|#[[:space:]]*include[[:space:]]*<filesystem>|std::filesystem'
 pattern+='|\b(getenv|secure_getenv|setenv|unsetenv|putenv|clearenv)[[:space:]]*\(|\benviron\b'
 
-found=0
+# The files to look at: all but those of the exempt folders and the allowed list.
+files=()
 checked=0
 while IFS= read -r -d '' file; do
   case "$file" in platform/* | printutil/* | caldialog/*) continue ;; esac
@@ -30,17 +31,21 @@ while IFS= read -r -d '' file; do
   for a in "${allowed[@]}"; do
     [ "$file" = "$a" ] && continue 2
   done
-  # Comments do not count: the part of a line after "//" is left out.
-  if hits=$(sed -e 's://.*$::' "$file" | grep -nE "$pattern"); then
-    while IFS= read -r hit; do
-      echo "$file:$hit"
-    done <<< "$hits"
-    found=1
-  fi
+  files+=("$file")
 done < <(source_files)
 require_sources "$checked"
 
-if [ "$found" -ne 0 ]; then
+# One pass over them all ("<file>:<line>:<text>" per line; a program per file costs much where
+# starting one is slow). Comments do not count: the part of a line after "//" is left out.
+hits=""
+if [ ${#files[@]} -gt 0 ]; then
+  hits=$(printf '%s\0' "${files[@]}" |
+    xargs -0 awk '{ text = $0; sub(/\/\/.*$/, "", text); print FILENAME ":" FNR ":" text }' |
+    grep -aE "^[^:]*:[0-9]+:.*($pattern)" || true)
+fi
+
+if [ -n "$hits" ]; then
+  echo "$hits"
   echo "check-platform-use: the uses above belong behind platform/ (tests: platform/testing/testsupport.h)" >&2
   exit 1
 fi

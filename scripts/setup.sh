@@ -27,10 +27,11 @@ RUN_PACKAGES=(
 # tested on a virtual X server with a small window manager; the benchmarks compare the record
 # database with SQLite and use Google Benchmark. xvfb-run, which README's way of trying the
 # program without a desktop uses, needs xauth: with --no-install-recommends xvfb comes without it.
+# The real-desktop tests read a window's state from the window manager with xprop (x11-utils).
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   poppler-utils
-  xvfb xauth openbox
+  xvfb xauth openbox x11-utils
   libbenchmark-dev libsqlite3-dev
   # The real-desktop test types and clicks on that server with xdotool, as a user would.
   xdotool
