@@ -13,6 +13,7 @@
 #include "app/register.h"
 #include "platform/cp932.h"
 #include "tests/overtime_fixture.h"
+#include "tests/work_fixture.h"
 
 namespace {
 
@@ -42,46 +43,17 @@ Flags flags_of(const std::string& number) {
 // request of 1001 likewise; 00000003, the last entry: a completed request of 3001 (department
 // 02) with approvers of its own, all of whom acted. The counter gave 00000003.
 void seed_register() {
-  app::KinShinseiTranRecord k;
-  k.SHINSEINUMBER = "00000001";
-  k.DENPYOTYPE = "1";
-  k.SYAINNUMBER = "1001";
-  k.SYAINNAME = cp("山田太郎");
-  k.SHINSEIDATE = "2026/12/01";
-  k.MOKUTEKI = {cp("会議用の備品"), ""};
-  k.TEKIYOU = {cp("机"), "", "", "", ""};
-  k.TANKA = {12000, 0, 0, 0, 0};
-  k.SURYOU = {1, 0, 0, 0, 0};
-  k.KINGAKU = {12000, 0, 0, 0, 0};
-  k.GOUKEIKINGAKU = 12000;
-  k.KARIBARAIFLAG = 1;
-  k.SYONINCODE = {"2001", "2002", ""};
-  k.SYONINNAME = {cp("佐藤一郎"), cp("鈴木次郎"), ""};
-  k.SYONINSTATUS = {1, 0, 0};
+  const app::KinShinseiTranRecord k = work_fixture::money_form("00000001", {1, 0, 0});
   scenario::seed(app::KINSHINSEITRAN, {k.encode()});
-  app::ShinseiTranRecord money;
-  money.SHINSEINUMBER = k.SHINSEINUMBER;
-  money.SYAINNUMBER = k.SYAINNUMBER;
-  money.SYAINNAME = k.SYAINNAME;
-  money.SHINSEIID = "PX40T02";
-  money.SHINSEINAIYOU = cp("物品購入申請書");
-  money.SHINSEISTATUS = app::SYONINCHU;
-  money.SYONINCODE = k.SYONINCODE;
-  money.SYONINFLAG = {1, 0, 0};
-  scenario::seed(app::SHINSEITRAN, {money.encode()});
+  scenario::seed(app::SHINSEITRAN, {work_fixture::money_entry(k, app::SYONINCHU).encode()});
 
   seed_request(request("00000002", {1, 0, 0}), app::SYONINCHU, {1, 0, 0});
 
-  app::ShinseiTranRecord other;
-  other.SHINSEINUMBER = "00000003";
-  other.SYAINNUMBER = "3001";
-  other.SYAINNAME = cp("田中三郎");
-  other.SHINSEIID = "PX40T02";
-  other.SHINSEINAIYOU = cp("物品購入申請書");
-  other.SHINSEISTATUS = app::KANRYOU;
-  other.SYONINCODE = {"3101", "3102", "3103"};
-  other.SYONINFLAG = {1, 1, 1};
-  scenario::seed(app::SHINSEITRAN, {other.encode()});
+  app::KinShinseiTranRecord done = work_fixture::money_form("00000003", {1, 1, 1});
+  done.SYAINNUMBER = "3001";
+  done.SYAINNAME = cp("田中三郎");
+  done.SYONINCODE = {"3101", "3102", "3103"};
+  scenario::seed(app::SHINSEITRAN, {work_fixture::money_entry(done, app::KANRYOU).encode()});
 
   app::ControlMasterRecord counter;
   counter.CONTROLNAME = "SHINSEINO";
