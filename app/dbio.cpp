@@ -183,8 +183,8 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
     case WriteOp::Update: applied = vmrdb::QDB_UPDATE_RECORDS(t.name) == -1; break;
     case WriteOp::Delete: applied = vmrdb::QDB_DELETE_RECORDS(t.name) == -1; break;
   }
-  // The library empties the file after a batch it applied; one it did not apply stays in it,
-  // in plain, as a read's records would.
+  // The library empties the file after a batch it applied; a batch it did not apply would stay
+  // in it in plain, so the file goes.
   if (!applied) (void)plat::delete_file(transaction_file(t));  // missing already: as good
   return applied;
 }

@@ -8,8 +8,9 @@
 // fresh transaction file (QDB_CREATE_TRAN) with the records from record 1 on, closed, then
 // applied (QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS).
 //
-// A transaction file holds its records in plain: a read empties it once the records were taken,
-// a write once the batch failed (the library empties it after a batch it applied).
+// A transaction file holds its records in plain: a read empties it once the records were taken;
+// a write whose file could not be written whole, or whose batch the library did not apply,
+// deletes it (the library empties it after a batch it applied).
 #pragma once
 
 #include <string>
