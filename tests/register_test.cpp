@@ -189,9 +189,12 @@ TEST(Register, InsertUpdateAndDeleteChangeOnlyTheEntryTheyName) {
   buf.SYONINFLAG = {0, 0, 0};
   const std::string title = plat::from_utf8("物品購入申請書と長い題名の続きです");  // 34 bytes
   EXPECT_EQ(app::SHINSEITRN_INSERT("00000001", "E0000001", plat::from_utf8("山田太郎"), "PX40T02", title, 0), -1);
-  EXPECT_EQ(app::SHINSEITRN_INSERT("00000002", "E0000002", "B", "PX40T05", "T", 0), -1);
+  // A name longer than the 8 bytes of a code: 21 bytes, cut at a character to the 20 of the field.
+  const std::string long_name = plat::from_utf8("ｱ勅使河原左衛門太郎次");
+  EXPECT_EQ(app::SHINSEITRN_INSERT("00000002", "E0000002", long_name, "PX40T05", "T", 0), -1);
   std::vector<app::ShinseiTranRecord> r = register_entries();
   ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].SYAINNAME, plat::pad_bytes(long_name.substr(0, 19), 20));
   EXPECT_EQ(r[0].SHINSEINUMBER, "00000001");
   EXPECT_EQ(r[0].SHINSEIID, "PX40T02 ");
   EXPECT_EQ(r[0].SHINSEINAIYOU, title.substr(0, 30));  // cut at 30 bytes, at a character
