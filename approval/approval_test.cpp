@@ -475,10 +475,9 @@ TEST(SettlementScreen, TheThreeAmounts) {
       {"an advance beyond 32 bits", INT32_MIN, "1", {plat::ANSWER_OK}, {range}, false, 0, 0, 0},
       {"a balance beyond 32 bits", INT32_MAX, "-999999", {plat::ANSWER_OK}, {range}, false, 0, 0, 0},
       // The settled amount is read as typed: full-width digits from the input method are the
-      // number; kana are refused as typed (the field keeps its 0, which is asked about); a text
-      // read only in part is named.
+      // number, kana among them are refused as typed, a text read only in part is named.
       {"full-width digits", 12345, "１００００", {plat::ANSWER_YES}, {ask}, true, -12345, 10000, -2345},
-      {"kana", 12345, "イチマン", {plat::ANSWER_NO}, {zero}, false, 0, 0, 0},
+      {"kana among the digits", 12345, "イチ１万００００", {plat::ANSWER_YES}, {ask}, true, -12345, 10000, -2345},
       {"a text read only in part", 12345, "１－２", {plat::ANSWER_OK}, {not_a_number}, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
