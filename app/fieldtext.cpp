@@ -34,6 +34,28 @@ double VAL(std::string_view text) {
   return negative ? -value : value;
 }
 
+bool is_number_text(std::string_view text) {
+  size_t i = 0;
+  const auto blanks = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  blanks();
+  if (i == text.size()) return true;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  size_t count = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    count += digits();
+  }
+  blanks();
+  return count > 0 && i == text.size();
+}
+
 int32_t whole_number(std::string_view text) {
   const double v = std::round(VAL(text));
   if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;

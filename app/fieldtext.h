@@ -17,6 +17,12 @@ using plat::trim;
 // reading stops at the first other character. 0 when no digit comes first.
 double VAL(std::string_view text);
 
+// True when VAL reads the whole of a typed text: half-width blanks, an optional sign, digits
+// with at most one point (a digit at least), blanks; or blanks only, an empty field that reads as
+// 0. A text VAL reads only in part ("1-2", "1 2", "1.2.3", "-", "８００", "ア") is not, and
+// neither is one whose number the display mask would read otherwise ("- 5").
+bool is_number_text(std::string_view text);
+
 // VAL of a typed text rounded to the nearest whole number, halves away from zero, as the screens
 // store amounts and counts typed into number fields. A value beyond the 32-bit range gives the
 // range's end (a field cannot hold such a value; the limit only keeps the conversion defined).

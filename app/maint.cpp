@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "app/fieldtext.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -23,6 +24,7 @@ struct MaintTexts {
   std::string NOT_FOUND;
   std::string INSERT_FAILED;
   std::string WRITE_FAILED;
+  std::string NOT_A_NUMBER;  // after the field's name
 };
 
 const MaintTexts& maint_texts() {
@@ -37,6 +39,7 @@ const MaintTexts& maint_texts() {
     m.NOT_FOUND = t("指定の伝票番号は存在しません");
     m.INSERT_FAILED = t("指定のレコードは既に存在しています。");
     m.WRITE_FAILED = t("指定のレコードは削除されたか存在していません。");
+    m.NOT_A_NUMBER = t("は数値として読めません。\r数字で入力し直してください。");
     return m;
   }();
   return x;
@@ -99,44 +102,46 @@ void create_controls(std::span<const Control> layout) {
     if (!c.mask.empty()) VMR_SETFIELDUSAGE(c.id, c.mask);
 }
 
-Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask) {
-  return Control{id, vmrgui::KIND_FIELD, col, row, width, 0, 15, 0, BOX_SUNKEN, mode, "", std::move(mask)};
+Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask,
+              std::string name) {
+  return Control{id, vmrgui::KIND_FIELD, col, row, width, 0, 15, 0, BOX_SUNKEN, mode, "", std::move(mask),
+                 std::move(name)};
 }
 
 Control value(int16_t id, int16_t col, int16_t row, int16_t width, std::string text, std::string mask) {
   return Control{id, vmrgui::KIND_EXTLABEL, col, row, width, 0, 15, 0, BOX_SUNKEN, 0, std::move(text),
-                 std::move(mask)};
+                 std::move(mask), ""};
 }
 
 Control label(int16_t id, int16_t col, int16_t row, int16_t width, int16_t colour, std::string text) {
-  return Control{id, vmrgui::KIND_LABEL, col, row, width, 0, colour, 0, 0, 0, std::move(text), ""};
+  return Control{id, vmrgui::KIND_LABEL, col, row, width, 0, colour, 0, 0, 0, std::move(text), "", ""};
 }
 
 Control key_button(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption) {
   constexpr int16_t style = BOX_BUTTON + BUTTON_TALLER_QUARTER;
-  return Control{id, vmrgui::KIND_BUTTON, col, row, width, 0, 13, 0, style, 0, std::move(caption), ""};
+  return Control{id, vmrgui::KIND_BUTTON, col, row, width, 0, 13, 0, style, 0, std::move(caption), "", ""};
 }
 
 Control confirm_button(int16_t id, int16_t col, int16_t row, std::string caption) {
   constexpr int16_t style = BOX_BUTTON + BUTTON_TALLER_EIGHTH;
-  return Control{id, vmrgui::KIND_BUTTON, col, row, 8, 0, 13, 0, style, 0, std::move(caption), ""};
+  return Control{id, vmrgui::KIND_BUTTON, col, row, 8, 0, 13, 0, style, 0, std::move(caption), "", ""};
 }
 
 Control pick_button(int16_t id, int16_t col, int16_t row, std::string caption) {
-  return Control{id, vmrgui::KIND_BUTTON, col, row, 2, 0, 13, 0, BOX_BUTTON, 0, std::move(caption), ""};
+  return Control{id, vmrgui::KIND_BUTTON, col, row, 2, 0, 13, 0, BOX_BUTTON, 0, std::move(caption), "", ""};
 }
 
 Control group(int16_t id, int16_t col, int16_t row, int16_t width, int16_t height, int16_t colour,
               std::string caption) {
-  return Control{id, vmrgui::KIND_GROUP, col, row, width, height, colour, 0, 0, 0, std::move(caption), ""};
+  return Control{id, vmrgui::KIND_GROUP, col, row, width, height, colour, 0, 0, 0, std::move(caption), "", ""};
 }
 
 Control check_box(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption) {
-  return Control{id, vmrgui::KIND_CHECKBOX, col, row, width, 0, 15, 0, 0, 0, std::move(caption), ""};
+  return Control{id, vmrgui::KIND_CHECKBOX, col, row, width, 0, 15, 0, 0, 0, std::move(caption), "", ""};
 }
 
 Control radio(int16_t id, int16_t col, int16_t row, int16_t width, std::string caption, int16_t group) {
-  return Control{id, vmrgui::KIND_RADIO, col, row, width, 0, 15, 0, 0, group, std::move(caption), ""};
+  return Control{id, vmrgui::KIND_RADIO, col, row, width, 0, 15, 0, 0, group, std::move(caption), "", ""};
 }
 
 std::array<Control, 4> mode_radio_row(const ModeRadios& radios, int16_t row) {
@@ -312,6 +317,15 @@ void save_by_mode(InputCheck check, const Writers& writers, const KeyScreen& scr
   if (check(2) == 0) return;
   if (!write_by_mode(read_mode(screen.radios), writers)) return;
   start_over(screen);
+}
+
+int16_t check_numbers(std::span<const Control> layout, std::string_view caption) {
+  for (const Control& c : layout) {
+    if (c.kind != vmrgui::KIND_FIELD || c.mask.empty() || VMR_GETPROTECT(c.id) != 0) continue;
+    if (!is_number_text(VMR_GETWINDOWTEXT(c.id)))
+      return tell_missing(c.name + maint_texts().NOT_A_NUMBER, caption, c.id);
+  }
+  return -1;
 }
 
 bool ask_insert() { return ask(maint_texts().INSERT_QUESTION, texts().VARNEL); }

@@ -50,7 +50,8 @@ namespace app::maint {
 // the dialog. height is used by groups only. style is the frame style (fields, extended labels,
 // buttons). mode is a field's input mode (2 direct, 4 hiragana, 6 half-width katakana, 99
 // password) or a radio's group. text is the caption or content in CP932; mask a number picture
-// ("#,###,###") for fields and extended labels, or empty.
+// ("#,###,###") for fields and extended labels, or empty. name is what the messages call a field
+// with a mask, a number field ("給与単価", "明細2行目の単価"), in CP932.
 struct Control {
   int16_t id;
   uint8_t kind;
@@ -58,6 +59,7 @@ struct Control {
   int16_t fore, back, style, mode;
   std::string text;
   std::string mask;
+  std::string name;
 };
 
 // The number picture of money: prices, amounts, totals and wages, grouped by thousands.
@@ -68,8 +70,10 @@ void create_controls(std::span<const Control> layout);
 
 // The rows every screen draws its controls with (colours as the screens give them; cells of
 // the dialog).
-// A field to type in: white, sunken frame; mode the input mode.
-Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask = {});
+// A field to type in: white, sunken frame; mode the input mode; a number field has a mask and
+// its name.
+Control field(int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, std::string mask = {},
+              std::string name = {});
 // A value shown, not typed (an extended label, which its kind protects): white, sunken frame.
 Control value(int16_t id, int16_t col, int16_t row, int16_t width, std::string text = {}, std::string mask = {});
 // A caption on the dialog's face in `colour`.
@@ -232,6 +236,13 @@ void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen);
 // The save of a master whose body checks hold in every mode (F12 in state 2, F9 in state 4): the
 // checks, write_by_mode, and after a completed write start_over.
 void save_by_mode(InputCheck check, const Writers& writers, const KeyScreen& screen);
+
+// The save's test of what is typed into the number fields of `layout` (its fields with a mask)
+// that take input now: the first, in the layout's order, whose text is not a number
+// (app::is_number_text), which the save would store as the part of it VAL reads, is named
+// ("<name>は数値として読めません。") with `caption`, and gets the focus. -1 when every one holds a
+// number or nothing, else 0.
+int16_t check_numbers(std::span<const Control> layout, std::string_view caption);
 
 // --- questions (true for Yes)
 

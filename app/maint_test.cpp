@@ -59,16 +59,16 @@ void probe_create() {
   if (maint::refuse_second_copy(state().PX40M01_HWND)) return;
   VMR_CREATEDIALOG(0, 0, 60, 10, 14, 15, 8, "probe");
   const std::vector<maint::Control> layout = {
-      {KEY, vmrgui::KIND_FIELD, 2, 2, 4, 0, 15, 0, 2, 2, "", ""},
-      {CONFIRM, vmrgui::KIND_BUTTON, 8, 2, 8, 0, 13, 0, 118, 0, "ok", ""},
-      {3, vmrgui::KIND_RADIO, 20, 2, 8, 0, 15, 0, 0, 0, "a", ""},
-      {4, vmrgui::KIND_RADIO, 29, 2, 8, 0, 15, 0, 0, 0, "b", ""},
-      {5, vmrgui::KIND_RADIO, 38, 2, 8, 0, 15, 0, 0, 0, "c", ""},
-      {6, vmrgui::KIND_RADIO, 47, 2, 8, 0, 15, 0, 0, 0, "d", ""},
-      {DATA, vmrgui::KIND_FIELD, 2, 4, 9, 0, 15, 0, 2, 2, "", "#,###,###"},
-      {ESC_BUTTON, vmrgui::KIND_BUTTON, 2, 8, 10, 0, 13, 0, 128, 0, "ESC", ""},
-      {F1_BUTTON, vmrgui::KIND_BUTTON, 14, 8, 10, 0, 13, 0, 128, 0, "F1", ""},
-      {F12_BUTTON, vmrgui::KIND_BUTTON, 26, 8, 10, 0, 13, 0, 128, 0, "F12", ""},
+      {KEY, vmrgui::KIND_FIELD, 2, 2, 4, 0, 15, 0, 2, 2, "", "", ""},
+      {CONFIRM, vmrgui::KIND_BUTTON, 8, 2, 8, 0, 13, 0, 118, 0, "ok", "", ""},
+      {3, vmrgui::KIND_RADIO, 20, 2, 8, 0, 15, 0, 0, 0, "a", "", ""},
+      {4, vmrgui::KIND_RADIO, 29, 2, 8, 0, 15, 0, 0, 0, "b", "", ""},
+      {5, vmrgui::KIND_RADIO, 38, 2, 8, 0, 15, 0, 0, 0, "c", "", ""},
+      {6, vmrgui::KIND_RADIO, 47, 2, 8, 0, 15, 0, 0, 0, "d", "", ""},
+      {DATA, vmrgui::KIND_FIELD, 2, 4, 9, 0, 15, 0, 2, 2, "", "#,###,###", ""},
+      {ESC_BUTTON, vmrgui::KIND_BUTTON, 2, 8, 10, 0, 13, 0, 128, 0, "ESC", "", ""},
+      {F1_BUTTON, vmrgui::KIND_BUTTON, 14, 8, 10, 0, 13, 0, 128, 0, "F1", "", ""},
+      {F12_BUTTON, vmrgui::KIND_BUTTON, 26, 8, 10, 0, 13, 0, 128, 0, "F12", "", ""},
   };
   maint::create_controls(layout);
   state().PX40M01_HWND = VMR_GETHWND();

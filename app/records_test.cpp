@@ -16,6 +16,7 @@
 #include "app/schema.h"
 #include "platform/coding.h"
 #include "platform/cp932.h"
+#include "vmrgui/controls.h"
 
 namespace app {
 namespace {
@@ -304,6 +305,29 @@ TEST(FieldText, WholeNumbersAreRoundedHalvesAwayFromZeroAndKeptInRange) {
                         {" 2,500", 2},   {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX},
                         {"-99999999999", INT32_MIN}};
   for (const Case& c : cases) EXPECT_EQ(whole_number(c.text), c.want) << c.text;
+}
+
+// A number text is one VAL reads whole; what a field shows through its mask is then what is
+// stored. A text read only in part, or shown otherwise than stored, is none.
+TEST(FieldText, NumberTextsAreReadWholeAndShownAsStored) {
+  struct Case {
+    std::string text;
+    bool number;
+  };
+  const Case cases[] = {
+      {"", true},         {"   ", true},     {"800", true},    {" 800 ", true},  {"-7", true},
+      {"+3", true},       {"12.5", true},    {".5", true},     {"5.", true},     {"-.5", true},
+      {"007", true},      {"1 234", false},  {"1-2", false},   {"1.2.3", false}, {"-", false},
+      {".", false},       {"- 5", false},    {"1,500", false}, {"abc", false},   {"2.5h", false},
+      {"--5", false},     {"3-", false},     {"\t5", false},   {plat::from_utf8("８００"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_number_text(c.text), c.number) << c.text;
+    if (!c.number) continue;
+    EXPECT_EQ(vmrgui::NUMBER_PICTURE(c.text, "#,###,###"),
+              vmrgui::NUMBER_PICTURE(decimal_text(whole_number(c.text)), "#,###,###"))
+        << c.text;
+  }
 }
 
 // Hours: typed text to a single-precision number and back to the text shown, which reads back

@@ -79,8 +79,9 @@
 //
 // Values: texts are stored as typed (padded or cut at a character to the field) and shown
 // trimmed; the key is the code field's text as typed, padded to 8 bytes. Amounts are read from
-// their text (whole_number) and shown as decimal text through the mask. The radios store the
-// code of the one checked; the check boxes their state as a byte.
+// their text (whole_number; a save names one that is no number) and shown as decimal text
+// through the mask. The radios store the code of the one checked; the check boxes their state as
+// a byte.
 //
 // Three rules hold beyond the plain template. A login name (not empty after trimming) is used by
 // one employee only: it is tested before an insert and before an update, the employee's own
@@ -187,8 +188,9 @@ const SyainTexts& syain_texts() {
     auto label = [&](int16_t id, int16_t col, int16_t row, int16_t w, const char* text) {
       add(maint::label(id, col, row, w, 14, t(text)));
     };
-    auto field = [&](int16_t id, int16_t col, int16_t row, int16_t w, int16_t mode, const char* mask = "") {
-      add(maint::field(id, col, row, w, mode, mask));
+    auto field = [&](int16_t id, int16_t col, int16_t row, int16_t w, int16_t mode, const char* mask = "",
+                     const char* name = "") {
+      add(maint::field(id, col, row, w, mode, mask, t(name)));
     };
     auto radio = [&](int16_t id, int16_t col, int16_t row, int16_t w, const char* text, int16_t grp) {
       add(maint::radio(id, col, row, w, t(text), grp));
@@ -237,11 +239,11 @@ const SyainTexts& syain_texts() {
     field(END_MM, 36, 13, 2, 2);
     label(43, 39, 13, 2, "分");
     label(44, 44, 13, 9, "給与単価");
-    field(WAGE, 55, 13, 9, 2, maint::PRICE_MASK);
+    field(WAGE, 55, 13, 9, 2, maint::PRICE_MASK, "給与単価");
     label(46, 65, 13, 3, "円");
     label(47, 44, 14, 9, "残業単価");
-    field(OVERTIME, 55, 14, 9, 2, maint::PRICE_MASK);
-    field(TRANSPORT, 15, 15, 9, 2, maint::PRICE_MASK);
+    field(OVERTIME, 55, 14, 9, 2, maint::PRICE_MASK, "残業単価");
+    field(TRANSPORT, 15, 15, 9, 2, maint::PRICE_MASK, "交通費");
     check(LOGIN_PERMITTED, 4, 18, 16, "ログイン許可");
     check(MASTER_AUTH, 21, 18, 17, "マスタ更新権限");
     check(SYONIN_AUTH, 41, 18, 11, "承認権限");
@@ -433,12 +435,13 @@ void department_code_ended(int16_t id) {
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
 void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYAINMST_READ, KEY_SCREEN); }
 
-// F12 in state 2 and F9 in state 4: the body tests (not for a delete), the login-name test (new
-// and changed employees), the mode's question and its write; after a completed write an empty
-// screen in state 1, mode 新規.
+// F12 in state 2 and F9 in state 4: the body tests and the amounts as typed (not for a delete),
+// the login-name test (new and changed employees), the mode's question and its write; after a
+// completed write an empty screen in state 1, mode 新規.
 void RECORD_SAVE() {
   const int16_t mode = maint::read_mode(RADIOS);
   if (mode != maint::MODE_DELETE && INPUT_CHECK(2) == 0) return;
+  if (mode != maint::MODE_DELETE && maint::check_numbers(syain_texts().LAYOUT, syain_texts().TITLE) == 0) return;
   if ((mode == maint::MODE_NEW || mode == maint::MODE_UPDATE) && SYAINMST_LOGINNAMECHECK() == -1) {
     plat::msgbox(syain_texts().LOGIN_NAME_IN_USE, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
     return VMR_SETFOCUS(LOGIN_NAME);

@@ -98,7 +98,7 @@ std::vector<maint::Control> layout_of(const MoneyScreenDef& d) {
   c.push_back(maint::value(24, 15, 16, 51, tx.ADVANCE_AMOUNT));
   c.push_back(maint::value(ADVANCE, 67, 16, 9, "", maint::PRICE_MASK));
   c.push_back(maint::value(26, 15, 17, 51, tx.SETTLED_AMOUNT));
-  c.push_back(maint::field(SETTLED, 67, 17, 9, 2, maint::PRICE_MASK));
+  c.push_back(maint::field(SETTLED, 67, 17, 9, 2, maint::PRICE_MASK, tx.SETTLED_AMOUNT));
   c.push_back(maint::value(28, 15, 18, 51, tx.BALANCE));
   c.push_back(maint::value(BALANCE, 67, 18, 9, "", maint::PRICE_MASK));
   for (maint::Control& x : forms::PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
@@ -152,14 +152,15 @@ bool ask(const std::string& text) {
   return plat::msgbox(text, plat::Buttons::YesNo, plat::Icon::Question, app::texts().VARNEL) == plat::ANSWER_YES;
 }
 
-// F12 登録: the settled amount (a zero one only after its question), the balance shown, the
-// question; then, while the entry still awaits its settlement and the form is stored as loaded,
-// the three amounts into the loaded form and the entry completed. A question answered No leaves
-// the focus in the settled amount and writes nothing.
+// F12 登録: the settled amount (a number as typed, a zero one only after its question), the
+// balance shown, the question; then, while the entry still awaits its settlement and the form is
+// stored as loaded, the three amounts into the loaded form and the entry completed. A question
+// answered No leaves the focus in the settled amount and writes nothing.
 void RECORD_SAVE(const MoneyScreenDef& d) {
   const app::MoneyScreenState& st = state_of(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
+  if (maint::check_numbers(layout_of(d), d.title) != -1) return;
   const int32_t settled = app::whole_number(VMR_GETWINDOWTEXT(SETTLED));
   if (settled == 0 && !ask(tx.ZERO_QUESTION)) return VMR_SETFOCUS(SETTLED);
   const int64_t balance = st.ADVANCE_AMOUNT + settled;

@@ -466,6 +466,7 @@ TEST(SettlementScreen, TheThreeAmounts) {
   const std::string zero = "精算金額が０円になっています。０円精算を行いますか";
   const std::string ask = "登録します。よろしいですか";
   const std::string range = "精算残高が扱える範囲を超えています。\r仮払い精算額を見直してください。";
+  const std::string not_a_number = "仮払い精算額は数値として読めません。\r数字で入力し直してください。";
   const Case cases[] = {
       {"part of the advance spent", 12345, "10000", {plat::ANSWER_YES}, {ask}, true, -12345, 10000, -2345},
       {"more spent than advanced", 12345, "15000", {plat::ANSWER_YES}, {ask}, true, -12345, 15000, 2655},
@@ -473,6 +474,11 @@ TEST(SettlementScreen, TheThreeAmounts) {
        -12345, 0, -12345},
       {"an advance beyond 32 bits", INT32_MIN, "1", {plat::ANSWER_OK}, {range}, false, 0, 0, 0},
       {"a balance beyond 32 bits", INT32_MAX, "-999999", {plat::ANSWER_OK}, {range}, false, 0, 0, 0},
+      // The settled amount is read as typed: full-width digits from the input method are the
+      // number, kana among them are refused as typed, a text read only in part is named.
+      {"full-width digits", 12345, "１００００", {plat::ANSWER_YES}, {ask}, true, -12345, 10000, -2345},
+      {"kana among the digits", 12345, "イチ１万００００", {plat::ANSWER_YES}, {ask}, true, -12345, 10000, -2345},
+      {"a text read only in part", 12345, "１－２", {plat::ANSWER_OK}, {not_a_number}, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,9 @@
 // The shared parts of the forms' layouts (table and contracts in form_layout.h).
 #include "forms/form_layout.h"
 
+#include <string>
+#include <utility>
+
 #include "app/appstate.h"
 #include "app/fieldtext.h"
 #include "app/records.h"
@@ -22,9 +25,15 @@ constexpr const char* QUANTITY_MASK = "####";
 std::vector<maint::Control> MONEY_FORM_BODY(const MoneyFormBody& b) {
   const FormTexts& tx = form_texts();
   const MoneyFormIds& i = b.ids;
-  // A typed entry's field (with its input mode) or a shown value, as the screen has them.
-  const auto entry = [&b](int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, const char* mask = "") {
-    return b.typed ? maint::field(id, col, row, width, mode, mask) : maint::value(id, col, row, width, "", mask);
+  // A typed entry's field (with its input mode, and a number field's name) or a shown value, as
+  // the screen has them.
+  const auto entry = [&b](int16_t id, int16_t col, int16_t row, int16_t width, int16_t mode, const char* mask = "",
+                          std::string name = {}) {
+    return b.typed ? maint::field(id, col, row, width, mode, mask, std::move(name))
+                   : maint::value(id, col, row, width, "", mask);
+  };
+  const auto line_name = [&tx](int k, const std::string& what) {
+    return tx.LINE_NAME + std::to_string(k + 1) + what;
   };
   const auto heading = [](int16_t id, int16_t col, int16_t width, const std::string& text) {
     maint::Control c = maint::value(id, col, 8, width, text);
@@ -43,12 +52,12 @@ std::vector<maint::Control> MONEY_FORM_BODY(const MoneyFormBody& b) {
   for (int k = 0; k < MONEY_FORM_LINES; ++k) {
     const auto row = static_cast<int16_t>(9 + k);
     c.push_back(entry(line_description(i, k), 15, row, 36, 4));
-    c.push_back(entry(line_price(i, k), 52, row, 9, 2, maint::PRICE_MASK));
-    c.push_back(entry(line_quantity(i, k), 62, row, 4, 2, QUANTITY_MASK));
+    c.push_back(entry(line_price(i, k), 52, row, 9, 2, maint::PRICE_MASK, line_name(k, tx.LINE_PRICE_NAME)));
+    c.push_back(entry(line_quantity(i, k), 62, row, 4, 2, QUANTITY_MASK, line_name(k, tx.LINE_QUANTITY_NAME)));
   }
   for (int k = 0; k < MONEY_FORM_LINES; ++k)
     c.push_back(maint::value(line_amount(i, k), 67, static_cast<int16_t>(9 + k), 9, "", maint::PRICE_MASK));
-  c.push_back(b.total_in_field ? maint::field(i.total, 67, 14, 9, 2, maint::PRICE_MASK)
+  c.push_back(b.total_in_field ? maint::field(i.total, 67, 14, 9, 2, maint::PRICE_MASK, b.total_text)
                                : maint::value(i.total, 67, 14, 9, "", maint::PRICE_MASK));
   c.push_back(heading(b.first_heading, 15, 36, tx.HEADING_TEKIYOU));
   c.push_back(heading(static_cast<int16_t>(b.first_heading + 1), 52, 9, tx.HEADING_TANKA));

@@ -17,7 +17,8 @@
 //
 // An entry types the date (input mode 2), the purposes and descriptions (4), prices and
 // quantities (2) into fields; the other screens show them as values. The advance settlement
-// shows its total in a field, which it keeps protected.
+// shows its total in a field, which it keeps protected. The number fields are named for the
+// save's messages: "明細k行目の単価", "明細k行目の数量", the total by its label.
 //
 // Approvers and applicant: approver k (0 to 2) on row first_row + k, its code (col 15, 8 wide),
 // name (24, 20) and decision word (45, 8) at ids first_approver + 3k, + 1 and + 2; the

@@ -261,12 +261,15 @@ void DELETE_ASKED(const MoneyFormDef& d) {
   FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
 }
 
-// F12: checks, amounts, and the write of the mode (a new form draws its number first).
+// F12: checks, the typed numbers, amounts, and the write of the mode (a new form draws its
+// number first).
 void RECORD_SAVE(const MoneyFormDef& d) {
   if (INPUT_CHECK(d, 2) != -1) return;
   const int16_t mode = maint::read_mode(RADIOS);
-  // Only a new or changed form stores its amounts; a delete is not stopped by them.
-  if (!AMOUNTS_COMPUTE(d, mode == maint::MODE_NEW || mode == maint::MODE_UPDATE)) return;
+  // Only a new or changed form stores its numbers and amounts; a delete is not stopped by them.
+  const bool storing = mode == maint::MODE_NEW || mode == maint::MODE_UPDATE;
+  if (storing && maint::check_numbers(layout_of(d), d.form_name) != -1) return;
+  if (!AMOUNTS_COMPUTE(d, storing)) return;
   switch (mode) {
     case maint::MODE_NEW: {
       const std::optional<std::string> number = app::DRAW_REQUEST_NUMBER();

@@ -2,8 +2,9 @@
 // applicant and date by 確定, a date from the calendar, two lines, the number and the records
 // it leaves), then a settlement with its sheet; forms opened from the lists for a change, a
 // delete or a look; and the bad paths: the input checks, declined questions, amounts out of
-// range, a register write that fails, an entry that moved on since the list was filled, the
-// calendar cancelled or missing. The ten instances and the amounts as tables.
+// range, numbers typed in full-width or not at all, a register write that fails, an entry that
+// moved on since the list was filled, the calendar cancelled or missing. The ten instances and
+// the amounts as tables.
 #include "forms/moneyform.h"
 
 #include <gtest/gtest.h>
@@ -661,6 +662,77 @@ TEST(MoneyFormChecks, AmountsOutOfRangeAreRefusedBeforeANumberIsDrawn) {
           EXPECT_EQ(vmrgui::state().FOCUS_ID, c.focus);
           EXPECT_EQ(text(NUMBER), "");
           EXPECT_EQ(released(), STATE2);
+          EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").outcome, app::ReadOutcome::None);
+          EXPECT_TRUE(forms_stored().empty());
+          EXPECT_TRUE(entries_stored().empty());
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
+}
+
+// Unit prices and quantities are read as typed: full-width digits, signs and points from the
+// input method (one committed string) are the numbers they are; kana are refused as they are
+// typed; a text the save cannot read whole, however it reached the field, is named with the form
+// name before a number is drawn. Nothing is stored as 0 in silence.
+TEST(MoneyFormChecks, NumbersAreReadAsTypedAndWhatIsNoNumberIsNeverStored) {
+  struct Case {
+    const char* name;
+    const char* menu;
+    const char* typed;                             // from line 1's description on
+    std::vector<std::pair<int, const char*>> set;  // then put into controls another way (UTF-8)
+    int beeps;
+    const char* message;  // the box of F12; nullptr: the question, answered Yes, and the form stored
+    const char* caption;
+    int focus;
+    // As stored: lines 1 and 2 (unit price, quantity, amount), then the total.
+    std::vector<int32_t> stored;
+  };
+  const char* const not_a_number = "は数値として読めません。\r数字で入力し直してください。";
+  const auto named = [&](const char* name) { return std::string(name) + not_a_number; };
+  const std::string price1 = named("明細1行目の単価"), quantity2 = named("明細2行目の数量"),
+                    price2 = named("明細2行目の単価");
+  const Case cases[] = {
+      {"full-width digits, sign and point", "BuppinKounyu", "机\t８００\t２\t椅子\t１２００．４\t－３\t", {}, 0,
+       nullptr, "", 0, {800, 2, 1600, 1200, -3, -3600, -2000}},
+      {"a settlement's line", "SyoumouhinSeisan", "紙\t５００\t１０\t", {}, 0, nullptr, "", 0,
+       {500, 10, 5000, 0, 0, 0, 5000}},
+      {"kana in the unit price", "BuppinKounyu", "机\tハッピャク\t２\t", {}, 5, "金額が未入力です。",
+       "物品購入申請書", TANKA1, {}},
+      {"a unit price read only in part", "BuppinKounyu", "机\t１－２\t２\t", {}, 0, price1.c_str(),
+       "物品購入申請書", TANKA1, {}},
+      {"a quantity with two points", "RyohiShinsei", "机\t800\t1\t椅子\t500\t1..2", {}, 0, quantity2.c_str(),
+       "出張旅費申請書", SURYOU1 + 3, {}},
+      {"full-width digits put in another way", "KaribaraiSeisan", "前払い\t30000\t1\t", {{TANKA1 + 3, "５００"}}, 0,
+       price2.c_str(), "仮払い精算書", TANKA1 + 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    seed_office(run);
+    run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
+    run.login("yamada", "pw").menu(c.menu).click(CONFIRM).click(TEKIYOU1).type(c.typed).click(PURPOSE1);
+    run.then([&] {
+         for (const auto& [id, value] : c.set) VMR_SETWINDOWTEXT(static_cast<int16_t>(id), cp(value));
+       })
+        .answers({c.message != nullptr ? plat::ANSWER_OK : plat::ANSWER_YES})
+        .fkey(12)
+        .then([&] {
+          EXPECT_EQ(run.env.beeps, c.beeps);
+          ASSERT_EQ(run.env.boxes.size(), 1u);
+          if (c.message == nullptr) {
+            expect_box(run, 0, "登録します。よろしいですか", VARNEL, plat::Buttons::YesNo, plat::Icon::Question);
+            const std::vector<app::KinShinseiTranRecord> f = forms_stored();
+            ASSERT_EQ(f.size(), 1u);
+            const std::vector<int32_t> stored = {f[0].TANKA[0], f[0].SURYOU[0], f[0].KINGAKU[0], f[0].TANKA[1],
+                                                 f[0].SURYOU[1], f[0].KINGAKU[1], f[0].GOUKEIKINGAKU};
+            EXPECT_EQ(stored, c.stored);
+            return;
+          }
+          expect_box(run, 0, c.message, cp(c.caption), plat::Buttons::Ok, plat::Icon::Stop);
+          EXPECT_EQ(vmrgui::state().FOCUS_ID, c.focus);
+          EXPECT_EQ(released(), STATE2);
+          EXPECT_EQ(text(NUMBER), "");
           EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").outcome, app::ReadOutcome::None);
           EXPECT_TRUE(forms_stored().empty());
           EXPECT_TRUE(entries_stored().empty());

@@ -39,6 +39,9 @@ FormTexts make_texts() {
                                "しばらくしてからもう一度やり直してください。");
   x.WRITE_LEFT = t("伝票を保存できず、途中まで書き込んだ内容もまだ元に戻せていません。何も保存していません。\r"
                    "次にこの伝票を処理するときか、次にVarnelを起動したときに元に戻します。");
+  x.LINE_NAME = t("明細");
+  x.LINE_PRICE_NAME = t("行目の単価");
+  x.LINE_QUANTITY_NAME = t("行目の数量");
   return x;
 }
 

@@ -1,6 +1,7 @@
 // The texts of the money forms' entry screens, in one table, written in UTF-8 here and
-// converted to CP932 once, at first use: captions, input checks, the approvers' decisions, and
-// the messages of an amount out of range and of a save that could not be made.
+// converted to CP932 once, at first use: captions, input checks, the approvers' decisions, the
+// messages of an amount out of range and of a save that could not be made, and the names of the
+// lines' number fields.
 #pragma once
 
 #include <string>
@@ -43,6 +44,11 @@ struct FormTexts {
   // A write failed and what was written could not be taken back yet: the next piece of work on
   // the form or the next start takes it back (app/work.h).
   std::string WRITE_LEFT;
+  // --- what the save's messages call a line's number fields: LINE_NAME, the line's number, then
+  // one of the two
+  std::string LINE_NAME;           // "明細"
+  std::string LINE_PRICE_NAME;     // "行目の単価"
+  std::string LINE_QUANTITY_NAME;  // "行目の数量"
 };
 
 const FormTexts& form_texts();

@@ -75,7 +75,7 @@ std::vector<maint::Control> layout() {
   for (const maint::Control& r : maint::mode_radio_row(RADIOS, 2)) c.push_back(r);
   c.push_back(maint::field(DATE, 15, 5, 10, 2));
   c.push_back(maint::pick_button(CALENDAR, 26, 5, tx.CALENDAR_BUTTON));
-  c.push_back(maint::field(HOURS, 50, 5, 5, 2, "##.##"));
+  c.push_back(maint::field(HOURS, 50, 5, 5, 2, "##.##", ot.HOURS_LABEL));
   for (int k = 0; k < 3; ++k) c.push_back(maint::field(reason_id(k), 15, static_cast<int16_t>(7 + k), 60, 4));
   for (maint::Control& x : PEOPLE_ROWS(PEOPLE)) c.push_back(std::move(x));
   for (const maint::Control& b : maint::key_button_row(KEY_BUTTONS, 22)) c.push_back(b);
@@ -233,11 +233,14 @@ void DELETE_ASKED() {
   FINISH_ENTRY(hwnd(), KEY_ENTRY_AGAIN);
 }
 
-// F12: the checks, and the write of the mode (a new request draws its number first; the number
-// stays used whatever follows).
+// F12: the checks, the hours as typed (for a new or changed request), and the write of the mode
+// (a new request draws its number first; the number stays used whatever follows).
 void RECORD_SAVE() {
   if (INPUT_CHECK(2, 10) != -1) return;
-  switch (maint::read_mode(RADIOS)) {
+  const int16_t mode = maint::read_mode(RADIOS);
+  const bool storing = mode == maint::MODE_NEW || mode == maint::MODE_UPDATE;
+  if (storing && maint::check_numbers(layout(), overtime_texts().TITLE) != -1) return;
+  switch (mode) {
     case maint::MODE_NEW: {
       const std::optional<std::string> number = app::DRAW_REQUEST_NUMBER();
       if (!number) return;

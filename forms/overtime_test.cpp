@@ -1,8 +1,9 @@
 // The overtime request entry as the applicant meets it: the dialog and its focus order, a request
 // entered from the menu with the calendar, one opened from the list for a look, and the bad
-// paths: the input checks, a declined question that uses its number up (also beyond the digits a
-// single-precision counter holds), another employee's number, a delete stopped by its checks,
-// an entry that moved on since the list was filled, a register write that fails.
+// paths: the input checks, hours typed in full-width or not as a number, a declined question that
+// uses its number up (also beyond the digits a single-precision counter holds), another
+// employee's number, a delete stopped by its checks, an entry that moved on since the list was
+// filled, a register write that fails.
 #include "forms/overtime.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,56 @@ TEST(OvertimeEntry, TheFirstMissingValueIsToldWithTheTitleAndGetsTheFocus) {
          EXPECT_TRUE(entry_bytes().empty());
          EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").outcome, app::ReadOutcome::None);  // no number drawn
        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
+}
+
+// The hours are read as typed: full-width digits and points from the input method (one committed
+// string) are the number they are, kana are refused as they are typed, and a text the save cannot
+// read whole is named before a number is drawn. Nothing is stored as 0 in silence.
+TEST(OvertimeEntry, HoursAreReadAsTypedAndWhatIsNoNumberIsNeverStored) {
+  struct Case {
+    const char* name;
+    const char* typed;  // from the hours on
+    int beeps;
+    const char* message;  // the box of F12; nullptr: the question, answered Yes, and the request stored
+    float hours;
+  };
+  const Case cases[] = {
+      {"full-width digits and point", "７．５\t締め処理\t", 0, nullptr, 7.5f},
+      {"the point of kana input", "２。２５\t締め処理\t", 0, nullptr, 2.25f},
+      {"kana", "ナナ\t締め処理\t", 2, "残業時間が未入力です。", 0},
+      {"hours read only in part", "７．５．１締め処理\t", 0,
+       "残業時間は数値として読めません。\r数字で入力し直してください。", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    seed_office();
+    run.login("yamada", "pw")
+        .menu("ZangyouSinsei")
+        .click(CONFIRM)
+        .click(HOURS)
+        .type(c.typed)
+        .answers({c.message != nullptr ? plat::ANSWER_OK : plat::ANSWER_YES})
+        .fkey(12)
+        .then([&] {
+          EXPECT_EQ(run.env.beeps, c.beeps);
+          ASSERT_EQ(run.env.boxes.size(), 1u);
+          if (c.message == nullptr) {
+            expect_box(run, 0, "登録します。よろしいですか", VARNEL, plat::Buttons::YesNo, plat::Icon::Question);
+            ASSERT_EQ(requests_stored().size(), 1u);
+            EXPECT_EQ(requests_stored()[0].ZANGYOUJIKAN, c.hours);
+            return;
+          }
+          expect_box(run, 0, c.message, TITLE, plat::Buttons::Ok, plat::Icon::Stop);
+          EXPECT_EQ(focus(), HOURS);
+          EXPECT_EQ(released(), STATE2);
+          EXPECT_TRUE(request_bytes().empty());
+          EXPECT_TRUE(entry_bytes().empty());
+          EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").outcome, app::ReadOutcome::None);
+        })
         .end();
     EXPECT_EQ(run.start(), 0);
   }

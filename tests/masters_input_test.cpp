@@ -1,7 +1,7 @@
 // Bad input on the three masters, checked on the screen (the state, every value on it and the
 // focus are kept; the message or question with its caption) and on the tables (nothing written):
-// each master's required fields in their order, a question answered No, and a write the
-// database refuses.
+// each master's required fields in their order, a question answered No, a write the database
+// refuses, and amounts typed in full-width or not as a number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -287,6 +287,69 @@ TEST(MasterRequired, FieldsAreTestedInTheirOrderWithTheMastersTitle) {
       EXPECT_EQ(a.SYONINCODE[0], "E1      ");
       EXPECT_EQ(a.SYONINCODE[1], std::string(8, ' '));
     }
+  }
+}
+
+// The employee's amounts are read as typed: full-width digits and signs from the input method (one
+// committed string) are the numbers they are; kana are refused as they are typed; a text the save
+// cannot read whole, however it reached its field, is named with the master's title, the first in
+// the layout's order, and nothing is written.
+TEST(MasterAmounts, ReadAsTypedAndWhatIsNoNumberIsNamedNotStored) {
+  struct Case {
+    const char* name;
+    const char* typed;                                   // from 給与単価 on, Tab between the three
+    std::vector<std::pair<int16_t, const char*>> set;    // then put into controls another way
+    int beeps;
+    const char* message;  // nullptr: the insert passes
+    int16_t focus;
+    std::array<int32_t, 3> stored;  // 給与単価, 残業単価, 交通費
+  };
+  const std::string not_a_number = "は数値として読めません。\r数字で入力し直してください。";
+  const std::string wage = "給与単価" + not_a_number, overtime = "残業単価" + not_a_number,
+                    transport = "交通費" + not_a_number;
+  const Case cases[] = {
+      {"full-width digits and signs", "１５００\t－２５０\t＋４２\t", {}, 0, nullptr, 0, {1500, -250, 42}},
+      {"kana in the wage", "センゴヒャク\t", {}, 6, "給与単価が未入力です。", 45, {}},
+      {"a wage read only in part", "１－５００\t", {}, 0, wage.c_str(), 45, {}},
+      {"letters in the wage", "1500\t", {{45, "abc"}}, 0, wage.c_str(), 45, {}},
+      {"separators in the transport allowance", "1500\t", {{49, "1,500"}}, 0, transport.c_str(), 49, {}},
+      {"the first in the layout's order", "1500\t", {{49, "８"}, {48, "x"}}, 0, overtime.c_str(), 48, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    run.without_login();
+    seed_fixture();
+    const std::vector<std::string> records = stored(SYAIN);
+    open_master(run, SYAIN);
+    confirm_key(run, SYAIN, "E5", 1);
+    run.type("鈴木\t一郎\tｽｽﾞｷｲﾁﾛｳ\t").click(36).type("0900").type("1800").type(c.typed).click(26);
+    run.then([&] {
+      for (const auto& [id, value] : c.set) VMR_SETWINDOWTEXT(id, cp(value));
+    });
+    run.answers({c.message ? plat::ANSWER_OK : plat::ANSWER_YES}).fkey(12).then([&] {
+      EXPECT_EQ(run.env.beeps, c.beeps);
+      ASSERT_EQ(run.env.boxes.size(), 1u);
+      const plat::BoxShown& b = run.env.boxes[0];
+      if (c.message == nullptr) {
+        EXPECT_EQ(b.text, cp("登録します。よろしいですか"));
+        return;
+      }
+      EXPECT_EQ(b.text, cp(c.message));
+      EXPECT_EQ(b.caption, cp(SYAIN.title));
+      EXPECT_EQ(vmrgui::state().FOCUS_ID, c.focus);
+      EXPECT_EQ(state_of(SYAIN), 2);
+    });
+    run.end();
+    EXPECT_EQ(run.start(), 0);
+    const std::vector<std::string> after = stored(SYAIN);
+    if (c.message != nullptr) {
+      EXPECT_EQ(after, records);
+      continue;
+    }
+    ASSERT_EQ(after.size(), records.size() + 1);
+    const app::SyainMasterRecord e = app::SyainMasterRecord::decode(after.back());
+    EXPECT_EQ((std::array<int32_t, 3>{e.KYUYOTANKA, e.ZANGYOUTANKA, e.KOUTSUHI}), c.stored);
   }
 }
 

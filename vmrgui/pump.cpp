@@ -14,6 +14,10 @@
 //   other >= 1   stay (a function key too)
 //   -1           a mouse step: the press is hit-tested
 //   -2 -3 -4, 0  no focus event
+//
+// A field with a display mask holds a number: it is edited as wide as the mask's digits and
+// point, takes only what a number is written with (VMR_LINEINPUT's number), and is shown through
+// the mask once its input ends.
 #include "platform/env.h"
 #include "vmrgui/control_util.h"
 #include "vmrgui/controls.h"
@@ -240,7 +244,7 @@ int16_t VMR_INPUT() {
           if (c == '#' || c == '.') ++width;
       }
       for (;;) {
-        key = VMR_LINEINPUT(o.COL, o.ROW, text, width, o.FORE, o.BACK, o.MODE);
+        key = VMR_LINEINPUT(o.COL, o.ROW, text, width, o.FORE, o.BACK, o.MODE, !mask.empty());
         const plat::MouseState m = plat::env().peek_mouse();
         const bool in_field = m.x >= o.X1 && m.x <= o.X2 && m.y >= o.Y1 && m.y <= o.Y2;
         if (key != VMR_KEY_MOUSE || !in_field) break;

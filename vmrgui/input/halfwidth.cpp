@@ -1,4 +1,5 @@
-// The half-width forms that input mode 7 turns typed full-width characters into.
+// The half-width forms that input mode 7 turns typed full-width characters into, and the
+// characters a number field takes.
 #include <map>
 #include <string>
 #include <string_view>
@@ -74,6 +75,16 @@ std::string half_width_form(std::string_view two_bytes) {
   static const std::map<std::string, std::string> table = build_table();
   const auto it = table.find(std::string(two_bytes));
   return it == table.end() ? std::string(two_bytes) : it->second;
+}
+
+std::string number_char(std::string_view typed) {
+  std::string c = typed.size() == 2 ? half_width_form(typed) : std::string(typed);
+  if (c == "\xB0") c = "-";  // ｰ, and ー through its half-width form
+  if (c == "\xA1") c = ".";  // ｡, and 。 likewise
+  if (c.size() != 1) return "";
+  const char b = c[0];
+  if ((b >= '0' && b <= '9') || b == '-' || b == '+' || b == '.' || b == ' ') return c;
+  return "";
 }
 
 }  // namespace vmrgui

@@ -34,8 +34,10 @@ int16_t VMR_GETUSERINKEY();
 // Edits text in place as a field of `width` cells and bytes at screen cell (col, row) and
 // returns the key that ended the edit; text is always left exactly `width` bytes of whole
 // characters. mode: the input mode (0 to 7, 99 password); see the table in lineinput.cpp.
+// number: the text is a number shown through a display mask; every typed character is taken in
+// the form number_char gives it, and one it gives none for is refused with a beep.
 int16_t VMR_LINEINPUT(int16_t col, int16_t row, std::string& text, int16_t width, int16_t fore,
-                      int16_t back, int16_t mode);
+                      int16_t back, int16_t mode, bool number = false);
 
 namespace vmrgui {
 
@@ -43,6 +45,14 @@ namespace vmrgui {
 // letter, digit, sign, katakana or punctuation), or two (a voiced or semi-voiced katakana and
 // its mark); the character unchanged when it has no half-width form.
 std::string half_width_form(std::string_view two_bytes);
+
+// What a number field takes of one typed character (one byte, or the two of a full-width one):
+// a digit, a sign, the point or a blank, always as its one half-width byte. Full-width forms
+// count as what they are ("８" is "8", "－" is "-", "．" is "."), and so do the marks kana input
+// gives for those keys: the long-vowel mark (ー, ｰ) is the minus, the full stop (。, ｡) the point.
+// Empty for any other character: a letter, kana, kanji, and the thousands separator, which the
+// mask draws itself (a typed one would end the number where it stands).
+std::string number_char(std::string_view typed);
 
 // True for a byte that is a typed character (a blank, a letter, a half-width katakana, either
 // byte of a two-byte character), not an editing or ending key.

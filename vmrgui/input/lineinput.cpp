@@ -15,6 +15,11 @@
 //   7 as 5, and every typed full-width character that has a half-width form is stored in it
 //  99 off, and the text is shown as asterisks (a password)
 //   any other: left as it is
+//
+// A number field (one the pump edits through a display mask, whatever its mode) takes only what
+// a number is written with, each character as number_char gives it: full-width digits typed with
+// the input method on are the digits they are, and kana or letters are refused with a beep as
+// they are typed, since a text the screens cannot read as a number would be stored as 0.
 #include <string>
 
 #include "platform/cp932.h"
@@ -100,7 +105,7 @@ struct Editor {
 }  // namespace
 
 int16_t VMR_LINEINPUT(int16_t col, int16_t row, std::string& text, int16_t width, int16_t fore,
-                      int16_t back, int16_t mode) {
+                      int16_t back, int16_t mode, bool number) {
   auto& st = state();
   plat::Env& env = plat::env();
   const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
@@ -123,12 +128,19 @@ int16_t VMR_LINEINPUT(int16_t col, int16_t row, std::string& text, int16_t width
         typed.assign(1, static_cast<char>(k));
         if (plat::is_lead_byte(static_cast<uint8_t>(k))) {
           typed += static_cast<char>(vmrgui::read_second_byte());
-          if (mode == 7) {
+          if (mode == 7 && !number) {
             const std::string half = vmrgui::half_width_form(typed);
             if (half != typed) {
               typed = half.substr(0, 1);
               pending = half.substr(1);
             }
+          }
+        }
+        if (number) {
+          typed = vmrgui::number_char(typed);
+          if (typed.empty()) {
+            env.beep();
+            continue;
           }
         }
       } else {
