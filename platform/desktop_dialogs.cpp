@@ -119,7 +119,8 @@ std::vector<Choice> choices_of(Buttons buttons) {
     case Buttons::Ok: return {{QMessageBox::Ok, "OK", ANSWER_OK}};
     case Buttons::OkCancel:
       return {{QMessageBox::Ok, "OK", ANSWER_OK}, {QMessageBox::Cancel, "キャンセル", ANSWER_CANCEL}};
-    case Buttons::YesNo: return {{QMessageBox::Yes, "はい", ANSWER_YES}, {QMessageBox::No, "いいえ", ANSWER_NO}};
+    case Buttons::YesNo:
+      return {{QMessageBox::Yes, "はい", ANSWER_YES}, {QMessageBox::No, "いいえ", ANSWER_NO}};
     case Buttons::YesNoCancel:
       return {{QMessageBox::Yes, "はい", ANSWER_YES},
               {QMessageBox::No, "いいえ", ANSWER_NO},
@@ -240,10 +241,12 @@ std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& requ
   impl_->show_changes();
   if (end_requested()) return std::nullopt;
   const QString title = from_cp932(request.title);
-  TypedNameDialog dlg(impl_->window.get(), title, [this, &title](QWidget* over, const std::string& system_path) {
+  const auto refuse = [this, &title](QWidget* over, const std::string& system_path) {
     if (end_requested()) return;  // the dialog is being closed
-    show_box(*impl_, over, QString::fromStdString(refused_name_text(system_path)), Buttons::Ok, Icon::Stop, title);
-  });
+    const QString text = QString::fromStdString(refused_name_text(system_path));
+    show_box(*impl_, over, text, Buttons::Ok, Icon::Stop, title);
+  };
+  TypedNameDialog dlg(impl_->window.get(), title, refuse);
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

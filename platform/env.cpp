@@ -369,9 +369,14 @@ std::string refused_name_text(std::string_view system_path) {
     }
     lacked.push_back(c);
   }
-  std::string text = in_folder && in_name ? "ファイル名とフォルダ名に、このシステムで扱えない文字があるため、この名前と場所は使えません。"
-                     : in_folder          ? "フォルダ名に、このシステムで扱えない文字があるため、この場所は使えません。"
-                                          : "ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。";
+  std::string text;
+  if (in_folder && in_name) {
+    text = "ファイル名とフォルダ名に、このシステムで扱えない文字があるため、この名前と場所は使えません。";
+  } else if (in_folder) {
+    text = "フォルダ名に、このシステムで扱えない文字があるため、この場所は使えません。";
+  } else {
+    text = "ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。";
+  }
   text += "\r扱えない文字：";
   for (size_t i = 0; i < lacked.size(); ++i) {
     const char32_t code = utf8_code(lacked[i]);
