@@ -125,7 +125,10 @@ struct Started {
 };
 
 // Starts the program in `folder` and waits until the middle column shows `settled` (at most
-// 20 s); with an empty `settled`, until the column has kept its picture for a second.
+// 20 s); with an empty `settled`, until the column has kept one picture for a second, and that
+// picture becomes `settled`. Only a picture that differs from the column before the start is the
+// program's: on a busy machine the empty screen stays for more than a second after the start, and
+// taken for the login dialog it would have every later start arrive at once.
 void start_program(Started& run, const std::string& program, const std::string& folder, QImage& settled) {
   QProcessEnvironment vars = QProcessEnvironment::systemEnvironment();
   vars.insert("TEMP", QString::fromStdString(folder + "/tmp"));
@@ -134,6 +137,7 @@ void start_program(Started& run, const std::string& program, const std::string& 
   run.process.setWorkingDirectory(QString::fromStdString(folder));
   run.process.setProgram(QString::fromStdString(program));
   run.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const QImage before = middle_column();
   QElapsedTimer t;
   t.start();
   run.process.start();
@@ -142,7 +146,9 @@ void start_program(Started& run, const std::string& program, const std::string& 
   qint64 still_since = 0;
   while (t.elapsed() < 20000) {
     const QImage now = middle_column();
-    if (!settled.isNull()) {
+    if (now == before) {
+      last = QImage();
+    } else if (!settled.isNull()) {
       if (now == settled) {
         run.ms = t.nsecsElapsed() / 1e6;
         return;
@@ -200,6 +206,7 @@ void bench_start(const std::string& program, const std::string& folder, int runs
       return;
     }
   }
+  const std::string load_before = bench::load();
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
     Started run;
@@ -208,11 +215,13 @@ void bench_start(const std::string& program, const std::string& folder, int runs
     if (run.ms >= 0) ms.push_back(run.ms);
   }
   const bench::Stat s = bench::stat_of(ms);
-  std::printf("start to the login dialog on the screen: median %.0f ms (%.0f to %.0f, %zu of %d starts)\n",
-              s.median, s.low, s.high, ms.size(), runs);
+  std::printf("start to the login dialog on the screen: median %.0f ms (%.0f to %.0f, %zu of %d starts); "
+              "load before %s, after %s\n",
+              s.median, s.low, s.high, ms.size(), runs, load_before.c_str(), bench::load().c_str());
 }
 
 void bench_idle(const std::string& program, const std::string& folder) {
+  const std::string load_before = bench::load();
   QImage settled;
   Started run;
   start_program(run, program, folder, settled);
@@ -223,8 +232,8 @@ void bench_idle(const std::string& program, const std::string& folder) {
   QThread::sleep(10);
   usage(run.process.processId(), cpu1, wake1);
   stop_program(run, settled);
-  std::printf("idle at the login dialog for 10 s: %.0f ms of processor time, %ld wake-ups\n", cpu1 - cpu0,
-              wake1 - wake0);
+  std::printf("idle at the login dialog for 10 s: %.0f ms of processor time, %ld wake-ups; load before %s, after %s\n",
+              cpu1 - cpu0, wake1 - wake0, load_before.c_str(), bench::load().c_str());
 }
 
 // --- a key on a money form, in this process
@@ -292,6 +301,7 @@ void click(QWidget* view, int id) {
 }
 
 void bench_key(const std::string& folder) {
+  const std::string load_before = bench::load();
   fs::current_path(folder);
   plat::DesktopEnv desk;
   plat::set_env(&desk);
@@ -349,8 +359,9 @@ void bench_key(const std::string& folder) {
   });
   std::vector<double>& ms = clock.ms;
   const bench::Stat s = bench::stat_of(ms);
-  std::printf("a key on a money form, arrival to the end of its repaint: median %.2f ms (%.2f to %.2f, %zu keys)\n",
-              s.median, s.low, s.high, ms.size());
+  std::printf("a key on a money form, arrival to the end of its repaint: median %.2f ms (%.2f to %.2f, %zu keys); "
+              "load before %s, after %s\n",
+              s.median, s.low, s.high, ms.size(), load_before.c_str(), bench::load().c_str());
   plat::set_env(nullptr);
 }
 

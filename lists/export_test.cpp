@@ -771,6 +771,71 @@ TEST(ExportDialog, BadInputAndFailures) {
   EXPECT_EQ(run.start(), 0);
 }
 
+// A name chosen in the dialog that the system cannot hold (its own or a folder's) is refused in
+// a box over the dialog, which stays open: it never becomes the export path, a cancel after it
+// leaves what was there (nothing on the first choice, so エクスポート asks for a file), and the
+// name chosen after it is the one shown and written.
+TEST(ExportDialog, ANameTheSystemCannotHoldIsRefusedAndTheDialogStays) {
+  ExportRun run;
+  seed_fixture();
+  const std::string system_folder = plat::os_path(run.folder);
+  run.env.answer_file_dialogs_utf8({system_folder + "한국.csv", std::nullopt, system_folder + "report",
+                                    system_folder + "한국/b.csv", system_folder + "〜.csv", std::nullopt,
+                                    system_folder + "한.csv", system_folder + "ok"});
+  const auto refused = [&](size_t i, const char* first_line) {
+    ASSERT_LT(i, run.env.boxes.size());
+    const plat::BoxShown& b = run.env.boxes[i];
+    EXPECT_EQ(b.text.substr(0, b.text.find('\r')), u8(first_line));
+    EXPECT_EQ(b.caption, u8("申請書エクスポート"));
+    EXPECT_EQ(b.icon, plat::Icon::Stop);
+  };
+  const char* const name_refused = "ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。";
+  accountant_logs_in(run);
+  run.menu("ExportShin")
+      .click(CHOOSER)
+      .then([&] {
+        ASSERT_EQ(run.env.boxes.size(), 1u);
+        refused(0, name_refused);
+        EXPECT_TRUE(app::state().EXPORT_PATH.empty());
+        EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), "");
+      })
+      .click(EXPORT)
+      .then([&] {
+        ASSERT_EQ(run.env.boxes.size(), 2u);
+        EXPECT_TRUE(run.box_shown("ファイル名を設定してください"));
+        EXPECT_TRUE(run.env.documents_opened.empty());
+      })
+      .click(CHOOSER)
+      .click(CHOOSER)  // refused twice, then cancelled: the earlier file stays chosen
+      .then([&] {
+        ASSERT_EQ(run.env.boxes.size(), 4u);
+        refused(2, "フォルダ名に、このシステムで扱えない文字があるため、この場所は使えません。");
+        refused(3, name_refused);
+        EXPECT_EQ(app::state().EXPORT_PATH, run.folder + "report.CSV");
+        EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), "report.CSV");
+      })
+      .click(CHOOSER)
+      .click(9)
+      .click(11)
+      .click(EXPORT)
+      .then([&] {
+        ASSERT_EQ(run.env.boxes.size(), 5u);
+        refused(4, name_refused);
+        EXPECT_EQ(run.env.file_dialogs.size(), 4u);  // one dialog per click, however often refused
+        EXPECT_EQ(app::state().EXPORT_PATH, run.folder + "ok.CSV");
+        EXPECT_EQ(VMR_GETWINDOWTEXT(FILE_NAME), "ok.CSV");
+        lists::ExportSelection today;
+        today.status[app::KANRYOU] = today.status[app::SEISANMACHI] = true;
+        today.from = today.to = TODAY;
+        EXPECT_EQ(file_at(run.folder + "ok.CSV"), reference_export(today).csv);
+        EXPECT_FALSE(plat::file_exists(run.folder + "report.CSV"));
+        ASSERT_EQ(run.env.documents_opened.size(), 1u);
+        EXPECT_EQ(run.env.documents_opened[0].first, system_folder + "ok.CSV");
+      })
+      .end();
+  EXPECT_EQ(run.start(), 0);
+}
+
 // The export goes to the very file chosen: a "\" in its name is a character of the name, with
 // or without a folder of the name before it, and the name shown and the document opened are that
 // file's. A full disk is told as such, and so is the earlier file of that name, kept as it was;

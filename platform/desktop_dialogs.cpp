@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -25,6 +26,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTranslator>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/desktop_impl.h"
 #include "platform/files.h"
@@ -100,19 +106,37 @@ int way_out(Buttons buttons) {
   }
   return ANSWER_OK;
 }
-}  // namespace
 
-QString window_caption(const QString& caption) {
-  return caption.isEmpty() ? QStringLiteral(" ") : caption;
+// A button of a box with the system's own text, and the answer it gives.
+struct Choice {
+  QMessageBox::StandardButton button;
+  const char* label;
+  int answer;
+};
+
+std::vector<Choice> choices_of(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::Ok: return {{QMessageBox::Ok, "OK", ANSWER_OK}};
+    case Buttons::OkCancel:
+      return {{QMessageBox::Ok, "OK", ANSWER_OK}, {QMessageBox::Cancel, "キャンセル", ANSWER_CANCEL}};
+    case Buttons::YesNo:
+      return {{QMessageBox::Yes, "はい", ANSWER_YES}, {QMessageBox::No, "いいえ", ANSWER_NO}};
+    case Buttons::YesNoCancel:
+      return {{QMessageBox::Yes, "はい", ANSWER_YES},
+              {QMessageBox::No, "いいえ", ANSWER_NO},
+              {QMessageBox::Cancel, "キャンセル", ANSWER_CANCEL}};
+  }
+  return {{QMessageBox::Ok, "OK", ANSWER_OK}};
 }
 
-int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, std::string_view caption) {
-  impl_->show_changes();
-  QString body = from_cp932(text);
-  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-  QMessageBox box(impl_->window.get());
-  box.setWindowTitle(window_caption(from_cp932(caption)));
-  box.setText(body);
+// Shows a box over `parent` (in front of the main window, or over the window in front) and
+// gives the answer. `text` has its lines separated by CR.
+int show_box(DesktopEnv::Impl& desk, QWidget* parent, QString text, Buttons buttons, Icon icon,
+             const QString& caption) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  QMessageBox box(parent);
+  box.setWindowTitle(window_caption(caption));
+  box.setText(text);
   box.setTextFormat(Qt::PlainText);
   switch (icon) {
     case Icon::Stop: box.setIcon(QMessageBox::Critical); break;
@@ -121,33 +145,28 @@ int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, s
     case Icon::Information: box.setIcon(QMessageBox::Information); break;
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
   }
-  struct Choice { QMessageBox::StandardButton button; const char* label; int answer; };
-  std::vector<Choice> choices;
-  switch (buttons) {
-    case Buttons::Ok: choices = {{QMessageBox::Ok, "OK", ANSWER_OK}}; break;
-    case Buttons::OkCancel:
-      choices = {{QMessageBox::Ok, "OK", ANSWER_OK}, {QMessageBox::Cancel, "キャンセル", ANSWER_CANCEL}};
-      break;
-    case Buttons::YesNo:
-      choices = {{QMessageBox::Yes, "はい", ANSWER_YES}, {QMessageBox::No, "いいえ", ANSWER_NO}};
-      break;
-    case Buttons::YesNoCancel:
-      choices = {{QMessageBox::Yes, "はい", ANSWER_YES},
-                 {QMessageBox::No, "いいえ", ANSWER_NO},
-                 {QMessageBox::Cancel, "キャンセル", ANSWER_CANCEL}};
-      break;
-  }
+  const std::vector<Choice> choices = choices_of(buttons);
   QMessageBox::StandardButtons set;
   for (const Choice& c : choices) set |= c.button;
-  if (end_requested()) return way_out(buttons);
   box.setStandardButtons(set);
   for (const Choice& c : choices) box.button(c.button)->setText(QString::fromUtf8(c.label));
   box.setDefaultButton(choices.front().button);
-  impl_->run_in_front(box);
+  desk.run_in_front(box);
   QAbstractButton* clicked = box.clickedButton();
   for (const Choice& c : choices)
     if (clicked == box.button(c.button)) return c.answer;
   return way_out(buttons);
+}
+}  // namespace
+
+QString window_caption(const QString& caption) {
+  return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
+
+int DesktopEnv::message_box(std::string_view text, Buttons buttons, Icon icon, std::string_view caption) {
+  impl_->show_changes();
+  if (end_requested()) return way_out(buttons);
+  return show_box(*impl_, impl_->window.get(), from_cp932(text), buttons, icon, from_cp932(caption));
 }
 
 namespace {
@@ -178,9 +197,18 @@ QStringList name_filters(const QString& filter) {
 // the name of an entry ("tc1.csv" beside a folder "t") would leave that entry selected, and the
 // dialog would take it for the choice (and open the folder). What the field says when the dialog
 // is accepted is the user's choice: a selection that it does not name goes first.
+//
+// A file whose path CP932 cannot hold (its name or a folder's) is refused there and then, with a
+// box over the dialog, before the dialog's own checks (the overwrite question): the dialog stays
+// open with the name in its field, for the user to put right or to cancel, as for any name a
+// dialog cannot take. Closing it instead would give the caller nothing to tell a cancel from, and
+// the earlier choice would stand as if it had been confirmed. A folder is left to the dialog,
+// which goes into it.
 class TypedNameDialog : public QFileDialog {
  public:
-  using QFileDialog::QFileDialog;
+  using Refuse = std::function<void(QWidget* over, const std::string& system_path)>;
+  TypedNameDialog(QWidget* parent, const QString& title, Refuse refuse)
+      : QFileDialog(parent, title), refuse_(std::move(refuse)) {}
 
   void accept() override {
     auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -192,8 +220,19 @@ class TypedNameDialog : public QFileDialog {
         named = named || i.data().toString() == typed;
       if (!typed.isEmpty() && !named) list->selectionModel()->clearSelection();
     }
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty() && !QFileInfo(files.first()).isDir()) {
+      const std::string system_path = files.first().toStdString();
+      if (!chosen_path(system_path)) {
+        refuse_(this, system_path);
+        return;
+      }
+    }
     QFileDialog::accept();
   }
+
+ private:
+  Refuse refuse_;
 };
 
 }  // namespace
@@ -201,7 +240,13 @@ class TypedNameDialog : public QFileDialog {
 std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& request) {
   impl_->show_changes();
   if (end_requested()) return std::nullopt;
-  TypedNameDialog dlg(impl_->window.get(), from_cp932(request.title));
+  const QString title = from_cp932(request.title);
+  const auto refuse = [this, &title](QWidget* over, const std::string& system_path) {
+    if (end_requested()) return;  // the dialog is being closed
+    const QString text = QString::fromStdString(refused_name_text(system_path));
+    show_box(*impl_, over, text, Buttons::Ok, Icon::Stop, title);
+  };
+  TypedNameDialog dlg(impl_->window.get(), title, refuse);
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -216,10 +261,8 @@ std::optional<std::string> DesktopEnv::file_dialog(const FileDialogRequest& requ
   if (!request.initial_name.empty()) dlg.selectFile(from_cp932(request.initial_name));
   impl_->run_in_front(dlg);
   if (dlg.result() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-  std::optional<std::string> path = chosen_path(dlg.selectedFiles().first().toStdString());
-  // A name that CP932 cannot hold would name another file once converted back.
-  if (!path) QApplication::beep();
-  return path;
+  // Accepted only with a path CP932 holds (TypedNameDialog::accept).
+  return chosen_path(dlg.selectedFiles().first().toStdString());
 }
 
 void install_japanese_translations() {

@@ -1123,34 +1123,154 @@ TEST(DesktopInFront, AFormTakesTheMainWindowsKeysUntilItsButton) {
 }
 
 // The name typed into the file dialog comes back as the user chose it: a "\\" is a character of
-// it, and the folder of the same name beside it is not entered. A name CP932 would bring back as
-// another is refused with a beep.
+// it, and the folder of the same name beside it is not entered.
 TEST(DesktopServices, FileDialogGivesTheChosenNameAsItIs) {
   const std::filesystem::path dir = std::filesystem::current_path() / "chosen_names";
   std::filesystem::create_directories(dir / "a");
   DesktopEnv e;
-  for (const char* typed : {"a\\b.CSV", "\u00A5100.CSV"}) {
+  FileDialogRequest r;
+  r.save = true;
+  r.initial_dir = dir.string();
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&poll] {
+    auto* dlg = shown_window<QFileDialog>();
+    if (!dlg) return;
+    poll.stop();
+    dlg->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromUtf8("a\\b.CSV"));
+    QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+  });
+  poll.start();
+  const std::optional<std::string> got = e.file_dialog(r);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, dir.string() + "/a\\b.CSV");
+  EXPECT_EQ(os_path(*got, PathKind::Chosen), dir.string() + "/a\\b.CSV");
+}
+
+// A path CP932 cannot hold, in the file's name or a folder's, typed or picked in the list, is
+// refused in a box over the dialog that names its characters (before the overwrite question of a
+// file that is there), and the dialog stays open with the name: the user puts it right, or
+// cancels, which gives nothing.
+TEST(DesktopInFront, FileDialogRefusesANameCP932CannotHoldAndStaysOpen) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "unheld_names";
+  std::filesystem::create_directories(dir / "한국");
+  std::ofstream(dir / "한.QPR") << "x";
+  std::ofstream(dir / "ok.QPR") << "x";
+  const QString folder = QString::fromStdString(dir.string());
+  struct Case {
+    const char* what;
+    bool save;
+    QString typed;       // put into the name field, "" to pick `picked` in the list
+    const char* picked;
+    QString then;        // typed after the refusal, "" to cancel
+    const char* text;
+  } cases[] = {
+      {"a Korean name", true, QString::fromUtf8("한국.csv"), nullptr, QString("ok.csv"),
+       "ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。\n"
+       "扱えない文字：한（U+D55C）、국（U+AD6D）\n"
+       "名前には、シフトJISで表せる文字だけを使ってください。"},
+      {"a sign CP932 holds only as another", true, QString::fromUtf8("\u00A5100〜.CSV"), nullptr, QString(),
+       "ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。\n"
+       "扱えない文字：\u00A5（U+00A5）、〜（U+301C）\n"
+       "名前には、シフトJISで表せる文字だけを使ってください。"},
+      {"a folder", true, folder + QString::fromUtf8("/한국/a.csv"), nullptr, QString("ok.csv"),
+       "フォルダ名に、このシステムで扱えない文字があるため、この場所は使えません。\n"
+       "扱えない文字：한（U+D55C）、국（U+AD6D）\n"
+       "名前には、シフトJISで表せる文字だけを使ってください。"},
+      {"a folder and the name", true, QString::fromUtf8("한국/국어.csv"), nullptr, QString(),
+       "ファイル名とフォルダ名に、このシステムで扱えない文字があるため、この名前と場所は使えません。\n"
+       "扱えない文字：한（U+D55C）、국（U+AD6D）、어（U+C5B4）\n"
+       "名前には、シフトJISで表せる文字だけを使ってください。"},
+      {"a file there, to be opened", false, QString(), "한.QPR", QString("ok.QPR"),
+       "ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。\n"
+       "扱えない文字：한（U+D55C）\n"
+       "名前には、シフトJISで表せる文字だけを使ってください。"},
+      {"a file there, to be replaced", true, QString::fromUtf8("한.QPR"), nullptr, QString(),
+       "ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。\n"
+       "扱えない文字：한（U+D55C）\n"
+       "名前には、シフトJISで表せる文字だけを使ってください。"},
+  };
+  DesktopEnv e;
+  e.show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     FileDialogRequest r;
-    r.save = true;
+    r.save = c.save;
+    r.title = from_utf8("申請書エクスポート");
     r.initial_dir = dir.string();
+    std::vector<QString> texts, titles;
+    std::vector<QMessageBox::Icon> icons;
+    bool open_after_box = false;
+    QString field_after_box;
+    int step = 0;
+    QElapsedTimer waited;
+    waited.start();
     QTimer poll;
     poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&poll, typed] {
+    QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* dlg = shown_window<QFileDialog>();
-      if (!dlg) return;
-      poll.stop();
-      dlg->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromUtf8(typed));
-      QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+      auto* box = shown_window<QMessageBox>();
+      if (waited.elapsed() > 20000) {
+        ADD_FAILURE() << "stuck at step " << step;
+        poll.stop();
+        if (box) box->close();
+        if (dlg) dlg->reject();
+        return;
+      }
+      if (step == 0 && dlg && !box) {
+        if (c.picked != nullptr) {
+          // Picked in the list, as a double click does, once the list has filled.
+          auto* list = dlg->findChild<QListView*>("listView");
+          if (!list) return;
+          QModelIndex found;
+          for (int i = 0; i < list->model()->rowCount(list->rootIndex()); ++i) {
+            const QModelIndex at = list->model()->index(i, 0, list->rootIndex());
+            if (at.data().toString() == QString::fromUtf8(c.picked)) found = at;
+          }
+          if (!found.isValid()) return;
+          list->selectionModel()->select(found, QItemSelectionModel::ClearAndSelect);
+          dlg->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromUtf8(c.picked));
+        } else {
+          dlg->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+        }
+        step = 1;
+        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+        return;
+      }
+      if (step == 1 && box) {
+        texts.push_back(box->text());
+        titles.push_back(box->windowTitle());
+        icons.push_back(box->icon());
+        step = 2;
+        box->defaultButton()->click();
+        return;
+      }
+      if (step == 2 && dlg && !box) {
+        poll.stop();
+        open_after_box = true;
+        field_after_box = dlg->findChild<QLineEdit*>("fileNameEdit")->text();
+        if (c.then.isEmpty()) {
+          dlg->reject();
+          return;
+        }
+        dlg->findChild<QLineEdit*>("fileNameEdit")->setText(c.then);
+        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+      }
     });
     poll.start();
     const std::optional<std::string> got = e.file_dialog(r);
-    if (typed[0] == 'a') {
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, dir.string() + "/a\\b.CSV");
-      EXPECT_EQ(os_path(*got, PathKind::Chosen), dir.string() + "/a\\b.CSV");
-    } else {
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], QString::fromUtf8(c.text));
+    EXPECT_EQ(titles[0], QString::fromUtf8("申請書エクスポート"));
+    EXPECT_EQ(icons[0], QMessageBox::Critical);
+    EXPECT_TRUE(open_after_box);
+    EXPECT_EQ(field_after_box, c.picked ? QString::fromUtf8(c.picked) : c.typed);
+    if (c.then.isEmpty()) {
       EXPECT_EQ(got, std::nullopt);
+    } else {
+      EXPECT_EQ(got, std::optional<std::string>(dir.string() + "/" + c.then.toStdString()));
     }
+    EXPECT_EQ(shown_window<QFileDialog>(), nullptr);
   }
 }
 

@@ -1,9 +1,10 @@
 // The part of the platform seam that both implementations share: the input stream with its
-// function-key strings and the pointer as the code has seen it, the Env in force and the
-// single-instance lock.
+// function-key strings and the pointer as the code has seen it, the file dialog's refusal of a
+// name CP932 cannot hold, the Env in force and the single-instance lock.
 #include "platform/env.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -319,6 +320,76 @@ const MenuDef* Env::menu_of_item(std::string_view item) const {
     for (const MenuItemDef& i : m.items)
       if (!i.separator && i.name == item) return &m;
   return nullptr;
+}
+
+namespace {
+
+// The length of the UTF-8 character that starts at `at`: 1 for a byte that starts none (a byte
+// of a name that is no UTF-8), which is then a character of its own.
+size_t utf8_length(std::string_view s, size_t at) {
+  const auto b = static_cast<unsigned char>(s[at]);
+  const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+  if (n == 0 || at + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[at + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+// The code of a whole UTF-8 character (utf8_length); U+FFFD for a lone byte above 7Fh.
+char32_t utf8_code(std::string_view c) {
+  const auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(c[i])); };
+  switch (c.size()) {
+    case 1: return b(0) < 0x80 ? b(0) : 0xFFFD;
+    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  }
+}
+
+}  // namespace
+
+std::string refused_name_text(std::string_view system_path) {
+  constexpr size_t MOST_NAMED = 8;
+  const size_t slash = system_path.rfind('/');
+  const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
+  bool in_name = false, in_folder = false;
+  std::vector<std::string_view> lacked;
+  bool more = false;
+  for (size_t at = 0, n = 0; at < system_path.size(); at += n) {
+    n = utf8_length(system_path, at);
+    const std::string_view c = system_path.substr(at, n);
+    // One character at a time: CP932 keeps no state from one character to the next, so the
+    // characters that fail alone are those that make the whole path fail.
+    if (chosen_path(c)) continue;
+    (at < name_at ? in_folder : in_name) = true;
+    if (std::find(lacked.begin(), lacked.end(), c) != lacked.end()) continue;
+    if (lacked.size() == MOST_NAMED) {
+      more = true;
+      continue;
+    }
+    lacked.push_back(c);
+  }
+  std::string text;
+  if (in_folder && in_name) {
+    text = "ファイル名とフォルダ名に、このシステムで扱えない文字があるため、この名前と場所は使えません。";
+  } else if (in_folder) {
+    text = "フォルダ名に、このシステムで扱えない文字があるため、この場所は使えません。";
+  } else {
+    text = "ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。";
+  }
+  text += "\r扱えない文字：";
+  for (size_t i = 0; i < lacked.size(); ++i) {
+    const char32_t code = utf8_code(lacked[i]);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "（U+%04X）", static_cast<unsigned>(code));
+    if (i > 0) text += "、";
+    // A byte that is no character is shown as the replacement character.
+    text += code == 0xFFFD && lacked[i].size() == 1 ? std::string("\uFFFD") : std::string(lacked[i]);
+    text += shown;
+  }
+  if (more) text += "ほか";
+  text += "\r名前には、シフトJISで表せる文字だけを使ってください。";
+  return text;
 }
 
 Env& env() {

@@ -126,6 +126,12 @@ struct FileDialogRequest {
   bool overwrite_prompt = true;
 };
 
+// The text of the box with which a file dialog refuses a path that chosen_path does not take:
+// which part holds the characters CP932 lacks (the file's name, a folder's or both) and the
+// characters themselves, each as it looks and as its code (U+D55C), each once and at most eight.
+// UTF-8 with lines separated by CR, since CP932 cannot carry the characters it names.
+std::string refused_name_text(std::string_view system_path);
+
 // Input-method modes as the field editor passes them: 0 re-enable, 1 on, 2 off, 3 disabled,
 // 4 hiragana, 5 full-width katakana, 6 half-width katakana.
 enum ImeMode : int { IME_ENABLE = 0, IME_ON = 1, IME_OFF = 2, IME_DISABLE = 3, IME_HIRAGANA = 4,
@@ -276,7 +282,9 @@ class Env {
   virtual int message_box(std::string_view text, Buttons buttons, Icon icon,
                           std::string_view caption) = 0;
   // The chosen path (CP932, PathKind::Chosen: only "/" separates folders), or nothing when the
-  // dialog was cancelled.
+  // dialog was cancelled. A path CP932 cannot hold (chosen_path) is never given: the dialog
+  // refuses it with a box (refused_name_text, captioned with the dialog's title, stop icon) and
+  // stays open for another name or a cancel, as it does for any name it cannot take.
   [[nodiscard]] virtual std::optional<std::string> file_dialog(const FileDialogRequest& request) = 0;
 
   // --- processes

@@ -152,7 +152,11 @@ void ScriptedEnv::answer_boxes(std::vector<int> answers) {
 }
 
 void ScriptedEnv::answer_file_dialogs(std::vector<std::optional<std::string>> answers) {
-  dialog_answers_.insert(dialog_answers_.end(), answers.begin(), answers.end());
+  for (std::optional<std::string>& a : answers) dialog_answers_.push_back({std::move(a), false});
+}
+
+void ScriptedEnv::answer_file_dialogs_utf8(std::vector<std::optional<std::string>> system_paths) {
+  for (std::optional<std::string>& a : system_paths) dialog_answers_.push_back({std::move(a), true});
 }
 
 void ScriptedEnv::fake_program(const std::string& program, FakeProgram fn) {
@@ -313,13 +317,18 @@ int ScriptedEnv::message_box(std::string_view text, Buttons buttons, Icon icon,
 
 std::optional<std::string> ScriptedEnv::file_dialog(const FileDialogRequest& request) {
   file_dialogs.push_back(request);
-  if (dialog_answers_.empty()) {
-    count_idle();
-    return std::nullopt;
+  for (;;) {
+    if (dialog_answers_.empty()) {
+      count_idle();
+      return std::nullopt;
+    }
+    DialogAnswer answer = std::move(dialog_answers_.front());
+    dialog_answers_.erase(dialog_answers_.begin());
+    if (!answer.system || !answer.path) return answer.path;
+    if (std::optional<std::string> path = chosen_path(*answer.path)) return path;
+    // As the desktop: the box over the dialog, which stays open.
+    (void)message_box(from_utf8(refused_name_text(*answer.path)), Buttons::Ok, Icon::Stop, request.title);
   }
-  auto answer = dialog_answers_.front();
-  dialog_answers_.erase(dialog_answers_.begin());
-  return answer;
 }
 
 int ScriptedEnv::run_and_wait(const std::string& program, const std::vector<std::string>& args) {

@@ -74,6 +74,11 @@ class ScriptedEnv : public Env {
   std::vector<BoxShown> boxes;
   // Answers for the next file dialogs, in order (nullopt = cancelled).
   void answer_file_dialogs(std::vector<std::optional<std::string>> answers);
+  // The same, each path as the system names it (UTF-8), as the desktop's dialog has it: one that
+  // CP932 cannot hold (chosen_path) is refused as the desktop refuses it, with its box (logged in
+  // `boxes`, with CP932's form of the text: the characters it names are left out of it, their
+  // codes stay; answered as any box), and the same dialog takes the next answer.
+  void answer_file_dialogs_utf8(std::vector<std::optional<std::string>> system_paths);
   std::vector<FileDialogRequest> file_dialogs;
 
   // A fake helper program: called with the arguments when `program` (a full path, or a file
@@ -165,7 +170,11 @@ class ScriptedEnv : public Env {
   bool real_time_sleeps_ = false;
   std::multimap<int64_t, std::function<void()>> actions_;
   std::vector<int> box_answers_;
-  std::vector<std::optional<std::string>> dialog_answers_;
+  struct DialogAnswer {
+    std::optional<std::string> path;
+    bool system = false;  // UTF-8, as the system names it
+  };
+  std::vector<DialogAnswer> dialog_answers_;
   std::map<std::string, FakeProgram> programs_;
   bool escape_ = false;
   bool form_closing_ = false;

@@ -461,6 +461,54 @@ TEST(Scripted, FileDialogsAnswerInOrderThenCancel) {
   EXPECT_EQ(e.file_dialogs[0].filter, r.filter);
 }
 
+// Paths as the system names them: one CP932 holds comes back in CP932; one it cannot hold is
+// refused with the desktop's box, and the same dialog takes the next answer.
+TEST(Scripted, FileDialogsRefuseANameCP932CannotHoldAsTheDesktopDoes) {
+  ScriptedEnv e;
+  e.answer_file_dialogs_utf8({"/d/表.csv", "/d/한국.csv", "/d/〜/a.csv", "/d/ok.csv", "/d/한.csv", std::nullopt});
+  FileDialogRequest r;
+  r.save = true;
+  r.title = from_utf8("申請書エクスポート");
+  EXPECT_EQ(e.file_dialog(r), std::optional<std::string>(from_utf8("/d/表.csv")));
+  EXPECT_TRUE(e.boxes.empty());
+  EXPECT_EQ(e.file_dialog(r), std::optional<std::string>("/d/ok.csv"));
+  EXPECT_EQ(e.file_dialog(r), std::nullopt);
+  EXPECT_EQ(e.file_dialogs.size(), 3u);
+  ASSERT_EQ(e.boxes.size(), 3u);
+  for (const BoxShown& b : e.boxes) {
+    EXPECT_EQ(b.caption, r.title);
+    EXPECT_EQ(b.icon, Icon::Stop);
+    EXPECT_EQ(b.buttons, Buttons::Ok);
+  }
+  // CP932's form of the text: the characters are left out, their codes stay.
+  EXPECT_EQ(e.boxes[0].text, from_utf8("ファイル名に、このシステムで扱えない文字があるため、この名前は使えません。\r"
+                                       "扱えない文字：（U+D55C）、（U+AD6D）\r"
+                                       "名前には、シフトJISで表せる文字だけを使ってください。"));
+  EXPECT_EQ(e.boxes[1].text.substr(0, e.boxes[1].text.find('\r')),
+            from_utf8("フォルダ名に、このシステムで扱えない文字があるため、この場所は使えません。"));
+}
+
+// The characters the refusal names: each once, in their order, at most eight; a byte that is no
+// UTF-8 as the replacement character.
+TEST(Env, RefusedNameTextNamesEachCharacterOnce) {
+  struct Case {
+    const char* path;
+    const char* named;  // the second line
+  } cases[] = {
+      {"/d/한한a한.csv", "扱えない文字：한（U+D55C）"},
+      {"/d/가나다라마바사아자.csv",
+       "扱えない文字：가（U+AC00）、나（U+B098）、다（U+B2E4）、라（U+B77C）、마（U+B9C8）、바（U+BC14）、"
+       "사（U+C0AC）、아（U+C544）ほか"},
+      {"/d/😀表.csv", "扱えない文字：😀（U+1F600）"},
+      {"/d/a\xff.csv", "扱えない文字：\uFFFD（U+FFFD）"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = refused_name_text(c.path);
+    const size_t first = text.find('\r') + 1;
+    EXPECT_EQ(text.substr(first, text.find('\r', first) - first), c.named) << c.path;
+  }
+}
+
 TEST(Scripted, FakeProgramsMatchByFullPathOrByName) {
   ScriptedEnv e;
   std::vector<std::string> got;
