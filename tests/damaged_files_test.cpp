@@ -8,6 +8,7 @@
 // full at any write or at the close, another error of its disk) touches no table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "tests/overtime_fixture.h"
+#include "tests/testsupport.h"
 #include "vmrdb/qdb.h"
 
 namespace {
@@ -105,6 +107,115 @@ TEST(DamagedFiles, ATableThatCannotBeReadAtAllIsNamedAtTheStart) {
       EXPECT_EQ(run.database_files(), files);
     }
   }
+}
+
+// Every file of the DataBase folder with its bytes, whatever its name (a file made counts too).
+std::vector<std::pair<std::string, std::string>> folder_bytes(const Program& run) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<std::string> names = plat::list_files(run.folder + "DataBase");
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) out.emplace_back(n, read_file(run.folder + "DataBase/" + n));
+  return out;
+}
+
+// A table the catalogue lists was made: its two files gone, or holding nothing, or the one gone
+// and the other emptied (as a sync tool, an antivirus or a half-done restore leaves them), it is
+// named with its files at the start, before anything is written, and never made anew as an
+// empty table. Without the employee master the start stops before the login, so no guest button
+// opens the masters to whoever comes.
+TEST(DamagedFiles, ATableTheCatalogueListsWhoseFilesAreGoneIsNamedAndNeverMadeAnew) {
+  enum class File { Emptied, Removed };
+  struct Kind {
+    const char* what;
+    File idx, dat;
+  };
+  const Kind kinds[] = {{"both files emptied", File::Emptied, File::Emptied},
+                        {"both files removed", File::Removed, File::Removed},
+                        {"the index removed and the data file emptied", File::Removed, File::Emptied},
+                        {"the index emptied and the data file removed", File::Emptied, File::Removed}};
+  struct Case {
+    std::string what;
+    std::vector<const app::TableDef*> tables;
+    Kind kind;
+  };
+  std::vector<Case> cases;
+  for (const app::TableDef* t : app::TABLES)
+    for (const Kind& k : kinds) cases.push_back({std::string(t->name) + ", " + k.what, {t}, k});
+  cases.push_back({"two tables, both files removed", {&app::SYAINMASTER, &app::SYONINTANTOUMASTER}, kinds[1]});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program run;
+    const std::string db = run.folder + "DataBase/";
+    seed_whole_office();
+    std::string box = "データベースのカタログファイルに登録されている表のファイルが失われています: .\\DataBase\\PX40.QDB\r";
+    for (const app::TableDef* t : c.tables) {
+      const std::string base = ".\\DataBase\\" + std::string(t->base);
+      for (const auto& [ext, how] : {std::pair{".IDX", c.kind.idx}, std::pair{".DAT", c.kind.dat}}) {
+        if (how == File::Removed)
+          ASSERT_EQ(plat::delete_file(db + t->base + ext), 0);
+        else
+          change(db + t->base + ext, [](std::string& b) { b.clear(); });
+      }
+      box += "表: " + std::string(t->name) + "\r" +
+             (c.kind.idx == File::Removed ? "インデックスファイルが見つかりません: " : "インデックスファイルが空です: ") +
+             base + ".IDX\r" + (c.kind.dat == File::Removed ? "データファイルが見つかりません: " : "データファイルが空です: ") +
+             base + ".DAT\r";
+    }
+    box += "表はカタログファイルに登録されているため、空の表として作り直さずに起動を中止します。\r"
+           "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。";
+    const auto files = folder_bytes(run);
+    run.then([] { ADD_FAILURE() << "the program started"; });
+    EXPECT_EQ(run.start(), 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    scenario::expect_box(run, 0, box.c_str(), "Varnel");
+    EXPECT_FALSE(run.env.window_shown);
+    EXPECT_EQ(app::state().PX40LIN_HWND, 0);
+    EXPECT_EQ(folder_bytes(run), files);
+  }
+}
+
+// A first start killed before any of its writes, truncations, flushes, closes or its last
+// rename leaves no catalogue in place (only its own, beside tables that hold no record): the
+// next start makes the database whole and runs, told nothing, with each table listed once and
+// empty. Had the catalogue been in place while the tables were made, the tables it listed
+// before the kill would be refused as gone.
+TEST(DamagedFiles, AFirstStartKilledAtAnyWriteIsFinishedByTheNextStart) {
+  // Kills are the subject here: the flush to the disk only costs time.
+  plat::set_durable_flush_seam([](int) { return false; });
+  for (int64_t kill_at = 1;; ++kill_at) {
+    SCOPED_TRACE("killed at file operation " + std::to_string(kill_at));
+    Program run;
+    const std::vector<testsupport::ChildEnd> ends = testsupport::run_in_children({[kill_at] {
+      int64_t seen = 0;
+      plat::set_fault_seam([&](int, int64_t) {
+        if (++seen == kill_at) testsupport::kill_this_process();
+        return plat::FileFault{};
+      });
+      app::CREATEDATABASE();
+      return 0;
+    }});
+    ASSERT_EQ(ends.size(), 1u);
+    const bool killed = !ends[0].exited;
+    if (killed) {
+      ASSERT_EQ(ends[0].signal, testsupport::kill_signal());
+    } else {
+      ASSERT_EQ(ends[0].code, 0);
+    }
+    run.end();
+    EXPECT_EQ(run.start(), 0);
+    EXPECT_TRUE(run.env.boxes.empty());
+    EXPECT_FALSE(plat::name_taken(run.folder + "DataBase/PX40.QDB.NEW"));
+    std::string catalogue = read_file(run.folder + "DataBase/PX40.QDB");
+    for (const app::TableDef* t : app::TABLES) {
+      EXPECT_TRUE(scenario::all_records(*t).empty()) << t->name;
+      int listed = 0;
+      for (size_t at = 512; at + 512 <= catalogue.size(); at += 512)
+        listed += catalogue.compare(at, 254, plat::pad_bytes(t->name, 254)) == 0;
+      EXPECT_EQ(listed, 1) << t->name;
+    }
+    if (!killed) break;
+  }
+  plat::set_durable_flush_seam(nullptr);
 }
 
 // Index damage beside a sound data file, met at a read through a master screen: the box names
