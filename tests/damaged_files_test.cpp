@@ -242,6 +242,25 @@ TEST(DamagedFiles, IndexDamageOffersTheRebuildWheneverItKeepsEveryRecord) {
       for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(past) >> (8 * i));
     });
   };
+  auto put_i32 = [](std::string& b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+  };
+  // The parent link of every node, the root's too, at a number past the end; the size kept.
+  const Damage parents_past_end = [&](const std::string& db) {
+    change(db + "PX40M01.IDX", [&](std::string& b) {
+      const size_t nodes = b.size() / 1026;
+      for (size_t n = 18; n <= nodes; ++n) put_i32(b, (n - 1) * 1026, static_cast<int32_t>(nodes + 5));
+    });
+  };
+  // The root's first child names the root's second child as its parent.
+  const Damage parent_at_sibling = [&](const std::string& db) {
+    change(db + "PX40M01.IDX", [&](std::string& b) {
+      const int32_t first = i32_at(b, child_at(root_of(b))), second = i32_at(b, child_at(root_of(b)) + 4);
+      ASSERT_NE(first, 0);
+      ASSERT_NE(second, 0);
+      put_i32(b, static_cast<size_t>(first - 1) * 1026, second);
+    });
+  };
   const Damage leaf_zeroed = [&](const std::string& db) {
     change(db + "PX40M01.IDX", [&](std::string& b) {
       int32_t n = i32_at(b, child_at(root_of(b)));
@@ -259,6 +278,14 @@ TEST(DamagedFiles, IndexDamageOffersTheRebuildWheneverItKeepsEveryRecord) {
   };
   const Case cases[] = {
       {"the root's first child entry led past the end of the index", child_past_end,
+       "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r.\\DataBase\\PX40M01.IDX\r"
+       "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
+       true},
+      {"every node's parent link past the end of the index, its size kept", parents_past_end,
+       "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r.\\DataBase\\PX40M01.IDX\r"
+       "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
+       true},
+      {"a node's parent link at another node of the index", parent_at_sibling,
        "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r.\\DataBase\\PX40M01.IDX\r"
        "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
        true},
@@ -300,6 +327,96 @@ TEST(DamagedFiles, IndexDamageOffersTheRebuildWheneverItKeepsEveryRecord) {
       EXPECT_EQ(scenario::all_records(app::BUSYOMASTER), departments);
     else
       EXPECT_EQ(run.database_files(), files);
+  }
+}
+
+// Sets the parent link of every node of the index at `path` below its roots to a number past its
+// end, in place (the file keeps its identity and length, as another program's write leaves it),
+// until the file's time of change has moved on from the one the program looked at.
+void parent_links_below_the_roots_past_the_end(const std::string& path) {
+  const int fn = plat::free_file();
+  ASSERT_EQ(plat::open_binary(fn, path), 0);
+  plat::FileGuard guard(fn);
+  std::string head;
+  ASSERT_EQ(plat::get_bytes(fn, 0, 17 * 1026, head), 0);
+  const int64_t nodes = plat::file_length(fn) / 1026;
+  auto i32 = [](const std::string& b, size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+  };
+  std::vector<int64_t> roots;
+  for (int k = 1; k <= i32(head, 512); ++k) roots.push_back(i32(head, static_cast<size_t>(k) * 1026 + 988));
+  std::string past(4, '\0');
+  for (int i = 0; i < 4; ++i) past[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint64_t>(nodes + 5) >> (8 * i));
+  plat::FileStamp was, now;
+  ASSERT_EQ(plat::file_stamp(fn, was), 0);
+  do {
+    for (int64_t n = 18; n <= nodes; ++n)
+      if (std::find(roots.begin(), roots.end(), n) == roots.end()) ASSERT_EQ(plat::put_bytes(fn, (n - 1) * 1026, past), 0);
+    ASSERT_EQ(plat::file_stamp(fn, now), 0);
+  } while (now.mtime_ns == was.mtime_ns);
+}
+
+// Parent links broken while the program runs, after it looked at the department master whole:
+// a read of a new code stays in the root and passes, and the save that follows, whose insertion
+// carries the new largest key down to the root's last child (full, so it is split, which reads
+// the node that child names as its parent), meets a bad link. It tells the damage as any other
+// (the rebuild offered, for it keeps every record), never the internal error of a split that
+// followed the link: Yes rebuilds and the department is saved; No leaves the files as they were.
+TEST(DamagedFiles, AnInsertionThatMeetsABadParentLinkTellsTheDamageWithTheRebuild) {
+  using masters_fixture::BUSYO;
+  for (const int answer : {plat::ANSWER_YES, plat::ANSWER_NO}) {
+    SCOPED_TRACE(answer == plat::ANSWER_YES ? "rebuilt" : "not rebuilt");
+    Program run;
+    run.without_login();
+    const std::string db = run.folder + "DataBase/";
+    std::vector<std::string> departments;
+    // 01 to 21: the root leads to 01-07 and to a full node of 08-21.
+    for (int i = 1; i <= 21; ++i) {
+      char code[3];
+      std::snprintf(code, sizeof code, "%02d", i);
+      departments.push_back(app::BusyoMasterRecord{code, cp("部署") + code}.encode());
+    }
+    scenario::seed(app::BUSYOMASTER, departments);
+    std::vector<std::pair<std::string, std::string>> damaged;
+    masters_fixture::open_master(run, BUSYO);
+    masters_fixture::confirm_key(run, BUSYO, "07", 3);
+    run.then([&] {
+         EXPECT_EQ(masters_fixture::text_of(11), cp("部署07"));
+         EXPECT_TRUE(run.env.boxes.empty());
+       })
+        .fkey(8)
+        .then([&] {
+          parent_links_below_the_roots_past_the_end(db + "PX40M01.IDX");
+          damaged = folder_bytes(run);
+        })
+        .type("22")
+        .click(BUSYO.confirm)
+        .then([&] { EXPECT_TRUE(run.env.boxes.empty()) << "the read of a new code met the damage"; })
+        .type("部署22")
+        .answers({plat::ANSWER_YES, answer})
+        .fkey(12)
+        .then([&] {
+          ASSERT_GE(run.env.boxes.size(), 2u);
+          EXPECT_EQ(run.env.boxes[0].text, cp("登録します。よろしいですか"));
+          scenario::expect_box(run, 1,
+                               "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r"
+                               ".\\DataBase\\PX40M01.IDX\r"
+                               "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
+                               "VmrDB", plat::Buttons::YesNo, plat::Icon::Question);
+          for (const plat::BoxShown& b : run.env.boxes) EXPECT_EQ(b.text.find(cp("ＱＤＢ内部")), std::string::npos);
+          if (answer == plat::ANSWER_YES) EXPECT_EQ(run.env.boxes.size(), 2u);
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    if (answer == plat::ANSWER_YES) {
+      departments.push_back(app::BusyoMasterRecord{"22", cp("部署22")}.encode());
+      EXPECT_EQ(scenario::all_records(app::BUSYOMASTER), departments);
+    } else {
+      EXPECT_EQ(folder_bytes(run), damaged);
+    }
   }
 }
 
