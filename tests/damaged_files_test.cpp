@@ -2,10 +2,12 @@
 // the drawing of a form number and a save, on an office that holds forms. Each damaged table is
 // named in a box whose advice matches what is damaged (the rebuild of the index where it keeps
 // every record, else the DataBase folder from a backup), before anything else is said or done;
-// the application never takes a damaged table for an empty one: no number is drawn over a
-// damaged register, nothing is written into a damaged table, the guest button stays closed. And
-// a save whose transaction file cannot be written and closed whole (the temporary folder's disk
-// full at any write or at the close, another error of its disk) touches no table.
+// the application never takes a damaged table for an empty one: a table the catalogue lists is
+// never made anew, no number is drawn over a damaged register, nothing is written into a damaged
+// table, the guest button stays closed, and a broken parent link never ends a save in the
+// internal error. A first start killed at any write is finished by the next. And a save whose
+// transaction file cannot be written and closed whole (the temporary folder's disk full at any
+// write or at the close, another error of its disk) touches no table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
