@@ -2,11 +2,20 @@
 //
 // The steps, in order: the folder; the check that no table lost its index (missing, or holding
 // nothing) while its data file still holds records, and that the catalogue is there when tables
-// are (nothing is touched before they pass); the catalogue when it is missing; the opening of
-// the catalogue; the check that it lists every table whose files are there; the registration of
-// every table whose index was lost and that it does not list; the index header and key
-// definitions of each such table. Every result of the database library is checked: a half-made
-// database never runs on.
+// are (nothing is touched before they pass); the opening of the catalogue; the check that it
+// lists every table whose files are there, and that every table it lists still has them (a
+// table it lists was made: its two files gone, or holding nothing, are what a sync tool, an
+// antivirus or a half-done restore leaves, and made anew it would be an empty table in the place
+// of the company's records); the registration of every table it does not list; the index header
+// and key definitions of each such table. Every result of the database library is checked: a
+// half-made database never runs on.
+//
+// A first start makes its catalogue under NEW_CATALOGUE_PATH and puts it in place only once the
+// seven tables are made (QDB_PLACE_DATABASE): a catalogue in place always lists tables that were
+// made, and a first start killed half-way leaves no catalogue in place but that one, beside
+// tables that hold no record, which the next start makes anew. (A table made and never written
+// is an index file with its header and key definitions and an empty data file: never an index
+// that holds nothing.)
 #include "app/schema.h"
 
 #include <algorithm>
@@ -162,10 +171,12 @@ int64_t length_of(const std::string& path) {
   return plat::file_length(fn);
 }
 
-// True when the data file exists and holds at least one byte, or cannot be looked at (then
-// it may hold records, and they must not be lost).
-bool data_file_holds_records(const std::string& path) {
-  return plat::file_exists(path) && length_of(path) != 0;
+// What the start finds of one of a table's files: missing, holding nothing, or holding bytes
+// (or it cannot be looked at: then it may hold records, and they must not be lost).
+enum class Held { Missing, Empty, Bytes };
+Held held_in(const std::string& path) {
+  if (!plat::file_exists(path)) return Held::Missing;
+  return length_of(path) == 0 ? Held::Empty : Held::Bytes;
 }
 
 // Ends the start-up over tables it cannot run on: the lines that name them, then what to do.
@@ -220,7 +231,7 @@ void check_working_folder() {
   const std::string folder = work + "DataBase";
   if (!plat::dir_exists(folder)) return;
   if (!plat::may_write(folder)) stop_unwritable(t.DATABASE_FOLDER_NOT_WRITABLE, folder);
-  std::vector<std::string> files{folder + "/PX40.QDB", folder + "/PX40.WRK"};
+  std::vector<std::string> files{folder + "/PX40.QDB", folder + "/PX40.QDB.NEW", folder + "/PX40.WRK"};
   for (const TableDef* table : TABLES) {
     files.push_back(folder + "/" + table->base + ".IDX");
     files.push_back(folder + "/" + table->base + ".DAT");
@@ -281,47 +292,70 @@ void CREATEDATABASE() {
   // A table whose index is gone would be made anew, and making it empties its data file. When
   // that file holds records they are the company's forms: stop before anything is changed. An
   // index file that holds nothing is as lost as a missing one (the library reads no table from
-  // it), and a start killed while it made the file leaves one so.
+  // it).
   const FrameTexts& x = texts();
-  std::vector<const TableDef*> fresh;
+  struct Found {
+    const TableDef* table;
+    Held idx, dat;
+    bool fresh;  // made anew, unless the catalogue lists it
+  };
+  std::vector<Found> found;
   std::vector<std::string> lost;
   for (const TableDef* t : TABLES) {
     const std::string idx = data_path(*t) + ".IDX";
-    const bool missing = !plat::file_exists(idx);
-    if (!missing && length_of(idx) != 0) continue;
-    if (data_file_holds_records(data_path(*t) + ".DAT"))
-      lost.push_back((missing ? x.INDEX_LOST : x.INDEX_EMPTY) + idx);
-    else
-      fresh.push_back(t);
+    Found f{t, held_in(idx), held_in(data_path(*t) + ".DAT"), false};
+    if (f.idx != Held::Bytes && f.dat == Held::Bytes)
+      lost.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + idx);
+    f.fresh = f.idx != Held::Bytes && f.dat != Held::Bytes;
+    found.push_back(f);
   }
   if (!lost.empty()) stop_on_tables(lost, x.INDEX_LOST_HELP);
   // Tables there already need the catalogue that lists them: a new one would not. (Anything in
-  // the catalogue's place counts as one: its open names what it is.)
+  // the catalogue's place counts as one: its open names what it is.) A first start that did not
+  // finish left its own catalogue, and the tables it made hold no record: they are made anew.
   const bool had_catalogue = plat::name_taken(CATALOGUE_PATH);
-  if (!had_catalogue && fresh.size() != TABLES.size())
+  if (!had_catalogue && plat::name_taken(NEW_CATALOGUE_PATH))
+    for (Found& f : found) f.fresh = f.fresh || f.dat != Held::Bytes;
+  const auto fresh_count = std::count_if(found.begin(), found.end(), [](const Found& f) { return f.fresh; });
+  if (!had_catalogue && fresh_count != static_cast<std::ptrdiff_t>(TABLES.size()))
     stop_on_tables({x.CATALOGUE_LOST + CATALOGUE_PATH}, x.CATALOGUE_LOST_HELP);
 
   const std::string password = DATABASE_PASSWORD();
-  if (!had_catalogue && vmrdb::QDB_CREATE_DATABASE(CATALOGUE_PATH, password) != -1)
-    stop("PX40.QDB", "QDB_CREATE_DATABASE");
+  const char* const catalogue = had_catalogue ? CATALOGUE_PATH : NEW_CATALOGUE_PATH;
+  if (!had_catalogue && vmrdb::QDB_CREATE_DATABASE(catalogue, password) != -1) stop("PX40.QDB", "QDB_CREATE_DATABASE");
   // Opened first, so that a wrong password writes nothing, and that what the catalogue lists is
   // known before a table is registered.
-  if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
+  if (vmrdb::QDB_OPEN_DATABASE(catalogue, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
   // A table whose files are there but that the catalogue does not list (its entry zeroed or
   // overwritten) cannot be read at all: the catalogue is damaged.
   std::vector<std::string> unlisted;
-  for (const TableDef* t : TABLES)
-    if (std::find(fresh.begin(), fresh.end(), t) == fresh.end() && vmrdb::QDB_OPEN_RECORD(t->name) != -1)
-      unlisted.push_back(x.DB_TABLE + t->name + " (" + data_path(*t) + ")");
+  for (const Found& f : found)
+    if (!f.fresh && vmrdb::QDB_OPEN_RECORD(f.table->name) != -1)
+      unlisted.push_back(x.DB_TABLE + f.table->name + " (" + data_path(*f.table) + ")");
   if (!unlisted.empty()) {
     unlisted.insert(unlisted.begin(), x.CATALOGUE_UNLISTED + CATALOGUE_PATH);
     stop_on_tables(unlisted, x.CATALOGUE_LOST_HELP);
   }
-  // A table made anew is registered unless the catalogue lists it already (its index was lost).
-  for (const TableDef* t : fresh)
-    if (vmrdb::QDB_OPEN_RECORD(t->name) != -1 && vmrdb::QDB_INSERT_DATABASE(CATALOGUE_PATH, t->name, data_path(*t)) != -1)
-      stop(t->name, "QDB_INSERT_DATABASE");
-  for (const TableDef* t : fresh) create_table(*t);
+  // A table the catalogue lists was made, and its files were there: both gone, or both holding
+  // nothing, or the one gone and the other emptied, its records are lost, not new.
+  std::vector<std::string> gone;
+  for (const Found& f : found) {
+    if (!f.fresh || vmrdb::QDB_OPEN_RECORD(f.table->name) != -1) continue;
+    const std::string base = data_path(*f.table);
+    gone.push_back(x.DB_TABLE + f.table->name);
+    gone.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + base + ".IDX");
+    gone.push_back((f.dat == Held::Missing ? x.DATA_LOST : x.DATA_EMPTY) + base + ".DAT");
+  }
+  if (!gone.empty()) {
+    gone.insert(gone.begin(), x.TABLE_FILES_GONE + CATALOGUE_PATH);
+    stop_on_tables(gone, x.TABLE_FILES_GONE_HELP);
+  }
+  for (const Found& f : found)
+    if (f.fresh && vmrdb::QDB_INSERT_DATABASE(catalogue, f.table->name, data_path(*f.table)) != -1)
+      stop(f.table->name, "QDB_INSERT_DATABASE");
+  for (const Found& f : found)
+    if (f.fresh) create_table(*f.table);
+  if (!had_catalogue && vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH) != -1) stop("PX40.QDB", "QDB_PLACE_DATABASE");
 }
 
 }  // namespace app

@@ -43,6 +43,9 @@ extern const std::array<const TableDef*, 7> TABLES;
 // Paths, CP932, relative to the working folder.
 inline constexpr const char* DATABASE_FOLDER = ".\\DataBase";
 inline constexpr const char* CATALOGUE_PATH = ".\\DataBase\\PX40.QDB";
+// The catalogue of a first start while it makes the tables: put in place under CATALOGUE_PATH
+// once every table it lists is made, so that a catalogue in place says its tables were made.
+inline constexpr const char* NEW_CATALOGUE_PATH = ".\\DataBase\\PX40.QDB.NEW";
 // ".\DataBase\" + base (the data path registered in the catalogue, without extension).
 std::string data_path(const TableDef& t);
 
@@ -77,7 +80,9 @@ void check_settings_file();
 // and the step (a folder that cannot be made: the internal-error box; a file in the folder's
 // place: words naming it). Before anything is touched it ends the program, naming the files,
 // over a table whose index file is gone or holds nothing while its data file holds records, and
-// over tables without their catalogue; once the catalogue is open, over tables it does not list.
+// over tables without their catalogue; once the catalogue is open, over tables it does not list
+// whose files are there, and over tables it lists whose two files are gone or hold nothing (the
+// catalogue says they were made). Only a table the catalogue does not list is made anew.
 void CREATEDATABASE();
 
 }  // namespace app

@@ -86,6 +86,11 @@ FrameTexts make_texts() {
   x.ABOUT_LINE = t("本システムには独自のライブラリを使用しています。");
   x.FONT_MINCHO = t("ＭＳ 明朝");
   x.FONT_PGOTHIC = t("ＭＳ Ｐゴシック");
+  x.TABLE_FILES_GONE = t("データベースのカタログファイルに登録されている表のファイルが失われています: ");
+  x.DATA_LOST = t("データファイルが見つかりません: ");
+  x.DATA_EMPTY = t("データファイルが空です: ");
+  x.TABLE_FILES_GONE_HELP = t("表はカタログファイルに登録されているため、空の表として作り直さずに起動を中止します。\r"
+                              "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。");
   return x;
 }
 

@@ -2,12 +2,15 @@
 // the drawing of a form number and a save, on an office that holds forms. Each damaged table is
 // named in a box whose advice matches what is damaged (the rebuild of the index where it keeps
 // every record, else the DataBase folder from a backup), before anything else is said or done;
-// the application never takes a damaged table for an empty one: no number is drawn over a
-// damaged register, nothing is written into a damaged table, the guest button stays closed. And
-// a save whose transaction file cannot be written and closed whole (the temporary folder's disk
-// full at any write or at the close, another error of its disk) touches no table.
+// the application never takes a damaged table for an empty one: a table the catalogue lists is
+// never made anew, no number is drawn over a damaged register, nothing is written into a damaged
+// table, the guest button stays closed, and a broken parent link never ends a save in the
+// internal error. A first start killed at any write is finished by the next. And a save whose
+// transaction file cannot be written and closed whole (the temporary folder's disk full at any
+// write or at the close, another error of its disk) touches no table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "tests/overtime_fixture.h"
+#include "tests/testsupport.h"
 #include "vmrdb/qdb.h"
 
 namespace {
@@ -107,6 +111,115 @@ TEST(DamagedFiles, ATableThatCannotBeReadAtAllIsNamedAtTheStart) {
   }
 }
 
+// Every file of the DataBase folder with its bytes, whatever its name (a file made counts too).
+std::vector<std::pair<std::string, std::string>> folder_bytes(const Program& run) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<std::string> names = plat::list_files(run.folder + "DataBase");
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) out.emplace_back(n, read_file(run.folder + "DataBase/" + n));
+  return out;
+}
+
+// A table the catalogue lists was made: its two files gone, or holding nothing, or the one gone
+// and the other emptied (as a sync tool, an antivirus or a half-done restore leaves them), it is
+// named with its files at the start, before anything is written, and never made anew as an
+// empty table. Without the employee master the start stops before the login, so no guest button
+// opens the masters to whoever comes.
+TEST(DamagedFiles, ATableTheCatalogueListsWhoseFilesAreGoneIsNamedAndNeverMadeAnew) {
+  enum class File { Emptied, Removed };
+  struct Kind {
+    const char* what;
+    File idx, dat;
+  };
+  const Kind kinds[] = {{"both files emptied", File::Emptied, File::Emptied},
+                        {"both files removed", File::Removed, File::Removed},
+                        {"the index removed and the data file emptied", File::Removed, File::Emptied},
+                        {"the index emptied and the data file removed", File::Emptied, File::Removed}};
+  struct Case {
+    std::string what;
+    std::vector<const app::TableDef*> tables;
+    Kind kind;
+  };
+  std::vector<Case> cases;
+  for (const app::TableDef* t : app::TABLES)
+    for (const Kind& k : kinds) cases.push_back({std::string(t->name) + ", " + k.what, {t}, k});
+  cases.push_back({"two tables, both files removed", {&app::SYAINMASTER, &app::SYONINTANTOUMASTER}, kinds[1]});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program run;
+    const std::string db = run.folder + "DataBase/";
+    seed_whole_office();
+    std::string box = "データベースのカタログファイルに登録されている表のファイルが失われています: .\\DataBase\\PX40.QDB\r";
+    for (const app::TableDef* t : c.tables) {
+      const std::string base = ".\\DataBase\\" + std::string(t->base);
+      for (const auto& [ext, how] : {std::pair{".IDX", c.kind.idx}, std::pair{".DAT", c.kind.dat}}) {
+        if (how == File::Removed)
+          ASSERT_EQ(plat::delete_file(db + t->base + ext), 0);
+        else
+          change(db + t->base + ext, [](std::string& b) { b.clear(); });
+      }
+      box += "表: " + std::string(t->name) + "\r" +
+             (c.kind.idx == File::Removed ? "インデックスファイルが見つかりません: " : "インデックスファイルが空です: ") +
+             base + ".IDX\r" + (c.kind.dat == File::Removed ? "データファイルが見つかりません: " : "データファイルが空です: ") +
+             base + ".DAT\r";
+    }
+    box += "表はカタログファイルに登録されているため、空の表として作り直さずに起動を中止します。\r"
+           "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。";
+    const auto files = folder_bytes(run);
+    run.then([] { ADD_FAILURE() << "the program started"; });
+    EXPECT_EQ(run.start(), 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    scenario::expect_box(run, 0, box.c_str(), "Varnel");
+    EXPECT_FALSE(run.env.window_shown);
+    EXPECT_EQ(app::state().PX40LIN_HWND, 0);
+    EXPECT_EQ(folder_bytes(run), files);
+  }
+}
+
+// A first start killed before any of its writes, truncations, flushes, closes or its last
+// rename leaves no catalogue in place (only its own, beside tables that hold no record): the
+// next start makes the database whole and runs, told nothing, with each table listed once and
+// empty. Had the catalogue been in place while the tables were made, the tables it listed
+// before the kill would be refused as gone.
+TEST(DamagedFiles, AFirstStartKilledAtAnyWriteIsFinishedByTheNextStart) {
+  // Kills are the subject here: the flush to the disk only costs time.
+  plat::set_durable_flush_seam([](int) { return false; });
+  for (int64_t kill_at = 1;; ++kill_at) {
+    SCOPED_TRACE("killed at file operation " + std::to_string(kill_at));
+    Program run;
+    const std::vector<testsupport::ChildEnd> ends = testsupport::run_in_children({[kill_at] {
+      int64_t seen = 0;
+      plat::set_fault_seam([&](int, int64_t) {
+        if (++seen == kill_at) testsupport::kill_this_process();
+        return plat::FileFault{};
+      });
+      app::CREATEDATABASE();
+      return 0;
+    }});
+    ASSERT_EQ(ends.size(), 1u);
+    const bool killed = !ends[0].exited;
+    if (killed) {
+      ASSERT_EQ(ends[0].signal, testsupport::kill_signal());
+    } else {
+      ASSERT_EQ(ends[0].code, 0);
+    }
+    run.end();
+    EXPECT_EQ(run.start(), 0);
+    EXPECT_TRUE(run.env.boxes.empty());
+    EXPECT_FALSE(plat::name_taken(run.folder + "DataBase/PX40.QDB.NEW"));
+    std::string catalogue = read_file(run.folder + "DataBase/PX40.QDB");
+    for (const app::TableDef* t : app::TABLES) {
+      EXPECT_TRUE(scenario::all_records(*t).empty()) << t->name;
+      int listed = 0;
+      for (size_t at = 512; at + 512 <= catalogue.size(); at += 512)
+        listed += catalogue.compare(at, 254, plat::pad_bytes(t->name, 254)) == 0;
+      EXPECT_EQ(listed, 1) << t->name;
+    }
+    if (!killed) break;
+  }
+  plat::set_durable_flush_seam(nullptr);
+}
+
 // Index damage beside a sound data file, met at a read through a master screen: the box names
 // the index and offers the rebuild where it keeps every record (Yes: the table is whole again,
 // and the screen reads it); where records are held by no entry any more, it says to restore the
@@ -131,6 +244,25 @@ TEST(DamagedFiles, IndexDamageOffersTheRebuildWheneverItKeepsEveryRecord) {
       for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(past) >> (8 * i));
     });
   };
+  auto put_i32 = [](std::string& b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+  };
+  // The parent link of every node, the root's too, at a number past the end; the size kept.
+  const Damage parents_past_end = [&](const std::string& db) {
+    change(db + "PX40M01.IDX", [&](std::string& b) {
+      const size_t nodes = b.size() / 1026;
+      for (size_t n = 18; n <= nodes; ++n) put_i32(b, (n - 1) * 1026, static_cast<int32_t>(nodes + 5));
+    });
+  };
+  // The root's first child names the root's second child as its parent.
+  const Damage parent_at_sibling = [&](const std::string& db) {
+    change(db + "PX40M01.IDX", [&](std::string& b) {
+      const int32_t first = i32_at(b, child_at(root_of(b))), second = i32_at(b, child_at(root_of(b)) + 4);
+      ASSERT_NE(first, 0);
+      ASSERT_NE(second, 0);
+      put_i32(b, static_cast<size_t>(first - 1) * 1026, second);
+    });
+  };
   const Damage leaf_zeroed = [&](const std::string& db) {
     change(db + "PX40M01.IDX", [&](std::string& b) {
       int32_t n = i32_at(b, child_at(root_of(b)));
@@ -148,6 +280,14 @@ TEST(DamagedFiles, IndexDamageOffersTheRebuildWheneverItKeepsEveryRecord) {
   };
   const Case cases[] = {
       {"the root's first child entry led past the end of the index", child_past_end,
+       "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r.\\DataBase\\PX40M01.IDX\r"
+       "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
+       true},
+      {"every node's parent link past the end of the index, its size kept", parents_past_end,
+       "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r.\\DataBase\\PX40M01.IDX\r"
+       "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
+       true},
+      {"a node's parent link at another node of the index", parent_at_sibling,
        "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r.\\DataBase\\PX40M01.IDX\r"
        "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
        true},
@@ -189,6 +329,96 @@ TEST(DamagedFiles, IndexDamageOffersTheRebuildWheneverItKeepsEveryRecord) {
       EXPECT_EQ(scenario::all_records(app::BUSYOMASTER), departments);
     else
       EXPECT_EQ(run.database_files(), files);
+  }
+}
+
+// Sets the parent link of every node of the index at `path` below its roots to a number past its
+// end, in place (the file keeps its identity and length, as another program's write leaves it),
+// until the file's time of change has moved on from the one the program looked at.
+void parent_links_below_the_roots_past_the_end(const std::string& path) {
+  const int fn = plat::free_file();
+  ASSERT_EQ(plat::open_binary(fn, path), 0);
+  plat::FileGuard guard(fn);
+  std::string head;
+  ASSERT_EQ(plat::get_bytes(fn, 0, 17 * 1026, head), 0);
+  const int64_t nodes = plat::file_length(fn) / 1026;
+  auto i32 = [](const std::string& b, size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+                                static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
+  };
+  std::vector<int64_t> roots;
+  for (int k = 1; k <= i32(head, 512); ++k) roots.push_back(i32(head, static_cast<size_t>(k) * 1026 + 988));
+  std::string past(4, '\0');
+  for (int i = 0; i < 4; ++i) past[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint64_t>(nodes + 5) >> (8 * i));
+  plat::FileStamp was, now;
+  ASSERT_EQ(plat::file_stamp(fn, was), 0);
+  do {
+    for (int64_t n = 18; n <= nodes; ++n)
+      if (std::find(roots.begin(), roots.end(), n) == roots.end()) ASSERT_EQ(plat::put_bytes(fn, (n - 1) * 1026, past), 0);
+    ASSERT_EQ(plat::file_stamp(fn, now), 0);
+  } while (now.mtime_ns == was.mtime_ns);
+}
+
+// Parent links broken while the program runs, after it looked at the department master whole:
+// a read of a new code stays in the root and passes, and the save that follows, whose insertion
+// carries the new largest key down to the root's last child (full, so it is split, which reads
+// the node that child names as its parent), meets a bad link. It tells the damage as any other
+// (the rebuild offered, for it keeps every record), never the internal error of a split that
+// followed the link: Yes rebuilds and the department is saved; No leaves the files as they were.
+TEST(DamagedFiles, AnInsertionThatMeetsABadParentLinkTellsTheDamageWithTheRebuild) {
+  using masters_fixture::BUSYO;
+  for (const int answer : {plat::ANSWER_YES, plat::ANSWER_NO}) {
+    SCOPED_TRACE(answer == plat::ANSWER_YES ? "rebuilt" : "not rebuilt");
+    Program run;
+    run.without_login();
+    const std::string db = run.folder + "DataBase/";
+    std::vector<std::string> departments;
+    // 01 to 21: the root leads to 01-07 and to a full node of 08-21.
+    for (int i = 1; i <= 21; ++i) {
+      char code[3];
+      std::snprintf(code, sizeof code, "%02d", i);
+      departments.push_back(app::BusyoMasterRecord{code, cp("部署") + code}.encode());
+    }
+    scenario::seed(app::BUSYOMASTER, departments);
+    std::vector<std::pair<std::string, std::string>> damaged;
+    masters_fixture::open_master(run, BUSYO);
+    masters_fixture::confirm_key(run, BUSYO, "07", 3);
+    run.then([&] {
+         EXPECT_EQ(masters_fixture::text_of(11), cp("部署07"));
+         EXPECT_TRUE(run.env.boxes.empty());
+       })
+        .fkey(8)
+        .then([&] {
+          parent_links_below_the_roots_past_the_end(db + "PX40M01.IDX");
+          damaged = folder_bytes(run);
+        })
+        .type("22")
+        .click(BUSYO.confirm)
+        .then([&] { EXPECT_TRUE(run.env.boxes.empty()) << "the read of a new code met the damage"; })
+        .type("部署22")
+        .answers({plat::ANSWER_YES, answer})
+        .fkey(12)
+        .then([&] {
+          ASSERT_GE(run.env.boxes.size(), 2u);
+          EXPECT_EQ(run.env.boxes[0].text, cp("登録します。よろしいですか"));
+          scenario::expect_box(run, 1,
+                               "インデックスファイルが壊れています\rインデックスのノードのつながりが壊れています\r"
+                               ".\\DataBase\\PX40M01.IDX\r"
+                               "インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）",
+                               "VmrDB", plat::Buttons::YesNo, plat::Icon::Question);
+          for (const plat::BoxShown& b : run.env.boxes) EXPECT_EQ(b.text.find(cp("ＱＤＢ内部")), std::string::npos);
+          if (answer == plat::ANSWER_YES) EXPECT_EQ(run.env.boxes.size(), 2u);
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    if (answer == plat::ANSWER_YES) {
+      departments.push_back(app::BusyoMasterRecord{"22", cp("部署22")}.encode());
+      EXPECT_EQ(scenario::all_records(app::BUSYOMASTER), departments);
+    } else {
+      EXPECT_EQ(folder_bytes(run), damaged);
+    }
   }
 }
 

@@ -125,10 +125,6 @@ TEST(Login, TheGuestButtonIsUsableWhileNoEmployeeOfASoundMasterHoldsMasterAuthor
     }
   };
   const Damage register_gone = [](const std::string& db) { ASSERT_EQ(plat::delete_file(db + "PX40T00.DAT"), 0); };
-  // Its files deleted: the start makes the table anew beside the others.
-  const Damage master_deleted = [](const std::string& db) {
-    for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + "PX40M02" + ext), 0);
-  };
   // The root of its key 1 emptied: keys 2 and 3 still list the employees, and the rebuild is
   // offered.
   const Damage key1_root_zeroed = [](const std::string& db) {
@@ -165,10 +161,9 @@ TEST(Login, TheGuestButtonIsUsableWhileNoEmployeeOfASoundMasterHoldsMasterAuthor
        plat::ANSWER_YES},
       {"the same rebuilt, one employee holding master authority", {1, 0}, false, key1_root_zeroed, true, 1,
        plat::ANSWER_YES},
-      // Only the employee master counts.
+      // Only the employee master counts. (Its two files gone, the start stops before the login:
+      // tests/damaged_files_test.cpp.)
       {"the register cannot be read", {}, false, register_gone, false},
-      // Whoever can delete the files can delete the whole folder: a table made anew is empty.
-      {"the employee master's files deleted and made anew", {1, 0}, false, master_deleted, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 // question; the end signals, to the scripted program and to each real program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -65,10 +66,18 @@ TEST(Startup, AnIndexLostBesideItsRecordsStopsTheStartTouchingNothing) {
   EXPECT_FALSE(first.env.window_shown);
 }
 
-TEST(Startup, AnIndexLostBesideAnEmptyDataFileIsMadeAnewAndTheOtherTablesKeepTheirData) {
+// A table the catalogue does not list, and whose files are not there, is new: it is registered
+// and made beside the others, which keep their data. (One the catalogue lists was made: its
+// files gone, it is named, tests/damaged_files_test.cpp.)
+TEST(Startup, AnUnlistedTableWithoutFilesIsMadeAnewAndTheOtherTablesKeepTheirData) {
   Program run;
   scenario::seed(app::SYAINMASTER, {scenario::employee("E0000001", "山田", "太郎", "01", "yamada", "pw").encode()});
-  ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40M01.IDX"), 0);
+  scenario::change_file(run.folder + "DataBase/PX40.QDB", [](std::string& b) {
+    const std::string name = plat::pad_bytes("BUSYOMASTER", 254);
+    for (size_t at = 512; at + 512 <= b.size(); at += 512)
+      if (b.compare(at, 254, name) == 0) std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), 512, '\0');
+  });
+  for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40M01" + ext), 0);
   run.end();
   EXPECT_EQ(run.start(), 0);
   EXPECT_TRUE(run.env.boxes.empty());

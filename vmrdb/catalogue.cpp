@@ -177,6 +177,20 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
   return -1;
 }
 
+// Puts the open catalogue in place under `path` and names it so; -1, 0 when none is open.
+int16_t QDB_PLACE_DATABASE(const std::string& path) {
+  QdbState& S = qdb_state();
+  if (S.CATALOGUE_FILENO == 0) return 0;
+  // The open file stays the catalogue under its new name. Its blocks are on the disk before the
+  // name is, so that the name never stands for less than they hold.
+  check_path(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_PATH, "QDB_PLACE_DATABASE");
+  write_hook();
+  check_path(plat::replace_file(S.CATALOGUE_PATH, path), path, "QDB_PLACE_DATABASE");
+  S.CATALOGUE_PATH = path;
+  S.CATALOGUE_ON_SERVER = on_server(path);
+  return -1;
+}
+
 // Makes the named table current; -1 found, 0 not found or no catalogue open.
 float QDB_OPEN_RECORD(const std::string& table_name) {
   QdbState& S = qdb_state();

@@ -82,6 +82,22 @@ int32_t make_last_key2_entry_dead(std::string& b) {
     n = next;
   }
 }
+// Sets the parent link of every node of the index to a number past its end, its size kept.
+void parents_past_the_end(std::string& b) {
+  const int64_t records = static_cast<int64_t>(b.size() / 1026);
+  for (int64_t n = 18; n <= records; ++n) put_i32_at(b, static_cast<size_t>(n - 1) * 1026, static_cast<int32_t>(records + 5));
+}
+// Points the parent link of the last child of key 1's root (where a largest key goes) at the
+// child before it, a node of the file but not the one that leads to it.
+void parent_link_at_a_sibling(std::string& b) {
+  const int32_t root = root_of(b, 1);
+  const int last = last_slot(b, root);
+  ASSERT_GT(last, 0);
+  const int32_t child = i32_at(b, child_at(root, last)), sibling = i32_at(b, child_at(root, last - 1));
+  ASSERT_NE(child, 0);
+  ASSERT_NE(sibling, 0);
+  put_i32_at(b, static_cast<size_t>(child - 1) * 1026, sibling);
+}
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
@@ -242,6 +258,15 @@ std::vector<Case> cases() {
          });
        },
        INDEX_BROKEN, NODES, ONE + ".IDX", true, "ONE", "outside the index"},
+      // Keys, bounds and entries all sound, only the links a split follows upwards broken: a
+      // read goes through, and every insertion that splits a node would fail on them.
+      {"every node's parent link past the end of the index", [=] { change(idx, parents_past_the_end); }, INDEX_BROKEN,
+       NODES, idx, true, "D", "names parent"},
+      {"a node's parent link at another node of the index", [=] { change(idx, parent_link_at_a_sibling); },
+       INDEX_BROKEN, NODES, idx, true, "D", "names parent"},
+      {"key 1's root naming a parent",
+       [=] { change(idx, [](std::string& b) { put_i32_at(b, static_cast<size_t>(root_of(b, 1) - 1) * 1026, 19); }); },
+       INDEX_BROKEN, NODES, idx, true, "D", "names parent"},
       // No entry holds those records any more (nor their scramble index): no rebuild brings
       // them back.
       {"a leaf of a one-key table zeroed",
@@ -434,6 +459,19 @@ TEST_P(Damaged, ABatchThatMeetsDamageHasWrittenNothingAndTellsIt) {
        },
        NODES, QDB_INSERT_RECORDS},
       {"a record that key 2 lists no more, its deletion", make_last_key2_entry_dead, DISAGREE, QDB_DELETE_RECORDS},
+      // The links a split follows upwards, met by the insertion's descent before it splits.
+      {"every node's parent link past the end of the index, an insertion",
+       [](std::string& b) {
+         parents_past_the_end(b);
+         return 0;
+       },
+       NODES, QDB_INSERT_RECORDS},
+      {"a node's parent link at another node, an insertion below it",
+       [](std::string& b) {
+         parent_link_at_a_sibling(b);
+         return 0;
+       },
+       NODES, QDB_INSERT_RECORDS},
   };
   bool first = true;
   for (const BatchCase& c : batch_cases) {

@@ -402,19 +402,21 @@ NodeView node_at(int32_t n, int line) {
 NodeView root_at(int32_t n, int line) {
   const NodeView nd = node_at(n, line);
   const QdbState& S = qdb_state();
-  if (S.pager.reach && !S.pager.trial && nd.empty_slot(0) && S.data_length > 0) throw DamageMet{line};
+  if (S.pager.reach && !S.pager.trial && (nd.parent() != 0 || (nd.empty_slot(0) && S.data_length > 0)))
+    throw DamageMet{line};
   return nd;
 }
 
 namespace {
 
-// The node that an entry with key `bound` led to, read as nd: at its first read in an open that
-// checks as it reaches, it holds an entry, and none above the bound (the rules of a node
-// reached through a child entry, as the look at the whole table checks them).
-void check_bound(int32_t n, NodeView nd, const unsigned char* bound, int line) {
+// The node that an entry with key `bound` of node `parent_node` led to, read as nd: at its first
+// read in an open that checks as it reaches, it holds an entry, none above the bound, and names
+// that node its parent (the rules of a node reached through a child entry, as the look at the
+// whole table checks them).
+void check_bound(int32_t n, NodeView nd, const unsigned char* bound, int32_t parent_node, int line) {
   PagerState& P = pager();
   if (!P.reach || P.trial || checked_now(P.node_bounded, n)) return;
-  if (nd.empty_slot(0)) throw DamageMet{line};
+  if (nd.empty_slot(0) || nd.parent() != parent_node) throw DamageMet{line};
   for (int i = 0; i < NODE_SLOTS && !nd.empty_slot(i); ++i)
     if (std::memcmp(nd.key(i), bound, KEY_LENGTH) > 0) throw DamageMet{line};
   mark_now(P.node_bounded, n);
@@ -422,16 +424,16 @@ void check_bound(int32_t n, NodeView nd, const unsigned char* bound, int line) {
 
 }  // namespace
 
-NodeView child_at(NodeView parent, int i, int line) {
+NodeView child_at(NodeView parent, int32_t parent_node, int i, int line) {
   const int32_t n = parent.child(i);
   const NodeView nd = node_at(n, line);
-  check_bound(n, nd, parent.key(i), line);
+  check_bound(n, nd, parent.key(i), parent_node, line);
   return nd;
 }
 
-void read_child_or_throw(int32_t n, const uint8_t* bound, IndexNode& out, int line) {
+void read_child_or_throw(int32_t n, const uint8_t* bound, int32_t parent_node, IndexNode& out, int line) {
   const NodeView nd = node_at(n, line);
-  check_bound(n, nd, bound, line);
+  check_bound(n, nd, bound, parent_node, line);
   nd.decode(out);
 }
 

@@ -13,7 +13,8 @@
 //   - in an open that checks the table as the work reaches it (its files changed since they were
 //     last looked at whole, as other desktops' finished batches change them: verify.cpp), every
 //     node a work reads keeps the rules of a sound tree that one node and the entry leading to
-//     it can show, checked at its first read in the open; one that breaks them throws DamageMet
+//     it can show (among them that it names as its parent the node whose entry led to it, and a
+//     root none), checked at its first read in the open; one that breaks them throws DamageMet
 //     before anything read of it is used;
 //   - a batch's writes (data records, nodes and header) are held in memory and seen by its
 //     reads, and reach the files only at commit_index_writes, in the order that keeps the records
@@ -178,15 +179,18 @@ struct TreeError {
 // slots first, the key of each entry that is no child entry at or below the key after it, and
 // its live records inside the data file; else (or when n is no node) DamageMet.
 NodeView node_at(int32_t n, int line);
-// Node n reached as the root of a tree: as node_at; a root that holds nothing beside a data file
-// that holds records is taken for damage there (trees emptied; the look at the whole table
-// tells it from a table whose records were all deleted and repaired).
+// Node n reached as the root of a tree: as node_at; there a root that names a parent (a split
+// would take that node for one), or that holds nothing beside a data file that holds records, is
+// taken for damage (trees emptied; the look at the whole table tells it from a table whose
+// records were all deleted and repaired).
 NodeView root_at(int32_t n, int line);
-// The node that entry i of `parent` leads to: as node_at; there, at its first read, it must
-// hold an entry and no key above the entry's.
-NodeView child_at(NodeView parent, int i, int line);
-// As child_at, for a child read through a decoded parent whose entry had key `bound`.
-void read_child_or_throw(int32_t n, const uint8_t* bound, IndexNode& out, int line);
+// The node that entry i of `parent` (node `parent_node`) leads to: as node_at; there, at its
+// first read, it must hold an entry, no key above the entry's, and name `parent_node` its parent
+// (a split reads and rewrites the node a child names).
+NodeView child_at(NodeView parent, int32_t parent_node, int i, int line);
+// As child_at, for a child read through a decoded parent (node `parent_node`) whose entry had
+// key `bound`.
+void read_child_or_throw(int32_t n, const uint8_t* bound, int32_t parent_node, IndexNode& out, int line);
 // Node n decoded into out, as node_at reads it (TreeError likewise).
 void read_node_or_throw(int32_t n, IndexNode& out, int line);
 // Node n decoded into out; false when n is no node of the file.

@@ -135,6 +135,12 @@ uint8_t QDB_CONV_SEQ(std::string& text, uint8_t index);
                                           const std::string& data_path);
 [[nodiscard]] int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password);
 [[nodiscard]] float QDB_OPEN_RECORD(const std::string& table_name);
+// Puts the open catalogue, made and filled under another name of the folder of `path`, in place
+// under `path` (renamed, the folder flushed: after a power cut the one name or the other holds
+// it whole) and names it so from now on: a database whose catalogue stands under its name has
+// every table the catalogue lists made. -1, or 0 when no catalogue is open; a failed rename is
+// a run-time error.
+[[nodiscard]] int16_t QDB_PLACE_DATABASE(const std::string& path);
 
 // --- table creation, open and close
 [[nodiscard]] int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header);

@@ -193,7 +193,7 @@ int16_t find_first(int16_t k, const IndexKey& K, bool insertion) {
         if (nd.child(i) != 0) {
           descend(N, i, L, __LINE__);
           note_level(L);
-          const NodeView child = child_at(nd, i, __LINE__);
+          const NodeView child = child_at(nd, N, i, __LINE__);
           N = nd.child(i);
           nd = child;
           i = 0;
@@ -265,7 +265,7 @@ NodeView step_next(QdbState& S, int& L, NodeView& last) {
       if (!nd.empty_slot(i)) {
         if (nd.child(i) != 0) {
           descend(N, i, L, __LINE__);
-          const NodeView child = child_at(nd, i, __LINE__);
+          const NodeView child = child_at(nd, N, i, __LINE__);
           N = nd.child(i);
           nd = child;
           last = nd;
@@ -365,7 +365,7 @@ void QDB_SHIFT_IN(const IndexKey& key) {
     const std::array<uint8_t, KEY_LENGTH> bound = S.NODE_BUFFER.ENTRY_KEY[p - 1];
     S.NODE_BUFFER.set_key(p - 1, key);
     write_node(S.CURSOR_NODE, S.NODE_BUFFER);
-    read_child_or_throw(child, bound.data(), S.NODE_BUFFER, __LINE__);
+    read_child_or_throw(child, bound.data(), S.CURSOR_NODE, S.NODE_BUFFER, __LINE__);
     S.CURSOR_NODE = child;
     note_level(++level);
     if (level >= PATH_LEVELS) throw TreeError{ERR_BOUNDS, __LINE__};

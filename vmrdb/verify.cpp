@@ -20,9 +20,10 @@
 //     change them (other desktops' batches; a finished batch keeps the crash model's order, and
 //     a sound table sound). Nothing more is read for it: every node the work reads is checked at
 //     its first read in the open (pager.cpp: used slots first, a data entry's key at or below
-//     the next key, live records inside the data file, a child that holds entries and none above
-//     the key of the entry leading to it, no root empty beside a data file that holds records, no
-//     path deeper than 4096 levels), and every entry whose record it takes (the record not zero
+//     the next key, live records inside the data file, a child that holds entries, none above
+//     the key of the entry leading to it, and names the node of that entry its parent, a root
+//     that names no parent, no root empty beside a data file that holds records, no path deeper
+//     than 4096 levels), and every entry whose record it takes (the record not zero
 //     bytes and building the entry's key; an update's or deletion's record listed under each
 //     key). A rule broken throws DamageMet before anything read is used and before anything is
 //     written (a batch holds its writes until its end): the work runs again, and its open looks
@@ -36,7 +37,10 @@
 //   - walk_trees: every key's tree, walked from its root, reaches only nodes of the index file
 //     (18 up to the last record), each at most once in all the trees, none empty but a root,
 //     its used slots first and their keys in key order, no key above the bound of the entry
-//     that leads down to it, and no deeper than the 4096 levels of a path; every live data
+//     that leads down to it, and no deeper than the 4096 levels of a path; each node names as
+//     its parent the node whose entry leads to it, a root none (a split reads, rewrites and
+//     enters its separator in the node a full node names: a number past the file ends every
+//     insertion that splits there, another node's number breaks that node); every live data
 //     entry points at a record inside the data file that is not zero bytes, and lists it once
 //     under its key;
 //   - every_node_reached: every node of the index file is reached by one of the trees;
@@ -152,6 +156,7 @@ void walk_trees(const Files& f, Walk& w) {
     const unsigned char* previous = nullptr;
     path.assign(1, Level{f.kd[k].root_node, 0, nullptr});
     w.reached[static_cast<size_t>(f.kd[k].root_node)] = 1;
+    if (f.node(f.kd[k].root_node).parent() != 0) w.broken = true;
     while (!path.empty()) {
       Level& at = path.back();
       const NodeView nd = f.node(at.node);
@@ -174,6 +179,7 @@ void walk_trees(const Files& f, Walk& w) {
           continue;
         }
         w.reached[static_cast<size_t>(child)] = 1;
+        if (f.node(child).parent() != at.node) w.broken = true;
         path.push_back(Level{child, 0, key});
         continue;
       }
