@@ -86,6 +86,13 @@ FrameTexts make_texts() {
   x.ABOUT_LINE = t("本システムには独自のライブラリを使用しています。");
   x.FONT_MINCHO = t("ＭＳ 明朝");
   x.FONT_PGOTHIC = t("ＭＳ Ｐゴシック");
+  x.WORK_SLOT_REFUSED = t("この伝票には、処理記録ファイルに片付けられない処理の記録が残っているため、処理できません。何も保存していません。");
+  x.WORK_SLOT_UNREADABLE = t("処理記録ファイルに、このプログラムでは読めない処理の記録が残っています。その記録からは何も書き戻していません。");
+  x.WORK_SLOT_NOT_ITS_REQUEST = t("処理記録ファイルに、別の伝票やマスタのレコードを書き戻す記録が残っています。その記録からは何も書き戻していません。");
+  x.WORK_SLOT_FILE = t("ファイル: ");
+  x.WORK_SLOT_NUMBER = t("伝票番号: ");
+  x.WORK_SLOT_MEND = t("管理者に連絡してください。すべての端末でVarnelを終了してから、このファイルをDataBaseフォルダの外へ移すと直ります"
+                       "（次の起動で新しく作られます）。そのあと、この伝票の内容を確かめてください。");
   return x;
 }
 
