@@ -31,9 +31,10 @@ constexpr int16_t FORMAT = 1;
 constexpr uint8_t STORED_BEFORE = 1, STORED_AFTER = 2;
 constexpr size_t NUMBER_WIDTH = 8;
 constexpr size_t MAX_CHANGES = 2;
-// How long a piece of work waits for a number another desktop holds: as long as the database
-// waits for a held table, looked at every 10 ms.
-constexpr int HOLD_WAIT_STEPS = 500;
+// How long a piece of work waits for a number another desktop holds, by the platform's clock (10
+// ms steps): five seconds, as long as the database waits for a held table. Counting looks instead
+// would stretch the wait with every look a busy machine makes slow.
+constexpr int64_t HOLD_WAIT_TICKS = 500;
 // What a power cut keeps of a write into a file: whole sectors of 512 bytes of the file, each as
 // it was before the write or after it.
 constexpr int64_t SECTOR_BYTES = 512;
@@ -402,9 +403,10 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
   const int fn = work_file(error);
   if (fn == 0) return;  // NotPutBack: nothing can be put back, nor written whole
   lock_at_ = hold_offset(number_);
+  const int64_t asked = plat::env().ticks();
   int looks = 0;
   while (plat::lock_range(fn, lock_at_, 1, false) != 0) {
-    if (!wait || looks >= HOLD_WAIT_STEPS) {
+    if (!wait || plat::env().ticks() - asked >= HOLD_WAIT_TICKS) {
       outcome_ = HoldOutcome::Busy;
       lock_at_ = 0;
       return;

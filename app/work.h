@@ -4,9 +4,9 @@
 // Alone: its checks and its writes run under one hold of the request's number that every
 // desktop respects, a lock in the work file of the DataBase folder (below), so that two
 // desktops acting on one request act one after the other, and the second one's checks read
-// what the first one stored. A desktop that finds the number held waits for it (five seconds,
-// as the database waits for a held table) and then gives up: the screen tells the user, and
-// nothing is written.
+// what the first one stored. A desktop that finds the number held waits for it (five seconds by
+// the platform's clock, as the database waits for a held table) and then gives up: the screen
+// tells the user, and nothing is written.
 //
 // Whole: before its first write, a piece of work puts a record of itself into a slot of the
 // work file and flushes it to the disk: the number, and of every record it will write the bytes

@@ -4,7 +4,8 @@
 // agree); what the start and the hold find in the work file that no piece of work of this
 // program on its number wrote (nothing is written, the file is named) or that is no slot at all
 // (a torn one); which records of a slot left are put back (a torn rewrite) and which are kept
-// (moved on by later work, as in a copy of the folder taken in name order while desktops work).
+// (moved on by later work, as in a copy of the folder taken in name order while desktops work);
+// and the wait for a held number, by the clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -352,6 +353,39 @@ TEST(PiecesOfWork, ACopyTakenInNameOrderWhileTwoApprovalsRunKeepsBoth) {
           })
       .end();
   EXPECT_EQ(restored.start(), 0);
+}
+
+// The wait for a number another desktop holds ends five seconds after it began by the clock,
+// however long each look takes on a busy machine.
+TEST(PiecesOfWork, TheWaitForAHeldNumberIsFiveSecondsByTheClock) {
+  Program run;
+  seed_office();
+  run.without_login();
+  run.then([&] {
+       // Another desktop holds the overtime request: the hold's lock, through an open of its own.
+       const int fn = plat::free_file();
+       ASSERT_EQ(plat::open_binary(fn, app::WORK_FILE_PATH, plat::Share::Shared, true, plat::Links::Refuse), 0);
+       ASSERT_EQ(plat::lock_range(fn, INT64_C(0x7FFFFFFE00000000) + 1, 1, false), 0);
+       // Each look costs 20 ms more than its own sleep.
+       int looks = 0;
+       app::testing::set_work_hook([&](WorkStep s, int) {
+         if (s != WorkStep::HoldWait) return;
+         ++looks;
+         plat::env().sleep10(2);
+       });
+       const int64_t asked = run.env.ticks();
+       {
+         const app::RequestHold hold(OVERTIME);
+         EXPECT_EQ(hold.outcome(), app::HoldOutcome::Busy);
+       }
+       const int64_t waited = run.env.ticks() - asked;
+       app::testing::set_work_hook(nullptr);
+       plat::close_file(fn);
+       EXPECT_GE(waited, 500);
+       EXPECT_LT(waited, 503) << looks << " looks";
+     })
+      .end();
+  EXPECT_EQ(run.start(), 0);
 }
 
 }  // namespace
