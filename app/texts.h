@@ -97,7 +97,7 @@ struct FrameTexts {
   // piece of work on its number first; then what the slot is (one of two), the file, the number
   // and what mends it. The start shows the lines from the second on.
   std::string WORK_SLOT_REFUSED;
-  std::string WORK_SLOT_UNREADABLE;       // a format, record count, table or length unknown
+  std::string WORK_SLOT_UNREADABLE;       // a format, count, table, what is stored, length unknown
   std::string WORK_SLOT_NOT_ITS_REQUEST;  // a record of another request, or of a master
   std::string WORK_SLOT_FILE;             // "ファイル: ", then the path
   std::string WORK_SLOT_NUMBER;           // "伝票番号: ", then the number

@@ -142,7 +142,7 @@ std::string_view slot_of(std::string_view all, int s) {
 struct Slot {
   std::string number;
   std::vector<RecordChange> changes;
-  bool readable = true;  // false: a format, record count, table or length this program does not know
+  bool readable = true;  // false: a format, record count, table, what is stored or length unknown here
 };
 
 // Why a slot under way about a number stays in the work file, the tables untouched: this program
@@ -175,8 +175,8 @@ std::optional<Slot> decode_slot(std::string_view b) {
     const int table = plat::get_u8(b, at);
     const uint8_t stored = plat::get_u8(b, at + 1);
     const int16_t length = plat::get_i16(b, at + 2);
-    if (table >= static_cast<int>(TABLES.size()) || length != TABLES[static_cast<size_t>(table)]->record_length ||
-        at + 4 + 2 * static_cast<size_t>(length) > b.size()) {
+    if (table >= static_cast<int>(TABLES.size()) || stored < STORED_BEFORE || stored > (STORED_BEFORE | STORED_AFTER) ||
+        length != TABLES[static_cast<size_t>(table)]->record_length || at + 4 + 2 * static_cast<size_t>(length) > b.size()) {
       s.readable = false;
       return s;
     }
@@ -215,7 +215,6 @@ std::string encode_slot(const std::string& number, std::span<const RecordChange>
 bool about_its_request(const Slot& slot) {
   for (const RecordChange& c : slot.changes) {
     if (std::find(WORK_TABLES.begin(), WORK_TABLES.end(), c.table) == WORK_TABLES.end()) return false;
-    if (c.before.empty() && c.after.empty()) return false;
     const KeyPart& number = c.table->keys.front().front();
     for (const std::string* image : {&c.before, &c.after})
       if (!image->empty() &&

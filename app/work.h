@@ -35,10 +35,11 @@
 //
 // A slot is checked before anything is written from it: each of its records must lie in a table
 // a piece of work writes (the register, the form tables) and be keyed by the slot's number. A
-// slot that fails, or that this program cannot read (format, record count, table, length), was
-// not written by a piece of work of this program: nothing is written from it, no other slot
-// about its number is finished either, and it stays; the start and every piece of work on the
-// number tell it with the file, the number and what mends it (work.cpp: left_slot_lines).
+// slot that fails, or that this program cannot read (format, record count, table, what is
+// stored, length), was not written by a piece of work of this program: nothing is written from
+// it, no other slot about its number is finished either, and it stays; the start and every piece
+// of work on the number tell it with the file, the number and what mends it (work.cpp:
+// left_slot_lines).
 //
 // The work file ".\DataBase\PX40.WRK" is made at the start when missing. It is 256 slots of
 // 4096 bytes (slot s at s x 4096; the file ends after the last slot ever written) and lock

@@ -192,6 +192,7 @@ TEST(PiecesOfWork, ASlotThatIsNoPieceOfWorkOnItsNumberIsLeftAndNamed) {
       {"three records", slot_bytes(OVERTIME, {{REGISTER, 3, entry_length, changed(entry, 74), entry}}, 1, 3),
        unreadable},
       {"a table past the last", slot_bytes(OVERTIME, {{7, 3, entry_length, changed(entry, 74), entry}}), unreadable},
+      {"nothing stored", slot_bytes(OVERTIME, {{REGISTER, 0, entry_length, changed(entry, 74), entry}}), unreadable},
       {"a length not the table's",
        slot_bytes(OVERTIME, {{REGISTER, 3, entry_length - 1, changed(entry, 74).substr(1), entry.substr(1)}}),
        unreadable},
