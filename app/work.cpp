@@ -487,10 +487,10 @@ namespace {
 // mends it. Only the slot's leaving the file mends it (waiting does not, and no record may be
 // written from it), and the file may only go while no desktop has it open: a desktop keeps the
 // file open from its start to its end and holds numbers in it, so a new file made beside a
-// running desktop would let two desktops act on one request at once. Every start finishes the
-// slots it can read before it tells this one, so moving the file then drops no work a start can
-// still finish. The request itself may hold what another program left half done: its user
-// looks at it.
+// running desktop would let two desktops act on one request at once. A start finishes every
+// slot it can read, those it meets after telling this one too, so the file moved once the
+// desktops have ended takes with it no work a start could still finish. The request itself may
+// hold what another program left half done: its user looks at it.
 std::string left_slot_lines(const LeftSlot& left) {
   const FrameTexts& t = texts();
   return (left.why == LeftWhy::Unreadable ? t.WORK_SLOT_UNREADABLE : t.WORK_SLOT_NOT_ITS_REQUEST) + "\r" +
