@@ -100,6 +100,15 @@ struct FrameTexts {
   std::string DATA_LOST;         // "データファイルが見つかりません: "
   std::string DATA_EMPTY;        // "データファイルが空です: "
   std::string TABLE_FILES_GONE_HELP;
+  // A slot of the work file that stays (app/work.h, HoldOutcome::SlotLeft): the refusal of a
+  // piece of work on its number first; then what the slot is (one of two), the file, the number
+  // and what mends it. The start shows the lines from the second on.
+  std::string WORK_SLOT_REFUSED;
+  std::string WORK_SLOT_UNREADABLE;       // a format, count, table, what is stored, length unknown
+  std::string WORK_SLOT_NOT_ITS_REQUEST;  // a record of another request, or of a master
+  std::string WORK_SLOT_FILE;             // "ファイル: ", then the path
+  std::string WORK_SLOT_NUMBER;           // "伝票番号: ", then the number
+  std::string WORK_SLOT_MEND;
 };
 
 const FrameTexts& texts();

@@ -3,12 +3,14 @@
 #include "app/work.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/texts.h"
 #include "platform/coding.h"
+#include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -29,9 +31,18 @@ constexpr int16_t FORMAT = 1;
 constexpr uint8_t STORED_BEFORE = 1, STORED_AFTER = 2;
 constexpr size_t NUMBER_WIDTH = 8;
 constexpr size_t MAX_CHANGES = 2;
-// How long a piece of work waits for a number another desktop holds: as long as the database
-// waits for a held table, looked at every 10 ms.
-constexpr int HOLD_WAIT_STEPS = 500;
+// How long a piece of work waits for a number another desktop holds, by the platform's clock (10
+// ms steps): five seconds, as long as the database waits for a held table. Counting looks instead
+// would stretch the wait with every look a busy machine makes slow.
+constexpr int64_t HOLD_WAIT_TICKS = 500;
+// What a power cut keeps of a write into a file: whole sectors of 512 bytes of the file, each as
+// it was before the write or after it.
+constexpr int64_t SECTOR_BYTES = 512;
+
+// The tables a piece of work writes: the register and the two form tables, each of which keys
+// its records by the request number first (key 1 begins with SHINSEINUMBER). The masters and
+// the counter are never written from a slot.
+const std::array<const TableDef*, 3> WORK_TABLES = {&SHINSEITRAN, &ZANGYOUSHINSEITRAN, &KINSHINSEITRAN};
 
 // A slot holds two records of the longest table, each before and after.
 constexpr int16_t longest_record() {
@@ -131,8 +142,22 @@ std::string_view slot_of(std::string_view all, int s) {
 struct Slot {
   std::string number;
   std::vector<RecordChange> changes;
-  bool readable = true;  // false: a format this program does not know
+  bool readable = true;  // false: a format, record count, table, what is stored or length unknown here
 };
+
+// Why a slot under way about a number stays in the work file, the tables untouched: this program
+// cannot read it, or what it lists is no piece of work on that number (a record keyed by another
+// number, or of a table no piece of work writes). This program writes neither, so nothing it
+// could do with such a slot is known to be right (writing it back could rewrite another request
+// or an employee), and waiting changes nothing: the slot stays until the work file is mended, and
+// every piece of work on the number is refused meanwhile with the words that say how.
+enum class LeftWhy { Unreadable, NotItsRequest };
+struct LeftSlot {
+  std::string number;
+  LeftWhy why = LeftWhy::Unreadable;
+};
+// The slot the latest hold was refused over (HoldOutcome::SlotLeft), for tell_hold.
+LeftSlot g_refused;
 
 // The slot's record, or nullopt for a clear (or torn) slot.
 std::optional<Slot> decode_slot(std::string_view b) {
@@ -150,8 +175,8 @@ std::optional<Slot> decode_slot(std::string_view b) {
     const int table = plat::get_u8(b, at);
     const uint8_t stored = plat::get_u8(b, at + 1);
     const int16_t length = plat::get_i16(b, at + 2);
-    if (table >= static_cast<int>(TABLES.size()) || length != TABLES[static_cast<size_t>(table)]->record_length ||
-        at + 4 + 2 * static_cast<size_t>(length) > b.size()) {
+    if (table >= static_cast<int>(TABLES.size()) || stored < STORED_BEFORE || stored > (STORED_BEFORE | STORED_AFTER) ||
+        length != TABLES[static_cast<size_t>(table)]->record_length || at + 4 + 2 * static_cast<size_t>(length) > b.size()) {
       s.readable = false;
       return s;
     }
@@ -185,6 +210,21 @@ std::string encode_slot(const std::string& number, std::span<const RecordChange>
   return b;
 }
 
+// Does each record of the slot lie in a table a piece of work writes, and is each of its bytes
+// before and after keyed by the slot's number? Only then is it a piece of work on that number.
+bool about_its_request(const Slot& slot) {
+  for (const RecordChange& c : slot.changes) {
+    if (std::find(WORK_TABLES.begin(), WORK_TABLES.end(), c.table) == WORK_TABLES.end()) return false;
+    const KeyPart& number = c.table->keys.front().front();
+    for (const std::string* image : {&c.before, &c.after})
+      if (!image->empty() &&
+          image->compare(static_cast<size_t>(number.record_position - 1), static_cast<size_t>(number.length),
+                         slot.number) != 0)
+        return false;
+  }
+  return true;
+}
+
 // Clears slot s: zero bytes over the whole of it, so that the records it listed do not stay in
 // the shared folder. No flush (work.h says why none is needed).
 bool clear_slot(int fn, int s) {
@@ -193,55 +233,134 @@ bool clear_slot(int fn, int s) {
 
 // --- putting back
 
-std::optional<std::string> stored_now(const RecordChange& c) {
-  return stored_record(*c.table, c.before.empty() ? c.after : c.before);
+// The records stored under the key 1 of `record` in table t.
+ReadResult read_key1_of(const TableDef& t, std::string_view record) {
+  std::vector<KeyValue> key;
+  for (const KeyPart& p : t.keys.front())
+    key.push_back({p.field, std::string(record.substr(static_cast<size_t>(p.record_position - 1), static_cast<size_t>(p.length)))});
+  return read_records(t, 1, key);
 }
 
-// Puts the record of one change back as it was before the work, where the work may have
-// changed it: stored as the work leaves it, or (a rewrite torn by a power cut) neither as it
-// was nor as the work leaves it. A record that is gone while the work kept one, or one under
-// the key of a record the work added that is not the work's, was written by someone else and
-// stays. True when nothing is left to put back.
-bool put_back(const RecordChange& c, const std::string& now) {
-  if (now == c.before) return true;
-  const bool ours = now == c.after || (!now.empty() && !c.before.empty());
-  if (!ours) return true;
+// A record as the table stores it now: its bytes ("" when none is stored) and where they lie in
+// the table's data file (-1 for none).
+struct Stored {
+  std::string bytes;
+  int64_t at = -1;
+};
+
+// The record of one change as stored now; nullopt when the table cannot be read (or does not
+// tell where the record lies).
+std::optional<Stored> stored_now(const RecordChange& c) {
+  ReadResult r = read_key1_of(*c.table, c.before.empty() ? c.after : c.before);
+  if (r.outcome == ReadOutcome::Failed) return std::nullopt;
+  if (r.outcome == ReadOutcome::None) return Stored{};
+  if (r.places.empty() || r.places.front() < 0) return std::nullopt;
+  return Stored{std::move(r.records.front()), r.places.front()};
+}
+
+// Is `now`, stored at `at` in the data file, what a rewrite in place from `before` to `after`
+// can leave when a power cut tears it: each piece of it, cut where a sector of the data file
+// begins, the same piece of the one or of the other? The data file stores a record whole at its
+// place, scrambled byte by byte by position (QDB_LAST_SELECT_PLACE), so a piece of the plain
+// record is the same piece of the stored bytes, and the same scramble index serves before and
+// after (an update keeps the record's place and index).
+bool torn_between(std::string_view now, std::string_view before, std::string_view after, int64_t at) {
+  if (now.size() != before.size() || now.size() != after.size()) return false;
+  for (size_t from = 0; from < now.size();) {
+    const int64_t in_sector = (at + static_cast<int64_t>(from)) % SECTOR_BYTES;
+    const size_t length = std::min(now.size() - from, static_cast<size_t>(SECTOR_BYTES - in_sector));
+    const std::string_view piece = now.substr(from, length);
+    if (piece != before.substr(from, length) && piece != after.substr(from, length)) return false;
+    from += length;
+  }
+  return true;
+}
+
+// Writes the record of one change back as it was before the work, from `now` (as stored).
+bool write_before(const RecordChange& c, const std::string& now) {
   if (c.before.empty()) return write_records(*c.table, WriteOp::Delete, {now});
   if (now.empty()) return write_records(*c.table, WriteOp::Insert, {c.before});
   return write_records(*c.table, WriteOp::Update, {c.before});
 }
 
-// The end of a piece of work that stopped before its slot was cleared, under the hold of its
-// number. `keep_done` (a work that ended unseen): kept when every record is as the work leaves
-// it, else every record put back, and nothing done while one cannot be read (it may tell that
-// the work was done). Otherwise (the writer's own failed work, never done): every record that
-// can be read put back. True when the tables hold one of those two states now.
-bool finish_unfinished(std::span<const RecordChange> changes, bool keep_done) {
-  std::vector<std::optional<std::string>> now;
-  bool readable = true, done = true;
+// The end of a piece of work that stopped unseen (its writer was killed, lost its power or left
+// its slot), under the hold of its number. Each record is as it was before the work, as the work
+// leaves it, torn between the two (only an update can be: the database lists an added record
+// once it is whole on the disk, and takes a record out of its keys before it zeroes it), or
+// none of these. Kept when every record is as the work leaves it. Kept as well when one is none
+// of these: only later work on the number can have made it so, and that work ran after this
+// slot was finished (a restored copy whose work file is older than its tables shows it), so the
+// work was done. Otherwise every record that is not as before is put back. Nothing is done while
+// one cannot be read (it may tell that the work was done). True when nothing is left to do.
+bool finish_left_work(std::span<const RecordChange> changes) {
+  enum class Now { Before, After, Torn, MovedOn };
+  std::vector<Stored> stored;
+  std::vector<Now> now;
   for (const RecordChange& c : changes) {
-    now.push_back(stored_now(c));
-    readable = readable && now.back();
-    done = done && now.back() == c.after;
+    std::optional<Stored> s = stored_now(c);
+    if (!s) return false;
+    const bool rewritten = !c.before.empty() && !c.after.empty() && !s->bytes.empty();
+    if (s->bytes == c.after) now.push_back(Now::After);
+    else if (s->bytes == c.before) now.push_back(Now::Before);
+    else if (rewritten && torn_between(s->bytes, c.before, c.after, s->at)) now.push_back(Now::Torn);
+    else now.push_back(Now::MovedOn);
+    stored.push_back(std::move(*s));
   }
-  if (keep_done && (!readable || done)) return readable;
-  bool all = readable;
+  if (std::all_of(now.begin(), now.end(), [](Now n) { return n == Now::After; })) return true;
+  if (std::find(now.begin(), now.end(), Now::MovedOn) != now.end()) return true;
+  bool all = true;
   for (size_t i = 0; i < changes.size(); ++i)
-    if (now[i]) all = put_back(changes[i], *now[i]) && all;
+    if (now[i] != Now::Before) all = write_before(changes[i], stored[i].bytes) && all;
   return all;
 }
 
-// Every slot under way about the number held (`number`) finished and cleared; false when one
-// is left (its format unknown, or a table or the work file could not be read or written).
-bool finish_slots_about(int fn, const std::string& number) {
-  const std::optional<std::string> all = read_slots(fn);
-  if (!all) return false;
-  for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {
-    const std::optional<Slot> slot = decode_slot(slot_of(*all, s));
-    if (!slot || slot->number != number) continue;
-    if (!slot->readable || !finish_unfinished(slot->changes, true) || !clear_slot(fn, s)) return false;
+// Takes back the writer's own piece of work after one of its writes failed (never done; it still
+// holds the number): every record that can be read and may have been written by it is put back.
+// One stored as the work leaves it, or (a write cut short) neither as it was nor as the work
+// leaves it, is its own; a record that is gone while the work kept one, or one under the key of
+// a record the work added that is not the work's, was written by someone else and stays. True
+// when nothing is left to take back.
+bool take_back(std::span<const RecordChange> changes) {
+  bool all = true;
+  for (const RecordChange& c : changes) {
+    const std::optional<Stored> now = stored_now(c);
+    if (!now) {
+      all = false;
+      continue;
+    }
+    if (now->bytes == c.before) continue;
+    const bool ours = now->bytes == c.after || (!now->bytes.empty() && !c.before.empty());
+    if (ours) all = write_before(c, now->bytes) && all;
   }
-  return true;
+  return all;
+}
+
+// What the hold found of the slots about its number.
+enum class SlotsAbout {
+  Finished,  // every one finished and cleared (or none)
+  NotNow,    // a table or the work file could not be read or written: a later hold may finish them
+  Left,      // one stays (`left`): nothing was written from any of them
+};
+
+// Every slot under way about the number held (`number`) finished and cleared. A slot that cannot
+// be read, or is no piece of work on the number, leaves them all as they are: which of them came
+// first is not known.
+SlotsAbout finish_slots_about(int fn, const std::string& number, LeftSlot& left) {
+  const std::optional<std::string> all = read_slots(fn);
+  if (!all) return SlotsAbout::NotNow;
+  std::vector<std::pair<int, Slot>> about;
+  for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {
+    std::optional<Slot> slot = decode_slot(slot_of(*all, s));
+    if (!slot || slot->number != number) continue;
+    if (!slot->readable || !about_its_request(*slot)) {
+      left = {number, slot->readable ? LeftWhy::NotItsRequest : LeftWhy::Unreadable};
+      return SlotsAbout::Left;
+    }
+    about.emplace_back(s, std::move(*slot));
+  }
+  for (const auto& [s, slot] : about)
+    if (!finish_left_work(slot.changes) || !clear_slot(fn, s)) return SlotsAbout::NotNow;
+  return SlotsAbout::Finished;
 }
 
 // This desktop's slot: the one it has, else the first clear one it can take (locked for the
@@ -271,10 +390,7 @@ void leave_slot(int fn) {
 }  // namespace
 
 std::optional<std::string> stored_record(const TableDef& t, std::string_view record) {
-  std::vector<KeyValue> key;
-  for (const KeyPart& p : t.keys.front())
-    key.push_back({p.field, std::string(record.substr(static_cast<size_t>(p.record_position - 1), static_cast<size_t>(p.length)))});
-  ReadResult r = read_records(t, 1, key);
+  ReadResult r = read_key1_of(t, record);
   if (r.outcome == ReadOutcome::Failed) return std::nullopt;
   if (r.outcome == ReadOutcome::None) return std::string();
   return std::move(r.records.front());
@@ -286,9 +402,10 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
   const int fn = work_file(error);
   if (fn == 0) return;  // NotPutBack: nothing can be put back, nor written whole
   lock_at_ = hold_offset(number_);
+  const int64_t asked = plat::env().ticks();
   int looks = 0;
   while (plat::lock_range(fn, lock_at_, 1, false) != 0) {
-    if (!wait || looks >= HOLD_WAIT_STEPS) {
+    if (!wait || plat::env().ticks() - asked >= HOLD_WAIT_TICKS) {
       outcome_ = HoldOutcome::Busy;
       lock_at_ = 0;
       return;
@@ -296,7 +413,12 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
     hook(testing::WorkStep::HoldWait, ++looks);
     plat::env().sleep10(1);
   }
-  if (!finish_slots_about(fn, number_)) {
+  LeftSlot left;
+  if (const SlotsAbout found = finish_slots_about(fn, number_, left); found != SlotsAbout::Finished) {
+    if (found == SlotsAbout::Left) {
+      outcome_ = HoldOutcome::SlotLeft;
+      g_refused = std::move(left);
+    }
     plat::unlock_range(fn, lock_at_, 1);
     lock_at_ = 0;
     return;
@@ -340,12 +462,12 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
                                            : write_records(*c.table, WriteOp::Update, {c.after}, &applying);
     if (written) continue;
     r.failed = i;
-    const std::optional<std::string> now = stored_now(c);
-    r.moved_on = now && *now != c.before && *now != c.after;
+    const std::optional<Stored> now = stored_now(c);
+    r.moved_on = now && now->bytes != c.before && now->bytes != c.after;
     // A batch the library never began left its table as it was; one it began may have left its
     // record either way.
     const std::span<const RecordChange> begun = changes.first(applying ? i + 1 : i);
-    if (finish_unfinished(begun, false) && clear_slot(fn, s)) {
+    if (take_back(begun) && clear_slot(fn, s)) {
       r.end = WorkResult::End::TakenBack;
     } else {
       r.end = WorkResult::End::Left;
@@ -359,10 +481,31 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
   return r;
 }
 
+namespace {
+
+// The lines that tell a slot left in the work file: what it is, the file, the number, and what
+// mends it. Only the slot's leaving the file mends it (waiting does not, and no record may be
+// written from it), and the file may only go while no desktop has it open: a desktop keeps the
+// file open from its start to its end and holds numbers in it, so a new file made beside a
+// running desktop would let two desktops act on one request at once. A start finishes every
+// slot it can read, those it meets after telling this one too, so the file moved once the
+// desktops have ended takes with it no work a start could still finish. The request itself may
+// hold what another program left half done: its user looks at it.
+std::string left_slot_lines(const LeftSlot& left) {
+  const FrameTexts& t = texts();
+  return (left.why == LeftWhy::Unreadable ? t.WORK_SLOT_UNREADABLE : t.WORK_SLOT_NOT_ITS_REQUEST) + "\r" +
+         t.WORK_SLOT_FILE + WORK_FILE_PATH + "\r" + t.WORK_SLOT_NUMBER + plat::trim(left.number) + "\r" +
+         t.WORK_SLOT_MEND;
+}
+
+}  // namespace
+
 void tell_hold(HoldOutcome outcome, std::string_view caption) {
   const FrameTexts& t = texts();
   if (outcome == HoldOutcome::Busy) plat::msgbox(t.WORK_BUSY, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::NotPutBack) plat::msgbox(t.WORK_NOT_PUT_BACK, plat::Buttons::Ok, plat::Icon::Stop, caption);
+  if (outcome == HoldOutcome::SlotLeft)
+    plat::msgbox(t.WORK_SLOT_REFUSED + "\r" + left_slot_lines(g_refused), plat::Buttons::Ok, plat::Icon::Stop, caption);
 }
 
 void tell_not_written(const WorkResult& result, std::string_view caption) {
@@ -383,12 +526,17 @@ void RECOVER_UNFINISHED_WORK() {
   }
   const std::optional<std::string> all = read_slots(fn);
   if (!all) return;
+  std::vector<std::string> told;
   for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {
     const std::optional<Slot> seen = decode_slot(slot_of(*all, s));
     if (!seen) continue;
-    // A number held now is in a piece of work, whose hold finishes what it finds.
+    // A number held now is in a piece of work, whose hold finishes what it finds. A slot left is
+    // told once per number (a second slot about it is left with the first).
     RequestHold hold(seen->number, false);
-    (void)hold;
+    if (hold.outcome() == HoldOutcome::SlotLeft && std::find(told.begin(), told.end(), seen->number) == told.end()) {
+      told.push_back(seen->number);
+      plat::msgbox(left_slot_lines(g_refused), plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+    }
   }
 }
 

@@ -4,23 +4,42 @@
 // Alone: its checks and its writes run under one hold of the request's number that every
 // desktop respects, a lock in the work file of the DataBase folder (below), so that two
 // desktops acting on one request act one after the other, and the second one's checks read
-// what the first one stored. A desktop that finds the number held waits for it (five seconds,
-// as the database waits for a held table) and then gives up: the screen tells the user, and
-// nothing is written.
+// what the first one stored. A desktop that finds the number held waits for it (five seconds by
+// the platform's clock, as the database waits for a held table) and then gives up: the screen
+// tells the user, and nothing is written.
 //
 // Whole: before its first write, a piece of work puts a record of itself into a slot of the
 // work file and flushes it to the disk: the number, and of every record it will write the bytes
 // stored before and the bytes it will leave. Its last write clears the slot (no flush). Whoever
 // holds the number next, on any desktop, first looks for a slot about that number that was not
 // cleared (its writer was killed, lost its power or failed to write and to take back): when
-// every record is as the work leaves it, the work was done and stays; otherwise every record it
-// may have written is put back as it was before. Each start of the program does the same for
-// every slot it finds, under the holds. So after a kill or a power cut a piece of work is done
-// or not done, never half; putting it back is right, as its user was never told it was saved.
+// every record is as the work leaves it, the work was done and stays; when each is as it was
+// before, as the work leaves it, or torn between the two (below), every record it may have
+// written is put back as it was before; when one is none of these, later work on the number
+// moved it on, which can only have run once this slot was finished, so the work was done and
+// the tables stay as they are (a copy of the DataBase folder whose work file was taken before
+// its tables shows it). The slot is cleared. Each start of the program does the same for every
+// slot it finds, under the holds. So after a kill or a power cut a piece of work is done or not
+// done, never half; putting it back is right, as its user was never told it was saved.
 // Why the clearing needs no flush: a slot whose clearing a power cut lost lists the bytes the
 // work left, which the tables hold (each batch flushed them before the clearing), so it is kept;
 // and the next piece of work on that number flushes the work file before its own first write,
 // which makes the clearing durable before anything else is written to those records.
+//
+// Torn: the database writes a record whole at its place in the data file, scrambled byte by
+// byte by position, and an update rewrites it in place; a power cut keeps each 512-byte sector
+// of the file as it was or as written. So a record an update tore is, piece by piece between
+// the sector boundaries of the data file at the record's place, the one image or the other. An
+// insert or a delete leaves no torn record (the database lists a record once it is whole, and
+// takes it out of its keys before it zeroes it): it is there whole or gone.
+//
+// A slot is checked before anything is written from it: each of its records must lie in a table
+// a piece of work writes (the register, the form tables) and be keyed by the slot's number. A
+// slot that fails, or that this program cannot read (format, record count, table, what is
+// stored, length), was not written by a piece of work of this program: nothing is written from
+// it, no other slot about its number is finished either, and it stays; the start and every piece
+// of work on the number tell it with the file, the number and what mends it (work.cpp:
+// left_slot_lines).
 //
 // The work file ".\DataBase\PX40.WRK" is made at the start when missing. It is 256 slots of
 // 4096 bytes (slot s at s x 4096; the file ends after the last slot ever written) and lock
@@ -44,6 +63,9 @@
 //   |                              | texts at 100,000,000 + a hash of their bytes)           |
 //   | 0x7FFFFFFD00000000 + s       | slot s belongs to a desktop, from its first piece of    |
 //   |                              | work to its end                                          |
+//
+// Bytes 0 to 23 of a slot are the same in every format: a slot of a format this program does not
+// know still names its number.
 //
 // The order, for one piece of work: hold; put back what is left about the number; the checks;
 // the slot written and flushed; the records in order (a failed write takes the earlier ones
@@ -95,7 +117,9 @@ enum class HoldOutcome {
   Held,
   Busy,       // another desktop held the number through the whole wait
   NotPutBack, // a piece of work left unfinished on the number could not be put back now (a
-              // table or the work file could not be read or written)
+              // table or the work file could not be read or written): a later try may
+  SlotLeft,   // a slot about the number that this program cannot read, or that lists what no
+              // piece of work on the number writes: it stays until the work file is mended
 };
 
 // The hold of one request number, taken when made (`wait`: while another desktop holds it, for
@@ -151,14 +175,16 @@ struct WorkResult {
 // the slot, then each record, then the slot cleared. Nothing is told.
 [[nodiscard]] WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> changes);
 
-// The message of a hold not taken (Busy, NotPutBack) or of a work file that could not be
-// written (NotWritten): caption `caption`, OK, stop icon.
+// The message of a hold not taken (Busy, NotPutBack; SlotLeft names the file, the number of the
+// latest hold refused so and what mends it) or of a work file that could not be written
+// (NotWritten): caption `caption`, OK, stop icon.
 void tell_hold(HoldOutcome outcome, std::string_view caption);
 void tell_not_written(const WorkResult& result, std::string_view caption);
 
 // The start's look at the work file, after CREATEDATABASE: the file made when missing (a file
 // that cannot be opened or made ends the start-up after a box naming it), then every slot under
-// way whose number no desktop holds now put back or kept as above, silently.
+// way whose number no desktop holds now put back or kept as above, silently; a slot left (as
+// SlotLeft) is told, once per number, with the file, the number and what mends it.
 void RECOVER_UNFINISHED_WORK();
 
 namespace testing {

@@ -215,7 +215,14 @@ void ScriptedEnv::sleep10(int n) {
     return;
   }
   if (real_time_sleeps_) {
+    // The clock moves by the real time that passed, as the desktop's does, so that a wait
+    // measured by it lasts as long as it says however long each sleep took. The steps that fall
+    // due meanwhile run at the next tick, as the program waits for input.
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(10 * n));
+    real_ms_ += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    tick_ += real_ms_ / 10;
+    real_ms_ %= 10;
     return;
   }
   for (int i = 0; i < n; ++i) tick();

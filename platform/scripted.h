@@ -99,9 +99,9 @@ class ScriptedEnv : public Env {
   // actions, and no keys or program events read since; a button held down with no release
   // to come does not count), this many further ticks of polling fail the test.
   void set_idle_limit(int64_t ticks) { idle_limit_ = ticks; }
-  // sleep10 lets the real time it names pass, as the desktop's does, instead of ticks of the
-  // virtual clock: for copies of the program that wait for each other's locks, which a wait of
-  // the virtual clock would give up on at once (and during which the script would go on).
+  // sleep10 lets the real time it names pass, as the desktop's does, and moves the virtual clock
+  // by the real time it took (the script does not go on during it): for copies of the program
+  // that wait for each other's locks, which a wait of the virtual clock would give up on at once.
   void set_real_time_sleeps(bool on) { real_time_sleeps_ = on; }
 
   // The open modal form (see FormDef): closed by its button or its close box; the picture of
@@ -168,6 +168,7 @@ class ScriptedEnv : public Env {
   int64_t idle_ticks_ = 0;
   int64_t idle_limit_ = 6000;
   bool real_time_sleeps_ = false;
+  int64_t real_ms_ = 0;  // real time slept and not yet counted as a tick
   std::multimap<int64_t, std::function<void()>> actions_;
   std::vector<int> box_answers_;
   struct DialogAnswer {

@@ -46,14 +46,17 @@ Program::Program() {
   reset_libraries();
   register_all_screens();
   previous_folder_ = plat::working_folder();
-  // A run made in a forked child took its number without this process counting it.
+  // A run made in a forked child took its number without this process counting it, and two
+  // children forked together count alike: the folder made is the number taken.
   std::string base;
+  int made = 0;
   do {
     base = testsupport::fresh_dir() + "/run" + std::to_string(++g_runs);
-  } while (plat::dir_exists(base));
+    made = plat::make_dir(base);
+  } while (made != 0 && plat::dir_exists(base));
   folder = base + "/work/";
   etc_ = base + "/etc/";
-  EXPECT_EQ(plat::make_dir(base), 0);
+  EXPECT_EQ(made, 0);
   EXPECT_EQ(plat::make_dir(folder), 0);
   EXPECT_EQ(plat::make_dir(etc_), 0);
   EXPECT_EQ(plat::change_folder(folder), 0);

@@ -4,9 +4,9 @@
 // request to the moment it lets it go; and from a run that finished, the disk states a power
 // cut could leave at points of the piece of work are rebuilt from the writes and flushes the
 // file layer saw (the writes since a file's last flush kept or lost, whole, in random subsets
-// or the last one torn at a sector). After each, the next start of the program finds the
-// request tables and the register exactly as they were before the piece of work or as a
-// finished one leaves them, never half, and the work file holds nothing under way.
+// or the last one torn at a sector of its file). After each, the next start of the program
+// finds the request tables and the register exactly as they were before the piece of work or
+// as a finished one leaves them, never half, and the work file holds nothing under way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -352,8 +352,11 @@ std::map<std::string, std::string> disk_after(const std::map<std::string, std::s
       if (mode == 0 || (mode == 2 && rng() % 2 == 0)) continue;
       Trace::Event w = *writes[i];
       if (mode == 3 && last && w.kind == plat::FileEvent::Kind::Write && w.bytes.size() > 1) {
-        const size_t sectors = (w.bytes.size() + 511) / 512;
-        w.bytes.resize(std::min(w.bytes.size(), 512 * static_cast<size_t>(rng() % sectors)));
+        // Kept up to a sector boundary of the file (or not at all): the disk writes whole sectors.
+        std::vector<int64_t> cuts = {w.offset};
+        for (int64_t b = (w.offset / 512 + 1) * 512; b < w.offset + static_cast<int64_t>(w.bytes.size()); b += 512)
+          cuts.push_back(b);
+        w.bytes.resize(static_cast<size_t>(cuts[rng() % cuts.size()] - w.offset));
       }
       apply(bytes, w);
     }

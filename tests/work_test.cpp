@@ -1,10 +1,14 @@
 // Pieces of work on a request as their users meet them, where the two-desktop and kill tests do
 // not reach: a program that takes no hold removes the request between an action's checks and
 // its writes (the action is refused in the words for a request that moved on, and the tables
-// agree), and what the hold finds in the work file that it cannot finish (a slot of another
-// format: nothing is written, the user is told) or that is no slot at all (a torn one).
+// agree); what the start and the hold find in the work file that no piece of work of this
+// program on its number wrote (nothing is written, the file is named) or that is no slot at all
+// (a torn one); which records of a slot left are put back (a torn rewrite) and which are kept
+// (moved on by later work, as in a copy of the folder taken in name order while desktops work);
+// and the wait for a held number, by the clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +18,9 @@
 #include "app/work.h"
 #include "platform/coding.h"
 #include "platform/cp932.h"
+#include "platform/env.h"
 #include "platform/files.h"
+#include "tests/testsupport.h"
 #include "tests/work_fixture.h"
 
 namespace {
@@ -101,14 +107,35 @@ TEST(PiecesOfWork, ARequestRemovedBehindTheHoldIsToldAsMovedOnAndNothingIsPutBac
   }
 }
 
-// A slot of the work file as another program's format would leave it: the magic, a right CRC,
-// format 2.
-std::string foreign_slot(const std::string& number) {
+// --- slots of the work file made by hand (the format at the top of app/work.h)
+
+// One record of a slot: the table's place in app::TABLES, what is stored (1 before, 2 after, 3
+// both), the length it says, its bytes before and after.
+struct SlotRecord {
+  int table;
+  int stored;
+  int length;
+  std::string before, after;
+};
+
+// A slot under way about `number`, its CRC right; `count` < 0: the number of records given.
+std::string slot_bytes(const std::string& number, const std::vector<SlotRecord>& records, int16_t format = 1,
+                       int16_t count = -1) {
   std::string b(4096, '\0');
   b.replace(0, 8, "VARNELWK");
-  plat::put_i16(b, 12, 2);
-  plat::put_i16(b, 14, 1);
+  plat::put_i16(b, 12, format);
+  plat::put_i16(b, 14, count < 0 ? static_cast<int16_t>(records.size()) : count);
   b.replace(16, 8, number);
+  size_t at = 24;
+  for (const SlotRecord& r : records) {
+    const size_t length = std::max(r.before.size(), r.after.size());
+    plat::put_u8(b, at, static_cast<uint8_t>(r.table));
+    plat::put_u8(b, at + 1, static_cast<uint8_t>(r.stored));
+    plat::put_i16(b, at + 2, static_cast<int16_t>(r.length));
+    b.replace(at + 4, r.before.size(), r.before);
+    b.replace(at + 4 + length, r.after.size(), r.after);
+    at += 4 + 2 * length;
+  }
   uint32_t c = 0xFFFFFFFFu;
   for (size_t i = 12; i < b.size(); ++i) {
     c ^= static_cast<uint8_t>(b[i]);
@@ -118,41 +145,248 @@ std::string foreign_slot(const std::string& number) {
   return b;
 }
 
-TEST(PiecesOfWork, WhatTheHoldCannotFinishStopsTheActionATornSlotDoesNot) {
+constexpr int REGISTER = 4, OVERTIME_TABLE = 5, MONEY_TABLE = 6, EMPLOYEES = 2;
+
+std::string work_file(const std::string& folder) {
+  std::string bytes;
+  EXPECT_TRUE(plat::read_whole_file(folder + "DataBase/PX40.WRK", bytes));
+  return bytes;
+}
+
+bool all_zero(const std::string& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
+}
+
+// A record of the work file that does not stand for a piece of work of this program on its
+// number is never written back: the tables stay, the slot stays, and the start, then every piece
+// of work on the number, names the file, the number and what mends it. A torn slot is no slot.
+TEST(PiecesOfWork, ASlotThatIsNoPieceOfWorkOnItsNumberIsLeftAndNamed) {
+  // What a slot of this program would hold for an approval of the overtime request, and records
+  // no piece of work on it writes: another request's register entry and an employee.
+  const std::string entry = overtime_fixture::entry(overtime_fixture::request(OVERTIME), app::MISYONIN).encode();
+  std::string other_entry = money_entry(money_form(AWAITING, {0, 0, 0}), app::MISYONIN).encode();
+  const std::string yamada = scenario::employee("1001", "山田", "太郎", "01", "yamada", "pw").encode();
+  const auto changed = [](std::string r, size_t at) {
+    r[at] = static_cast<char>(r[at] ^ 0x01);
+    return r;
+  };
+  const int entry_length = app::ShinseiTranRecord::LENGTH;
+  const char* const unreadable =
+      "処理記録ファイルに、このプログラムでは読めない処理の記録が残っています。その記録からは何も書き戻していません。";
+  const char* const not_its_request =
+      "処理記録ファイルに、別の伝票やマスタのレコードを書き戻す記録が残っています。その記録からは何も書き戻していません。";
   struct Case {
     const char* name;
-    std::function<std::string(std::string)> slot;  // the slot from the foreign one
-    bool refused;
+    std::string slot;
+    const char* what;  // the start's first line; nullptr: no slot, the approval goes through
   };
   const Case cases[] = {
-      {"a slot of another format", [](std::string s) { return s; }, true},
-      {"a torn slot", [](std::string s) { return s.substr(0, 512) + std::string(4096 - 512, '\x55'); }, false},
+      {"another request's register entry",
+       slot_bytes(OVERTIME, {{REGISTER, 3, entry_length, changed(other_entry, 74), changed(other_entry, 99)}}),
+       not_its_request},
+      {"the employee master",
+       slot_bytes(OVERTIME, {{EMPLOYEES, 3, static_cast<int>(yamada.size()), changed(yamada, 20), changed(yamada, 21)}}),
+       not_its_request},
+      {"a format of another program",
+       slot_bytes(OVERTIME, {{REGISTER, 3, entry_length, changed(entry, 74), entry}}, 2), unreadable},
+      {"three records", slot_bytes(OVERTIME, {{REGISTER, 3, entry_length, changed(entry, 74), entry}}, 1, 3),
+       unreadable},
+      {"a table past the last", slot_bytes(OVERTIME, {{7, 3, entry_length, changed(entry, 74), entry}}), unreadable},
+      {"nothing stored", slot_bytes(OVERTIME, {{REGISTER, 0, entry_length, changed(entry, 74), entry}}), unreadable},
+      {"a length not the table's",
+       slot_bytes(OVERTIME, {{REGISTER, 3, entry_length - 1, changed(entry, 74).substr(1), entry.substr(1)}}),
+       unreadable},
+      {"a torn slot",
+       slot_bytes(OVERTIME, {{REGISTER, 3, entry_length, changed(entry, 74), entry}}).substr(0, 512) +
+           std::string(4096 - 512, '\x55'),
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Program run;
     seed_office();
-    ASSERT_EQ(plat::write_whole_file(run.folder + "DataBase/PX40.WRK", c.slot(foreign_slot(OVERTIME))), 0);
-    run.login("sato", "pw").then([&] { run.env.boxes.clear(); });
+    const std::vector<std::string> employees = scenario::all_records(app::SYAINMASTER);
+    ASSERT_EQ(plat::write_whole_file(run.folder + "DataBase/PX40.WRK", c.slot), 0);
+    const bool refused = c.what != nullptr;
+    const std::string told = std::string(refused ? c.what : "") + "\rファイル: .\\DataBase\\PX40.WRK\r伝票番号: 00000001\r"
+                             "管理者に連絡してください。すべての端末でVarnelを終了してから、このファイルをDataBaseフォルダの"
+                             "外へ移すと直ります（次の起動で新しく作られます）。そのあと、この伝票の内容を確かめてください。";
+    run.login("sato", "pw").then([&] {
+      // The start: nothing written from the slot, which is told.
+      EXPECT_EQ(tables_now(), seeded());
+      EXPECT_EQ(scenario::all_records(app::SYAINMASTER), employees);
+      if (refused) {
+        ASSERT_EQ(run.env.boxes.size(), 1u);
+        EXPECT_EQ(plat::to_utf8(run.env.boxes[0].text), told);
+        EXPECT_EQ(plat::to_utf8(run.env.boxes[0].caption), "Varnel");
+      } else {
+        EXPECT_TRUE(run.env.boxes.empty());
+      }
+      run.env.boxes.clear();
+    });
     open_from_list(run, "PX40J01", OVERTIME, OT_LABEL);
     run.click(OT_APPROVE)
         .then([&] {
-          const uint8_t status = app::ShinseiTranRecord::decode(tables_now().entries[0]).SHINSEISTATUS;
-          if (c.refused) {
+          if (refused) {
             ASSERT_EQ(run.env.boxes.size(), 1u);
             EXPECT_EQ(plat::to_utf8(run.env.boxes[0].text),
-                      "この伝票には途中で止まった処理が残っていて、まだ元に戻せません。何も保存していません。\r"
-                      "しばらくしてからもう一度やり直してください。");
+                      "この伝票には、処理記録ファイルに片付けられない処理の記録が残っているため、処理できません。"
+                      "何も保存していません。\r" + told);
+            EXPECT_EQ(run.env.boxes[0].caption, cp("残業申請書"));
             EXPECT_EQ(tables_now(), seeded());
+            EXPECT_EQ(scenario::all_records(app::SYAINMASTER), employees);
+            EXPECT_EQ(work_file(run.folder), c.slot);
             EXPECT_NE(app::state().PX40J01_HWND, 0);  // the screen stays
           } else {
             EXPECT_TRUE(run.env.boxes.empty());
-            EXPECT_EQ(status, app::SYONINCHU);
+            EXPECT_EQ(app::ShinseiTranRecord::decode(tables_now().entries[0]).SHINSEISTATUS, app::SYONINCHU);
           }
         })
         .end();
     EXPECT_EQ(run.start(), 0);
   }
+}
+
+// A slot left about the money form awaiting its approvers (stored whole as the third record of
+// its table, so a sector of the data file begins 494 bytes into it), read by the next start: what
+// a torn rewrite of the work can leave is put back, what later work moved on is kept.
+TEST(PiecesOfWork, ARecordIsPutBackOnlyWhereATornRewriteOfTheWorkCanLeaveIt) {
+  const app::KinShinseiTranRecord stored = money_form(AWAITING, {0, 0, 0});
+  const app::ShinseiTranRecord entry = money_entry(stored, app::MISYONIN);
+  const auto form = [&](const std::function<void(app::KinShinseiTranRecord&)>& change) {
+    app::KinShinseiTranRecord k = stored;
+    change(k);
+    return k.encode();
+  };
+  // Changes before the sector boundary (the prices of the first and third lines) and after it
+  // (the first approver's decision).
+  const std::string first_price = form([](auto& k) { k.TANKA[0] = 6000; });
+  const std::string third_price = form([](auto& k) { k.TANKA[2] = 700; });
+  const std::string decided = form([](auto& k) { k.SYONINSTATUS[0] = 1; });
+  app::ShinseiTranRecord rejected = entry, approving = entry;
+  rejected.SHINSEISTATUS = app::KYAKKA;
+  approving.SHINSEISTATUS = app::SYONINCHU;
+  const int money_length = app::KinShinseiTranRecord::LENGTH, entry_length = app::ShinseiTranRecord::LENGTH;
+  struct Case {
+    const char* name;
+    std::vector<SlotRecord> records;
+    std::string form_after;  // the form the start leaves (the register entry stays as seeded)
+  };
+  const Case cases[] = {
+      {"stored as the work leaves it", {{MONEY_TABLE, 3, money_length, first_price, stored.encode()}}, stored.encode()},
+      // Stored: the bytes before the sector boundary as the work leaves them, those after it as
+      // they were.
+      {"torn at a sector boundary", {{MONEY_TABLE, 3, money_length, first_price, decided}}, first_price},
+      // Stored: neither piece of the record as the one or the other.
+      {"torn where no sector begins", {{MONEY_TABLE, 3, money_length, first_price, third_price}}, stored.encode()},
+      {"torn, beside a register entry moved on",
+       {{MONEY_TABLE, 3, money_length, first_price, decided},
+        {REGISTER, 3, entry_length, rejected.encode(), approving.encode()}},
+       stored.encode()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    seed_office();
+    const app::ReadResult r = app::read_records(app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", AWAITING}, {"DENPYOTYPE", "1"}});
+    ASSERT_EQ(r.places, std::vector<int64_t>{2 * money_length});
+    ASSERT_EQ(plat::write_whole_file(run.folder + "DataBase/PX40.WRK", slot_bytes(AWAITING, c.records)), 0);
+    Tables want = seeded();
+    want.forms[3] = c.form_after;
+    run.without_login();
+    run.then([&] {
+         EXPECT_EQ(tables_now(), want);
+         EXPECT_TRUE(all_zero(work_file(run.folder)));
+         EXPECT_TRUE(run.env.boxes.empty());
+       })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
+}
+
+// The files of a DataBase folder whose names `take` accepts, copied into `to` as a copy that
+// goes through them in name order takes them.
+void copy_database(const std::string& folder, const std::string& to, const std::function<bool(const std::string&)>& take) {
+  for (const std::string& name : testsupport::folder_entries(folder + "DataBase"))
+    if (take(name)) {
+      EXPECT_EQ(plat::copy_file(folder + "DataBase/" + name, to + "/" + name), 0) << name;
+    }
+}
+
+// An office copies the DataBase folder in name order (as cp -r does) while two approvers
+// approve the overtime request: PX40.WRK is taken while the first approval is under way, the
+// tables after both have ended. The copy's first start keeps both approvals.
+TEST(PiecesOfWork, ACopyTakenInNameOrderWhileTwoApprovalsRunKeepsBoth) {
+  const std::string folder = seeded_folder();
+  const std::string copied = testsupport::new_folder("copy");
+  const auto approve = [&](const char* login, const std::function<void()>& meanwhile) {
+    Program run;
+    run.continue_in(folder);
+    app::testing::set_work_hook([&](WorkStep s, int n) {
+      if (s == WorkStep::Write && n == 1 && meanwhile) meanwhile();
+    });
+    run.login(login, "pw");
+    open_from_list(run, "PX40J01", OVERTIME, OT_LABEL);
+    run.click(OT_APPROVE).end();
+    EXPECT_EQ(run.start(), 0);
+    app::testing::set_work_hook(nullptr);
+  };
+  // The first approval holds its slot, flushed, when the copy passes the work file.
+  approve("sato", [&] {
+    EXPECT_FALSE(all_zero(work_file(folder)));
+    copy_database(folder, copied, [](const std::string& name) { return name <= "PX40.WRK"; });
+  });
+  approve("suzuki", nullptr);
+  copy_database(folder, copied, [](const std::string& name) { return name > "PX40.WRK"; });
+
+  Program restored;
+  testsupport::make_folders(restored.folder + "DataBase");
+  for (const std::string& name : testsupport::folder_entries(copied))
+    ASSERT_EQ(plat::copy_file(copied + "/" + name, restored.folder + "DataBase/" + name), 0) << name;
+  restored.without_login();
+  Tables want = seeded();
+  const app::ZangyouShinseiTranRecord both = overtime_fixture::request(OVERTIME, {1, 1, 0});
+  want.forms[0] = both.encode();
+  want.entries[0] = overtime_fixture::entry(both, app::KANRYOU, {1, 1, 0}).encode();
+  restored.then([&] {
+            EXPECT_EQ(tables_now(), want);
+            EXPECT_TRUE(all_zero(work_file(restored.folder)));
+          })
+      .end();
+  EXPECT_EQ(restored.start(), 0);
+}
+
+// The wait for a number another desktop holds ends five seconds after it began by the clock,
+// however long each look takes on a busy machine.
+TEST(PiecesOfWork, TheWaitForAHeldNumberIsFiveSecondsByTheClock) {
+  Program run;
+  seed_office();
+  run.without_login();
+  run.then([&] {
+       // Another desktop holds the overtime request: the hold's lock, through an open of its own.
+       const int fn = plat::free_file();
+       ASSERT_EQ(plat::open_binary(fn, app::WORK_FILE_PATH, plat::Share::Shared, true, plat::Links::Refuse), 0);
+       ASSERT_EQ(plat::lock_range(fn, INT64_C(0x7FFFFFFE00000000) + 1, 1, false), 0);
+       // Each look costs 20 ms more than its own sleep.
+       int looks = 0;
+       app::testing::set_work_hook([&](WorkStep s, int) {
+         if (s != WorkStep::HoldWait) return;
+         ++looks;
+         plat::env().sleep10(2);
+       });
+       const int64_t asked = run.env.ticks();
+       {
+         const app::RequestHold hold(OVERTIME);
+         EXPECT_EQ(hold.outcome(), app::HoldOutcome::Busy);
+       }
+       const int64_t waited = run.env.ticks() - asked;
+       app::testing::set_work_hook(nullptr);
+       plat::close_file(fn);
+       EXPECT_GE(waited, 500);
+       EXPECT_LT(waited, 503) << looks << " looks";
+     })
+      .end();
+  EXPECT_EQ(run.start(), 0);
 }
 
 }  // namespace

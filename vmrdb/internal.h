@@ -215,6 +215,9 @@ struct QdbState {
   // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
   int64_t scan_copied = 0;
+  // Where the records the latest selection copied lie in the data file (the offset of each, in
+  // the order of the transaction file); empty when it copied none.
+  std::vector<int64_t> last_select_places;
 };
 
 // The library's one state, made at its first use.

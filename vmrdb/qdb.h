@@ -172,6 +172,11 @@ struct KeyRange {
                                            const IndexKey& lower, const IndexKey& upper);
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
 SelectOutcome QDB_LAST_SELECT_OUTCOME();
+// Where record i (from 1) of the transaction file the latest selection of this process filled
+// lies in its table's data file: the offset of its stored bytes; -1 when that selection copied
+// no record i. The scrambler shifts each byte by a table byte chosen by its place in the record
+// alone, so byte j of the plain record is stored at offset + j.
+[[nodiscard]] int64_t QDB_LAST_SELECT_PLACE(int64_t i);
 [[nodiscard]] int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
 [[nodiscard]] int16_t QDB_EXTSEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper);
 

@@ -62,6 +62,7 @@ float select(const std::string& table_name, int16_t key_number, std::span<const 
   QdbState& S = qdb_state();
   // Failed until the scan has ended, so that an error raised on the way leaves it so.
   S.last_select = SelectOutcome::Failed;
+  S.last_select_places.clear();
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
   const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
   auto fail = [&] {
@@ -322,6 +323,9 @@ void gather_range(Scan& scan, const KeyRange& range) {
 int16_t finish_scan(Scan& scan) {
   QdbState& S = scan.S;
   write_out(scan);
+  // The records went out in the order they were marked copied.
+  S.last_select_places.clear();
+  for (const int32_t r : scan.memory.copied_list) S.last_select_places.push_back(int64_t{r - 1} * scan.reclen);
   check_file(plat::truncate_file(S.TRAN_FILENO, scan.written * scan.reclen), S.TRAN_FILENO, "QDB_SEARCH");
   const int fn = S.TRAN_FILENO;
   S.TRAN_FILENO = 0;
@@ -458,6 +462,12 @@ int selection_file(const std::string& table_name) {
 }  // namespace detail
 
 SelectOutcome QDB_LAST_SELECT_OUTCOME() { return qdb_state().last_select; }
+
+int64_t QDB_LAST_SELECT_PLACE(int64_t i) {
+  const std::vector<int64_t>& places = qdb_state().last_select_places;
+  if (i < 1 || i > static_cast<int64_t>(places.size())) return -1;
+  return places[static_cast<size_t>(i - 1)];
+}
 
 // The scan of a selection on the locked table; 0 done, -1 nothing at or above the lower bound.
 int16_t QDB_SEARCH(int16_t key_number, const IndexKey& lower, const IndexKey& upper) {
