@@ -53,6 +53,11 @@ struct AppState {
   // end of the run (0 before), and this desktop's slot in it (-1 while it has none).
   int16_t WORK_FILENO = 0;
   int WORK_SLOT = -1;
+  // The slot the latest hold was refused over (HoldOutcome::SlotLeft, told by tell_hold): its
+  // request number, and whether this program cannot read it (else it is no piece of work on
+  // that number).
+  std::string WORK_LEFT_NUMBER;
+  bool WORK_LEFT_UNREADABLE = false;
 
   // --- handle words: the level of the screen's open dialog, 0 while it is closed
   int16_t PX40LIN_HWND = 0;

@@ -156,8 +156,16 @@ struct LeftSlot {
   std::string number;
   LeftWhy why = LeftWhy::Unreadable;
 };
-// The slot the latest hold was refused over (HoldOutcome::SlotLeft), for tell_hold.
-LeftSlot g_refused;
+// The slot the latest hold was refused over (HoldOutcome::SlotLeft), kept for tell_hold.
+void note_refused(const LeftSlot& left) {
+  AppState& st = state();
+  st.WORK_LEFT_NUMBER = left.number;
+  st.WORK_LEFT_UNREADABLE = left.why == LeftWhy::Unreadable;
+}
+LeftSlot refused() {
+  const AppState& st = state();
+  return {st.WORK_LEFT_NUMBER, st.WORK_LEFT_UNREADABLE ? LeftWhy::Unreadable : LeftWhy::NotItsRequest};
+}
 
 // The slot's record, or nullopt for a clear (or torn) slot.
 std::optional<Slot> decode_slot(std::string_view b) {
@@ -417,7 +425,7 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
   if (const SlotsAbout found = finish_slots_about(fn, number_, left); found != SlotsAbout::Finished) {
     if (found == SlotsAbout::Left) {
       outcome_ = HoldOutcome::SlotLeft;
-      g_refused = std::move(left);
+      note_refused(left);
     }
     plat::unlock_range(fn, lock_at_, 1);
     lock_at_ = 0;
@@ -505,7 +513,7 @@ void tell_hold(HoldOutcome outcome, std::string_view caption) {
   if (outcome == HoldOutcome::Busy) plat::msgbox(t.WORK_BUSY, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::NotPutBack) plat::msgbox(t.WORK_NOT_PUT_BACK, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::SlotLeft)
-    plat::msgbox(t.WORK_SLOT_REFUSED + "\r" + left_slot_lines(g_refused), plat::Buttons::Ok, plat::Icon::Stop, caption);
+    plat::msgbox(t.WORK_SLOT_REFUSED + "\r" + left_slot_lines(refused()), plat::Buttons::Ok, plat::Icon::Stop, caption);
 }
 
 void tell_not_written(const WorkResult& result, std::string_view caption) {
@@ -535,7 +543,7 @@ void RECOVER_UNFINISHED_WORK() {
     RequestHold hold(seen->number, false);
     if (hold.outcome() == HoldOutcome::SlotLeft && std::find(told.begin(), told.end(), seen->number) == told.end()) {
       told.push_back(seen->number);
-      plat::msgbox(left_slot_lines(g_refused), plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+      plat::msgbox(left_slot_lines(refused()), plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
     }
   }
 }
