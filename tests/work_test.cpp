@@ -5,7 +5,8 @@
 // program on its number wrote (nothing is written, the file is named) or that is no slot at all
 // (a torn one); which records of a slot left are put back (a torn rewrite) and which are kept
 // (moved on by later work, as in a copy of the folder taken in name order while desktops work);
-// and the wait for a held number, by the clock.
+// the wait for a held number, by the clock; and the order of a piece of work's writes and
+// flushes, which only the slow power-cut tests would otherwise see.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -384,6 +385,61 @@ TEST(PiecesOfWork, TheWaitForAHeldNumberIsFiveSecondsByTheClock) {
        plat::close_file(fn);
        EXPECT_GE(waited, 500);
        EXPECT_LT(waited, 503) << looks << " looks";
+     })
+      .end();
+  EXPECT_EQ(run.start(), 0);
+}
+
+// The order of one piece of work's writes, as the power-cut tests need it: the slot written and
+// flushed before the first write to a table (else a power cut could keep a table's write without
+// the slot that puts it back), the slot cleared after the last one, with no flush of its own.
+// One letter per event: S the slot written, F the work file flushed, Z the slot cleared (zero
+// bytes), t a write to a table's files or the catalogue.
+TEST(PiecesOfWork, TheSlotIsFlushedBeforeTheFirstWriteToATableAndClearedAfterTheLast) {
+  Program run;
+  seed_office();
+  run.without_login();
+  run.then([&] {
+       const std::string entry = money_entry(money_form(AWAITING, {0, 0, 0}), app::MISYONIN).encode();
+       const std::string form = money_form(AWAITING, {0, 0, 0}).encode();
+       const std::string approved_form = money_form(AWAITING, {1, 0, 0}).encode();
+       const std::string approved_entry = money_entry(money_form(AWAITING, {1, 0, 0}), app::SYONINCHU).encode();
+       const app::KinShinseiTranRecord fresh = money_form("00000009", {0, 0, 0});
+       struct Case {
+         const char* what;
+         std::string number;
+         std::vector<app::RecordChange> changes;
+       };
+       const Case cases[] = {
+           {"a new form and its entry", "00000009",
+            {{&app::KINSHINSEITRAN, "", fresh.encode()},
+             {&app::SHINSEITRAN, "", money_entry(fresh, app::MISYONIN).encode()}}},
+           {"a decision", AWAITING,
+            {{&app::KINSHINSEITRAN, form, approved_form}, {&app::SHINSEITRAN, entry, approved_entry}}},
+           {"a deletion", AWAITING, {{&app::KINSHINSEITRAN, approved_form, ""}, {&app::SHINSEITRAN, approved_entry, ""}}},
+       };
+       for (const Case& c : cases) {
+         SCOPED_TRACE(c.what);
+         std::string events;
+         plat::set_trace_seam([&events](const plat::FileEvent& e) {
+           const bool work = e.path.ends_with("PX40.WRK");
+           if (e.kind == plat::FileEvent::Kind::Write)
+             events += !work ? 't' : all_zero(e.bytes) ? 'Z' : e.bytes.starts_with("VARNELWK") ? 'S' : '?';
+           if (e.kind == plat::FileEvent::Kind::Flush && work) events += 'F';
+         });
+         app::WorkResult r;
+         {
+           const app::RequestHold hold(c.number);
+           ASSERT_TRUE(hold.held());
+           r = app::write_work(hold, c.changes);
+         }
+         plat::set_trace_seam(nullptr);
+         EXPECT_EQ(r.end, app::WorkResult::End::Done);
+         std::string tables = events;
+         std::erase_if(tables, [](char e) { return e != 't'; });
+         ASSERT_FALSE(tables.empty());
+         EXPECT_EQ(events, "SF" + tables + "Z");
+       }
      })
       .end();
   EXPECT_EQ(run.start(), 0);
