@@ -43,6 +43,9 @@ struct FormTexts {
   // A write failed and what was written could not be taken back yet: the next piece of work on
   // the form or the next start takes it back (app/work.h).
   std::string WRITE_LEFT;
+  // The stored form or its register entry is gone or no longer what the screen loaded: the
+  // approval screens' words too (approval/approval_texts.cpp takes them from here).
+  std::string FORM_CHANGED;
 };
 
 const FormTexts& form_texts();

@@ -79,8 +79,10 @@ made=()     # of them, those made here (removed again)
 
 teardown() {
   local code=$?
-  for m in "$D/bound" "$D/a" "$D/b" "$D/wb" "$D/keep"; do
-    mountpoint -q "$m" && umount "$m" 2>/dev/null
+  # A mount whose client was killed answers no look at its mount point (mountpoint says it is
+  # none): the mount table tells, and such a mount goes only lazily.
+  for m in "$D/bound" "$D/a" "$D/b" "$D/wb" "$D/keep" "$D/lost"; do
+    grep -q " $m " /proc/self/mounts && { umount "$m" 2>/dev/null || umount -l "$m"; }
   done
   for p in "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid"; do
     [ -s "$p" ] && kill "$(cat "$p")" 2>/dev/null
