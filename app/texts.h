@@ -93,6 +93,11 @@ struct FrameTexts {
   std::string ABOUT_LINE;        // the fixed line under the title
   std::string FONT_MINCHO;       // "ＭＳ 明朝"
   std::string FONT_PGOTHIC;      // "ＭＳ Ｐゴシック"
+  // A piece of work on a request that lost the DataBase folder (app/lostfolder.h): nothing
+  // saved; a part written that is put back later; not known whether it was saved whole.
+  std::string FOLDER_LOST_NOTHING_SAVED;
+  std::string FOLDER_LOST_PUT_BACK_LATER;
+  std::string FOLDER_LOST_NOT_KNOWN;
 };
 
 const FrameTexts& texts();

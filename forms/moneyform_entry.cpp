@@ -2,12 +2,14 @@
 #include "forms/moneyform_entry.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/appstate.h"
 #include "app/dates.h"
 #include "app/records.h"
 #include "app/schema.h"
 #include "app/work.h"
+#include "app/lostfolder.h"
 #include "app/maint.h"
 #include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
@@ -136,6 +138,8 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
   app::HoldOutcome held = app::HoldOutcome::Held;
   EntryNow entry_now = EntryNow::Actable;
   app::WorkResult work;
+  std::vector<app::RecordChange> changes;
+  const app::FolderLostKept kept;
   {
     app::RequestHold hold(s.number);
     held = hold.outcome();
@@ -175,7 +179,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     }
     if (stop == Stop::None) {
       const bool remove = s.op == app::WriteOp::Delete;
-      const app::RecordChange changes[] = {
+      changes = {
           {s.table, *form_before, remove ? std::string() : s.form},
           {&app::SHINSEITRAN, entry_before, remove ? std::string() : *entry_after},
       };
@@ -188,6 +192,13 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     else app::maint::tell_write_failed();
     return SaveEnd::Stay;
   };
+  if (stop == Stop::None) return SaveEnd::Done;
+  // A folder that cannot be reached stopped it, whatever stop it met: one box, the screen as it
+  // is with what was typed.
+  if (const app::LostFolder lost = app::lost_folder(work, changes); lost != app::LostFolder::No) {
+    app::tell_lost_folder(lost, s.caption);
+    return SaveEnd::Stay;
+  }
   switch (stop) {
     case Stop::None:
       return SaveEnd::Done;

@@ -134,7 +134,9 @@ struct EntrySave {
 // once the hold is released: another desktop holding the form, an entry that moved on (Finish)
 // or cannot be read, a form or entry changed since the load (FORM_CHANGED, Finish); a form
 // write that failed in the masters' words (tell_insert_failed, tell_write_failed), a register
-// write that failed with the form write taken back, or not yet taken back.
+// write that failed with the form write taken back, or not yet taken back; a DataBase folder
+// that could not be reached in one box saying whether anything was saved (app/lostfolder.h,
+// Stay).
 SaveEnd SAVE_ENTRY(const EntrySave& s);
 
 }  // namespace forms
