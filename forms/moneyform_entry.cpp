@@ -6,10 +6,10 @@
 
 #include "app/appstate.h"
 #include "app/dates.h"
+#include "app/lostfolder.h"
 #include "app/records.h"
 #include "app/schema.h"
 #include "app/work.h"
-#include "app/lostfolder.h"
 #include "app/maint.h"
 #include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
