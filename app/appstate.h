@@ -25,6 +25,10 @@ struct MoneyScreenState {
   // what the approval, confirmation and settlement start from and must still find stored. Empty
   // while the screen shows no stored form.
   std::optional<KinShinseiTranRecord> LOADED;
+  // The entry screens: the register entry of LOADED, in its stored bytes, read right after it
+  // ("" when none was stored); empty while no form is loaded or when the register could not be
+  // read. A change or delete must still find it stored so.
+  std::optional<std::string> LOADED_ENTRY;
   int64_t ADVANCE_AMOUNT = 0;  // the advance settlement: minus the loaded total (0 without a form)
 };
 
@@ -98,6 +102,10 @@ struct AppState {
   // The overtime approval: the request as the screen read it at opening, in its stored bytes;
   // empty when it could not be read.
   std::string OVERTIME_READ;
+  // The overtime entry: the request as 確定 loaded it, in its stored bytes (empty while the
+  // screen shows no stored request), and its register entry as read with it (as LOADED_ENTRY).
+  std::string OVERTIME_LOADED;
+  std::optional<std::string> OVERTIME_LOADED_ENTRY;
   PickerState PICKER;
   std::string EXPORT_PATH;  // the export's file (CP932); empty until one is chosen
 };

@@ -109,6 +109,11 @@ struct FrameTexts {
   std::string WORK_SLOT_FILE;             // "ファイル: ", then the path
   std::string WORK_SLOT_NUMBER;           // "伝票番号: ", then the number
   std::string WORK_SLOT_MEND;
+  // A piece of work on a request that lost the DataBase folder (app/lostfolder.h): nothing
+  // saved; a part written that is put back later; not known whether it was saved whole.
+  std::string FOLDER_LOST_NOTHING_SAVED;
+  std::string FOLDER_LOST_PUT_BACK_LATER;
+  std::string FOLDER_LOST_NOT_KNOWN;
 };
 
 const FrameTexts& texts();

@@ -1,5 +1,6 @@
 #include "approval/approval_texts.h"
 
+#include "forms/moneyform_texts.h"
 #include "platform/cp932.h"
 
 namespace approval {
@@ -24,8 +25,9 @@ ApprovalTexts make_texts() {
                        "何も保存していません。");
   x.ENTRY_UNREADABLE = t("申請データを読み込めませんでした。何も保存していません。\r"
                          "しばらくしてからもう一度やり直してください。");
-  x.FORM_CHANGED = t("この伝票は画面を開いた後に変更されたか削除されたため、処理できません。\r"
-                     "何も保存していません。");
+  // The entry screens refuse a changed form in the same words; the row is theirs, as the forms
+  // lie below these screens.
+  x.FORM_CHANGED = forms::form_texts().FORM_CHANGED;
   x.FORM_UNREADABLE = t("伝票のデータを読み込めませんでした。何も保存していません。\r"
                         "しばらくしてからもう一度やり直してください。");
   x.BALANCE_OUT_OF_RANGE = t("精算残高が扱える範囲を超えています。\r仮払い精算額を見直してください。");

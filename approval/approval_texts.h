@@ -27,7 +27,8 @@ struct ApprovalTexts {
   std::string NOT_APPROVER;      // the login user holds no approver slot of the form
   std::string ENTRY_MOVED_ON;    // the register entry is gone or its status moved on
   std::string ENTRY_UNREADABLE;  // the register could not be read
-  std::string FORM_CHANGED;      // the stored form is gone or no longer what the screen shows
+  std::string FORM_CHANGED;      // the stored form is gone or no longer what the screen shows (the
+                                 // entry screens' words: forms/moneyform_texts.h)
   std::string FORM_UNREADABLE;   // the form table could not be read
   std::string BALANCE_OUT_OF_RANGE;
   // --- a write that failed

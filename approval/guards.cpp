@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/lostfolder.h"
 #include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
@@ -42,6 +43,7 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
   app::WorkResult work;
   std::vector<app::RecordChange> changes;
   std::optional<app::KinShinseiTranRecord> written;
+  const app::FolderLostKept kept;
   {
     app::RequestHold hold(loaded.SHINSEINUMBER);
     held = hold.outcome();
@@ -79,6 +81,12 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
     }
   }
   const ApprovalTexts& tx = approval_texts();
+  // A folder that cannot be reached stopped it, whatever stop it met: one box.
+  if (stop != Stop::None)
+    if (const app::LostFolder lost = app::lost_folder(work, changes); lost != app::LostFolder::No) {
+      app::tell_lost_folder(lost, caption);
+      return Guard::Stay;
+    }
   switch (stop) {
     case Stop::None:
       if (written) app::state().KINSHINSEITRAN_REC = *written;

@@ -55,8 +55,9 @@ struct Action {
 // failed is told once the hold is released: the form or the entry gone or changed meanwhile in
 // the words above, else FORM_WRITE_FAILED or REGISTER_WRITE_FAILED (nothing stays written) or
 // WRITE_LEFT (the next piece of work on the form or the next start puts it back); another
-// desktop holding the form in the work module's words. Go when written (KINSHINSEITRAN_REC then
-// holds the form as written).
+// desktop holding the form in the work module's words; a DataBase folder that could not be
+// reached in one box saying whether anything was saved (app/lostfolder.h, Stay). Go when
+// written (KINSHINSEITRAN_REC then holds the form as written).
 Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses, bool writes_form,
                   std::string_view caption, const std::function<Action(app::ShinseiTranRecord& entry)>& act);
 

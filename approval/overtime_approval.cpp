@@ -8,6 +8,7 @@
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/fieldtext.h"
+#include "app/lostfolder.h"
 #include "app/maint.h"
 #include "app/records.h"
 #include "app/register.h"
@@ -129,7 +130,8 @@ void GIVE_UP(const std::string& why) {
 // F12:承認 (1) and F8:却下 (9) as one piece of work (app/work.h): under the hold of the number,
 // the register entry and the request as they are now, then the record with the decision and the
 // register entry with its acted flags and status, whole; the screen closes once both are
-// written. What stopped it is told once the hold is released.
+// written. What stopped it is told once the hold is released (a DataBase folder that could not
+// be reached in one box: app/lostfolder.h).
 void DECIDE(uint8_t decision) {
   if (app::state().OVERTIME_READ.empty()) return tell(tx().NOT_READ);
   const app::ZangyouShinseiTranRecord read = app::ZangyouShinseiTranRecord::decode(app::state().OVERTIME_READ);
@@ -139,6 +141,8 @@ void DECIDE(uint8_t decision) {
   enum class Stop { None, Hold, Unreadable, MovedOn, Changed, NoSlot, Work } stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
   app::WorkResult work;
+  std::vector<app::RecordChange> changes;
+  const app::FolderLostKept kept;
   {
     const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH);
     app::RequestHold hold(key);
@@ -174,7 +178,7 @@ void DECIDE(uint8_t decision) {
       entry.SYONINFLAG = d->flags;
       const std::optional<std::string> entry_after = app::REGISTER_ENTRY(
           entry, entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, SCREEN_ID, tx().TITLE, d->status);
-      const app::RecordChange changes[] = {
+      changes = {
           {&app::ZANGYOUSHINSEITRAN, request_now.records.front(), d->record.encode()},
           {&app::SHINSEITRAN, entry_now.records.front(), entry_after.value_or(std::string())},
       };
@@ -182,6 +186,10 @@ void DECIDE(uint8_t decision) {
       if (work.end != app::WorkResult::End::Done) stop = Stop::Work;
     }
   }
+  // A folder that cannot be reached stopped it, whatever stop it met: one box, the screen stays.
+  if (stop != Stop::None)
+    if (const app::LostFolder lost = app::lost_folder(work, changes); lost != app::LostFolder::No)
+      return app::tell_lost_folder(lost, tx().TITLE);
   switch (stop) {
     case Stop::None:
       app::state().LIST_REFRESH_FLAG = 1;

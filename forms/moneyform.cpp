@@ -150,10 +150,13 @@ int16_t INPUT_CHECK(const MoneyFormDef& d, int stage) {
 }
 
 // Loads the form of the number in field 5 and the instance's kind into KINSHINSEITRAN_REC and
-// shows it; true when found. A table that cannot be read counts as not found.
+// shows it; true when found. A table that cannot be read counts as not found. The form is kept
+// as LOADED, with its register entry as read right after it (LOADED_ENTRY), for a change or
+// delete to find them still stored so.
 bool FORM_LOAD(const MoneyFormDef& d) {
   app::MoneyScreenState& st = state_of(d);
   st.LOADED.reset();
+  st.LOADED_ENTRY.reset();
   const app::ReadResult r = app::read_records(
       app::KINSHINSEITRAN, 1,
       {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), FORM_NUMBER.width)},
@@ -162,6 +165,7 @@ bool FORM_LOAD(const MoneyFormDef& d) {
   app::KinShinseiTranRecord& rec = app::state().KINSHINSEITRAN_REC;
   rec = app::KinShinseiTranRecord::decode(r.records.front());
   st.LOADED = rec;
+  st.LOADED_ENTRY = ENTRY_AS_STORED(rec.SHINSEINUMBER);
 
   SHOW_MONEY_FORM(rec, BODY, PEOPLE);
   return true;
@@ -246,6 +250,9 @@ bool FORM_AND_REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
   s.form = FORM_RECORD(d);
   s.screen_id = d.id;
   s.statuses = changeable_statuses(d);
+  const app::MoneyScreenState& st = state_of(d);
+  if (st.LOADED) s.loaded_form = st.LOADED->encode();
+  s.loaded_entry = st.LOADED_ENTRY;
   s.entry = [&d] { return REGISTER_RECORD(d); };
   s.caption = d.form_name;
   const SaveEnd end = SAVE_ENTRY(s);
@@ -319,6 +326,7 @@ void LEAVE_VIEW(const MoneyFormDef& d) {
 void SCREEN_INIT(const MoneyFormDef& d) {
   state_of(d).FORM_KIND_CODE = d.kind;
   state_of(d).LOADED.reset();
+  state_of(d).LOADED_ENTRY.reset();
   SCREEN_CLEAR();
   SCREEN_STATE(1);
   VMR_SETCHECK(RADIO_NEW, 1);

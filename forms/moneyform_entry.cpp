@@ -2,9 +2,11 @@
 #include "forms/moneyform_entry.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/appstate.h"
 #include "app/dates.h"
+#include "app/lostfolder.h"
 #include "app/records.h"
 #include "app/schema.h"
 #include "app/work.h"
@@ -122,12 +124,22 @@ void TELL_ENTRY_NOW(EntryNow now, std::string_view caption) {
   if (now == EntryNow::Unreadable) tell(form_texts().ENTRY_UNREADABLE, caption);
 }
 
+std::optional<std::string> ENTRY_AS_STORED(std::string_view number) {
+  const app::ReadResult r =
+      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
+  if (r.outcome == app::ReadOutcome::Failed) return std::nullopt;
+  if (r.outcome == app::ReadOutcome::None) return std::string();
+  return r.records.front();
+}
+
 SaveEnd SAVE_ENTRY(const EntrySave& s) {
   // Why the save stopped, told once the hold is released.
-  enum class Stop { None, Hold, EntryNow, Exists, FormFailed, Work } stop = Stop::None;
+  enum class Stop { None, Hold, EntryNow, Changed, Exists, FormFailed, Work } stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
   EntryNow entry_now = EntryNow::Actable;
   app::WorkResult work;
+  std::vector<app::RecordChange> changes;
+  const app::FolderLostKept kept;
   {
     app::RequestHold hold(s.number);
     held = hold.outcome();
@@ -148,11 +160,17 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       entry_now = REGISTER_ENTRY_NOW(s.number, s.screen_id, s.statuses, stored);
       if (entry_now != EntryNow::Actable) stop = Stop::EntryNow;
       else entry_before = stored.encode();
+      // Compared as the entry is written, so that bytes no field holds do not count.
+      if (stop == Stop::None && s.loaded_entry &&
+          (s.loaded_entry->empty() || app::ShinseiTranRecord::decode(*s.loaded_entry).encode() != entry_before))
+        stop = Stop::Changed;
     }
     if (stop == Stop::None) {
       form_before = app::stored_record(*s.table, s.form);
-      if (!form_before || form_before->empty() != (s.op == app::WriteOp::Insert))
-        stop = s.op == app::WriteOp::Insert && form_before ? Stop::Exists : Stop::FormFailed;
+      const bool insert = s.op == app::WriteOp::Insert;
+      if (!form_before) stop = Stop::FormFailed;
+      else if (insert && !form_before->empty()) stop = Stop::Exists;
+      else if (!insert && (form_before->empty() || *form_before != s.loaded_form)) stop = Stop::Changed;
     }
     std::optional<std::string> entry_after;
     if (stop == Stop::None && s.op != app::WriteOp::Delete) {
@@ -161,7 +179,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     }
     if (stop == Stop::None) {
       const bool remove = s.op == app::WriteOp::Delete;
-      const app::RecordChange changes[] = {
+      changes = {
           {s.table, *form_before, remove ? std::string() : s.form},
           {&app::SHINSEITRAN, entry_before, remove ? std::string() : *entry_after},
       };
@@ -174,6 +192,13 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     else app::maint::tell_write_failed();
     return SaveEnd::Stay;
   };
+  if (stop == Stop::None) return SaveEnd::Done;
+  // A folder that cannot be reached stopped it, whatever stop it met: one box, the screen as it
+  // is with what was typed.
+  if (const app::LostFolder lost = app::lost_folder(work, changes); lost != app::LostFolder::No) {
+    app::tell_lost_folder(lost, s.caption);
+    return SaveEnd::Stay;
+  }
   switch (stop) {
     case Stop::None:
       return SaveEnd::Done;
@@ -183,6 +208,9 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     case Stop::EntryNow:
       TELL_ENTRY_NOW(entry_now, s.caption);
       return entry_now == EntryNow::MovedOn ? SaveEnd::Finish : SaveEnd::Stay;
+    case Stop::Changed:
+      tell(form_texts().FORM_CHANGED, s.caption);
+      return SaveEnd::Finish;
     case Stop::Exists:
       app::maint::tell_insert_failed();
       return SaveEnd::Stay;

@@ -6,6 +6,11 @@
 //   - the register entry as it is now: a form opened from a list may be changed or deleted
 //     only while its register entry still belongs to the login user and still has a status
 //     that allows it (the list decided on the row as it was at its last fill);
+//   - the form as the screen loaded it: a change or delete writes only while the form and its
+//     register entry are still stored as 確定 read them. A change writes the whole screen over
+//     the form, so another desktop's save or an approver's decision made meanwhile (a rejection
+//     keeps the status open to a change) would otherwise be lost unseen, its user told it was
+//     saved: the later save does not win, it is refused as the approval screens refuse theirs;
 //   - the form and its register entry together, as one piece of work of app/work.h: alone
 //     under the hold of the form's number, and whole after a failed write, a kill or a power
 //     cut, so no form exists without its entry (a form without entry is in no list) and no
@@ -89,14 +94,19 @@ EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
 // The message of a MovedOn or Unreadable entry (caption: the form's name; OK, stop icon).
 void TELL_ENTRY_NOW(EntryNow now, std::string_view caption);
 
+// The register entry of `number` as stored now, for a screen that loads the form: its bytes, ""
+// when none is stored, nullopt when the register cannot be read.
+std::optional<std::string> ENTRY_AS_STORED(std::string_view number);
+
 // --- a save or delete: the form and its register entry as one piece of work (app/work.h)
 
 // What a save or delete ended in; the user was told all but Done.
 enum class SaveEnd {
   Done,    // the form record and its register entry written
   Stay,    // nothing written; the screen stays as it is, with what was typed
-  Finish,  // nothing written: the entry moved on since the list showed it; the screen
-           // finishes as after a save (opened from a list: the list refills)
+  Finish,  // nothing written: the entry moved on since the list showed it, or the form or its
+           // entry changed since the screen loaded them; the screen finishes as after a save
+           // (opened from a list: the list refills)
 };
 
 struct EntrySave {
@@ -106,6 +116,10 @@ struct EntrySave {
   std::string form;                      // the form record as the screen fills it
   std::string_view screen_id;            // the register id of the form
   std::span<const uint8_t> statuses;     // change, delete: the statuses the entry may have
+  // Change, delete: the form and its register entry as the screen loaded them, in stored bytes
+  // (the entry nullopt when the register could not be read then: the form alone is compared).
+  std::string loaded_form;
+  std::optional<std::string> loaded_entry;
   // Insert, update: the register entry the save writes, built once the entry as stored was
   // read (the approvers from the screen, the acted flags 0).
   std::function<std::optional<std::string>()> entry;
@@ -114,12 +128,15 @@ struct EntrySave {
 
 // The save after its question, under the hold of the number: the register entry and the form as
 // stored now (a change or delete acts only while the entry is this screen's and the login user's
-// with one of `statuses`, as REGISTER_ENTRY_NOW tells, and the form is stored; an insert only
-// while neither is stored under the number), then the form record and the register entry,
-// whole: a failed write takes the other back. Told afterwards, once the hold is released:
-// another desktop holding the form, an entry that moved on (Finish) or cannot be read; a form
+// with one of `statuses`, as REGISTER_ENTRY_NOW tells, and the form and the entry are still
+// stored as loaded; an insert only while neither is stored under the number), then the form
+// record and the register entry, whole: a failed write takes the other back. Told afterwards,
+// once the hold is released: another desktop holding the form, an entry that moved on (Finish)
+// or cannot be read, a form or entry changed since the load (FORM_CHANGED, Finish); a form
 // write that failed in the masters' words (tell_insert_failed, tell_write_failed), a register
-// write that failed with the form write taken back, or not yet taken back.
+// write that failed with the form write taken back, or not yet taken back; a DataBase folder
+// that could not be reached in one box saying whether anything was saved (app/lostfolder.h,
+// Stay).
 SaveEnd SAVE_ENTRY(const EntrySave& s);
 
 }  // namespace forms

@@ -42,6 +42,8 @@ FormTexts make_texts() {
   x.LINE_NAME = t("明細");
   x.LINE_PRICE_NAME = t("行目の単価");
   x.LINE_QUANTITY_NAME = t("行目の数量");
+  x.FORM_CHANGED = t("この伝票は画面を開いた後に変更されたか削除されたため、処理できません。\r"
+                     "何も保存していません。");
   return x;
 }
 

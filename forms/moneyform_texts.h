@@ -49,6 +49,9 @@ struct FormTexts {
   std::string LINE_NAME;           // "明細"
   std::string LINE_PRICE_NAME;     // "行目の単価"
   std::string LINE_QUANTITY_NAME;  // "行目の数量"
+  // The stored form or its register entry is gone or no longer what the screen loaded: the
+  // approval screens' words too (approval/approval_texts.cpp takes them from here).
+  std::string FORM_CHANGED;
 };
 
 const FormTexts& form_texts();

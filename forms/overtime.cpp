@@ -145,14 +145,20 @@ int16_t INPUT_CHECK(int first, int last) {
 
 // Reads the request of the number in field 6 into ZANGYOUSHINSEITRAN_REC and shows it; true
 // when found. Another employee's request counts as missing, and so does a table that cannot be
-// read.
+// read. The request is kept as OVERTIME_LOADED, with its register entry as read right after it,
+// for a change or delete to find them still stored so.
 bool REQUEST_LOOKUP() {
+  app::AppState& st = app::state();
+  st.OVERTIME_LOADED.clear();
+  st.OVERTIME_LOADED_ENTRY.reset();
   const app::ReadResult r =
       app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), NUMBER_WIDTH)}});
   if (r.outcome != app::ReadOutcome::Records) return false;
-  app::ZangyouShinseiTranRecord& rec = app::state().ZANGYOUSHINSEITRAN_REC;
+  app::ZangyouShinseiTranRecord& rec = st.ZANGYOUSHINSEITRAN_REC;
   rec = app::ZangyouShinseiTranRecord::decode(r.records.front());
-  if (plat::trim(rec.SYAINNUMBER) != plat::trim(app::state().LOGIN_SYAINCODE)) return false;
+  if (plat::trim(rec.SYAINNUMBER) != plat::trim(st.LOGIN_SYAINCODE)) return false;
+  st.OVERTIME_LOADED = r.records.front();
+  st.OVERTIME_LOADED_ENTRY = ENTRY_AS_STORED(rec.SHINSEINUMBER);
 
   VMR_SETWINDOWTEXT(HOURS, app::single_text(rec.ZANGYOUJIKAN));
   for (int k = 0; k < 3; ++k) VMR_SETWINDOWTEXT(reason_id(k), maint::shown(rec.ZANGYOURIYUU[static_cast<size_t>(k)]));
@@ -218,6 +224,8 @@ bool REQUEST_AND_REGISTER_WRITE(app::WriteOp op) {
   s.form = REQUEST_RECORD();
   s.screen_id = SCREEN_ID;
   s.statuses = CHANGEABLE;
+  s.loaded_form = app::state().OVERTIME_LOADED;
+  s.loaded_entry = app::state().OVERTIME_LOADED_ENTRY;
   s.entry = REGISTER_RECORD;
   s.caption = overtime_texts().TITLE;
   const SaveEnd end = SAVE_ENTRY(s);

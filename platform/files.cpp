@@ -67,6 +67,18 @@ constexpr size_t WRITE_RUN = 256 * 1024;
 
 std::array<std::unique_ptr<OpenFile>, MAX_FILE_NUMBER + 1> g_files;
 
+// A file server that cannot be reached is told apart from a refused access (75, which the
+// database waits out as another desktop's hold of a file, and which a user takes for a matter
+// of permissions) as the family's "device unavailable", 68. What gives it:
+//   - ENOTCONN: the client of a FUSE file system (GlusterFS, sshfs...) has died, or its
+//     connection was aborted (/sys/fs/fuse/connections): measured on GlusterFS, every call on
+//     the mount gives it from then on (opens, reads of bytes not in the page cache, writes,
+//     flushes, locks, looks at a file's state), in both cases.
+// Not mapped: ESTALE, which says that the server no longer knows a file this client has open
+// (another desktop removed or replaced it: the database tells a replaced index by it, see
+// file_removed), not that the server is gone; and EIO, which a failing disk gives too and
+// which stays a device error (57). A file server that only answers slowly makes calls wait
+// (the client's own timeout), and gives nothing here until then.
 int errno_to_error(int e) {
   switch (e) {
     case ENOENT: return ERR_FILE_NOT_FOUND;
@@ -75,6 +87,7 @@ int errno_to_error(int e) {
     case EMFILE: case ENFILE: return ERR_TOO_MANY_FILES;
     case EIO: return ERR_DEVICE_IO;
     case EEXIST: return ERR_FILE_EXISTS;
+    case ENOTCONN: return ERR_DEVICE_UNAVAILABLE;
     default: return ERR_FILE_ACCESS;  // EACCES, EPERM, EISDIR, ELOOP, EAGAIN, EROFS...
   }
 }
@@ -84,7 +97,9 @@ OpenFile* get(int fn) {
   return g_files[fn].get();
 }
 
-bool set_ofd_lock(int fd, short type, int64_t offset, int64_t length, bool wait) {
+// Sets or clears an open-file-description lock: 0, ERR_FILE_ACCESS when another open holds the
+// range, or the error the lock failed with otherwise.
+int set_ofd_lock(int fd, short type, int64_t offset, int64_t length, bool wait) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = type;
@@ -92,9 +107,9 @@ bool set_ofd_lock(int fd, short type, int64_t offset, int64_t length, bool wait)
   fl.l_start = offset;
   fl.l_len = length;
   for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
     if (errno == EINTR) continue;
-    return false;
+    return errno == EAGAIN || errno == EACCES ? ERR_FILE_ACCESS : errno_to_error(errno);
   }
 }
 
@@ -144,15 +159,19 @@ int take_number(int fn) {
   return 0;
 }
 
+std::function<int(std::string_view)> g_open_fault_seam;
+
 int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share share, int flags, Links links) {
   if (int e = take_number(fn)) return e;
+  if (g_open_fault_seam)
+    if (const int e = g_open_fault_seam(os_path(path))) return e;
   int fd;
   struct stat st;
   if (int e = open_fd(path, O_RDWR | flags, fd, links, &st)) return e;
   short type = share == Share::Exclusive ? F_WRLCK : F_RDLCK;
-  if (!set_ofd_lock(fd, type, SHARE_LOCK_OFFSET, 1, false)) {
+  if (const int e = set_ofd_lock(fd, type, SHARE_LOCK_OFFSET, 1, false)) {
     ::close(fd);
-    return ERR_FILE_ACCESS;
+    return e;
   }
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
@@ -274,6 +293,7 @@ int read_at(int fd, int64_t offset, size_t n, std::string& out) {
 }  // namespace
 
 void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam) { g_fault_seam = std::move(seam); }
+void set_open_fault_seam(std::function<int(std::string_view path)> seam) { g_open_fault_seam = std::move(seam); }
 void set_trace_seam(std::function<void(const FileEvent&)> seam) { g_trace_seam = std::move(seam); }
 
 std::string os_path(std::string_view path, PathKind kind) {
@@ -800,13 +820,13 @@ int print_line(int fn, std::string_view text) {
 int lock_range(int fn, int64_t offset, int64_t length, bool wait) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
-  return set_ofd_lock(f->fd, F_WRLCK, offset, length, wait) ? 0 : ERR_FILE_ACCESS;
+  return set_ofd_lock(f->fd, F_WRLCK, offset, length, wait);
 }
 
 int unlock_range(int fn, int64_t offset, int64_t length) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
-  return set_ofd_lock(f->fd, F_UNLCK, offset, length, false) ? 0 : ERR_FILE_ACCESS;
+  return set_ofd_lock(f->fd, F_UNLCK, offset, length, false);
 }
 
 bool file_exists(std::string_view path, PathKind kind) {

@@ -34,6 +34,7 @@ constexpr int ERR_DISK_FULL = 61;
 constexpr int ERR_INPUT_PAST_END = 62;
 constexpr int ERR_BAD_RECORD_NUMBER = 63;
 constexpr int ERR_TOO_MANY_FILES = 67;
+constexpr int ERR_DEVICE_UNAVAILABLE = 68;  // the file server of the folder cannot be reached
 constexpr int ERR_FILE_ACCESS = 75;  // access denied, sharing or lock violation
 constexpr int ERR_PATH_NOT_FOUND = 76;
 // The platform's own number: an open that takes only regular files (Links::Refuse) met a
@@ -159,6 +160,10 @@ struct FileFault {
 constexpr int64_t FAULT_AT_FLUSH = -1;
 constexpr int64_t FAULT_AT_CLOSE = -2;
 void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam);
+// The same for opens, for tests only: while set, every open of a random or binary file asks it
+// first with the path in the system's form; an error number other than 0 makes the open fail
+// with it, as a file server that cannot be reached fails every open of its files.
+void set_open_fault_seam(std::function<int(std::string_view path)> seam);
 
 // What reaches the system of a file, for tests that rebuild the disk a power cut could leave:
 // while set, the seam sees every write as it is made (path in the system's form, offset,
@@ -196,7 +201,8 @@ bool at_eof(int fn);
 [[nodiscard]] int print_text(int fn, std::string_view text);
 
 // Short locks of callers on a byte range (never at SHARE_LOCK_OFFSET). wait=false gives
-// ERR_FILE_ACCESS at once when another open holds the range.
+// ERR_FILE_ACCESS at once when another open holds the range; a lock that fails otherwise gives
+// its own error (ERR_DEVICE_UNAVAILABLE where the file server cannot be reached).
 [[nodiscard]] int lock_range(int fn, int64_t offset, int64_t length, bool wait);
 int unlock_range(int fn, int64_t offset, int64_t length);  // clean-up, like close_file
 

@@ -16,7 +16,9 @@
 # volume in the users' homes) in VARNEL_SHARED_BOUND. Two more clients serve the start-up check
 # only: one mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK), which it must
 # refuse, and one that keeps file pages across opens without it (VARNEL_SHARED_KEEP_CACHE),
-# which it lets through. Needs root, /dev/fuse
+# which it lets through. One more client (VARNEL_SHARED_LOST, its process id in the file named by
+# VARNEL_SHARED_LOST_PID) is killed by the test in the middle of a piece of work, as a client
+# that dies. Needs root, /dev/fuse
 # and the Debian packages glusterfs-server and glusterfs-client; where it cannot start it says
 # why in one line and ends with 0 (skipped).
 #
@@ -73,16 +75,18 @@ case "$ADDR" in 127.*) ;; *) ip addr add "$ADDR/32" dev lo || skip "$ADDR cannot
 D="$(mktemp -d /tmp/varnel-gluster.XXXXXX)"
 VOL="varnel$$"
 LOGS="$D/logs"
-mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/wb" "$D/keep" "$D/bound" "$LOGS"
+mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/wb" "$D/keep" "$D/lost" "$D/bound" "$LOGS"
 covered=()  # folders under a memory file system of the namespace
 made=()     # of them, those made here (removed again)
 
 teardown() {
   local code=$?
-  for m in "$D/bound" "$D/a" "$D/b" "$D/wb" "$D/keep"; do
-    mountpoint -q "$m" && umount "$m" 2>/dev/null
+  # A mount whose client was killed answers no look at its mount point (mountpoint says it is
+  # none): the mount table tells, and such a mount goes only lazily.
+  for m in "$D/bound" "$D/a" "$D/b" "$D/wb" "$D/keep" "$D/lost"; do
+    grep -q " $m " /proc/self/mounts && { umount "$m" 2>/dev/null || umount -l "$m"; }
   done
-  for p in "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid"; do
+  for p in "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
     [ -s "$p" ] && kill "$(cat "$p")" 2>/dev/null
   done
   if [ -S "$D/glusterd.socket" ]; then
@@ -93,7 +97,7 @@ teardown() {
     [ -s "$p" ] && kill "$(cat "$p")" 2>/dev/null
   done
   sleep 1
-  for p in $(find "$D/run" -name '*.pid' 2>/dev/null) "$D/glusterd.pid" "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid"; do
+  for p in $(find "$D/run" -name '*.pid' 2>/dev/null) "$D/glusterd.pid" "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
     [ -s "$p" ] && kill -9 "$(cat "$p")" 2>/dev/null
   done
   for f in "${covered[@]}"; do umount "$f" 2>/dev/null; done
@@ -144,14 +148,14 @@ gl volume create "$VOL" "$HOST:$D/brick" force || skip "the volume could not be 
 gl volume set "$VOL" group db-workload || skip "the volume's group db-workload could not be set"
 gl volume start "$VOL" || skip "the volume could not be started"
 # The clients' own options, as mount -t glusterfs -o OPTION passes them on.
-declare -A OPTIONS=([a]="" [b]="" [wb]="--kernel-writeback-cache=yes" [keep]="--fopen-keep-cache=yes")
-for c in a b wb keep; do
+declare -A OPTIONS=([a]="" [b]="" [wb]="--kernel-writeback-cache=yes" [keep]="--fopen-keep-cache=yes" [lost]="")
+for c in a b wb keep lost; do
   # shellcheck disable=SC2086 # an option or none
   glusterfs ${OPTIONS[$c]} --volfile-server="$HOST" --volfile-id="$VOL" -l "$LOGS/$c.log" -p "$D/$c.pid" "$D/$c" ||
     skip "client $c could not mount the volume"
 done
 is_mounted() { [ "$(stat -f -c %T "$1" 2>/dev/null)" = fuseblk ] && [ -d "$1/." ]; }
-for c in a b wb keep; do
+for c in a b wb keep lost; do
   wait_for is_mounted "$D/$c" || skip "the volume did not appear at its mount points"
 done
 
@@ -161,6 +165,7 @@ mkdir -p "$D/a/bound-office/DataBase" && mount --bind "$D/a/bound-office" "$D/bo
 echo "shared-folder test: volume $VOL on $HOST, clients at $D/a and $D/b, a folder bound at $D/bound"
 export VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b" VARNEL_SHARED_BOUND="$D/bound"
 export VARNEL_SHARED_WRITEBACK="$D/wb" VARNEL_SHARED_KEEP_CACHE="$D/keep"
+export VARNEL_SHARED_LOST="$D/lost" VARNEL_SHARED_LOST_PID="$D/lost.pid"
 if [ ${#RUN[@]} -gt 0 ]; then
   "${RUN[@]//CLIENT_A/$D/a}"
   exit $?

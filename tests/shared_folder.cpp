@@ -16,6 +16,9 @@
 //   overtime record and its register entry read, a count in both raised, both written. Then one
 //   copy is killed between the two writes of one more, and the other, taking the hold through
 //   the other client, puts that back: no raise lost or made twice, the two records agreeing.
+// - A desktop whose client of the volume dies (VARNEL_SHARED_LOST, killed) in the middle of a
+//   piece of work on a request says in one box that the DataBase folder cannot be reached and
+//   that nothing was saved, and goes on; a desktop on another client finds the request as it was.
 // - The start-up check: the volume as the script sets it up can be shared, also through a
 //   client that keeps file pages across opens (VARNEL_SHARED_KEEP_CACHE), but not through a
 //   client mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK): a desktop
@@ -46,6 +49,7 @@
 #include "platform/folders.h"
 #include "platform/scripted.h"
 #include "tests/testsupport.h"
+#include "tests/work_fixture.h"
 #include "vmrdb/file_check.h"
 #include "vmrdb/qdb.h"
 
@@ -657,6 +661,68 @@ TEST_F(SharedFolder, PiecesOfWorkOnOneRequestThroughTwoClientsAreAloneAndWhole) 
   (void)plat::read_whole_file(local + "/busy0", busy0);
   (void)plat::read_whole_file(local + "/busy1", busy1);
   std::printf("waits given up: %s and %s\n", busy0.c_str(), busy1.c_str());
+}
+
+// --- a client that dies
+
+TEST_F(SharedFolder, ADesktopWhoseClientDiesInAPieceOfWorkSaysTheFolderIsLostAndThatNothingWasSaved) {
+  const std::optional<std::string> lost = testsupport::variable("VARNEL_SHARED_LOST");
+  const std::optional<std::string> lost_pid = testsupport::variable("VARNEL_SHARED_LOST_PID");
+  ASSERT_TRUE(lost && !lost->empty() && lost_pid && !lost_pid->empty()) << "the script names the client to kill";
+  std::string pid_text;
+  ASSERT_TRUE(plat::read_whole_file(*lost_pid, pid_text)) << *lost_pid;
+  const pid_t client = static_cast<pid_t>(std::stol(pid_text));
+  // The office, seeded through client a; its working and settings folders as a start uses them.
+  const std::string office = "/" + name + "/office/";
+  testsupport::make_folders(on.a + office + "work");
+  testsupport::make_folders(on.a + office + "etc");
+  {
+    scenario::Program setup;
+    setup.continue_in(on.a + office + "work/");
+    work_fixture::seed_office();
+  }
+  // The applicant changes the hours of his overtime request through the client that is killed
+  // once the piece of work has its record in the work file, before its first write.
+  const std::string boxes_file = local + "/lost.boxes";
+  const auto ends = run({[&] {
+    scenario::Program run;
+    run.continue_in(*lost + office + "work/");
+    run.env.set_real_time_sleeps(true);
+    run.env.set_idle_limit(INT64_C(1) << 40);
+    app::testing::set_work_hook([&](app::testing::WorkStep s, int n) {
+      if (s != app::testing::WorkStep::Write || n != 1) return;
+      kill(client, SIGKILL);
+      // Its mount answers nothing from then on.
+      (void)testsupport::wait_until([&] { return !plat::dir_exists(*lost); });
+    });
+    run.login("yamada", "pw");
+    work_fixture::open_from_list(run, "PX40T01", work_fixture::OVERTIME, 39);
+    run.then([&] { run.env.boxes.clear(); }).click(14).type("\x0b" "4\x7f\x7f\x7f\x7f\t").fkey(12);
+    std::string boxes;
+    run.then([&] {
+         for (const plat::BoxShown& b : run.env.boxes) boxes += plat::to_utf8(b.text) + "\n";
+       })
+        .fkey(10)
+        .end();
+    const int code = run.start();
+    (void)plat::write_whole_file(boxes_file, boxes);
+    return code;
+  }});
+  ASSERT_TRUE(ends[0].exited) << "ended by signal " << ends[0].signal;
+  EXPECT_EQ(ends[0].code, 0);
+  // The question, then one box: the folder lost, nothing saved, and where a part reached the
+  // tables it is put back.
+  EXPECT_EQ(read_report(boxes_file),
+            "更新します。よろしいですか\n"
+            "データベースのフォルダ (DataBase) に接続できなくなったため、処理を中止しました。何も保存していません。\r"
+            "途中まで書き込んだものがあれば、接続が戻ってから、次にこの伝票を処理するときか次にVarnelを起動したときに"
+            "元に戻します。\n");
+  // A desktop on client b starts and finds the request as it was.
+  scenario::Program after;
+  after.continue_in(on.b + office + "work/");
+  after.without_login();
+  after.then([&] { EXPECT_EQ(work_fixture::tables_now(), work_fixture::seeded()); }).end();
+  EXPECT_EQ(after.start(), 0);
 }
 
 TEST_F(SharedFolder, TheStartUpCheckTellsWhetherTheVolumeCanBeShared) {

@@ -76,9 +76,13 @@ const char* const ENTRY_MOVED_ON = "この伝票は一覧に表示された後�
                                    "変更も削除もできません。\r何も保存していません。";
 const char* const MONEY_MOVED_ON = "この伝票は一覧に表示された後に状態が変わったため、処理できません。\r"
                                    "何も保存していません。";
+const char* const FORM_CHANGED = "この伝票は画面を開いた後に変更されたか削除されたため、処理できません。\r"
+                                 "何も保存していません。";
 
-// The overtime approval's buttons, the entry's hours field, the money screens' quiet label.
-constexpr int APPROVE = 25, REJECT = 33, OVERTIME_LABEL = 26, HOURS = 14, ENTRY_LABEL = 39, MONEY_LABEL = 39;
+// The overtime approval's buttons, the entry's hours and third reason fields, the money entry's
+// second purpose and third line, the money screens' quiet label.
+constexpr int APPROVE = 25, REJECT = 33, OVERTIME_LABEL = 26, HOURS = 14, REASON3 = 17, ENTRY_LABEL = 39,
+              MONEY_LABEL = 39, PURPOSE2 = 13, TEKIYOU3 = 21;
 
 Action approve(const char* login, size_t slot, const char* refused = OVERTIME_CHANGED) {
   std::array<uint8_t, 3> d{};
@@ -94,7 +98,8 @@ Action reject(const char* login, size_t slot) {
           overtime_decided(d, app::KYAKKA), OVERTIME_CHANGED, "残業申請書"};
 }
 
-Action change_hours() {
+// The applicant's change of his overtime request: the hours, or a third reason line.
+Action change_hours(const char* refused = ENTRY_MOVED_ON) {
   return {"yamada", "PX40T01", OVERTIME, ENTRY_LABEL,
           [](Program& r) { r.click(HOURS).type("\x0b" "4\x7f\x7f\x7f\x7f\t").fkey(12); },
           [](std::vector<std::string>& forms, std::vector<std::string>& entries) {
@@ -103,16 +108,58 @@ Action change_hours() {
             forms[0] = r.encode();
             entries[0] = overtime_fixture::entry(r, app::MISYONIN).encode();
           },
-          ENTRY_MOVED_ON, "残業申請書"};
+          refused, "残業申請書"};
 }
 
-Action delete_request() {
+Action change_reason() {
+  return {"yamada", "PX40T01", OVERTIME, ENTRY_LABEL, [](Program& r) { r.click(REASON3).type("棚卸し\t").fkey(12); },
+          [](std::vector<std::string>& forms, std::vector<std::string>& entries) {
+            app::ZangyouShinseiTranRecord r = overtime_fixture::request(OVERTIME);
+            r.ZANGYOURIYUU[2] = plat::from_utf8("棚卸し");
+            forms[0] = r.encode();
+            entries[0] = overtime_fixture::entry(r, app::MISYONIN).encode();
+          },
+          FORM_CHANGED, "残業申請書"};
+}
+
+Action delete_request(const char* refused = ENTRY_MOVED_ON) {
   return {"yamada", "PX40T01", OVERTIME, ENTRY_LABEL, [](Program& r) { r.fkey(9); },
           [](std::vector<std::string>& forms, std::vector<std::string>& entries) {
             forms.erase(forms.begin());
             entries.erase(entries.begin());
           },
-          ENTRY_MOVED_ON, "残業申請書"};
+          refused, "残業申請書"};
+}
+
+// The applicant's change of his money form awaiting its approvers: a second purpose, or a third
+// line's description.
+Action change_money_form(int field, const char* typed, const std::function<void(app::KinShinseiTranRecord&)>& wins) {
+  return {"yamada", "PX40T02", AWAITING, MONEY_LABEL,
+          [field, typed](Program& r) { r.click(field).type(std::string(typed) + "\t").fkey(12); },
+          [wins](std::vector<std::string>& forms, std::vector<std::string>& entries) {
+            app::KinShinseiTranRecord k = money_form(AWAITING, {0, 0, 0});
+            wins(k);
+            forms[3] = k.encode();
+            entries[3] = money_entry(k, app::MISYONIN).encode();
+          },
+          FORM_CHANGED, "物品購入申請書"};
+}
+Action change_purpose() {
+  return change_money_form(PURPOSE2, "急ぎ", [](app::KinShinseiTranRecord& k) { k.MOKUTEKI[1] = plat::from_utf8("急ぎ"); });
+}
+Action change_line() {
+  return change_money_form(TEKIYOU3, "棚", [](app::KinShinseiTranRecord& k) { k.TEKIYOU[2] = plat::from_utf8("棚"); });
+}
+
+// The first approver rejects the money form awaiting its approvers.
+Action reject_money() {
+  return {"sato", "PX40J02", AWAITING, MONEY_LABEL, [](Program& r) { r.fkey(8); },
+          [](std::vector<std::string>& forms, std::vector<std::string>& entries) {
+            const app::KinShinseiTranRecord k = money_form(AWAITING, {9, 0, 0});
+            forms[3] = k.encode();
+            entries[3] = money_entry(k, app::KYAKKA).encode();
+          },
+          FORM_CHANGED, "物品購入申請書"};
 }
 
 Action reject_again() {
@@ -241,6 +288,13 @@ const Pair PAIRS[] = {
     {"the applicant's delete and an approval", delete_request(), approve("sato", 0, OVERTIME_MOVED_ON)},
     {"a rejection again and accounting's confirmation", reject_again(), confirm()},
     {"two accountants settle one advance", settle("keiri", 10000), settle("keiri2", 20000)},
+    // The applicant's own saves on two desktops, and his save after a rejection he has not seen:
+    // the later save is refused, never written over the earlier one.
+    {"the applicant's change on two desktops", change_hours(FORM_CHANGED), change_reason()},
+    {"a rejection and the applicant's change", reject("suzuki", 1), change_hours(FORM_CHANGED)},
+    {"the applicant's delete and his change on another desktop", delete_request(FORM_CHANGED), change_hours()},
+    {"the applicant's change of a money form on two desktops", change_purpose(), change_line()},
+    {"a money form's rejection and the applicant's change", reject_money(), change_purpose()},
 };
 
 TEST(TwoDesktops, ActOnOneRequestOneAfterTheOtherAtEveryStep) {

@@ -111,6 +111,7 @@ const Texts& texts() {
     x.ask_rebuild = plat::from_utf8("インデックスを作り直して修復しますか？（データファイルのレコードはそのまま使います）");
     x.restore_backup = plat::from_utf8("DataBaseフォルダをバックアップから戻してください");
     x.transaction_cut = plat::from_utf8("トランザクションファイルがレコードの途中で切れています");
+    x.folder_lost = plat::from_utf8("ファイルのあるフォルダのファイルサーバーに接続できないため、読み書きできません");
     return x;
   }();
   return t;
@@ -156,7 +157,14 @@ void show_stop_box(const std::string& text) {
 
 void show_file_box(const std::string& words, std::string_view file) { show_stop_box(words + "\r" + std::string(file)); }
 
-void show_failed_file(int error, std::string_view file) {
+void show_failed_file(int error, std::string_view file, bool written) {
+  QdbState& S = qdb_state();
+  if (error == plat::ERR_DEVICE_UNAVAILABLE) {
+    if (written) S.folder_lost = FolderLost::Written;
+    else if (S.folder_lost == FolderLost::No) S.folder_lost = FolderLost::Unwritten;
+    if (!S.keep_folder_lost) show_file_box(texts().folder_lost, file.empty() ? S.CATALOGUE_PATH : file);
+    return;
+  }
   if (error == plat::ERR_DISK_FULL) {
     show_file_box(texts().disk_full, file);
     return;
@@ -335,4 +343,13 @@ bool builds_key(const KeyDefinition& kd, std::string_view record, const uint8_t*
 }
 
 }  // namespace detail
+
+void QDB_KEEP_FOLDER_LOST(bool keep) {
+  QdbState& S = qdb_state();
+  S.keep_folder_lost = keep;
+  if (keep) S.folder_lost = FolderLost::No;
+}
+
+FolderLost QDB_FOLDER_LOST() { return qdb_state().folder_lost; }
+
 }  // namespace vmrdb

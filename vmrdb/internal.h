@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/coding.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "vmrdb/pager.h"
 #include "vmrdb/qdb.h"
@@ -127,6 +128,10 @@ struct QdbState {
   std::string failed_file;
   // Boxes that came up while a table was held, in order.
   std::vector<PendingBox> pending_boxes;
+  // A folder that could not be reached: kept from the box for the caller (QDB_KEEP_FOLDER_LOST),
+  // and what was met since the keeping began.
+  bool keep_folder_lost = false;
+  FolderLost folder_lost = FolderLost::No;
   // The open table's folder is a file server's (plat::FolderCache::Client: each desktop reads a
   // copy of its own), and so is the catalogue's. Decided once per folder (`server_folders`).
   // Such a table is read with plain reads once it is held, nothing of it is mapped, and what
@@ -253,6 +258,7 @@ struct Texts {
   // What the look at a table's files found (verify.cpp), and what helps.
   std::string index_broken, data_broken, header_broken, records_gone, records_changed, nodes_broken,
       entries_changed, keys_disagree, records_unlisted, records_lost, ask_rebuild, restore_backup, transaction_cut;
+  std::string folder_lost;  // the file server of a file cannot be reached
 };
 const Texts& texts();
 // Shows a box of the library, or, while a table is held, keeps it for when it is released.
@@ -272,8 +278,10 @@ bool own_batches_as_others();
 void show_stop_box(const std::string& text);
 // A box naming a file: the words, then the file on a line of its own.
 void show_file_box(const std::string& words, std::string_view file);
-// The box of a failed file operation: no space, or another error, and the file.
-void show_failed_file(int error, std::string_view file);
+// The box of a failed file operation: no space, a folder that cannot be reached, or another
+// error, and the file. A folder that cannot be reached is noted (`written`: by a batch that had
+// begun writing its table) and, while its caller keeps it, not shown.
+void show_failed_file(int error, std::string_view file, bool written = false);
 void show_wrong_password(bool catalogue);
 [[noreturn]] void end_program_now();
 // The internal-error box of the tree procedures.
@@ -315,6 +323,20 @@ void release_table();
 // the table was written and left for repair otherwise; then the box of the failure (`error`
 // with the noted file) and the boxes kept meanwhile.
 void abandon_table(int error);
+// Runs the work of a caller's selection, batch, key bound or transaction file: run-time error
+// ERR_DEVICE_UNAVAILABLE raised anywhere in it, where nothing else catches it (the catalogue,
+// the open), gives the table up as abandon_table does and answers `failed`; any other goes on
+// up as before.
+template <class R, class F>
+R unless_folder_lost(R failed, F&& work) {
+  try {
+    return work();
+  } catch (const plat::RuntimeError& e) {
+    if (e.number != plat::ERR_DEVICE_UNAVAILABLE) throw;
+    abandon_table(e.number);
+    return failed;
+  }
+}
 
 // Is the folder that holds `path` (a file's path, CP932) a file server's? Decided once per
 // folder (plat::folder_cache).

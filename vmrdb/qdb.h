@@ -189,6 +189,22 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 [[nodiscard]] float QDB_UPDATE(int16_t unused);
 [[nodiscard]] float QDB_DELETE(int16_t unused);
 
+// --- a DataBase folder that cannot be reached
+// A selection, batch, key bound or transaction file whose work meets run-time error
+// plat::ERR_DEVICE_UNAVAILABLE anywhere, its open and the catalogue included (the folder's file
+// server, or this machine's client of it, gone), fails as after a failed write: the table's
+// files closed, a batch that had begun writing left for the repair of the next open. A box
+// names the file, unless a caller keeps the loss to tell it in its own words, as only it knows
+// what its user lost: from QDB_KEEP_FOLDER_LOST(true) to QDB_KEEP_FOLDER_LOST(false) no box,
+// and QDB_FOLDER_LOST() tells what was met since the keeping began.
+enum class FolderLost {
+  No,
+  Unwritten,  // met only where nothing of a table was written yet
+  Written,    // met by a batch that had begun writing its table (its records either way)
+};
+void QDB_KEEP_FOLDER_LOST(bool keep);
+FolderLost QDB_FOLDER_LOST();
+
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to
 // wait_steps further steps: -1 held, 0 not held (not in the catalogue, or held elsewhere).

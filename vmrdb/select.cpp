@@ -362,13 +362,9 @@ int16_t search(int16_t key_number, std::span<const KeyRange> ranges, bool ext) {
   return finish_scan(scan);
 }
 
-}  // namespace
-
-// Builds a lower (mode 1) or upper bound of key `key_number` from field names and values;
-// -1 built, 0 table unknown or not openable, or a name met a blank slot.
-float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
-                   const std::vector<std::string>& names, const std::vector<std::string>& values,
-                   int16_t mode) {
+// The work of QDB_SET_KEYS.
+float set_keys(const std::string& table_name, int16_t key_number, IndexKey& key, const std::vector<std::string>& names,
+               const std::vector<std::string>& values, int16_t mode) {
   QdbState& S = qdb_state();
   key.assign(KEY_LENGTH, mode == 1 ? '\0' : '\xFF');
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
@@ -413,18 +409,28 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
   return done(-1);
 }
 
+}  // namespace
+
+// Builds a lower (mode 1) or upper bound of key `key_number` from field names and values;
+// -1 built, 0 table unknown or not openable, or a name met a blank slot.
+float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
+                   const std::vector<std::string>& names, const std::vector<std::string>& values,
+                   int16_t mode) {
+  return unless_folder_lost(0.0f, [&] { return set_keys(table_name, key_number, key, names, values, mode); });
+}
+
 // Copies the records whose key-k value lies between the bounds into the transaction file;
 // -1 done (possibly none), 0 no selection (the transaction file is then empty).
 float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
                          const IndexKey& upper) {
   const KeyRange range{lower, upper};
-  return select(table_name, key_number, {&range, 1}, false);
+  return unless_folder_lost(0.0f, [&] { return select(table_name, key_number, {&range, 1}, false); });
 }
 
 // As QDB_SELECT_RECORDS over several ranges in one hold of the table: the records of each
 // range in turn (a record met again is copied once); -1 done (possibly none), 0 no selection.
 float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number, const std::vector<KeyRange>& ranges) {
-  return select(table_name, key_number, ranges, false);
+  return unless_folder_lost(0.0f, [&] { return select(table_name, key_number, ranges, false); });
 }
 
 // As QDB_SELECT_RECORDS, keeping also every key field within its own part of the bounds;
@@ -432,7 +438,7 @@ float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number, const
 float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper) {
   const KeyRange range{lower, upper};
-  return select(table_name, key_number, {&range, 1}, true);
+  return unless_folder_lost(0.0f, [&] { return select(table_name, key_number, {&range, 1}, true); });
 }
 
 namespace detail {

@@ -506,9 +506,11 @@ void abandon_table(int error) {
   }
   const int failed = S.failed_error != 0 ? S.failed_error : error;
   const std::string file = S.failed_file;
+  const bool written = S.TABLE_WRITTEN;
   close_table_files();
-  if (!file.empty())
-    show_failed_file(failed, file);
+  // A folder that cannot be reached is told (or kept) with or without the file it met.
+  if (!file.empty() || failed == plat::ERR_DEVICE_UNAVAILABLE)
+    show_failed_file(failed, file, written);
   else if (S.pending_boxes.empty())
     show_internal_error(failed, 0, 0);
   show_pending_boxes();

@@ -1,0 +1,50 @@
+// A DataBase folder that cannot be reached during a piece of work on a request (work.h): its
+// file server, or this machine's client of it, gone (plat::ERR_DEVICE_UNAVAILABLE). Every read
+// and write of the folder fails from then on, so the piece of work stops; what its user needs to
+// hear is that the folder cannot be reached, and whether anything was saved, in one box. The
+// database would tell the lost folder in a box of its own at each read or write that met it,
+// knowing nothing of what the work had saved: while a piece of work runs, its maker keeps the
+// loss from the database (FolderLostKept) and tells it afterwards (tell_lost_folder).
+//
+// What the piece of work left, from its result and from what the database met:
+//   - nothing saved: the folder was lost before anything reached the tables (the hold's look
+//     at the work file, the checks, the work file's record), or what reached them was taken
+//     back;
+//   - put back later: a write failed before it began (the table could not be opened) and an
+//     earlier one could not be taken back: the slot stays, and the next holder of the number or
+//     the next start puts the work back, as the record of the failed write is not as the work
+//     leaves it;
+//   - not known: a write had begun when the folder was lost, or the failed write and those
+//     after it leave their records as they were (a register entry a change writes unchanged),
+//     and nothing could be taken back: the next holder keeps the work where every record is as
+//     the work leaves it, else puts it back.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "app/work.h"
+
+namespace app {
+
+// For its life, a folder that cannot be reached is kept from the database's boxes for its
+// maker; what was met is reset when it is made.
+class FolderLostKept {
+ public:
+  FolderLostKept();
+  ~FolderLostKept();
+  FolderLostKept(const FolderLostKept&) = delete;
+  FolderLostKept& operator=(const FolderLostKept&) = delete;
+};
+
+enum class LostFolder { No, NothingSaved, PutBackLater, NotKnown };
+
+// What a piece of work that did not end Done left, as above, while a FolderLostKept lives
+// (`work`: its result and `changes` its records; as made, and none, when write_work did not
+// run). No when the folder was reached throughout.
+LostFolder lost_folder(const WorkResult& work, std::span<const RecordChange> changes);
+
+// The one box of a lost folder (caption `caption`, OK, stop icon); nothing for No.
+void tell_lost_folder(LostFolder lost, std::string_view caption);
+
+}  // namespace app
