@@ -12,7 +12,9 @@ FolderLostKept::FolderLostKept() { vmrdb::QDB_KEEP_FOLDER_LOST(true); }
 
 FolderLostKept::~FolderLostKept() { vmrdb::QDB_KEEP_FOLDER_LOST(false); }
 
-LostFolder lost_folder(const WorkResult& work, std::span<const RecordChange> changes) {
+LostFolder lost_folder(HoldOutcome held, const WorkResult& work, std::span<const RecordChange> changes) {
+  // The hold's own look at the work file (its lock, its slots) met it: nothing was begun.
+  if (held == HoldOutcome::Unreachable) return LostFolder::NothingSaved;
   const vmrdb::FolderLost met = vmrdb::QDB_FOLDER_LOST();
   // The work file lies in the folder too: its own errors come in the work's result.
   if (met == vmrdb::FolderLost::No && work.error != plat::ERR_DEVICE_UNAVAILABLE) return LostFolder::No;

@@ -40,9 +40,9 @@ class FolderLostKept {
 enum class LostFolder { No, NothingSaved, PutBackLater, NotKnown };
 
 // What a piece of work that did not end Done left, as above, while a FolderLostKept lives
-// (`work`: its result and `changes` its records; as made, and none, when write_work did not
-// run). No when the folder was reached throughout.
-LostFolder lost_folder(const WorkResult& work, std::span<const RecordChange> changes);
+// (`held`: what its hold came to; `work`: its result and `changes` its records; as made, and
+// none, when write_work did not run). No when the folder was reached throughout.
+LostFolder lost_folder(HoldOutcome held, const WorkResult& work, std::span<const RecordChange> changes);
 
 // The one box of a lost folder (caption `caption`, OK, stop icon); nothing for No.
 void tell_lost_folder(LostFolder lost, std::string_view caption);

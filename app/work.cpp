@@ -121,13 +121,14 @@ int work_file(int& error) {
 
 // The bytes of every slot as the file holds them now (other desktops' writes included; a client
 // of a file server drops its own copy first, as the database does once it holds a table);
-// nullopt when they cannot be read.
-std::optional<std::string> read_slots(int fn) {
-  if (plat::folder_cache(WORK_FILE_PATH) == plat::FolderCache::Client && plat::refresh_file(fn) != 0) return std::nullopt;
-  const int64_t length = plat::file_length(fn);
-  if (length < 0) return std::nullopt;
+// nullopt, with the file layer's error in `error`, when they cannot be read.
+std::optional<std::string> read_slots(int fn, int& error) {
+  if (plat::folder_cache(WORK_FILE_PATH) == plat::FolderCache::Client && (error = plat::refresh_file(fn)) != 0)
+    return std::nullopt;
+  plat::FileStamp stamp;
+  if ((error = plat::file_stamp(fn, stamp)) != 0) return std::nullopt;
   std::string bytes;
-  if (plat::get_bytes(fn, 0, static_cast<size_t>(std::min<int64_t>(length, SLOTS * SLOT_BYTES)), bytes) != 0)
+  if ((error = plat::get_bytes(fn, 0, static_cast<size_t>(std::min<int64_t>(stamp.size, SLOTS * SLOT_BYTES)), bytes)) != 0)
     return std::nullopt;
   return bytes;
 }
@@ -352,9 +353,9 @@ enum class SlotsAbout {
 
 // Every slot under way about the number held (`number`) finished and cleared. A slot that cannot
 // be read, or is no piece of work on the number, leaves them all as they are: which of them came
-// first is not known.
-SlotsAbout finish_slots_about(int fn, const std::string& number, LeftSlot& left) {
-  const std::optional<std::string> all = read_slots(fn);
+// first is not known. `error`: the file layer's error of a work file that could not be read.
+SlotsAbout finish_slots_about(int fn, const std::string& number, LeftSlot& left, int& error) {
+  const std::optional<std::string> all = read_slots(fn, error);
   if (!all) return SlotsAbout::NotNow;
   std::vector<std::pair<int, Slot>> about;
   for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {
@@ -372,11 +373,12 @@ SlotsAbout finish_slots_about(int fn, const std::string& number, LeftSlot& left)
 }
 
 // This desktop's slot: the one it has, else the first clear one it can take (locked for the
-// rest of the run); -1 when none.
-int own_slot(int fn) {
+// rest of the run); -1 when none (`error`: the file layer's error of a work file that could not
+// be read).
+int own_slot(int fn, int& error) {
   AppState& st = state();
   if (st.WORK_SLOT >= 0) return st.WORK_SLOT;
-  const std::optional<std::string> all = read_slots(fn);
+  const std::optional<std::string> all = read_slots(fn, error);
   if (!all) return -1;
   for (int s = 0; s < SLOTS; ++s) {
     if (decode_slot(slot_of(*all, s))) continue;  // under way: its number's next holder clears it
@@ -408,11 +410,28 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
   hook(testing::WorkStep::Hold);
   int error = 0;
   const int fn = work_file(error);
-  if (fn == 0) return;  // NotPutBack: nothing can be put back, nor written whole
+  // A folder that cannot be reached is told as such (the screen says whether anything was saved);
+  // any other failure as one a later try may get past.
+  const auto failed = [this](int e) {
+    outcome_ = e == plat::ERR_DEVICE_UNAVAILABLE ? HoldOutcome::Unreachable : HoldOutcome::NotPutBack;
+  };
+  if (fn == 0) {  // nothing can be put back, nor written whole
+    failed(error);
+    return;
+  }
   lock_at_ = hold_offset(number_);
   const int64_t asked = plat::env().ticks();
   int looks = 0;
-  while (plat::lock_range(fn, lock_at_, 1, false) != 0) {
+  for (;;) {
+    const int locked = plat::lock_range(fn, lock_at_, 1, false);
+    if (locked == 0) break;
+    // Only another desktop's hold is waited for: a lock the file server cannot take now is not
+    // taken by waiting, and the user would be told of a desktop that is not there.
+    if (locked != plat::ERR_FILE_ACCESS) {
+      lock_at_ = 0;
+      failed(locked);
+      return;
+    }
     if (!wait || plat::env().ticks() - asked >= HOLD_WAIT_TICKS) {
       outcome_ = HoldOutcome::Busy;
       lock_at_ = 0;
@@ -422,7 +441,9 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
     plat::env().sleep10(1);
   }
   LeftSlot left;
-  if (const SlotsAbout found = finish_slots_about(fn, number_, left); found != SlotsAbout::Finished) {
+  error = 0;
+  if (const SlotsAbout found = finish_slots_about(fn, number_, left, error); found != SlotsAbout::Finished) {
+    failed(error);
     if (found == SlotsAbout::Left) {
       outcome_ = HoldOutcome::SlotLeft;
       note_refused(left);
@@ -448,7 +469,7 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     return r;
   }
   const int fn = work_file(r.error);
-  const int s = fn == 0 ? -1 : own_slot(fn);
+  const int s = fn == 0 ? -1 : own_slot(fn, r.error);
   if (s < 0) {
     if (r.error == 0) r.error = plat::ERR_FILE_ACCESS;
     return r;
@@ -512,6 +533,8 @@ void tell_hold(HoldOutcome outcome, std::string_view caption) {
   const FrameTexts& t = texts();
   if (outcome == HoldOutcome::Busy) plat::msgbox(t.WORK_BUSY, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::NotPutBack) plat::msgbox(t.WORK_NOT_PUT_BACK, plat::Buttons::Ok, plat::Icon::Stop, caption);
+  if (outcome == HoldOutcome::Unreachable)
+    plat::msgbox(t.FOLDER_LOST_NOTHING_SAVED, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::SlotLeft)
     plat::msgbox(t.WORK_SLOT_REFUSED + "\r" + left_slot_lines(refused()), plat::Buttons::Ok, plat::Icon::Stop, caption);
 }
@@ -532,7 +555,7 @@ void RECOVER_UNFINISHED_WORK() {
                  plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
     plat::end_program(1);
   }
-  const std::optional<std::string> all = read_slots(fn);
+  const std::optional<std::string> all = read_slots(fn, error);
   if (!all) return;
   std::vector<std::string> told;
   for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {

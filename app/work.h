@@ -120,6 +120,7 @@ enum class HoldOutcome {
               // table or the work file could not be read or written): a later try may
   SlotLeft,   // a slot about the number that this program cannot read, or that lists what no
               // piece of work on the number writes: it stays until the work file is mended
+  Unreachable,  // the DataBase folder could not be reached (plat::ERR_DEVICE_UNAVAILABLE)
 };
 
 // The hold of one request number, taken when made (`wait`: while another desktop holds it, for
@@ -176,8 +177,8 @@ struct WorkResult {
 [[nodiscard]] WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> changes);
 
 // The message of a hold not taken (Busy, NotPutBack; SlotLeft names the file, the number of the
-// latest hold refused so and what mends it) or of a work file that could not be written
-// (NotWritten): caption `caption`, OK, stop icon.
+// latest hold refused so and what mends it; Unreachable says that nothing was saved) or of a work
+// file that could not be written (NotWritten): caption `caption`, OK, stop icon.
 void tell_hold(HoldOutcome outcome, std::string_view caption);
 void tell_not_written(const WorkResult& result, std::string_view caption);
 

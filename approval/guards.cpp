@@ -83,7 +83,7 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
   const ApprovalTexts& tx = approval_texts();
   // A folder that cannot be reached stopped it, whatever stop it met: one box.
   if (stop != Stop::None)
-    if (const app::LostFolder lost = app::lost_folder(work, changes); lost != app::LostFolder::No) {
+    if (const app::LostFolder lost = app::lost_folder(held, work, changes); lost != app::LostFolder::No) {
       app::tell_lost_folder(lost, caption);
       return Guard::Stay;
     }

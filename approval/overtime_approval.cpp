@@ -188,7 +188,7 @@ void DECIDE(uint8_t decision) {
   }
   // A folder that cannot be reached stopped it, whatever stop it met: one box, the screen stays.
   if (stop != Stop::None)
-    if (const app::LostFolder lost = app::lost_folder(work, changes); lost != app::LostFolder::No)
+    if (const app::LostFolder lost = app::lost_folder(held, work, changes); lost != app::LostFolder::No)
       return app::tell_lost_folder(lost, tx().TITLE);
   switch (stop) {
     case Stop::None:

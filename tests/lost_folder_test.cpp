@@ -57,6 +57,13 @@ void lose_the_folder_in_the_register_write() {
   });
 }
 
+// The folder is lost before the hold, where the work file is opened anew (a run that had to let
+// it go): its open fails as the lost client's does, and nothing is waited for.
+void lose_the_folder_and_the_work_file() {
+  plat::close_file(app::state().WORK_FILENO);
+  lose_the_folder();
+}
+
 void folder_back() {
   app::testing::set_work_hook(nullptr);
   plat::set_open_fault_seam(nullptr);
@@ -92,6 +99,8 @@ TEST(LostFolder, APieceOfWorkThatLosesTheFolderTellsItInOneBoxAndWhetherAnything
     Tables after;      // what the next start finds, the folder back
   };
   const Case cases[] = {
+      {"the applicant's change, at its hold", "yamada", change_hours, WorkStep::Hold, 0,
+       lose_the_folder_and_the_work_file, NOTHING_SAVED, cp("残業申請書"), true, seeded()},
       {"the applicant's change, before its checks", "yamada", change_hours, WorkStep::Held, 0, lose_the_folder,
        NOTHING_SAVED, cp("残業申請書"), true, seeded()},
       {"the applicant's change, before its first write", "yamada", change_hours, WorkStep::Write, 1, lose_the_folder,
