@@ -118,6 +118,21 @@ TEST_F(Lock, NoAnswerEndsTheProgram) {
   EXPECT_EQ(flag_in_file(), 1);
 }
 
+// The five waits before the question are five seconds by the clock, however long each look
+// takes: here every look costs a tick more than its own sleep, as on a busy machine.
+TEST_F(Lock, TheWaitBeforeTheQuestionIsFiveSecondsByTheClock) {
+  start_holder(true);
+  open_database();
+  const int64_t start = env.ticks();
+  for (int64_t t = start + 1; t < start + 2000; t += 2) env.at(t, [this] { env.sleep10(1); });
+  env.answer_boxes({plat::ANSWER_NO});
+  EXPECT_THROW((void)QDB_INSERT_RECORDS("T"), plat::ProgramExit);  // No ends the program at once
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text, question());
+  EXPECT_GE(env.ticks() - start, 500);
+  EXPECT_LT(env.ticks() - start, 510);
+}
+
 // The flag clears in the second of two waits: the open goes on without the question, as soon
 // as it clears (a wait looks again every 10 ms), not a second later.
 TEST_F(Lock, FlagClearedDuringTheWaitsNeedsNoQuestion) {

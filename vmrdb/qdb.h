@@ -207,7 +207,8 @@ FolderLost QDB_FOLDER_LOST();
 
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to
-// wait_steps further steps: -1 held, 0 not held (not in the catalogue, or held elsewhere).
+// wait_steps ticks of 10 ms of the platform's clock: -1 held, 0 not held (not in the catalogue,
+// or held elsewhere).
 [[nodiscard]] int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps);
 void QDB_TABLE_UNLOCK(const std::string& table_name);
 

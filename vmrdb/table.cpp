@@ -81,12 +81,15 @@ constexpr int STALE_NAME_LOOKS = 300;
 // One wait of the open: 1 second on the platform clock, looking again every 10 ms until
 // `over` says the wait is over. Another desktop that keeps the table busy frees it only for
 // moments between its batches (on a file server a batch takes some tenths of a second), and a
-// look once a second would find it held every time.
+// look once a second would find it held every time. Measured by the clock, not by the looks: on a
+// busy machine each look takes longer than its 10 ms, and a hundred of them would stretch the
+// five seconds before the lock question to many more.
 void wait_one_second(const std::function<bool()>& over) {
-  for (int step = 0; step < 100; ++step) {
+  const int64_t from = plat::env().ticks();
+  do {
     plat::env().sleep10(1);
     if (over()) return;
-  }
+  } while (plat::env().ticks() - from < 100);
 }
 
 bool fits_path_field(const std::string& path) {

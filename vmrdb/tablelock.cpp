@@ -22,9 +22,11 @@ int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps) {
   QdbState& S = qdb_state();
   if (QDB_OPEN_RECORD(table_name) == 0) return 0;
   const int64_t at = TABLE_LOCK_OFFSET + S.CATALOGUE_BLOCK;
-  for (int step = 0;; ++step) {
+  // The wait is measured by the clock: looks that a busy machine makes slow do not stretch it.
+  const int64_t from = plat::env().ticks();
+  for (;;) {
     if (plat::lock_range(S.CATALOGUE_FILENO, at, 1, false) == 0) return -1;
-    if (step >= wait_steps) return 0;
+    if (plat::env().ticks() - from >= wait_steps) return 0;
     plat::env().sleep10(1);
   }
 }
