@@ -6,7 +6,8 @@
 //
 // The program runs in a child (this binary again on the session's display, one disabled test);
 // the user is a timer of the child that looks at the active window and hands its clicks and keys
-// to xdotool. The helpers are the programs as built.
+// to xdotool, and lets xdotool end before it gives more or goes on (see given). The helpers are
+// the programs as built.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -53,6 +54,13 @@ std::unique_ptr<testsupport::Background> xdotool(const std::vector<std::string>&
   EXPECT_EQ(plat::write_whole_file(file, script), 0);
   return std::make_unique<testsupport::Background>(std::vector<std::string>{"xdotool", file});
 }
+
+// Whether xdotool has given all of the user's input: it has ended. Stopped before that (its object
+// dropped or replaced) it leaves the key or button it pressed last held down on the display. A
+// helper closes at the press of Alt+F4, while xdotool has still to let F4 go: the window
+// manager's grab of Alt+F4, which lasts until F4 is let go, would then take every key typed
+// afterwards, the next helper's Alt+F4 included, and that helper would never close.
+bool given(const std::unique_ptr<testsupport::Background>& input) { return !input || !input->running(); }
 
 // xdotool's --sync waits for the pointer to move: to the place where it stands already it waits
 // in vain (15 s) before it goes on. Each click of these tests therefore goes somewhere else than
@@ -132,6 +140,7 @@ void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, 
     enum { WAIT_FOR_HELPER, RESTORING, CLICKED, SETTLING, CLOSED } phase = WAIT_FOR_HELPER;
     bool came_up = false;
     std::string helper;       // its window
+    int restores = 0;         // double clicks given on its title bar
     Settling settling;
     std::string main_window;  // the main window's log once the clicks have arrived
     bool stayed = false;      // the helper the active window then
@@ -147,15 +156,17 @@ void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, 
   };
   // A double click on the title bar restores a maximised window under openbox. The number of
   // desktops asked for after it tells when openbox has handled it: a double click that it did not
-  // take for one (the machine too slow between the clicks) is given again.
+  // take for one (the machine too slow between the clicks) is given again, a little aside from
+  // the last one.
   auto restore = [seen, d] {
     const testsupport::WindowPlace p = testsupport::window_place(*d);
-    seen->input = xdotool({at(p.available_w / 2, 8), "click --repeat 2 1",
+    seen->input = xdotool({at(p.available_w / 2 + 20 * (seen->restores++ % 2), 8), "click --repeat 2 1",
                            "set_num_desktops " + std::to_string(++seen->settling.desktops)});
     seen->phase = Seen::RESTORING;
   };
   user(
       [seen, caption_utf8, click_main_window, restore] {
+        if (!given(seen->input)) return true;
         switch (seen->phase) {
           case Seen::WAIT_FOR_HELPER:
             seen->helper = active_window();
@@ -193,6 +204,7 @@ void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, 
       [] { testsupport::end_child_programs(); });
   const int code = desk.run_and_wait(program, args);
   seen->phase = Seen::CLOSED;
+  EXPECT_TRUE(testsupport::wait_until([seen] { return given(seen->input); })) << "xdotool never ended";
   EXPECT_TRUE(seen->came_up) << "the helper's window never was the active window";
   EXPECT_EQ(seen->main_window, "r") << "the main window took the press ('p') or the activation ('a')";
   EXPECT_TRUE(seen->stayed) << "the helper's window was not the active window after the clicks";
@@ -262,6 +274,7 @@ TEST(RealDesktop, DISABLED_ABoxStaysActiveWhenTheMainWindowIsClicked) {
   plat::DesktopEnv* d = &desk;
   user(
       [seen, d, caption] {
+        if (!given(seen->input)) return true;
         switch (seen->phase) {
           case Seen::WAIT_FOR_BOX:
             if (active_window_name() != caption) return true;
@@ -288,6 +301,7 @@ TEST(RealDesktop, DISABLED_ABoxStaysActiveWhenTheMainWindowIsClicked) {
       },
       [] { testsupport::close_box(); });
   EXPECT_EQ(desk.message_box("?", plat::Buttons::OkCancel, plat::Icon::Question, caption), plat::ANSWER_OK);
+  EXPECT_TRUE(testsupport::wait_until([seen] { return given(seen->input); })) << "xdotool never ended";
   EXPECT_EQ(seen->main_window, "r") << "the main window took the press ('p') or the activation ('a')";
   EXPECT_TRUE(seen->stayed) << "the box was not the active window after the click";
   EXPECT_EQ(desk.take_press(), 0);
