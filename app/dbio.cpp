@@ -75,11 +75,9 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   for (int64_t n = 1; n <= count; ++n) {
     if (plat::get_record(fn, n, rec) != 0) {
       result.records.clear();
-      result.places.clear();
       return result;
     }
     result.records.push_back(rec);
-    result.places.push_back(vmrdb::QDB_LAST_SELECT_PLACE(n));
   }
   result.outcome = result.records.empty() ? ReadOutcome::None : ReadOutcome::Records;
   return result;

@@ -13,7 +13,6 @@
 // deletes it (the library empties it after a batch it applied).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,6 @@ enum class ReadOutcome {
 struct ReadResult {
   ReadOutcome outcome = ReadOutcome::Failed;
   std::vector<std::string> records;  // whole records in key order, plain
-  // By record, where its stored bytes lie in the table's data file (QDB_LAST_SELECT_PLACE).
-  std::vector<int64_t> places;
 };
 
 // The records whose key `key` holds exactly the given values (parts not named range over

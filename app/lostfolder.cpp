@@ -12,6 +12,11 @@ FolderLostKept::FolderLostKept() { vmrdb::QDB_KEEP_FOLDER_LOST(true); }
 
 FolderLostKept::~FolderLostKept() { vmrdb::QDB_KEEP_FOLDER_LOST(false); }
 
+namespace {
+
+enum class LostFolder { No, NothingSaved, PutBackLater, NotKnown };
+
+// What the piece of work left (lostfolder.h).
 LostFolder lost_folder(HoldOutcome held, const WorkResult& work, std::span<const RecordChange> changes) {
   // The hold's own look at the work file (its lock, its slots) met it: nothing was begun.
   if (held == HoldOutcome::Unreachable) return LostFolder::NothingSaved;
@@ -27,13 +32,19 @@ LostFolder lost_folder(HoldOutcome held, const WorkResult& work, std::span<const
   return LostFolder::NotKnown;
 }
 
-void tell_lost_folder(LostFolder lost, std::string_view caption) {
+}  // namespace
+
+bool tell_lost_folder(HoldOutcome held, const WorkResult& work, std::span<const RecordChange> changes,
+                      std::string_view caption) {
+  const LostFolder lost = lost_folder(held, work, changes);
   const FrameTexts& t = texts();
   const std::string* text = lost == LostFolder::NothingSaved   ? &t.FOLDER_LOST_NOTHING_SAVED
                             : lost == LostFolder::PutBackLater ? &t.FOLDER_LOST_PUT_BACK_LATER
                             : lost == LostFolder::NotKnown     ? &t.FOLDER_LOST_NOT_KNOWN
                                                                : nullptr;
-  if (text != nullptr) plat::msgbox(*text, plat::Buttons::Ok, plat::Icon::Stop, caption);
+  if (text == nullptr) return false;
+  plat::msgbox(*text, plat::Buttons::Ok, plat::Icon::Stop, caption);
+  return true;
 }
 
 }  // namespace app

@@ -37,14 +37,12 @@ class FolderLostKept {
   FolderLostKept& operator=(const FolderLostKept&) = delete;
 };
 
-enum class LostFolder { No, NothingSaved, PutBackLater, NotKnown };
-
-// What a piece of work that did not end Done left, as above, while a FolderLostKept lives
-// (`held`: what its hold came to; `work`: its result and `changes` its records; as made, and
-// none, when write_work did not run). No when the folder was reached throughout.
-LostFolder lost_folder(HoldOutcome held, const WorkResult& work, std::span<const RecordChange> changes);
-
-// The one box of a lost folder (caption `caption`, OK, stop icon); nothing for No.
-void tell_lost_folder(LostFolder lost, std::string_view caption);
+// The one box of a lost folder for a piece of work that did not end Done, while a FolderLostKept
+// lives, saying what it left, as above (`held`: what its hold came to; `work`: its result and
+// `changes` its records; as made, and none, when write_work did not run; caption `caption`, OK,
+// stop icon): true when told, false (nothing shown) when the folder was reached throughout and
+// the caller tells what stopped the work.
+bool tell_lost_folder(HoldOutcome held, const WorkResult& work, std::span<const RecordChange> changes,
+                      std::string_view caption);
 
 }  // namespace app

@@ -440,8 +440,9 @@ void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYAINMST_READ, KEY_SCREEN);
 // completed write an empty screen in state 1, mode 新規.
 void RECORD_SAVE() {
   const int16_t mode = maint::read_mode(RADIOS);
-  if (mode != maint::MODE_DELETE && INPUT_CHECK(2) == 0) return;
-  if (mode != maint::MODE_DELETE && maint::check_numbers(syain_texts().LAYOUT, syain_texts().TITLE) == 0) return;
+  if (mode != maint::MODE_DELETE &&
+      (INPUT_CHECK(2) == 0 || maint::check_numbers(syain_texts().LAYOUT, syain_texts().TITLE) == 0))
+    return;
   if ((mode == maint::MODE_NEW || mode == maint::MODE_UPDATE) && SYAINMST_LOGINNAMECHECK() == -1) {
     plat::msgbox(syain_texts().LOGIN_NAME_IN_USE, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
     return VMR_SETFOCUS(LOGIN_NAME);

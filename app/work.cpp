@@ -14,6 +14,7 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "vmrdb/qdb.h"
 
 namespace app {
 
@@ -152,21 +153,8 @@ struct Slot {
 // could do with such a slot is known to be right (writing it back could rewrite another request
 // or an employee), and waiting changes nothing: the slot stays until the work file is mended, and
 // every piece of work on the number is refused meanwhile with the words that say how.
-enum class LeftWhy { Unreadable, NotItsRequest };
-struct LeftSlot {
-  std::string number;
-  LeftWhy why = LeftWhy::Unreadable;
-};
-// The slot the latest hold was refused over (HoldOutcome::SlotLeft), kept for tell_hold.
-void note_refused(const LeftSlot& left) {
-  AppState& st = state();
-  st.WORK_LEFT_NUMBER = left.number;
-  st.WORK_LEFT_UNREADABLE = left.why == LeftWhy::Unreadable;
-}
-LeftSlot refused() {
-  const AppState& st = state();
-  return {st.WORK_LEFT_NUMBER, st.WORK_LEFT_UNREADABLE ? LeftWhy::Unreadable : LeftWhy::NotItsRequest};
-}
+// The slot left is noted in the application state (WORK_LEFT_NUMBER, WORK_LEFT_UNREADABLE) for
+// the words that tell it (left_slot_lines).
 
 // The slot's record, or nullopt for a clear (or torn) slot.
 std::optional<Slot> decode_slot(std::string_view b) {
@@ -258,13 +246,15 @@ struct Stored {
 };
 
 // The record of one change as stored now; nullopt when the table cannot be read (or does not
-// tell where the record lies).
+// tell where the record lies). The read is a selection of its own, so the library's latest
+// selection is this one.
 std::optional<Stored> stored_now(const RecordChange& c) {
   ReadResult r = read_key1_of(*c.table, c.before.empty() ? c.after : c.before);
   if (r.outcome == ReadOutcome::Failed) return std::nullopt;
   if (r.outcome == ReadOutcome::None) return Stored{};
-  if (r.places.empty() || r.places.front() < 0) return std::nullopt;
-  return Stored{std::move(r.records.front()), r.places.front()};
+  const int64_t at = vmrdb::QDB_LAST_SELECT_PLACE(1);
+  if (at < 0) return std::nullopt;
+  return Stored{std::move(r.records.front()), at};
 }
 
 // Is `now`, stored at `at` in the data file, what a rewrite in place from `before` to `after`
@@ -348,13 +338,13 @@ bool take_back(std::span<const RecordChange> changes) {
 enum class SlotsAbout {
   Finished,  // every one finished and cleared (or none)
   NotNow,    // a table or the work file could not be read or written: a later hold may finish them
-  Left,      // one stays (`left`): nothing was written from any of them
+  Left,      // one stays (noted in the application state): nothing was written from any of them
 };
 
 // Every slot under way about the number held (`number`) finished and cleared. A slot that cannot
 // be read, or is no piece of work on the number, leaves them all as they are: which of them came
 // first is not known. `error`: the file layer's error of a work file that could not be read.
-SlotsAbout finish_slots_about(int fn, const std::string& number, LeftSlot& left, int& error) {
+SlotsAbout finish_slots_about(int fn, const std::string& number, int& error) {
   const std::optional<std::string> all = read_slots(fn, error);
   if (!all) return SlotsAbout::NotNow;
   std::vector<std::pair<int, Slot>> about;
@@ -362,7 +352,8 @@ SlotsAbout finish_slots_about(int fn, const std::string& number, LeftSlot& left,
     std::optional<Slot> slot = decode_slot(slot_of(*all, s));
     if (!slot || slot->number != number) continue;
     if (!slot->readable || !about_its_request(*slot)) {
-      left = {number, slot->readable ? LeftWhy::NotItsRequest : LeftWhy::Unreadable};
+      state().WORK_LEFT_NUMBER = number;
+      state().WORK_LEFT_UNREADABLE = !slot->readable;
       return SlotsAbout::Left;
     }
     about.emplace_back(s, std::move(*slot));
@@ -440,14 +431,10 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
     hook(testing::WorkStep::HoldWait, ++looks);
     plat::env().sleep10(1);
   }
-  LeftSlot left;
   error = 0;
-  if (const SlotsAbout found = finish_slots_about(fn, number_, left, error); found != SlotsAbout::Finished) {
+  if (const SlotsAbout found = finish_slots_about(fn, number_, error); found != SlotsAbout::Finished) {
     failed(error);
-    if (found == SlotsAbout::Left) {
-      outcome_ = HoldOutcome::SlotLeft;
-      note_refused(left);
-    }
+    if (found == SlotsAbout::Left) outcome_ = HoldOutcome::SlotLeft;
     plat::unlock_range(fn, lock_at_, 1);
     lock_at_ = 0;
     return;
@@ -520,10 +507,11 @@ namespace {
 // slot it can read, those it meets after telling this one too, so the file moved once the
 // desktops have ended takes with it no work a start could still finish. The request itself may
 // hold what another program left half done: its user looks at it.
-std::string left_slot_lines(const LeftSlot& left) {
+std::string left_slot_lines() {
   const FrameTexts& t = texts();
-  return (left.why == LeftWhy::Unreadable ? t.WORK_SLOT_UNREADABLE : t.WORK_SLOT_NOT_ITS_REQUEST) + "\r" +
-         t.WORK_SLOT_FILE + WORK_FILE_PATH + "\r" + t.WORK_SLOT_NUMBER + plat::trim(left.number) + "\r" +
+  const AppState& st = state();
+  return (st.WORK_LEFT_UNREADABLE ? t.WORK_SLOT_UNREADABLE : t.WORK_SLOT_NOT_ITS_REQUEST) + "\r" +
+         t.WORK_SLOT_FILE + WORK_FILE_PATH + "\r" + t.WORK_SLOT_NUMBER + plat::trim(st.WORK_LEFT_NUMBER) + "\r" +
          t.WORK_SLOT_MEND;
 }
 
@@ -536,7 +524,7 @@ void tell_hold(HoldOutcome outcome, std::string_view caption) {
   if (outcome == HoldOutcome::Unreachable)
     plat::msgbox(t.FOLDER_LOST_NOTHING_SAVED, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::SlotLeft)
-    plat::msgbox(t.WORK_SLOT_REFUSED + "\r" + left_slot_lines(refused()), plat::Buttons::Ok, plat::Icon::Stop, caption);
+    plat::msgbox(t.WORK_SLOT_REFUSED + "\r" + left_slot_lines(), plat::Buttons::Ok, plat::Icon::Stop, caption);
 }
 
 void tell_not_written(const WorkResult& result, std::string_view caption) {
@@ -566,7 +554,7 @@ void RECOVER_UNFINISHED_WORK() {
     RequestHold hold(seen->number, false);
     if (hold.outcome() == HoldOutcome::SlotLeft && std::find(told.begin(), told.end(), seen->number) == told.end()) {
       told.push_back(seen->number);
-      plat::msgbox(left_slot_lines(refused()), plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+      plat::msgbox(left_slot_lines(), plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
     }
   }
 }

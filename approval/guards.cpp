@@ -82,11 +82,7 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
   }
   const ApprovalTexts& tx = approval_texts();
   // A folder that cannot be reached stopped it, whatever stop it met: one box.
-  if (stop != Stop::None)
-    if (const app::LostFolder lost = app::lost_folder(held, work, changes); lost != app::LostFolder::No) {
-      app::tell_lost_folder(lost, caption);
-      return Guard::Stay;
-    }
+  if (stop != Stop::None && app::tell_lost_folder(held, work, changes, caption)) return Guard::Stay;
   switch (stop) {
     case Stop::None:
       if (written) app::state().KINSHINSEITRAN_REC = *written;

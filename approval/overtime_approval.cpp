@@ -187,9 +187,7 @@ void DECIDE(uint8_t decision) {
     }
   }
   // A folder that cannot be reached stopped it, whatever stop it met: one box, the screen stays.
-  if (stop != Stop::None)
-    if (const app::LostFolder lost = app::lost_folder(held, work, changes); lost != app::LostFolder::No)
-      return app::tell_lost_folder(lost, tx().TITLE);
+  if (stop != Stop::None && app::tell_lost_folder(held, work, changes, tx().TITLE)) return;
   switch (stop) {
     case Stop::None:
       app::state().LIST_REFRESH_FLAG = 1;

@@ -195,10 +195,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
   if (stop == Stop::None) return SaveEnd::Done;
   // A folder that cannot be reached stopped it, whatever stop it met: one box, the screen as it
   // is with what was typed.
-  if (const app::LostFolder lost = app::lost_folder(held, work, changes); lost != app::LostFolder::No) {
-    app::tell_lost_folder(lost, s.caption);
-    return SaveEnd::Stay;
-  }
+  if (app::tell_lost_folder(held, work, changes, s.caption)) return SaveEnd::Stay;
   switch (stop) {
     case Stop::None:
       return SaveEnd::Done;

@@ -102,20 +102,26 @@ std::string from_utf8(std::string_view utf8, bool* lossless) {
   return convert(from_utf8_conv(), utf8, "", false, lossless);
 }
 
+size_t utf8_char_length(std::string_view s, size_t at) {
+  const auto b = static_cast<uint8_t>(s[at]);
+  size_t n;
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) n = 2;
+  else if (b >= 0xE0 && b <= 0xEF) n = 3;
+  else if (b >= 0xF0 && b <= 0xF4) n = 4;
+  else return 0;
+  if (at + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<uint8_t>(s[at + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
 bool looks_like_utf8(std::string_view s) {
   bool high = false;
   for (size_t i = 0; i < s.size();) {
-    uint8_t b = static_cast<uint8_t>(s[i]);
-    size_t n;
-    if (b < 0x80) { ++i; continue; }
-    high = true;
-    if (b >= 0xC2 && b <= 0xDF) n = 2;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4;
-    else return false;
-    if (i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+    const size_t n = utf8_char_length(s, i);
+    if (n == 0) return false;
+    high = high || n > 1;
     i += n;
   }
   return high;

@@ -25,6 +25,9 @@ std::string from_utf8(std::string_view utf8, bool* lossless = nullptr);
 
 // True when the text is valid UTF-8 and holds at least one byte above 0x7F.
 bool looks_like_utf8(std::string_view bytes);
+// The length of the valid UTF-8 character that starts at byte `at` of `s` (1 to 4), 0 when none
+// starts there.
+size_t utf8_char_length(std::string_view s, size_t at);
 
 // The text padded with half-width blanks, or cut, to exactly n bytes (cut by bytes: a
 // two-byte character may lose its second byte, as fixed-width record fields do).

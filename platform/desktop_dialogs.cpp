@@ -107,7 +107,7 @@ int way_out(Buttons buttons) {
   return ANSWER_OK;
 }
 
-// A button of a box with the system's own text, and the answer it gives.
+// A button of a box: the caption it shows and the answer it gives.
 struct Choice {
   QMessageBox::StandardButton button;
   const char* label;

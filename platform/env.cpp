@@ -324,18 +324,7 @@ const MenuDef* Env::menu_of_item(std::string_view item) const {
 
 namespace {
 
-// The length of the UTF-8 character that starts at `at`: 1 for a byte that starts none (a byte
-// of a name that is no UTF-8), which is then a character of its own.
-size_t utf8_length(std::string_view s, size_t at) {
-  const auto b = static_cast<unsigned char>(s[at]);
-  const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (n == 0 || at + n > s.size()) return 1;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[at + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
-// The code of a whole UTF-8 character (utf8_length); U+FFFD for a lone byte above 7Fh.
+// The code of a whole UTF-8 character (utf8_char_length); U+FFFD for a lone byte above 7Fh.
 char32_t utf8_code(std::string_view c) {
   const auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(c[i])); };
   switch (c.size()) {
@@ -356,7 +345,8 @@ std::string refused_name_text(std::string_view system_path) {
   std::vector<std::string_view> lacked;
   bool more = false;
   for (size_t at = 0, n = 0; at < system_path.size(); at += n) {
-    n = utf8_length(system_path, at);
+    // A byte that starts no UTF-8 character (a name that is no UTF-8) is a character of its own.
+    n = std::max<size_t>(1, utf8_char_length(system_path, at));
     const std::string_view c = system_path.substr(at, n);
     // One character at a time: CP932 keeps no state from one character to the next, so the
     // characters that fail alone are those that make the whole path fail.
