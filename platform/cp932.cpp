@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -210,11 +212,52 @@ std::string upper_ascii(std::string_view text) {
 
 namespace {
 
-// The first UTF-8 character of s.
-std::string_view first_utf8_char(std::string_view s) {
-  const auto b = static_cast<unsigned char>(s[0]);
-  const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-  return s.substr(0, n);
+// The pairs of width_pairs(), from their Unicode forms.
+std::vector<std::pair<std::string, std::string>> build_width_pairs() {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const auto pair = [&pairs](std::string_view full, std::string_view half) {
+    pairs.emplace_back(from_utf8(full), from_utf8(half));
+  };
+  pair("\u3000", " ");
+  // The signs whose full-width form in the JIS set of CP932 is another character than U+FF01 to
+  // U+FF5E (CP932 holds those only as vendor additions, or not as these): first, as the form
+  // to_full_width writes.
+  pair("￥", "\\");
+  pair("’", "'");
+  pair("”", "\"");
+  pair("‘", "`");
+  pair("￣", "~");
+  // U+FF01 to U+FF5E are the full-width forms of 21h to 7Eh.
+  for (int c = 0x21; c <= 0x7E; ++c) {
+    const char32_t u = 0xFF00 + (c - 0x20);
+    const std::string utf8{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (u & 0x3F))};
+    pair(utf8, std::string(1, static_cast<char>(c)));
+  }
+  // Katakana and punctuation in the order of the half-width bytes A1h to DFh, then the voiced
+  // and semi-voiced katakana with the half-width character and mark they are made of.
+  const struct {
+    std::string_view full, half;
+    int half_chars;  // the half-width characters of each full-width one
+  } runs[] = {
+      {"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+       "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜",
+       "｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝﾞﾟ", 1},
+      {"ガギグゲゴザジズゼゾダヂヅデドバビブベボヴ", "ｶﾞｷﾞｸﾞｹﾞｺﾞｻﾞｼﾞｽﾞｾﾞｿﾞﾀﾞﾁﾞﾂﾞﾃﾞﾄﾞﾊﾞﾋﾞﾌﾞﾍﾞﾎﾞｳﾞ", 2},
+      {"パピプペポ", "ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ", 2},
+  };
+  for (const auto& run : runs) {
+    std::string_view full = run.full, half = run.half;
+    while (!full.empty()) {
+      const size_t f = utf8_char_length(full, 0);
+      size_t h = 0;
+      for (int k = 0; k < run.half_chars; ++k) h += utf8_char_length(half, h);
+      pair(full.substr(0, f), half.substr(0, h));
+      full.remove_prefix(f);
+      half.remove_prefix(h);
+    }
+  }
+  return pairs;
 }
 
 struct FullWidthTable {
@@ -223,53 +266,23 @@ struct FullWidthTable {
   std::string voiced[0xDF - 0xA1 + 1][2];
 };
 
+// The first full-width form width_pairs() lists for each half-width character.
 FullWidthTable build_full_width_table() {
   FullWidthTable t;
-  t.single[0x20] = from_utf8("\u3000");
-  // U+FF01 to U+FF5E are the full-width forms of 21h to 7Eh.
-  for (int c = 0x21; c <= 0x7E; ++c) {
-    const char32_t u = 0xFF00 + (c - 0x20);
-    const std::string utf8{static_cast<char>(0xE0 | (u >> 12)),
-                           static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                           static_cast<char>(0x80 | (u & 0x3F))};
-    t.single[c] = from_utf8(utf8);
-  }
-  // The signs whose full-width form in the JIS set of CP932 is another character than
-  // U+FF01 to U+FF5E (those exist in CP932 only as vendor additions or not as these).
-  t.single['\\'] = from_utf8("￥");
-  t.single['\''] = from_utf8("’");
-  t.single['"'] = from_utf8("”");
-  t.single['`'] = from_utf8("‘");
-  t.single['~'] = from_utf8("￣");
-  // Katakana and punctuation in the order of the half-width bytes A1h to DFh.
-  std::string_view order =
-      "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
-      "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
-  for (int b = 0xA1; !order.empty(); ++b) {
-    const std::string_view c = first_utf8_char(order);
-    t.single[b] = from_utf8(c);
-    order.remove_prefix(c.size());
-  }
-  const struct {
-    std::string_view base, marked;
-    int mark;
-  } marks[] = {
-      {"ｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾊﾋﾌﾍﾎｳ", "ガギグゲゴザジズゼゾダヂヅデドバビブベボヴ", 0},
-      {"ﾊﾋﾌﾍﾎ", "パピプペポ", 1},
-  };
-  for (const auto& m : marks) {
-    const std::string base = from_utf8(m.base);
-    std::string_view marked = m.marked;
-    for (const char b : base) {
-      const std::string_view c = first_utf8_char(marked);
-      t.voiced[static_cast<uint8_t>(b) - 0xA1][m.mark] = from_utf8(c);
-      marked.remove_prefix(c.size());
-    }
+  for (const auto& [full, half] : width_pairs()) {
+    const auto b = static_cast<uint8_t>(half[0]);
+    std::string& form = half.size() == 1 ? t.single[b] : t.voiced[b - 0xA1][static_cast<uint8_t>(half[1]) - 0xDE];
+    if (form.empty()) form = full;
   }
   return t;
 }
 
 }  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& width_pairs() {
+  static const std::vector<std::pair<std::string, std::string>> pairs = build_width_pairs();
+  return pairs;
+}
 
 std::string to_full_width(std::string_view text) {
   static const FullWidthTable table = build_full_width_table();

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -56,6 +58,13 @@ size_t whole_char_length(std::string_view text);
 
 // ASCII upper case (a-z only; two-byte characters are left whole).
 std::string upper_ascii(std::string_view text);
+
+// The full-width characters that have a half-width form, each with it, as pairs (full-width,
+// half-width) of CP932 text: the blank, letters, digits and signs (\ ' " ` ~ twice: the JIS forms
+// ￥ ’ ” ‘ ￣ first, then ＼ ＇ ＂ ｀ ～), the katakana and punctuation A1h to DFh, and the voiced
+// and semi-voiced katakana with the two half-width characters they are made of (ガ, ｶﾞ). The one
+// table both directions are made from: to_full_width, and the field editor's half-width forms.
+const std::vector<std::pair<std::string, std::string>>& width_pairs();
 
 // The full-width form of every half-width character: the blank, letters, digits and signs
 // (with the JIS forms ￥ ’ ” ‘ ￣ for \ ' " ` ~) and the katakana A1h to DFh, a katakana
