@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 # First of all: the program is a desktop window. Without a desktop session it could only fail
 # after the whole set-up and build.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: varnelapp needs a desktop session, and neither DISPLAY nor WAYLAND_DISPLAY is set: start this command in a terminal of the desktop (or, to try it on a virtual screen with a window manager, whose close box ends the print preview: apt-get install xvfb xauth openbox, then xvfb-run -a -s '-screen 0 1280x1024x24' sh -c 'openbox >/dev/null 2>&1 & exec $0')" >&2
+  echo "run: varnelapp needs a desktop session, and neither DISPLAY nor WAYLAND_DISPLAY is set: start this command in a terminal of the desktop (or, to try it on a virtual screen with a window manager, whose close box ends the print preview: apt-get update && apt-get install -y --no-install-recommends xvfb xauth openbox (as root), then xvfb-run -a -s '-screen 0 1280x1024x24' sh -c 'openbox >/dev/null 2>&1 & exec $0')" >&2
   exit 1
 fi
 
