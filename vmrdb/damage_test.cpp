@@ -443,7 +443,8 @@ TEST_P(Damaged, DamageDoneWhileTheProgramRunsIsToldByTheFirstReadThatMeetsIt) {
 // A batch that meets damage in a table changed while the program runs (a root emptied, met by an
 // insertion's first descent; a record that key 2 lists no more, met by its deletion) stops before
 // it has written anything; the table is looked at whole and told as at the first open. No keeps
-// the files as they are; Yes has the index rebuilt, and the batch goes on over the sound table.
+// the files as they are, and the work on other tables goes on (nothing of the stopped walk stays
+// behind in the library); Yes has the index rebuilt, and the batch goes on over the sound table.
 TEST_P(Damaged, ABatchThatMeetsDamageHasWrittenNothingAndTellsIt) {
   struct BatchCase {
     const char* what;
@@ -493,6 +494,11 @@ TEST_P(Damaged, ABatchThatMeetsDamageHasWrittenNothingAndTellsIt) {
     ASSERT_EQ(QDB_OPEN_RECORD("D"), -1);
     EXPECT_EQ(testing::table().entry.in_use, 0);
     env.boxes.clear();
+    EXPECT_EQ(all_by(2, "OTHER").size(), static_cast<size_t>(RECORDS + 40));
+    EXPECT_EQ(batch("OTHER", QDB_UPDATE_RECORDS, rec(1000, "changed")), -1);
+    EXPECT_EQ(batch("OTHER", QDB_INSERT_RECORDS, rec(5000, "other")), -1);
+    EXPECT_EQ(all_by(1, "OTHER").size(), static_cast<size_t>(RECORDS + 41));
+    EXPECT_TRUE(env.boxes.empty());
     env.answer_boxes({plat::ANSWER_YES});
     env.sleep10(200);
     EXPECT_EQ(batch("D", c.apply, subject), -1);

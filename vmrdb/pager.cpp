@@ -190,6 +190,8 @@ void check_node(int64_t n, NodeView nd) {
 void forget_pages() {
   PagerState& P = pager();
   P.reach = false;
+  // A log belongs to one walk of one open.
+  P.visit_log = nullptr;
   P.held_data.clear();
   P.held_data_of.clear();
   P.dirty_nodes.clear();
@@ -720,7 +722,8 @@ bool written_since(int32_t n, uint32_t writes) {
   return at < P.node_written.size() && P.node_written[at] > (static_cast<uint64_t>(P.generation) << 32 | writes);
 }
 
-void log_visits(std::vector<int32_t>* log) { pager().visit_log = log; }
+VisitLog::VisitLog(std::vector<int32_t>& log) { pager().visit_log = &log; }
+VisitLog::~VisitLog() { pager().visit_log = nullptr; }
 
 void note_visit(int32_t n) {
   if (std::vector<int32_t>* log = pager().visit_log) log->push_back(n);

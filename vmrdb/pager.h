@@ -84,7 +84,7 @@ struct PagerState {
   uint32_t generation = 1;
   uint32_t node_writes = 0;
   std::vector<uint64_t> node_written;
-  // Where node_at notes the nodes it reads (nullptr: nowhere).
+  // Where node_at notes the nodes it reads (nullptr: nowhere): a VisitLog's while it lives.
   std::vector<int32_t>* visit_log = nullptr;
   // This open checks what it reaches (check_as_reached), and by node the generation in which
   // its own rules and the bound of the entry that led to it were checked.
@@ -248,8 +248,15 @@ uint32_t open_generation();
 uint32_t node_writes();
 // Was node n written by this open after its first `writes` node writes?
 bool written_since(int32_t n, uint32_t writes);
-// node_at notes every node it reads in `log` from now on (nullptr: no more).
-void log_visits(std::vector<int32_t>* log);
+// While it lives, node_at notes every node it reads in `log`. The log ends with it however the
+// walk ends (damage met, an internal error, a failed read): a walk that stopped half-way must not
+// leave the pager writing into a log its caller has given up.
+struct VisitLog {
+  explicit VisitLog(std::vector<int32_t>& log);
+  ~VisitLog();
+  VisitLog(const VisitLog&) = delete;
+  VisitLog& operator=(const VisitLog&) = delete;
+};
 // Notes node n in the visit log, as read by a caller that took it from an earlier read.
 void note_visit(int32_t n);
 

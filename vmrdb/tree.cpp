@@ -588,9 +588,11 @@ int check_placement(const std::vector<std::pair<int, IndexKey>>& keys) {
     if (K.find_first_not_of('\0') == std::string::npos) return 0;  // not to be told from an empty slot
     std::vector<int32_t> visited;
     const uint32_t taken = node_writes();
-    log_visits(&visited);
-    int16_t r = QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
-    log_visits(nullptr);
+    int16_t r = 0;
+    {
+      const VisitLog logging(visited);
+      r = QDB_INSERT_FINDFIRST(static_cast<int16_t>(k), K);
+    }
     if (S.internal_error) return 1;  // the box is shown
     if (S.PATH_LEVEL >= 0 && S.PATH_LEVEL < PATH_LEVELS) {
       QdbState::Positioning p;
