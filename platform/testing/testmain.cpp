@@ -7,12 +7,17 @@
 // data folders under it (Qt keeps the file dialog's settings there), XDG_RUNTIME_DIR is
 // <fresh>/runtime, and the working directory is <fresh>/work, where a test may create its
 // "DataBase" folder. The folder is removed when every test passed and kept for a look otherwise.
+// A test binary a test starts (the test binary itself run again with one disabled test, as a
+// helper or under a virtual display) makes its folder inside the starter's, named in
+// VARNEL_TEST_FOLDER: a child the test kills on purpose never removes its own folder, and its
+// starter's removal takes it along.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <filesystem>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "platform/testing/testsupport.h"
@@ -26,11 +31,13 @@ int main(int argc, char** argv) {
   setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
   testing::InitGoogleTest(&argc, argv);
 
-  char tmpl[] = "/tmp/varnel-test-XXXXXX";
-  const char* fresh = mkdtemp(tmpl);
+  const char* starter = getenv("VARNEL_TEST_FOLDER");
+  std::string tmpl = starter != nullptr ? std::string(starter) + "/child-XXXXXX" : "/tmp/varnel-test-XXXXXX";
+  const char* fresh = mkdtemp(tmpl.data());
   if (fresh != nullptr) {
     const std::string d = fresh;
     testsupport::set_fresh_dir(d);
+    setenv("VARNEL_TEST_FOLDER", d.c_str(), 1);
     for (const char* sub : {"/tmp", "/work", "/home", "/home/.config", "/home/.cache", "/home/.local",
                             "/home/.local/share", "/runtime"})
       mkdir((d + sub).c_str(), 0700);
