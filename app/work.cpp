@@ -14,7 +14,6 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "vmrdb/qdb.h"
 
 namespace app {
 
@@ -230,12 +229,12 @@ bool clear_slot(int fn, int s) {
 
 // --- putting back
 
-// The records stored under the key 1 of `record` in table t.
-ReadResult read_key1_of(const TableDef& t, std::string_view record) {
+// The records stored under the key 1 of `record` in table t (`places`: as read_records).
+ReadResult read_key1_of(const TableDef& t, std::string_view record, std::vector<int64_t>* places = nullptr) {
   std::vector<KeyValue> key;
   for (const KeyPart& p : t.keys.front())
     key.push_back({p.field, std::string(record.substr(static_cast<size_t>(p.record_position - 1), static_cast<size_t>(p.length)))});
-  return read_records(t, 1, key);
+  return read_records(t, 1, key, places);
 }
 
 // A record as the table stores it now: its bytes ("" when none is stored) and where they lie in
@@ -245,16 +244,15 @@ struct Stored {
   int64_t at = -1;
 };
 
-// The record of one change as stored now; nullopt when the table cannot be read (or does not
-// tell where the record lies). The read is a selection of its own, so the library's latest
-// selection is this one.
+// The record of one change as stored now, and where the read that found it says it lies;
+// nullopt when the table cannot be read (or does not tell where the record lies).
 std::optional<Stored> stored_now(const RecordChange& c) {
-  ReadResult r = read_key1_of(*c.table, c.before.empty() ? c.after : c.before);
+  std::vector<int64_t> places;
+  ReadResult r = read_key1_of(*c.table, c.before.empty() ? c.after : c.before, &places);
   if (r.outcome == ReadOutcome::Failed) return std::nullopt;
   if (r.outcome == ReadOutcome::None) return Stored{};
-  const int64_t at = vmrdb::QDB_LAST_SELECT_PLACE(1);
-  if (at < 0) return std::nullopt;
-  return Stored{std::move(r.records.front()), at};
+  if (places.empty() || places.front() < 0) return std::nullopt;
+  return Stored{std::move(r.records.front()), places.front()};
 }
 
 // Is `now`, stored at `at` in the data file, what a rewrite in place from `before` to `after`

@@ -23,7 +23,6 @@
 #include "platform/files.h"
 #include "tests/testsupport.h"
 #include "tests/work_fixture.h"
-#include "vmrdb/qdb.h"
 
 namespace {
 
@@ -290,9 +289,11 @@ TEST(PiecesOfWork, ARecordIsPutBackOnlyWhereATornRewriteOfTheWorkCanLeaveIt) {
     SCOPED_TRACE(c.name);
     Program run;
     seed_office();
-    const app::ReadResult r = app::read_records(app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", AWAITING}, {"DENPYOTYPE", "1"}});
+    std::vector<int64_t> places;
+    const app::ReadResult r =
+        app::read_records(app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", AWAITING}, {"DENPYOTYPE", "1"}}, &places);
     ASSERT_EQ(r.records.size(), 1u);
-    ASSERT_EQ(vmrdb::QDB_LAST_SELECT_PLACE(1), 2 * money_length);
+    ASSERT_EQ(places, std::vector<int64_t>{2 * money_length});
     ASSERT_EQ(plat::write_whole_file(run.folder + "DataBase/PX40.WRK", slot_bytes(AWAITING, c.records)), 0);
     Tables want = seeded();
     want.forms[3] = c.form_after;
