@@ -53,8 +53,9 @@ std::string transaction_file(const TableDef& t) {
   return plat::temp_folder() + t.base + ".TRN";
 }
 
-ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values) {
+ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values, std::vector<int64_t>* places) {
   ReadResult result;
+  if (places != nullptr) places->clear();
   vmrdb::IndexKey low, high;
   if (!build_key(t, key, values, 1, low) || !build_key(t, key, values, 2, high)) return result;
   const float selected = vmrdb::QDB_SELECT_RECORDS(t.name, static_cast<int16_t>(key), low, high);
@@ -75,9 +76,12 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   for (int64_t n = 1; n <= count; ++n) {
     if (plat::get_record(fn, n, rec) != 0) {
       result.records.clear();
+      if (places != nullptr) places->clear();
       return result;
     }
     result.records.push_back(rec);
+    // The library's latest selection is this read's own: none runs between it and here.
+    if (places != nullptr) places->push_back(vmrdb::QDB_LAST_SELECT_PLACE(n));
   }
   result.outcome = result.records.empty() ? ReadOutcome::None : ReadOutcome::Records;
   return result;

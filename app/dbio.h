@@ -4,15 +4,18 @@
 //
 // A read is the library's protocol: the low and the high key built from the same field values
 // (QDB_SET_KEYS), the selection of the range into the table's transaction file
-// (QDB_SELECT_RECORDS), then the records read whole from that file (QDB_OPEN_TRAN). A write is a
-// fresh transaction file (QDB_CREATE_TRAN) with the records from record 1 on, closed, then
-// applied (QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS).
+// (QDB_SELECT_RECORDS), then the records read whole from that file (QDB_OPEN_TRAN), and, for a
+// reader that asks, where each lies in the data file as that same selection found it
+// (QDB_LAST_SELECT_PLACE, taken before any other selection can run). A write is a fresh
+// transaction file (QDB_CREATE_TRAN) with the records from record 1 on, closed, then applied
+// (QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS).
 //
 // A transaction file holds its records in plain: a read empties it once the records were taken;
 // a write whose file could not be written whole, or whose batch the library did not apply,
 // deletes it (the library empties it after a batch it applied).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,8 +43,11 @@ struct ReadResult {
 
 // The records whose key `key` holds exactly the given values (parts not named range over
 // everything); every record of the table in key order when `values` is empty. While the
-// register's selection is being read its file number stands in SHINSEITRN_FILENO.
-[[nodiscard]] ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values);
+// register's selection is being read its file number stands in SHINSEITRN_FILENO. `places`,
+// when given, gets by record where its stored bytes lie in the table's data file, as this read's
+// own selection found them (QDB_LAST_SELECT_PLACE), and is empty unless records were read.
+[[nodiscard]] ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values,
+                                      std::vector<int64_t>* places = nullptr);
 
 // The database library's transaction file of the table (the private temporary folder, the
 // data file's base name + ".TRN").

@@ -14,7 +14,6 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "vmrdb/qdb.h"
 
 namespace app {
 
@@ -230,12 +229,12 @@ bool clear_slot(int fn, int s) {
 
 // --- putting back
 
-// The records stored under the key 1 of `record` in table t.
-ReadResult read_key1_of(const TableDef& t, std::string_view record) {
+// The records stored under the key 1 of `record` in table t (`places`: as read_records).
+ReadResult read_key1_of(const TableDef& t, std::string_view record, std::vector<int64_t>* places = nullptr) {
   std::vector<KeyValue> key;
   for (const KeyPart& p : t.keys.front())
     key.push_back({p.field, std::string(record.substr(static_cast<size_t>(p.record_position - 1), static_cast<size_t>(p.length)))});
-  return read_records(t, 1, key);
+  return read_records(t, 1, key, places);
 }
 
 // A record as the table stores it now: its bytes ("" when none is stored) and where they lie in
@@ -245,16 +244,15 @@ struct Stored {
   int64_t at = -1;
 };
 
-// The record of one change as stored now; nullopt when the table cannot be read (or does not
-// tell where the record lies). The read is a selection of its own, so the library's latest
-// selection is this one.
+// The record of one change as stored now, and where the read that found it says it lies;
+// nullopt when the table cannot be read (or does not tell where the record lies).
 std::optional<Stored> stored_now(const RecordChange& c) {
-  ReadResult r = read_key1_of(*c.table, c.before.empty() ? c.after : c.before);
+  std::vector<int64_t> places;
+  ReadResult r = read_key1_of(*c.table, c.before.empty() ? c.after : c.before, &places);
   if (r.outcome == ReadOutcome::Failed) return std::nullopt;
   if (r.outcome == ReadOutcome::None) return Stored{};
-  const int64_t at = vmrdb::QDB_LAST_SELECT_PLACE(1);
-  if (at < 0) return std::nullopt;
-  return Stored{std::move(r.records.front()), at};
+  if (places.empty() || places.front() < 0) return std::nullopt;
+  return Stored{std::move(r.records.front()), places.front()};
 }
 
 // Is `now`, stored at `at` in the data file, what a rewrite in place from `before` to `after`
@@ -282,56 +280,69 @@ bool write_before(const RecordChange& c, const std::string& now) {
   return write_records(*c.table, WriteOp::Update, {c.before});
 }
 
-// The end of a piece of work that stopped unseen (its writer was killed, lost its power or left
-// its slot), under the hold of its number. Each record is as it was before the work, as the work
+// What the stored bytes of one record of a slot left can be: as before the work, as the work
 // leaves it, torn between the two (only an update can be: the database lists an added record
-// once it is whole on the disk, and takes a record out of its keys before it zeroes it), or
-// none of these. Kept when every record is as the work leaves it. Kept as well when one is none
-// of these: only later work on the number can have made it so, and that work ran after this
-// slot was finished (a restored copy whose work file is older than its tables shows it), so the
-// work was done. Otherwise every record that is not as before is put back. Nothing is done while
-// one cannot be read (it may tell that the work was done). True when nothing is left to do.
+// once it is whole on the disk, and takes a record out of its keys before it zeroes it). More
+// than one where the images agree (a record the work leaves as it was is both before and after,
+// and tells nothing of the order); none: moved on.
+struct Could {
+  bool before = false, after = false, torn = false;
+};
+
+// What the record of change c, stored now as `now`, can be.
+Could could_be(const RecordChange& c, const Stored& now) {
+  const bool rewritten = !c.before.empty() && !c.after.empty() && !now.bytes.empty();
+  return {now.bytes == c.before, now.bytes == c.after,
+          rewritten && torn_between(now.bytes, c.before, c.after, now.at)};
+}
+
+// The end of a piece of work that stopped unseen (its writer was killed, lost its power or left
+// its slot), under the hold of its number, by the order of its writes (work.h): its records
+// were written in the slot's order, so a cut left those before one record as the work leaves
+// them, that one as before, torn or as after, and those after it as before. Kept when every
+// record is as the work leaves it. Put back when the first record not so is as before or torn
+// and every one after it as before: every record not as before, last first, stopping at the
+// first that fails (which leaves a state of the same kind). Kept otherwise: only later work on
+// the number, which ran once this slot was finished, can have left a record none of these, or
+// one as the work leaves it after one that is not (a restored copy whose work file is older than
+// its tables shows both). Nothing is done while one cannot be read (it may tell that the work
+// was done). True when nothing is left to do.
 bool finish_left_work(std::span<const RecordChange> changes) {
-  enum class Now { Before, After, Torn, MovedOn };
   std::vector<Stored> stored;
-  std::vector<Now> now;
+  std::vector<Could> could;
   for (const RecordChange& c : changes) {
     std::optional<Stored> s = stored_now(c);
     if (!s) return false;
-    const bool rewritten = !c.before.empty() && !c.after.empty() && !s->bytes.empty();
-    if (s->bytes == c.after) now.push_back(Now::After);
-    else if (s->bytes == c.before) now.push_back(Now::Before);
-    else if (rewritten && torn_between(s->bytes, c.before, c.after, s->at)) now.push_back(Now::Torn);
-    else now.push_back(Now::MovedOn);
+    could.push_back(could_be(c, *s));
     stored.push_back(std::move(*s));
   }
-  if (std::all_of(now.begin(), now.end(), [](Now n) { return n == Now::After; })) return true;
-  if (std::find(now.begin(), now.end(), Now::MovedOn) != now.end()) return true;
-  bool all = true;
-  for (size_t i = 0; i < changes.size(); ++i)
-    if (now[i] != Now::Before) all = write_before(changes[i], stored[i].bytes) && all;
-  return all;
+  const auto cut = std::find_if(could.begin(), could.end(), [](const Could& w) { return !w.after; });
+  if (cut == could.end()) return true;
+  const bool cut_there = (cut->before || cut->torn) &&
+                         std::all_of(cut + 1, could.end(), [](const Could& w) { return w.before; });
+  if (!cut_there) return true;
+  for (size_t i = changes.size(); i-- > 0;)
+    if (!could[i].before && !write_before(changes[i], stored[i].bytes)) return false;
+  return true;
 }
 
 // Takes back the writer's own piece of work after one of its writes failed (never done; it still
-// holds the number): every record that can be read and may have been written by it is put back.
-// One stored as the work leaves it, or (a write cut short) neither as it was nor as the work
-// leaves it, is its own; a record that is gone while the work kept one, or one under the key of
-// a record the work added that is not the work's, was written by someone else and stays. True
-// when nothing is left to take back.
+// holds the number): the records that may have been written by it are put back, last first,
+// up to the first that cannot be read or put back (what is left then is what a cut of the work's
+// writes leaves, work.h, for the next hold of the number). One stored as the work leaves it, or
+// (a write cut short) neither as it was nor as the work leaves it, is its own; a record that is
+// gone while the work kept one, or one under the key of a record the work added that is not the
+// work's, was written by someone else and stays. True when nothing is left to take back.
 bool take_back(std::span<const RecordChange> changes) {
-  bool all = true;
-  for (const RecordChange& c : changes) {
+  for (size_t i = changes.size(); i-- > 0;) {
+    const RecordChange& c = changes[i];
     const std::optional<Stored> now = stored_now(c);
-    if (!now) {
-      all = false;
-      continue;
-    }
+    if (!now) return false;
     if (now->bytes == c.before) continue;
     const bool ours = now->bytes == c.after || (!now->bytes.empty() && !c.before.empty());
-    if (ours) all = write_before(c, now->bytes) && all;
+    if (ours && !write_before(c, now->bytes)) return false;
   }
-  return all;
+  return true;
 }
 
 // What the hold found of the slots about its number.

@@ -10,17 +10,31 @@
 //
 // Whole: before its first write, a piece of work puts a record of itself into a slot of the
 // work file and flushes it to the disk: the number, and of every record it will write the bytes
-// stored before and the bytes it will leave. Its last write clears the slot (no flush). Whoever
+// stored before and the bytes it will leave. It writes the records in the slot's order (the
+// form, then the register entry), each batch on the disk before the next begins (the database
+// flushes a batch's records before its end). Its last write clears the slot (no flush). Whoever
 // holds the number next, on any desktop, first looks for a slot about that number that was not
-// cleared (its writer was killed, lost its power or failed to write and to take back): when
-// every record is as the work leaves it, the work was done and stays; when each is as it was
-// before, as the work leaves it, or torn between the two (below), every record it may have
-// written is put back as it was before; when one is none of these, later work on the number
-// moved it on, which can only have run once this slot was finished, so the work was done and
-// the tables stay as they are (a copy of the DataBase folder whose work file was taken before
-// its tables shows it). The slot is cleared. Each start of the program does the same for every
-// slot it finds, under the holds. So after a kill or a power cut a piece of work is done or not
-// done, never half; putting it back is right, as its user was never told it was saved.
+// cleared (its writer was killed, lost its power or failed to write and to take back), and
+// reads each of its records as stored now: as it was before, as the work leaves it, torn
+// between the two (below), or none of these.
+//
+// Cut: a kill or a power cut during record k leaves the records before k as the work leaves them,
+// those after k as they were before, and record k as the one, the other or torn. What puts records
+// back (the writer taking back its failed work, the finishing of a slot left) keeps that shape: it
+// goes last first and stops at the first record it cannot put back, so that it too leaves such a
+// state. So: when every record is as the work leaves it, the work was done and stays. When the
+// first record that is not as the work leaves it is as before or torn, and every record after it
+// as before, the work was cut there: every record not as before is put back, last first. Otherwise
+// no cut of this work left the tables so (a record none of the three, or one as the work leaves it
+// after one that is not, which the work wrote later): later work on the number moved them on,
+// which can only have run once this slot was finished, so the work was done and the tables stay as
+// they are. A copy of the DataBase folder whose work file was taken before its tables shows it: a
+// later change that put a field of the form back leaves it looking torn, beside a register entry
+// as this work left it. A record whose bytes before and after are the same (a change that leaves
+// the register entry as it was) tells nothing of the order, and counts as either. The slot is
+// cleared. Each start of the program does the same for every slot it finds, under the holds. So
+// after a kill or a power cut a piece of work is done or not done, never half; putting it back is
+// right, as its user was never told it was saved.
 // Why the clearing needs no flush: a slot whose clearing a power cut lost lists the bytes the
 // work left, which the tables hold (each batch flushed them before the clearing), so it is kept;
 // and the next piece of work on that number flushes the work file before its own first write,
@@ -69,9 +83,9 @@
 //
 // The order, for one piece of work: hold; put back what is left about the number; the checks;
 // the slot written and flushed; the records in order (a failed write takes the earlier ones
-// back, from the slot's bytes before); the slot cleared; hold released. A slot under way is
-// changed only by a holder of its number, so a desktop leaves a slot it could not clear and
-// takes another for its next piece of work.
+// back, last first, from the slot's bytes before); the slot cleared; hold released. A slot
+// under way is changed only by a holder of its number, so a desktop leaves a slot it could not
+// clear and takes another for its next piece of work.
 //
 // Why a hold per request and not per table: desktops acting on different requests never wait
 // for each other, and all of one request's records are keyed by its number (unique across

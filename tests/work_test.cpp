@@ -3,8 +3,9 @@
 // its writes (the action is refused in the words for a request that moved on, and the tables
 // agree); what the start and the hold find in the work file that no piece of work of this
 // program on its number wrote (nothing is written, the file is named) or that is no slot at all
-// (a torn one); which records of a slot left are put back (a torn rewrite) and which are kept
-// (moved on by later work, as in a copy of the folder taken in name order while desktops work);
+// (a torn one); which records of a slot left are put back (a torn rewrite, a cut between the
+// work's writes) and which are kept (moved on by later work, as in a copy of the folder taken in
+// name order while desktops work); a put-back stopped by a failing disk, finished later;
 // the wait for a held number, by the clock; and the order of a piece of work's writes and
 // flushes, which only the slow power-cut tests would otherwise see.
 #include <gtest/gtest.h>
@@ -285,14 +286,34 @@ TEST(PiecesOfWork, ARecordIsPutBackOnlyWhereATornRewriteOfTheWorkCanLeaveIt) {
        {{MONEY_TABLE, 3, money_length, first_price, decided},
         {REGISTER, 3, entry_length, rejected.encode(), approving.encode()}},
        stored.encode()},
+      // The work writes the form, then the entry: an entry as the work leaves it beside a form
+      // that is not (torn-looking or as before) is later work's.
+      {"torn, beside a register entry as the work leaves it",
+       {{MONEY_TABLE, 3, money_length, first_price, decided},
+        {REGISTER, 3, entry_length, rejected.encode(), entry.encode()}},
+       stored.encode()},
+      {"as before, beside a register entry as the work leaves it",
+       {{MONEY_TABLE, 3, money_length, stored.encode(), decided},
+        {REGISTER, 3, entry_length, rejected.encode(), entry.encode()}},
+       stored.encode()},
+      // An entry the work leaves as it was tells nothing of the order.
+      {"torn, beside a register entry the work leaves as it was",
+       {{MONEY_TABLE, 3, money_length, first_price, decided}, {REGISTER, 3, entry_length, entry.encode(), entry.encode()}},
+       first_price},
+      {"as the work leaves it, beside a register entry as before",
+       {{MONEY_TABLE, 3, money_length, first_price, stored.encode()},
+        {REGISTER, 3, entry_length, entry.encode(), approving.encode()}},
+       first_price},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Program run;
     seed_office();
-    const app::ReadResult r = app::read_records(app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", AWAITING}, {"DENPYOTYPE", "1"}});
+    std::vector<int64_t> places;
+    const app::ReadResult r =
+        app::read_records(app::KINSHINSEITRAN, 1, {{"SHINSEINUMBER", AWAITING}, {"DENPYOTYPE", "1"}}, &places);
     ASSERT_EQ(r.records.size(), 1u);
-    ASSERT_EQ(vmrdb::QDB_LAST_SELECT_PLACE(1), 2 * money_length);
+    ASSERT_EQ(places, std::vector<int64_t>{2 * money_length});
     ASSERT_EQ(plat::write_whole_file(run.folder + "DataBase/PX40.WRK", slot_bytes(AWAITING, c.records)), 0);
     Tables want = seeded();
     want.forms[3] = c.form_after;
@@ -307,6 +328,98 @@ TEST(PiecesOfWork, ARecordIsPutBackOnlyWhereATornRewriteOfTheWorkCanLeaveIt) {
   }
 }
 
+// What puts records back goes last first and stops at the first it cannot put back, so what a
+// failing disk leaves in the middle is what a cut of the work's own writes leaves, and the next
+// start, the disk mended, finishes it: the tables are as before the work or as it leaves them,
+// never half. Both ways back: the start finishing a slot left (its register entry listed first,
+// as the work leaves it, so that the form is the torn record and is put back first) while the
+// form's data file cannot be written; and the writer taking back its own work after the
+// register's batch failed at its flush, while the register's data file takes no more writes.
+TEST(PiecesOfWork, APutBackStoppedByAFailingDiskLeavesWhatTheNextStartFinishes) {
+  const app::KinShinseiTranRecord awaiting = money_form(AWAITING, {0, 0, 0});
+  const std::string entry = money_entry(awaiting, app::MISYONIN).encode();
+  app::ShinseiTranRecord rejected_entry = app::ShinseiTranRecord::decode(entry);
+  rejected_entry.SHINSEISTATUS = app::KYAKKA;
+  const std::string rejected = rejected_entry.encode();
+  const std::string approving = money_entry(money_form(AWAITING, {1, 0, 0}), app::SYONINCHU).encode();
+  app::KinShinseiTranRecord priced = awaiting;
+  priced.TANKA[0] = 6000;
+  const std::string first_price = priced.encode(), decided = money_form(AWAITING, {1, 0, 0}).encode();
+  const int money_length = app::KinShinseiTranRecord::LENGTH, entry_length = app::ShinseiTranRecord::LENGTH;
+  // The table's data file fails, once armed, at every flush and every write after the first
+  // `spared`.
+  const auto failing = [](const app::TableDef& t, int spared, const bool& armed) {
+    return [&t, spared, &armed, writes = 0](int fn, int64_t offset) mutable {
+      if (!armed || fn != vmrdb::testing::files().DATA_FILENO ||
+          vmrdb::testing::table().data_file.find(t.base) == std::string::npos)
+        return plat::FileFault{};
+      if (offset >= 0 && ++writes <= spared) return plat::FileFault{};
+      return offset == plat::FAULT_AT_CLOSE ? plat::FileFault{} : plat::FileFault{plat::ERR_DEVICE_IO, 0};
+    };
+  };
+  struct Case {
+    const char* name;
+    std::string slot;                       // left in the work file before the first start
+    std::function<void(bool& armed)> work;  // the first run's piece of work
+    const app::TableDef* table;  // whose data file fails
+    int spared;
+    Tables before, after;
+  };
+  Tables slot_before = seeded(), slot_after = seeded();
+  slot_before.forms[3] = first_price;
+  slot_before.entries[3] = rejected;
+  slot_after.forms[3] = decided;
+  Tables work_after = seeded();
+  work_after.forms[3] = decided;
+  work_after.entries[3] = approving;
+  const Case cases[] = {
+      {"the start's put-back",
+       slot_bytes(AWAITING, {{REGISTER, 3, entry_length, rejected, entry}, {MONEY_TABLE, 3, money_length, first_price, decided}}),
+       nullptr, &app::KINSHINSEITRAN, 0, slot_before, slot_after},
+      {"the writer's take-back", "",
+       [&](bool& armed) {
+         app::testing::set_work_hook([&armed](WorkStep s, int n) { armed = armed || (s == WorkStep::Write && n == 2); });
+         const app::RequestHold hold(AWAITING);
+         ASSERT_TRUE(hold.held());
+         const std::vector<app::RecordChange> changes = {{&app::KINSHINSEITRAN, awaiting.encode(), decided},
+                                                         {&app::SHINSEITRAN, entry, approving}};
+         EXPECT_EQ(app::write_work(hold, changes).end, app::WorkResult::End::Left);
+         app::testing::set_work_hook(nullptr);
+       },
+       &app::SHINSEITRAN, 1, seeded(), work_after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool armed = !c.work;
+    std::string folder;
+    {
+      Program run;
+      seed_office();
+      folder = run.folder;
+      if (!c.slot.empty()) {
+        ASSERT_EQ(plat::write_whole_file(run.folder + "DataBase/PX40.WRK", c.slot), 0);
+      }
+      plat::set_fault_seam(failing(*c.table, c.spared, armed));
+      run.without_login();
+      if (c.work) run.then([&] { c.work(armed); });
+      run.end();
+      EXPECT_EQ(run.start(), 0);
+      plat::set_fault_seam(nullptr);
+      EXPECT_FALSE(all_zero(work_file(folder)));  // stopped: the slot stays for the next start
+    }
+    Program next;
+    next.continue_in(folder);
+    next.without_login();
+    next.then([&] {
+          const Tables now = tables_now();
+          EXPECT_TRUE(now == c.before || now == c.after) << ::testing::PrintToString(now);
+          EXPECT_TRUE(all_zero(work_file(folder)));
+        })
+        .end();
+    EXPECT_EQ(next.start(), 0);
+  }
+}
+
 // The files of a DataBase folder whose names `take` accepts, copied into `to` as a copy that
 // goes through them in name order takes them.
 void copy_database(const std::string& folder, const std::string& to, const std::function<bool(const std::string&)>& take) {
@@ -316,47 +429,130 @@ void copy_database(const std::string& folder, const std::string& to, const std::
     }
 }
 
-// An office copies the DataBase folder in name order (as cp -r does) while two approvers
-// approve the overtime request: PX40.WRK is taken while the first approval is under way, the
-// tables after both have ended. The copy's first start keeps both approvals.
-TEST(PiecesOfWork, ACopyTakenInNameOrderWhileTwoApprovalsRunKeepsBoth) {
-  const std::string folder = seeded_folder();
-  const std::string copied = testsupport::new_folder("copy");
-  const auto approve = [&](const char* login, const std::function<void()>& meanwhile) {
+// Two users' pieces of work on the DataBase folder of `folder`, one after the other, each in a
+// program of its own (`first`, `second`: from the login on), while an office copies the folder
+// in name order (as cp -r does) into `copied`: PX40.WRK is taken while the first is under way
+// (its slot flushed, no table written yet), the tables after both have ended.
+void copy_while(const std::string& folder, const std::string& copied, const std::function<void(Program&)>& first,
+                const std::function<void(Program&)>& second) {
+  const auto run_one = [&](const std::function<void(Program&)>& act, bool copy_meanwhile) {
     Program run;
     run.continue_in(folder);
     app::testing::set_work_hook([&](WorkStep s, int n) {
-      if (s == WorkStep::Write && n == 1 && meanwhile) meanwhile();
+      if (s != WorkStep::Write || n != 1 || !copy_meanwhile) return;
+      EXPECT_FALSE(all_zero(work_file(folder)));
+      copy_database(folder, copied, [](const std::string& name) { return name <= "PX40.WRK"; });
     });
-    run.login(login, "pw");
-    open_from_list(run, "PX40J01", OVERTIME, OT_LABEL);
-    run.click(OT_APPROVE).end();
+    act(run);
+    run.end();
     EXPECT_EQ(run.start(), 0);
     app::testing::set_work_hook(nullptr);
   };
-  // The first approval holds its slot, flushed, when the copy passes the work file.
-  approve("sato", [&] {
-    EXPECT_FALSE(all_zero(work_file(folder)));
-    copy_database(folder, copied, [](const std::string& name) { return name <= "PX40.WRK"; });
-  });
-  approve("suzuki", nullptr);
+  run_one(first, true);
+  run_one(second, false);
   copy_database(folder, copied, [](const std::string& name) { return name > "PX40.WRK"; });
+}
 
+// The first start of the copy in `copied`, in a folder of its own: it leaves the tables `want`
+// and the work file clear, and tells nothing.
+void expect_copy_starts_as(const std::string& copied, const Tables& want) {
   Program restored;
   testsupport::make_folders(restored.folder + "DataBase");
   for (const std::string& name : testsupport::folder_entries(copied))
     ASSERT_EQ(plat::copy_file(copied + "/" + name, restored.folder + "DataBase/" + name), 0) << name;
   restored.without_login();
+  restored.then([&] {
+            EXPECT_EQ(tables_now(), want);
+            EXPECT_TRUE(all_zero(work_file(restored.folder)));
+            EXPECT_TRUE(restored.env.boxes.empty());
+          })
+      .end();
+  EXPECT_EQ(restored.start(), 0);
+}
+
+// Two approvers approve the overtime request while the folder is copied: the copy's first start
+// keeps both approvals.
+TEST(PiecesOfWork, ACopyTakenInNameOrderWhileTwoApprovalsRunKeepsBoth) {
+  const std::string folder = seeded_folder();
+  const std::string copied = testsupport::new_folder("copy");
+  const auto approve = [](const char* login) {
+    return [login](Program& run) {
+      run.login(login, "pw");
+      open_from_list(run, "PX40J01", OVERTIME, OT_LABEL);
+      run.click(OT_APPROVE);
+    };
+  };
+  copy_while(folder, copied, approve("sato"), approve("suzuki"));
   Tables want = seeded();
   const app::ZangyouShinseiTranRecord both = overtime_fixture::request(OVERTIME, {1, 1, 0});
   want.forms[0] = both.encode();
   want.entries[0] = overtime_fixture::entry(both, app::KANRYOU, {1, 1, 0}).encode();
-  restored.then([&] {
-            EXPECT_EQ(tables_now(), want);
-            EXPECT_TRUE(all_zero(work_file(restored.folder)));
-          })
-      .end();
-  EXPECT_EQ(restored.start(), 0);
+  expect_copy_starts_as(copied, want);
+}
+
+// The applicant resubmits a rejected request, then changes it again, putting back the one field
+// the resubmission changed, while the folder is copied. The copied form then holds, on each side
+// of a sector boundary of its place, the resubmission's bytes before (the field) and after (the
+// decisions reset), as a torn rewrite would; but the register entry is already as the
+// resubmission leaves it, and the resubmission wrote it after the form. The copy's first start
+// keeps both changes and tells nothing.
+TEST(PiecesOfWork, ACopyTakenWhileARejectedRequestIsResubmittedKeepsTheChangesAfterIt) {
+  // Rejected, each at a place of its table where a sector boundary falls between the field the
+  // applicant changes and the decisions: the overtime request as the second record (195 bytes
+  // in), the money form as the fourth (485 bytes in).
+  const app::ZangyouShinseiTranRecord overtime = overtime_fixture::request("00000005", {0, 9, 0});
+  const app::KinShinseiTranRecord money = money_form("00000006", {1, 9, 0});
+  struct Case {
+    const char* name;
+    std::string number;
+    const char* screen;
+    int field;
+    const char* there;  // the keys that change the field, then those that put it back
+    const char* back;
+  };
+  constexpr int OT_HOURS = 14, TEKIYOU1 = 15;
+  const Case cases[] = {
+      {"the overtime request's hours, 2.5 to 4 and back", overtime.SHINSEINUMBER, "PX40T01", OT_HOURS,
+       "\x0b" "4\x7f\x7f\x7f\x7f\t", "\x0b" "2.5\x7f\x7f\x7f\x7f\t"},
+      {"a money form's first line, 机 to 本棚 and back", money.SHINSEINUMBER, "PX40T02", TEKIYOU1,
+       "\x0b" "本棚\x7f\x7f\x7f\t", "\x0b" "机\x7f\x7f\x7f\t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder;
+    Tables rejected, resubmitted, changed_back;
+    {
+      Program setup;
+      seed_office();
+      overtime_fixture::seed_request(overtime, app::KYAKKA, {0, 1, 0});
+      scenario::seed(app::KINSHINSEITRAN, {money.encode()});
+      scenario::seed(app::SHINSEITRAN, {money_entry(money, app::KYAKKA).encode()});
+      EXPECT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", money.SHINSEINUMBER), -1);
+      rejected = tables_now();
+      folder = setup.folder;
+    }
+    const auto change = [&](const char* keys, Tables& after) {
+      return [&, keys](Program& run) {
+        run.login("yamada", "pw");
+        open_from_list(run, c.screen, c.number, QUIET);
+        run.click(c.field).type(keys).fkey(12).then([&] {
+          after = tables_now();
+          // Saved: the question, and no word of a failure.
+          for (const plat::BoxShown& b : run.env.boxes)
+            EXPECT_EQ(b.buttons, plat::Buttons::YesNo) << plat::to_utf8(b.text);
+        });
+      };
+    };
+    const std::string copied = testsupport::new_folder("copy");
+    copy_while(folder, copied, change(c.there, resubmitted), change(c.back, changed_back));
+    // Both changes were made, and the second put the form back but for its decisions: the
+    // register entry as the resubmission left it.
+    ASSERT_NE(resubmitted, rejected);
+    ASSERT_NE(changed_back.forms, rejected.forms);
+    ASSERT_NE(changed_back.forms, resubmitted.forms);
+    ASSERT_EQ(changed_back.entries, resubmitted.entries);
+    expect_copy_starts_as(copied, changed_back);
+  }
 }
 
 // The wait for a number another desktop holds ends five seconds after it began by the clock,
