@@ -141,9 +141,16 @@ TEST(DamageWhileRunning, ADamagedLinkMetByASaveWithTheRebuildDeclinedEndsNothing
             EXPECT_EQ(run.env.boxes.back().text.rfind(cp(left), 0), 0u) << plat::to_utf8(run.env.boxes.back().text);
             EXPECT_EQ(bytes_of(base + ".IDX"), damaged_idx);
             EXPECT_EQ(bytes_of(base + ".DAT"), damaged_dat);
-            // The other table as before the save.
-            if (c.damaged == &app::SHINSEITRAN) EXPECT_EQ(request_bytes(), requests);
-            else EXPECT_EQ(entry_bytes(), entries);
+            // The other table as before the save; or, where the register cannot even be read to
+            // tell whether its entry was written, the request stays as the save left it (taking
+            // it back alone could leave an entry without its request) until the next start.
+            if (c.damaged == &app::SHINSEITRAN) {
+              const std::vector<std::string> now = request_bytes();
+              EXPECT_TRUE(now == requests ||
+                          (now.size() == requests.size() + 1 && std::equal(requests.begin(), requests.end(), now.begin())));
+            } else {
+              EXPECT_EQ(entry_bytes(), entries);
+            }
             run.env.boxes.clear();
           })
           // Later work on another table goes on.
