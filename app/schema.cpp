@@ -6,7 +6,8 @@
 // lists every table whose files are there, and that every table it lists still has them (a
 // table it lists was made: its two files gone, or holding nothing, are what a sync tool, an
 // antivirus or a half-done restore leaves, and made anew it would be an empty table in the place
-// of the company's records); the registration of every table it does not list; the index header
+// of the company's records; a data file gone beside its index is as lost, for every table made
+// has its data file); the registration of every table it does not list; the index header
 // and key definitions of each such table. Every result of the database library is checked: a
 // half-made database never runs on.
 //
@@ -337,13 +338,15 @@ void CREATEDATABASE() {
     stop_on_tables(unlisted, x.CATALOGUE_LOST_HELP);
   }
   // A table the catalogue lists was made, and its files were there: both gone, or both holding
-  // nothing, or the one gone and the other emptied, its records are lost, not new.
+  // nothing, or the one gone and the other emptied, its records are lost, not new. So are they
+  // where its data file alone is gone: every table made has one, empty until a record comes.
   std::vector<std::string> gone;
   for (const Found& f : found) {
-    if (!f.fresh || vmrdb::QDB_OPEN_RECORD(f.table->name) != -1) continue;
+    const bool data_gone = f.idx == Held::Bytes && f.dat == Held::Missing;
+    if (!(f.fresh || data_gone) || vmrdb::QDB_OPEN_RECORD(f.table->name) != -1) continue;
     const std::string base = data_path(*f.table);
     gone.push_back(x.DB_TABLE + f.table->name);
-    gone.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + base + ".IDX");
+    if (!data_gone) gone.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + base + ".IDX");
     gone.push_back((f.dat == Held::Missing ? x.DATA_LOST : x.DATA_EMPTY) + base + ".DAT");
   }
   if (!gone.empty()) {

@@ -81,8 +81,9 @@ void check_settings_file();
 // place: words naming it). Before anything is touched it ends the program, naming the files,
 // over a table whose index file is gone or holds nothing while its data file holds records, and
 // over tables without their catalogue; once the catalogue is open, over tables it does not list
-// whose files are there, and over tables it lists whose two files are gone or hold nothing (the
-// catalogue says they were made). Only a table the catalogue does not list is made anew.
+// whose files are there, and over tables it lists whose two files are gone or hold nothing, or
+// whose data file alone is gone (the catalogue says they were made). Only a table the catalogue
+// does not list is made anew.
 void CREATEDATABASE();
 
 }  // namespace app

@@ -93,9 +93,10 @@ struct FrameTexts {
   std::string ABOUT_LINE;        // the fixed line under the title
   std::string FONT_MINCHO;       // "ＭＳ 明朝"
   std::string FONT_PGOTHIC;      // "ＭＳ Ｐゴシック"
-  // Tables the catalogue lists whose two files both hold nothing or are gone: the first line
-  // (the catalogue follows), then for each table its line (DB_TABLE) and a line for each file
-  // (INDEX_LOST or INDEX_EMPTY, DATA_LOST or DATA_EMPTY), then what to do.
+  // Tables the catalogue lists whose two files both hold nothing or are gone, or whose data file
+  // alone is gone: the first line (the catalogue follows), then for each table its line
+  // (DB_TABLE) and a line for each such file (INDEX_LOST or INDEX_EMPTY, DATA_LOST or
+  // DATA_EMPTY), then what to do.
   std::string TABLE_FILES_GONE;
   std::string DATA_LOST;         // "データファイルが見つかりません: "
   std::string DATA_EMPTY;        // "データファイルが空です: "
