@@ -41,6 +41,10 @@ struct FrameTexts {
   std::string WORK_NOT_WRITTEN;
   // Start-up where the work file cannot be opened or made: the words, its path.
   std::string WORK_FILE_UNUSABLE;
+  // Start-up that waited through its whole wait for another desktop making the database (the
+  // start's hold, app/schema.cpp): the words, then what to do.
+  std::string START_BUSY;
+  std::string START_AGAIN;
   // Start-up where the database folder's name is taken by something else: the words, its path.
   std::string DATABASE_NOT_FOLDER;
   std::string DATABASE_NOT_FOLDER_HELP;
