@@ -487,18 +487,19 @@ void check_settings_file() {
 }
 
 void CREATEDATABASE() {
+  // Made first and looked at after: another desktop's first start may make it at the same moment,
+  // between any look and the making.
   if (!plat::dir_exists(DATABASE_FOLDER)) {
-    // A file (or anything else) under the folder's name is not made into a folder: words, not
-    // the internal error a failed mkdir would give.
-    if (plat::name_taken(DATABASE_FOLDER)) {
+    const int rc = plat::make_dir(DATABASE_FOLDER);
+    if (rc != 0 && !plat::dir_exists(DATABASE_FOLDER)) {
+      // A file (or anything else) under the folder's name is not made into a folder: words, not
+      // the internal error of the failed making.
+      if (!plat::name_taken(DATABASE_FOLDER)) plat::raise_error(rc, "CREATEDATABASE");
       const FrameTexts& x = texts();
       plat::msgbox(x.DATABASE_NOT_FOLDER + plat::working_folder() + "DataBase\r" + x.DATABASE_NOT_FOLDER_HELP,
                    plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
       plat::end_program(1);
     }
-    // Another desktop's first start may make it at the same moment.
-    const int rc = plat::make_dir(DATABASE_FOLDER);
-    if (rc != 0 && !plat::dir_exists(DATABASE_FOLDER)) plat::raise_error(rc, "CREATEDATABASE");
   }
   bool catalogue_open = false;
   Look look = look_at_folder(catalogue_open);

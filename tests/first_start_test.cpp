@@ -117,7 +117,7 @@ void expect_one_whole_database(Program& run, std::vector<std::string> codes) {
 // Two first starts at once, the second a little later in each trial (from the same moment to
 // past the time a first start takes), both through the whole program.
 TEST(FirstStart, TwoAtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
-  for (int trial = 0; trial < 60; ++trial) {
+  for (int trial = 0; trial < 100; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     Program run;
     const Sync sync{testsupport::new_folder("sync")};
