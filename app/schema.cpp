@@ -264,6 +264,7 @@ struct Look {
   std::string help;                // what to do
 };
 
+// A look that stops the start (Stop or Refused), with its lines and what to do.
 Look stopping(Look::Verdict verdict, std::vector<std::string> lines, std::string help) {
   Look look;
   look.verdict = verdict;
@@ -374,7 +375,8 @@ void take_start_hold(StartHold& hold, bool make) {
   const auto cannot_hold = [&](int fn, int error) {
     if (fn != 0) plat::close_file(fn);
     if (make)
-      stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
+      stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)},
+                     x.DB_CANNOT_GO_ON);
   };
   const int fn = plat::free_file();
   if (fn == 0) return cannot_hold(0, plat::ERR_TOO_MANY_FILES);
@@ -511,7 +513,8 @@ void CREATEDATABASE() {
   }
   if (look.verdict == Look::Verdict::Make) make_database(look);
   hold.let_go();
-  if (look.verdict == Look::Verdict::Stop || look.verdict == Look::Verdict::Refused) stop_on_tables(look.lines, look.help);
+  if (look.verdict == Look::Verdict::Stop || look.verdict == Look::Verdict::Refused)
+    stop_on_tables(look.lines, look.help);
 }
 
 namespace testing {

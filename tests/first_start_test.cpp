@@ -4,7 +4,8 @@
 // whole database that a later start runs on without a word, and both desktops work on it. The
 // second desktop comes at the same moment as the first (many times, at staggered moments), or
 // while the first is held at each of its file operations in turn, or is killed there: then the
-// second finishes what the first began.
+// second finishes what the first began. A first start that lasts longer than the second's wait
+// is told as such, and the second writes nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ struct Sync {
   }
 };
 
+// The department `code` as a desktop stores it.
 app::BusyoMasterRecord department(const std::string& code) {
   return app::BusyoMasterRecord{code, plat::from_utf8("部署") + code};
 }
