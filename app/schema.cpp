@@ -1,14 +1,15 @@
 // CREATEDATABASE and the table definitions (tabled in schema.h).
 //
-// The steps, in order: the folder; the check that no table lost its index (missing, or holding
-// nothing) while its data file still holds records, and that the catalogue is there when tables
-// are (nothing is touched before they pass); the opening of the catalogue; the check that it
-// lists every table whose files are there, and that every table it lists still has them (a
-// table it lists was made: its two files gone, or holding nothing, are what a sync tool, an
-// antivirus or a half-done restore leaves, and made anew it would be an empty table in the place
-// of the company's records); the registration of every table it does not list; the index header
-// and key definitions of each such table. Every result of the database library is checked: a
-// half-made database never runs on.
+// The look, which writes nothing: the folder; the check that no table lost its index (missing,
+// or holding nothing) while its data file still holds records, and that the catalogue is there
+// when tables are; the opening of the catalogue in place; the check that it lists every table
+// whose files are there, and that every table it lists still has them (a table it lists was
+// made: its files gone, or holding nothing, are what a sync tool, an antivirus or a half-done
+// restore leaves, and made anew it would be an empty table in the place of the company's records;
+// a data file gone beside its index is as lost, for every table made has its data file). Then,
+// only where the look asks for it: the registration of every table the catalogue does not list;
+// the index header and key definitions of each such table. Every result of the database library
+// is checked: a half-made database never runs on.
 //
 // A first start makes its catalogue under NEW_CATALOGUE_PATH and puts it in place only once the
 // seven tables are made (QDB_PLACE_DATABASE): a catalogue in place always lists tables that were
@@ -16,6 +17,36 @@
 // tables that hold no record, which the next start makes anew. (A table made and never written
 // is an index file with its header and key definitions and an empty data file: never an index
 // that holds nothing.)
+//
+// The start's hold. Desktops that start at the same moment on one DataBase folder (an office's
+// first morning on a shared folder) must not make the database together: each would write its
+// own catalogue over the other's, register the tables twice and empty the other's index files,
+// and their looks would take each other's half-made files for lost ones. So whatever the start
+// makes is made by one desktop at a time, under the start's hold: an open-file-description lock
+// on one byte of the work file (WORK_FILE_PATH, app/work.h) at START_HOLD_AT, which no piece of
+// work takes. The work file, because it stays: a lock on a file that is renamed or removed (the
+// catalogue of a first start, an index a repair replaces, a data file a table's making empties
+// anew) does not hold across desktops of a file server. The protocol:
+//   1. Every start looks without the hold. A look that finds the database whole (the catalogue
+//      in place, every table it lists there, nothing to make) ends the matter, and nothing is
+//      written: a catalogue in place is never replaced, so the first start was over by then.
+//   2. A start that has something to make takes the hold (the work file made first when missing,
+//      and its folder flushed), waiting while another desktop holds it, and looks again under
+//      it: the other desktop may have made the database meanwhile (then it opens what was made)
+//      or have been killed half-way (then it finishes that first start as any next start does).
+//      It lets the hold go once the catalogue is in place.
+//   3. A start whose look found something to stop over takes the hold in the same way and looks
+//      again, since another desktop's making may be what it saw, but only where the work file
+//      is there: every desktop that makes anything makes the work file before, so without one
+//      nobody has made anything yet, and the look stands. So a start that stops writes nothing.
+//      (A catalogue in place that cannot be opened is told at once: no start's making leaves
+//      one.)
+//   4. The hold is waited for by the platform's clock, looked at every 10 ms, for START_WAIT_TICKS
+//      (30 seconds: a first start on a file server takes longer than the database's five seconds
+//      for a held table). Held longer, the start ends with a box that says another desktop is
+//      making the database and to start again. A start lets the hold go before it tells what it
+//      stops over; a step of the making that fails is told while it holds it, and the end of
+//      the program lets it go, as the end of a killed desktop's process does.
 #include "app/schema.h"
 
 #include <algorithm>
@@ -25,6 +56,7 @@
 #include "app/appstate.h"
 #include "app/records.h"
 #include "app/texts.h"
+#include "app/work.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
@@ -152,14 +184,6 @@ std::string login_setting(const char* key, const char* fallback) {
   plat::end_program(1);
 }
 
-// Ends the start-up: the database is not what the program can run on.
-[[noreturn]] void stop(const std::string& table, const char* step) {
-  const FrameTexts& t = texts();
-  std::string text = t.DB_NOT_READY + "\r" + t.DB_TABLE + table + "\r" + t.DB_STEP + step + "\r" +
-                     t.DB_CANNOT_GO_ON;
-  plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
-  plat::end_program(1);
-}
 
 // The length of the file at `path`: -1 when it is missing, or cannot be looked at (then it
 // may hold anything, and the library's open tells what it is).
@@ -188,6 +212,17 @@ Held held_in(const std::string& path) {
   plat::end_program(1);
 }
 
+// The lines of a step of the database's making that failed: the table and the step.
+std::vector<std::string> not_ready(const std::string& table, const char* step) {
+  const FrameTexts& t = texts();
+  return {t.DB_NOT_READY, t.DB_TABLE + table, t.DB_STEP + step};
+}
+
+// Ends the start-up: the database is not what the program can run on.
+[[noreturn]] void stop(const std::string& table, const char* step) {
+  stop_on_tables(not_ready(table, step), texts().DB_CANNOT_GO_ON);
+}
+
 void create_table(const TableDef& t) {
   vmrdb::IndexHeader h;
   h.table_name = plat::pad_bytes(t.name, 256);
@@ -207,6 +242,184 @@ void create_table(const TableDef& t) {
     }
     if (vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd) != -1) stop(t.name, "QDB_CREATE_KEY");
   }
+}
+
+// What a look found of one table.
+struct Found {
+  const TableDef* table;
+  Held idx, dat;
+  bool fresh;  // made anew, unless the catalogue lists it
+};
+
+// What a look at the DataBase folder decides: the database is whole (and its catalogue open);
+// something is to be made (the tables found fresh, and the catalogue where none was in place);
+// the start stops over what it found, which another desktop's making may explain; or it stops
+// over a catalogue in place that cannot be opened, which nothing a start makes explains.
+struct Look {
+  enum class Verdict { Whole, Make, Stop, Refused };
+  Verdict verdict = Verdict::Whole;
+  bool had_catalogue = false;
+  std::vector<Found> found;
+  std::vector<std::string> lines;  // Stop, Refused: what the box names, then
+  std::string help;                // what to do
+};
+
+// A look that stops the start (Stop or Refused), with its lines and what to do.
+Look stopping(Look::Verdict verdict, std::vector<std::string> lines, std::string help) {
+  Look look;
+  look.verdict = verdict;
+  look.lines = std::move(lines);
+  look.help = std::move(help);
+  return look;
+}
+
+// Looks at the DataBase folder, writing nothing. A catalogue in place is opened for the rest of
+// the run, once (`catalogue_open`: by this look or an earlier one).
+Look look_at_folder(bool& catalogue_open) {
+  // A table whose index is gone would be made anew, and making it empties its data file. When
+  // that file holds records they are the company's forms: stop before anything is changed. An
+  // index file that holds nothing is as lost as a missing one (the library reads no table from
+  // it).
+  const FrameTexts& x = texts();
+  Look look;
+  std::vector<std::string> lost;
+  for (const TableDef* t : TABLES) {
+    const std::string idx = data_path(*t) + ".IDX";
+    Found f{t, held_in(idx), held_in(data_path(*t) + ".DAT"), false};
+    if (f.idx != Held::Bytes && f.dat == Held::Bytes)
+      lost.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + idx);
+    f.fresh = f.idx != Held::Bytes && f.dat != Held::Bytes;
+    look.found.push_back(f);
+  }
+  if (!lost.empty()) return stopping(Look::Verdict::Stop, std::move(lost), x.INDEX_LOST_HELP);
+  // Tables there already need the catalogue that lists them: a new one would not. (Anything in
+  // the catalogue's place counts as one: its open names what it is.) A first start that did not
+  // finish left its own catalogue, and the tables it made hold no record: they are made anew.
+  look.had_catalogue = plat::name_taken(CATALOGUE_PATH);
+  if (!look.had_catalogue) {
+    if (plat::name_taken(NEW_CATALOGUE_PATH))
+      for (Found& f : look.found) f.fresh = f.fresh || f.dat != Held::Bytes;
+    if (!std::all_of(look.found.begin(), look.found.end(), [](const Found& f) { return f.fresh; }))
+      return stopping(Look::Verdict::Stop, {x.CATALOGUE_LOST + CATALOGUE_PATH}, x.CATALOGUE_LOST_HELP);
+    look.verdict = Look::Verdict::Make;
+    return look;
+  }
+  // Opened before anything is registered, so that a wrong password writes nothing, and that what
+  // the catalogue lists is known.
+  if (!catalogue_open) {
+    if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, DATABASE_PASSWORD()) != -1)
+      return stopping(Look::Verdict::Refused, not_ready("PX40.QDB", "QDB_OPEN_DATABASE"), x.DB_CANNOT_GO_ON);
+    catalogue_open = true;
+  }
+  // A table whose files are there but that the catalogue does not list (its entry zeroed or
+  // overwritten) cannot be read at all: the catalogue is damaged.
+  std::vector<std::string> unlisted;
+  for (const Found& f : look.found)
+    if (!f.fresh && vmrdb::QDB_OPEN_RECORD(f.table->name) != -1)
+      unlisted.push_back(x.DB_TABLE + f.table->name + " (" + data_path(*f.table) + ")");
+  if (!unlisted.empty()) {
+    unlisted.insert(unlisted.begin(), x.CATALOGUE_UNLISTED + CATALOGUE_PATH);
+    return stopping(Look::Verdict::Stop, std::move(unlisted), x.CATALOGUE_LOST_HELP);
+  }
+  // A table the catalogue lists was made, and its files were there: both gone, or both holding
+  // nothing, or the one gone and the other emptied, its records are lost, not new. So are they
+  // where its data file alone is gone: every table made has one, empty until a record comes.
+  std::vector<std::string> gone;
+  for (const Found& f : look.found) {
+    const bool data_gone = f.idx == Held::Bytes && f.dat == Held::Missing;
+    if (!(f.fresh || data_gone) || vmrdb::QDB_OPEN_RECORD(f.table->name) != -1) continue;
+    const std::string base = data_path(*f.table);
+    gone.push_back(x.DB_TABLE + f.table->name);
+    if (!data_gone) gone.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + base + ".IDX");
+    gone.push_back((f.dat == Held::Missing ? x.DATA_LOST : x.DATA_EMPTY) + base + ".DAT");
+  }
+  if (!gone.empty()) {
+    gone.insert(gone.begin(), x.TABLE_FILES_GONE + CATALOGUE_PATH);
+    return stopping(Look::Verdict::Stop, std::move(gone), x.TABLE_FILES_GONE_HELP);
+  }
+  // Only a table the catalogue does not list, and whose files are not there, is left fresh.
+  if (std::any_of(look.found.begin(), look.found.end(), [](const Found& f) { return f.fresh; }))
+    look.verdict = Look::Verdict::Make;
+  return look;
+}
+
+// The start's hold (the top of this file): its byte of the work file, and how long it is waited
+// for (in ticks of 10 ms).
+constexpr int64_t START_HOLD_AT = INT64_C(0x7FFFFFFC00000000);
+constexpr int64_t START_WAIT_TICKS = 3000;
+
+std::function<void(int)> g_start_hold_hook;
+
+// The start's hold while it is held: the work file's number (0: not held), whose close lets it go.
+struct StartHold {
+  int fn = 0;
+  StartHold() = default;
+  StartHold(const StartHold&) = delete;
+  StartHold& operator=(const StartHold&) = delete;
+  ~StartHold() { let_go(); }
+  void let_go() {
+    if (fn != 0) plat::close_file(fn);
+    fn = 0;
+  }
+};
+
+// Takes the start's hold into `hold`, waiting while another desktop has it. To make something
+// (`make`), the work file is made when missing, and a hold that cannot be taken ends the start
+// after a box; to look again before a stop, a missing work file says that nobody has made
+// anything, and nothing is held (nor where it cannot be taken: the stop stands). Held through the
+// whole wait, the start ends after a box that says another desktop is making the database.
+void take_start_hold(StartHold& hold, bool make) {
+  const FrameTexts& x = texts();
+  const bool made = !plat::name_taken(WORK_FILE_PATH);
+  if (made && !make) return;
+  const auto cannot_hold = [&](int fn, int error) {
+    if (fn != 0) plat::close_file(fn);
+    if (make)
+      stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)},
+                     x.DB_CANNOT_GO_ON);
+  };
+  const int fn = plat::free_file();
+  if (fn == 0) return cannot_hold(0, plat::ERR_TOO_MANY_FILES);
+  if (const int error = plat::open_binary(fn, WORK_FILE_PATH, plat::Share::Shared, make, plat::Links::Refuse))
+    return cannot_hold(0, error);
+  // A new name reaches the disk with its folder before any slot in it is counted on (app/work.h);
+  // made here, the work file's own open finds it there and does not.
+  if (made)
+    if (const int error = plat::flush_folder_of(WORK_FILE_PATH)) return cannot_hold(fn, error);
+  const int64_t asked = plat::env().ticks();
+  for (int looks = 1;; ++looks) {
+    const int locked = plat::lock_range(fn, START_HOLD_AT, 1, false);
+    if (locked == 0) {
+      hold.fn = fn;
+      return;
+    }
+    // Only another desktop's hold is waited for: a lock the file server cannot take now is not
+    // taken by waiting.
+    if (locked != plat::ERR_FILE_ACCESS) return cannot_hold(fn, locked);
+    if (plat::env().ticks() - asked >= START_WAIT_TICKS) {
+      plat::close_file(fn);
+      stop_on_tables({x.START_BUSY}, x.START_AGAIN);
+    }
+    if (g_start_hold_hook) g_start_hold_hook(looks);
+    plat::env().sleep10(1);
+  }
+}
+
+// Makes, under the start's hold, what the look found to make: the catalogue of a first start
+// (under NEW_CATALOGUE_PATH, put in place once the tables are made) and every table found fresh.
+void make_database(const Look& look) {
+  const char* const catalogue = look.had_catalogue ? CATALOGUE_PATH : NEW_CATALOGUE_PATH;
+  if (!look.had_catalogue) {
+    const std::string password = DATABASE_PASSWORD();
+    if (vmrdb::QDB_CREATE_DATABASE(catalogue, password) != -1) stop("PX40.QDB", "QDB_CREATE_DATABASE");
+    if (vmrdb::QDB_OPEN_DATABASE(catalogue, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
+  }
+  for (const Found& f : look.found)
+    if (f.fresh && vmrdb::QDB_INSERT_DATABASE(catalogue, f.table->name, data_path(*f.table)) != -1)
+      stop(f.table->name, "QDB_INSERT_DATABASE");
+  for (const Found& f : look.found)
+    if (f.fresh) create_table(*f.table);
+  if (!look.had_catalogue && vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH) != -1) stop("PX40.QDB", "QDB_PLACE_DATABASE");
 }
 
 }  // namespace
@@ -276,86 +489,36 @@ void check_settings_file() {
 }
 
 void CREATEDATABASE() {
+  // Made first and looked at after: another desktop's first start may make it at the same moment,
+  // between any look and the making.
   if (!plat::dir_exists(DATABASE_FOLDER)) {
-    // A file (or anything else) under the folder's name is not made into a folder: words, not
-    // the internal error a failed mkdir would give.
-    if (plat::name_taken(DATABASE_FOLDER)) {
+    const int rc = plat::make_dir(DATABASE_FOLDER);
+    if (rc != 0 && !plat::dir_exists(DATABASE_FOLDER)) {
+      // A file (or anything else) under the folder's name is not made into a folder: words, not
+      // the internal error of the failed making.
+      if (!plat::name_taken(DATABASE_FOLDER)) plat::raise_error(rc, "CREATEDATABASE");
       const FrameTexts& x = texts();
       plat::msgbox(x.DATABASE_NOT_FOLDER + plat::working_folder() + "DataBase\r" + x.DATABASE_NOT_FOLDER_HELP,
                    plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
       plat::end_program(1);
     }
-    const int rc = plat::make_dir(DATABASE_FOLDER);
-    if (rc != 0) plat::raise_error(rc, "CREATEDATABASE");
   }
-
-  // A table whose index is gone would be made anew, and making it empties its data file. When
-  // that file holds records they are the company's forms: stop before anything is changed. An
-  // index file that holds nothing is as lost as a missing one (the library reads no table from
-  // it).
-  const FrameTexts& x = texts();
-  struct Found {
-    const TableDef* table;
-    Held idx, dat;
-    bool fresh;  // made anew, unless the catalogue lists it
-  };
-  std::vector<Found> found;
-  std::vector<std::string> lost;
-  for (const TableDef* t : TABLES) {
-    const std::string idx = data_path(*t) + ".IDX";
-    Found f{t, held_in(idx), held_in(data_path(*t) + ".DAT"), false};
-    if (f.idx != Held::Bytes && f.dat == Held::Bytes)
-      lost.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + idx);
-    f.fresh = f.idx != Held::Bytes && f.dat != Held::Bytes;
-    found.push_back(f);
+  bool catalogue_open = false;
+  Look look = look_at_folder(catalogue_open);
+  if (look.verdict == Look::Verdict::Whole) return;
+  StartHold hold;
+  if (look.verdict != Look::Verdict::Refused) {
+    take_start_hold(hold, look.verdict == Look::Verdict::Make);
+    if (hold.fn != 0) look = look_at_folder(catalogue_open);
   }
-  if (!lost.empty()) stop_on_tables(lost, x.INDEX_LOST_HELP);
-  // Tables there already need the catalogue that lists them: a new one would not. (Anything in
-  // the catalogue's place counts as one: its open names what it is.) A first start that did not
-  // finish left its own catalogue, and the tables it made hold no record: they are made anew.
-  const bool had_catalogue = plat::name_taken(CATALOGUE_PATH);
-  if (!had_catalogue && plat::name_taken(NEW_CATALOGUE_PATH))
-    for (Found& f : found) f.fresh = f.fresh || f.dat != Held::Bytes;
-  const auto fresh_count = std::count_if(found.begin(), found.end(), [](const Found& f) { return f.fresh; });
-  if (!had_catalogue && fresh_count != static_cast<std::ptrdiff_t>(TABLES.size()))
-    stop_on_tables({x.CATALOGUE_LOST + CATALOGUE_PATH}, x.CATALOGUE_LOST_HELP);
-
-  const std::string password = DATABASE_PASSWORD();
-  const char* const catalogue = had_catalogue ? CATALOGUE_PATH : NEW_CATALOGUE_PATH;
-  if (!had_catalogue && vmrdb::QDB_CREATE_DATABASE(catalogue, password) != -1) stop("PX40.QDB", "QDB_CREATE_DATABASE");
-  // Opened first, so that a wrong password writes nothing, and that what the catalogue lists is
-  // known before a table is registered.
-  if (vmrdb::QDB_OPEN_DATABASE(catalogue, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
-  // A table whose files are there but that the catalogue does not list (its entry zeroed or
-  // overwritten) cannot be read at all: the catalogue is damaged.
-  std::vector<std::string> unlisted;
-  for (const Found& f : found)
-    if (!f.fresh && vmrdb::QDB_OPEN_RECORD(f.table->name) != -1)
-      unlisted.push_back(x.DB_TABLE + f.table->name + " (" + data_path(*f.table) + ")");
-  if (!unlisted.empty()) {
-    unlisted.insert(unlisted.begin(), x.CATALOGUE_UNLISTED + CATALOGUE_PATH);
-    stop_on_tables(unlisted, x.CATALOGUE_LOST_HELP);
-  }
-  // A table the catalogue lists was made, and its files were there: both gone, or both holding
-  // nothing, or the one gone and the other emptied, its records are lost, not new.
-  std::vector<std::string> gone;
-  for (const Found& f : found) {
-    if (!f.fresh || vmrdb::QDB_OPEN_RECORD(f.table->name) != -1) continue;
-    const std::string base = data_path(*f.table);
-    gone.push_back(x.DB_TABLE + f.table->name);
-    gone.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + base + ".IDX");
-    gone.push_back((f.dat == Held::Missing ? x.DATA_LOST : x.DATA_EMPTY) + base + ".DAT");
-  }
-  if (!gone.empty()) {
-    gone.insert(gone.begin(), x.TABLE_FILES_GONE + CATALOGUE_PATH);
-    stop_on_tables(gone, x.TABLE_FILES_GONE_HELP);
-  }
-  for (const Found& f : found)
-    if (f.fresh && vmrdb::QDB_INSERT_DATABASE(catalogue, f.table->name, data_path(*f.table)) != -1)
-      stop(f.table->name, "QDB_INSERT_DATABASE");
-  for (const Found& f : found)
-    if (f.fresh) create_table(*f.table);
-  if (!had_catalogue && vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH) != -1) stop("PX40.QDB", "QDB_PLACE_DATABASE");
+  if (look.verdict == Look::Verdict::Make) make_database(look);
+  hold.let_go();
+  if (look.verdict == Look::Verdict::Stop || look.verdict == Look::Verdict::Refused)
+    stop_on_tables(look.lines, look.help);
 }
+
+namespace testing {
+void set_start_hold_hook(std::function<void(int)> hook) { g_start_hold_hook = std::move(hook); }
+}  // namespace testing
 
 }  // namespace app

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,17 @@ void check_settings_file();
 // place: words naming it). Before anything is touched it ends the program, naming the files,
 // over a table whose index file is gone or holds nothing while its data file holds records, and
 // over tables without their catalogue; once the catalogue is open, over tables it does not list
-// whose files are there, and over tables it lists whose two files are gone or hold nothing (the
-// catalogue says they were made). Only a table the catalogue does not list is made anew.
+// whose files are there, and over tables it lists whose two files are gone or hold nothing, or
+// whose data file alone is gone (the catalogue says they were made). Only a table the catalogue
+// does not list is made anew. What it makes it makes under the start's hold, which a second
+// desktop starting meanwhile waits for (the top of schema.cpp); a wait that runs out ends the
+// program after a box saying that another desktop is making the database.
 void CREATEDATABASE();
+
+namespace testing {
+// Called at each look (n, from 1) while another start holds the start's hold, for tests that
+// start a second desktop while a first one makes the database.
+void set_start_hold_hook(std::function<void(int look)> hook);
+}  // namespace testing
 
 }  // namespace app

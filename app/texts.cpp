@@ -39,6 +39,8 @@ FrameTexts make_texts() {
                           "しばらくしてからもう一度やり直してください。");
   x.WORK_NOT_WRITTEN = t("処理の記録をデータベースのフォルダに書き込めなかったため、処理を中止しました。何も保存していません。");
   x.WORK_FILE_UNUSABLE = t("データベースのフォルダの処理記録ファイルを開けません: ");
+  x.START_BUSY = t("ほかのパソコンがデータベース (DataBase フォルダ) を作っているため、起動できませんでした。");
+  x.START_AGAIN = t("しばらくしてから、もう一度起動してください。");
   x.DATABASE_NOT_FOLDER = t("データベースのフォルダの名前がフォルダでないものに使われています: ");
   x.DATABASE_NOT_FOLDER_HELP = t("その名前のファイルを移すか名前を変えてから、もう一度起動してください。");
   x.FOLDER_NOT_WRITABLE = t("作業フォルダに書き込めません: ");

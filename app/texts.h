@@ -41,6 +41,10 @@ struct FrameTexts {
   std::string WORK_NOT_WRITTEN;
   // Start-up where the work file cannot be opened or made: the words, its path.
   std::string WORK_FILE_UNUSABLE;
+  // Start-up that waited through its whole wait for another desktop making the database (the
+  // start's hold, app/schema.cpp): the words, then what to do.
+  std::string START_BUSY;
+  std::string START_AGAIN;
   // Start-up where the database folder's name is taken by something else: the words, its path.
   std::string DATABASE_NOT_FOLDER;
   std::string DATABASE_NOT_FOLDER_HELP;
@@ -93,9 +97,10 @@ struct FrameTexts {
   std::string ABOUT_LINE;        // the fixed line under the title
   std::string FONT_MINCHO;       // "ＭＳ 明朝"
   std::string FONT_PGOTHIC;      // "ＭＳ Ｐゴシック"
-  // Tables the catalogue lists whose two files both hold nothing or are gone: the first line
-  // (the catalogue follows), then for each table its line (DB_TABLE) and a line for each file
-  // (INDEX_LOST or INDEX_EMPTY, DATA_LOST or DATA_EMPTY), then what to do.
+  // Tables the catalogue lists whose two files both hold nothing or are gone, or whose data file
+  // alone is gone: the first line (the catalogue follows), then for each table its line
+  // (DB_TABLE) and a line for each such file (INDEX_LOST or INDEX_EMPTY, DATA_LOST or
+  // DATA_EMPTY), then what to do.
   std::string TABLE_FILES_GONE;
   std::string DATA_LOST;         // "データファイルが見つかりません: "
   std::string DATA_EMPTY;        // "データファイルが空です: "

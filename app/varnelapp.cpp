@@ -11,7 +11,8 @@
 //      not work, a settings file it cannot read whole;
 //   4. what a killed run left in the private temporary folder (transaction files) is removed;
 //   5. VMR_SYSTEMINITIALIZE (settings, cell metrics, function keys, stale level files);
-//   6. CREATEDATABASE (folder, catalogue, seven tables; the catalogue stays open);
+//   6. CREATEDATABASE (folder, catalogue, seven tables; the catalogue stays open), made by one
+//      desktop at a time: a second desktop starting meanwhile waits for the first (app/schema.cpp);
 //   7. the work file: what a piece of work on a request that no desktop finished left is put
 //      back, or kept where it was whole (app/work.h);
 //   8. palette entries 11 to 14;

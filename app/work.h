@@ -77,6 +77,8 @@
 //   |                              | texts at 100,000,000 + a hash of their bytes)           |
 //   | 0x7FFFFFFD00000000 + s       | slot s belongs to a desktop, from its first piece of    |
 //   |                              | work to its end                                          |
+//   | 0x7FFFFFFC00000000           | the start's hold, while a start makes the database      |
+//   |                              | (app/schema.cpp); no piece of work takes it              |
 //
 // Bytes 0 to 23 of a slot are the same in every format: a slot of a format this program does not
 // know still names its number.

@@ -121,12 +121,12 @@ std::vector<std::pair<std::string, std::string>> folder_bytes(const Program& run
 }
 
 // A table the catalogue lists was made: its two files gone, or holding nothing, or the one gone
-// and the other emptied (as a sync tool, an antivirus or a half-done restore leaves them), it is
-// named with its files at the start, before anything is written, and never made anew as an
-// empty table. Without the employee master the start stops before the login, so no guest button
-// opens the masters to whoever comes.
+// and the other emptied, or its data file alone gone (as a sync tool, an antivirus or a half-done
+// restore leaves them), it is named with its lost files at the start, before anything is
+// written, and never made anew as an empty table. Without the employee master the start stops
+// before the login, so no guest button opens the masters to whoever comes.
 TEST(DamagedFiles, ATableTheCatalogueListsWhoseFilesAreGoneIsNamedAndNeverMadeAnew) {
-  enum class File { Emptied, Removed };
+  enum class File { Kept, Emptied, Removed };
   struct Kind {
     const char* what;
     File idx, dat;
@@ -134,7 +134,8 @@ TEST(DamagedFiles, ATableTheCatalogueListsWhoseFilesAreGoneIsNamedAndNeverMadeAn
   const Kind kinds[] = {{"both files emptied", File::Emptied, File::Emptied},
                         {"both files removed", File::Removed, File::Removed},
                         {"the index removed and the data file emptied", File::Removed, File::Emptied},
-                        {"the index emptied and the data file removed", File::Emptied, File::Removed}};
+                        {"the index emptied and the data file removed", File::Emptied, File::Removed},
+                        {"the data file removed", File::Kept, File::Removed}};
   struct Case {
     std::string what;
     std::vector<const app::TableDef*> tables;
@@ -155,13 +156,14 @@ TEST(DamagedFiles, ATableTheCatalogueListsWhoseFilesAreGoneIsNamedAndNeverMadeAn
       for (const auto& [ext, how] : {std::pair{".IDX", c.kind.idx}, std::pair{".DAT", c.kind.dat}}) {
         if (how == File::Removed)
           ASSERT_EQ(plat::delete_file(db + t->base + ext), 0);
-        else
+        else if (how == File::Emptied)
           change(db + t->base + ext, [](std::string& b) { b.clear(); });
       }
-      box += "表: " + std::string(t->name) + "\r" +
-             (c.kind.idx == File::Removed ? "インデックスファイルが見つかりません: " : "インデックスファイルが空です: ") +
-             base + ".IDX\r" + (c.kind.dat == File::Removed ? "データファイルが見つかりません: " : "データファイルが空です: ") +
-             base + ".DAT\r";
+      box += "表: " + std::string(t->name) + "\r";
+      if (c.kind.idx != File::Kept)
+        box += (c.kind.idx == File::Removed ? "インデックスファイルが見つかりません: " : "インデックスファイルが空です: ") +
+               base + ".IDX\r";
+      box += (c.kind.dat == File::Removed ? "データファイルが見つかりません: " : "データファイルが空です: ") + base + ".DAT\r";
     }
     box += "表はカタログファイルに登録されているため、空の表として作り直さずに起動を中止します。\r"
            "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。";

@@ -115,7 +115,6 @@ TEST(Login, TheGuestButtonIsUsableWhileNoEmployeeOfASoundMasterHoldsMasterAuthor
       std::fill(b.begin() + scenario::INDEX_NODES_OFFSET, b.end(), '\0');
     });
   };
-  const Damage data_gone = [](const std::string& db) { ASSERT_EQ(plat::delete_file(db + "PX40M02.DAT"), 0); };
   // The department master's files copied over the employee master's.
   const Damage foreign = [](const std::string& db) {
     for (const char* ext : {".IDX", ".DAT"}) {
@@ -124,7 +123,9 @@ TEST(Login, TheGuestButtonIsUsableWhileNoEmployeeOfASoundMasterHoldsMasterAuthor
       ASSERT_EQ(plat::write_whole_file(db + "PX40M02" + ext, bytes), 0);
     }
   };
-  const Damage register_gone = [](const std::string& db) { ASSERT_EQ(plat::delete_file(db + "PX40T00.DAT"), 0); };
+  const Damage register_cut = [](const std::string& db) {
+    scenario::change_file(db + "PX40T00.DAT", [](std::string& b) { b.resize(50); });
+  };
   // The root of its key 1 emptied: keys 2 and 3 still list the employees, and the rebuild is
   // offered.
   const Damage key1_root_zeroed = [](const std::string& db) {
@@ -154,16 +155,15 @@ TEST(Login, TheGuestButtonIsUsableWhileNoEmployeeOfASoundMasterHoldsMasterAuthor
       {"the employee master's data file cut short", {0, 0}, true, data_cut, true, 1},
       {"the employee master's key trees zeroed", {0, 0}, true, nodes_zeroed, true, 1},
       {"the employee master's files are another table's", {0, 0}, true, foreign, true, 1},
-      {"the employee master's data file deleted", {0}, false, data_gone, true},
       {"the root of the employee master's key 1 emptied, its rebuild declined", {0, 0}, false, key1_root_zeroed, true, 1},
       // Rebuilt, it is sound again and read whole.
       {"the root of the employee master's key 1 emptied and rebuilt", {0, 0}, false, key1_root_zeroed, false, 1,
        plat::ANSWER_YES},
       {"the same rebuilt, one employee holding master authority", {1, 0}, false, key1_root_zeroed, true, 1,
        plat::ANSWER_YES},
-      // Only the employee master counts. (Its two files gone, the start stops before the login:
-      // tests/damaged_files_test.cpp.)
-      {"the register cannot be read", {}, false, register_gone, false},
+      // Only the employee master counts. (Its two files gone, or its data file, the start stops
+      // before the login: tests/damaged_files_test.cpp.)
+      {"the register cannot be read", {}, false, register_cut, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,9 +457,8 @@ TEST(Login, ABuiltInLoginWithNoPersonToChooseCanOnlyEnd) {
     SCOPED_TRACE(unreadable ? "unreadable employee master" : "empty employee master");
     Program run;
     scenario::seed(app::SYAINMASTER, {});
-    if (unreadable) {
-      ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40M02.DAT"), 0);
-    }
+    // Lost while the program runs (gone at the start, it stops the start).
+    if (unreadable) run.then([&] { ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40M02.DAT"), 0); });
     auto still_open = [&] {
       EXPECT_NE(app::state().PX40S00_HWND, 0);
       EXPECT_EQ(login_state(), LoginState{});

@@ -255,7 +255,7 @@ TEST(Pickers, WithNoRowToDecideOnOnlyCancellingEndsThem) {
   struct Case {
     const char* name;
     Which which;
-    const char* lost_file;  // a data file taken away: the table cannot be read
+    const char* lost_file;  // a data file taken away while the program runs: the table cannot be read
     bool departments_out_of_range;
   };
   const Case cases[] = {
@@ -274,9 +274,7 @@ TEST(Pickers, WithNoRowToDecideOnOnlyCancellingEndsThem) {
     scenario::seed(app::BUSYOMASTER, {});
     if (c.departments_out_of_range)
       scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"00", "A"}.encode(), app::BusyoMasterRecord{"AB", "B"}.encode()});
-    if (c.lost_file) {
-      ASSERT_EQ(plat::delete_file(run.folder + "DataBase/" + c.lost_file), 0);
-    }
+    if (c.lost_file) run.then([&] { ASSERT_EQ(plat::delete_file(run.folder + "DataBase/" + c.lost_file), 0); });
     open_picker(run, c.which);
     auto still_open = [&] {
       EXPECT_EQ(picker_hwnd(c.which), VMR_GETHWND());
