@@ -19,7 +19,6 @@ namespace {
 
 constexpr app::Field FORM_NUMBER = app::field_of(&app::KinShinseiTranRecord::SHINSEINUMBER);
 constexpr app::Field FORM_KIND = app::field_of(&app::KinShinseiTranRecord::DENPYOTYPE);
-constexpr app::Field ENTRY_NUMBER = app::field_of(&app::ShinseiTranRecord::SHINSEINUMBER);
 
 // Why an action stopped, told once the hold is released.
 enum class Stop { None, Hold, EntryMovedOn, EntryUnreadable, FormChanged, FormUnreadable, Work };
@@ -50,11 +49,10 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
     if (!hold.held()) stop = Stop::Hold;
     std::string entry_before, form_before;
     if (stop == Stop::None) {
-      const app::ReadResult r = app::read_records(
-          app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(loaded.SHINSEINUMBER, ENTRY_NUMBER.width)}});
-      if (r.outcome == app::ReadOutcome::Failed) stop = Stop::EntryUnreadable;
-      else if (r.outcome == app::ReadOutcome::None) stop = Stop::EntryMovedOn;
-      else entry_before = r.records.front();
+      app::StoredEntry stored = app::SHINSEITRN_READ(loaded.SHINSEINUMBER);
+      if (stored.outcome == app::ReadOutcome::Failed) stop = Stop::EntryUnreadable;
+      else if (stored.outcome == app::ReadOutcome::None) stop = Stop::EntryMovedOn;
+      else entry_before = std::move(stored.bytes);
     }
     app::ShinseiTranRecord entry;
     if (stop == Stop::None) {

@@ -8,6 +8,7 @@
 #include "app/dates.h"
 #include "app/lostfolder.h"
 #include "app/records.h"
+#include "app/register.h"
 #include "app/schema.h"
 #include "app/work.h"
 #include "app/maint.h"
@@ -23,7 +24,6 @@ namespace {
 
 // The keys the shared parts look up by (app/records.h).
 constexpr app::Field APPROVERS_DEPARTMENT = app::field_of(&app::SyoninTantouMasterRecord::BUSYOCODE);
-constexpr app::Field ENTRY_NUMBER = app::field_of(&app::ShinseiTranRecord::SHINSEINUMBER);
 
 void tell(const std::string& text, std::string_view caption) {
   plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, caption);
@@ -106,11 +106,10 @@ std::optional<std::string> DECISION_TEXT(uint8_t decision) {
 
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
                             std::span<const uint8_t> statuses, app::ShinseiTranRecord& entry) {
-  const app::ReadResult r =
-      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
-  if (r.outcome == app::ReadOutcome::Failed) return EntryNow::Unreadable;
-  if (r.outcome == app::ReadOutcome::None) return EntryNow::MovedOn;
-  const app::ShinseiTranRecord e = app::ShinseiTranRecord::decode(r.records.front());
+  const app::StoredEntry stored = app::SHINSEITRN_READ(number);
+  if (stored.outcome == app::ReadOutcome::Failed) return EntryNow::Unreadable;
+  if (stored.outcome == app::ReadOutcome::None) return EntryNow::MovedOn;
+  const app::ShinseiTranRecord e = app::ShinseiTranRecord::decode(stored.bytes);
   const bool ours = plat::trim(e.SHINSEIID) == screen_id &&
                     plat::trim(e.SYAINNUMBER) == plat::trim(app::state().LOGIN_SYAINCODE);
   const bool open = std::find(statuses.begin(), statuses.end(), e.SHINSEISTATUS) != statuses.end();
@@ -125,11 +124,9 @@ void TELL_ENTRY_NOW(EntryNow now, std::string_view caption) {
 }
 
 std::optional<std::string> ENTRY_AS_STORED(std::string_view number) {
-  const app::ReadResult r =
-      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
-  if (r.outcome == app::ReadOutcome::Failed) return std::nullopt;
-  if (r.outcome == app::ReadOutcome::None) return std::string();
-  return r.records.front();
+  app::StoredEntry stored = app::SHINSEITRN_READ(number);
+  if (stored.outcome == app::ReadOutcome::Failed) return std::nullopt;
+  return std::move(stored.bytes);  // "" when none is stored
 }
 
 SaveEnd SAVE_ENTRY(const EntrySave& s) {
@@ -148,13 +145,12 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     if (!hold.held()) {
       stop = Stop::Hold;
     } else if (s.op == app::WriteOp::Insert) {
-      const app::ReadResult r =
-          app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(s.number, ENTRY_NUMBER.width)}});
-      if (r.outcome == app::ReadOutcome::Failed) {
+      const app::ReadOutcome registered = app::SHINSEITRN_READ(s.number).outcome;
+      if (registered == app::ReadOutcome::Failed) {
         entry_now = EntryNow::Unreadable;
         stop = Stop::EntryNow;
       }
-      if (r.outcome == app::ReadOutcome::Records) stop = Stop::Exists;
+      if (registered == app::ReadOutcome::Records) stop = Stop::Exists;
     } else {
       app::ShinseiTranRecord stored;
       entry_now = REGISTER_ENTRY_NOW(s.number, s.screen_id, s.statuses, stored);
