@@ -1,0 +1,217 @@
+// A table that cannot be read is never taken for one that holds nothing. The approvers master
+// unreadable in each way a table can be (a file removed, emptied, cut or changed, an index that
+// lost its nodes, files of another table, a table the catalogue no longer lists, the index
+// damage whose rebuild the user declines, a read that fails on a full or failing disk) while a
+// user enters a new overtime request or money form: the user hears of it once, with the table
+// or its file named; the screen stays in key entry, so no number is drawn and nothing is stored,
+// never a request without the approval route its department has. With the table readable again
+// the same screen fills in the approvers and saves the request with them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/register.h"
+#include "platform/coding.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "tests/overtime_fixture.h"
+#include "vmrdb/qdb.h"
+
+namespace {
+
+using namespace overtime_fixture;
+
+// The approvers master's files.
+const std::string MASTER = app::SYONINTANTOUMASTER.base;
+
+// What is stored of the requests, the register and the counter.
+std::vector<std::vector<std::string>> request_tables() {
+  return {scenario::all_records(app::ZANGYOUSHINSEITRAN), scenario::all_records(app::KINSHINSEITRAN),
+          scenario::all_records(app::SHINSEITRAN), scenario::all_records(app::CONTROLMASTER)};
+}
+
+// A way the approvers master cannot be read, made while the program runs (in the DataBase
+// folder `db`), and undone.
+struct Unreadable {
+  const char* what;
+  std::function<void(const std::string& db)> make;
+  std::function<void()> undo = [] {};
+  std::vector<int> answers = {};  // to the database's question
+};
+
+void remove(const std::string& path) { ASSERT_EQ(plat::delete_file(path), 0) << path; }
+void change(const std::string& path, const std::function<void(std::string&)>& fn) { scenario::change_file(path, fn); }
+
+// Every write of the approvers master's transaction file fails with `error`: its selection
+// cannot copy what it found.
+std::function<void(const std::string&)> failing_selection(int error) {
+  return [error](const std::string&) {
+    plat::set_fault_seam([error](int fn, int64_t) {
+      const vmrdb::testing::Files f = vmrdb::testing::files();
+      if (fn == 0 || fn != f.TRAN_FILENO || vmrdb::testing::table().data_file.find(MASTER) == std::string::npos)
+        return plat::FileFault{};
+      return plat::FileFault{error, 0};
+    });
+  };
+}
+
+std::vector<Unreadable> unreadable_states() {
+  return {
+      {"its data file removed", [](const std::string& db) { remove(db + MASTER + ".DAT"); }},
+      {"its index file removed", [](const std::string& db) { remove(db + MASTER + ".IDX"); }},
+      {"its data file emptied", [](const std::string& db) { change(db + MASTER + ".DAT", [](std::string& b) { b.clear(); }); }},
+      {"its index file emptied", [](const std::string& db) { change(db + MASTER + ".IDX", [](std::string& b) { b.clear(); }); }},
+      {"its data file cut inside a record",
+       [](const std::string& db) { change(db + MASTER + ".DAT", [](std::string& b) { b.resize(b.size() / 2); }); }},
+      {"a record's bytes changed",
+       [](const std::string& db) { change(db + MASTER + ".DAT", [](std::string& b) { b[0] = static_cast<char>(b[0] ^ 0x55); }); }},
+      {"its index nodes zeroed",
+       [](const std::string& db) {
+         change(db + MASTER + ".IDX", [](std::string& b) {
+           std::fill(b.begin() + static_cast<std::ptrdiff_t>(scenario::INDEX_NODES_OFFSET), b.end(), '\0');
+         });
+       }},
+      {"the files of another table in its place",
+       [](const std::string& db) {
+         for (const char* ext : {".IDX", ".DAT"}) {
+           std::string bytes;
+           ASSERT_TRUE(plat::read_whole_file(db + app::BUSYOMASTER.base + ext, bytes));
+           ASSERT_EQ(plat::write_whole_file(db + MASTER + ext, bytes), 0);
+         }
+       }},
+      {"a parent link in its index broken, the rebuild declined",
+       [](const std::string& db) {
+         change(db + MASTER + ".IDX", [](std::string& b) {
+           const size_t nodes = b.size() / 1026;
+           for (size_t n = 18; n <= nodes; ++n) plat::put_i32(b, (n - 1) * 1026, static_cast<int32_t>(nodes + 5));
+         });
+       },
+       [] {}, {plat::ANSWER_NO}},
+      {"its catalogue entry zeroed",
+       [](const std::string& db) {
+         change(db + "PX40.QDB", [](std::string& b) {
+           const std::string name = plat::pad_bytes(app::SYONINTANTOUMASTER.name, 254);
+           for (size_t at = 512; at + 512 <= b.size(); at += 512)
+             if (b.compare(at, 254, name) == 0)
+               std::fill(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 512), '\0');
+         });
+       }},
+      {"its selection meets a full disk", failing_selection(plat::ERR_DISK_FULL), [] { plat::set_fault_seam(nullptr); }},
+      {"its selection meets a failing disk", failing_selection(plat::ERR_DEVICE_IO), [] { plat::set_fault_seam(nullptr); }},
+  };
+}
+
+// The two screens that start a new request, and what each types before F12.
+struct Entry {
+  const char* name;
+  const char* menu;
+  int confirm, f12_button, first_field;
+  std::string typed;
+  std::function<std::vector<std::string>()> route;  // the approver codes the stored request carries
+};
+
+std::vector<Entry> entries() {
+  return {
+      {"overtime", "ZangyouSinsei", 7, 33, 14, "2\t客先対応\t",
+       [] {
+         const std::vector<app::ZangyouShinseiTranRecord> r = requests_stored();
+         if (r.size() != 1) return std::vector<std::string>{};
+         return std::vector<std::string>{r[0].SYONINCODE.begin(), r[0].SYONINCODE.end()};
+       }},
+      {"goods purchase", "BuppinKounyu", 6, 45, 12, "備品\t\t机\t1000\t1\t",
+       [] {
+         const std::vector<app::KinShinseiTranRecord> f = forms_stored();
+         if (f.size() != 1) return std::vector<std::string>{};
+         return std::vector<std::string>{f[0].SYONINCODE.begin(), f[0].SYONINCODE.end()};
+       }},
+  };
+}
+
+TEST(UnreadableTables, ANewRequestWhoseApproversCannotBeReadIsNeitherNumberedNorStored) {
+  const std::vector<std::string> route = {"2001    ", "2002    ", "        "};
+  for (const Entry& e : entries()) {
+    for (const Unreadable& u : unreadable_states()) {
+      SCOPED_TRACE(std::string(e.name) + ", the approvers master with " + u.what);
+      Program run;
+      const std::string db = run.folder + "DataBase/";
+      seed_office();
+      std::vector<std::pair<std::string, std::string>> sound;
+      std::vector<std::vector<std::string>> stored;
+      run.login("yamada", "pw")
+          .menu(e.menu)
+          .then([&] {
+            sound = run.database_files();
+            stored = request_tables();
+            run.env.boxes.clear();
+            u.make(db);
+          })
+          .answers(u.answers)
+          .click(e.confirm)
+          .click(e.first_field)
+          .type(e.typed)
+          .fkey(12)
+          .then([&] {
+            u.undo();
+            // One box, naming the approvers master or one of its files; then nothing more.
+            ASSERT_EQ(run.env.boxes.size(), 1u);
+            EXPECT_NE(run.env.boxes[0].text.find(MASTER), std::string::npos) << plat::to_utf8(run.env.boxes[0].text);
+            // Still in key entry: no approver shown, F12 not reachable, 確定 there to try again.
+            EXPECT_EQ(VMR_GETPROTECT(static_cast<int16_t>(e.f12_button)), 1);
+            EXPECT_EQ(VMR_GETPROTECT(static_cast<int16_t>(e.confirm)), 0);
+            EXPECT_EQ(request_tables(), stored);
+            // The folder as it was, and the same screen goes on.
+            for (const auto& [name, bytes] : sound)
+              if (name == "PX40.QDB" || name.rfind(MASTER, 0) == 0) ASSERT_EQ(plat::write_whole_file(db + name, bytes), 0);
+            run.env.boxes.clear();
+          })
+          .click(e.confirm)
+          .then([&] { EXPECT_EQ(VMR_GETPROTECT(static_cast<int16_t>(e.f12_button)), 0); })
+          .click(e.first_field)
+          .type(e.typed)
+          .answers({plat::ANSWER_YES})
+          .fkey(12)
+          .then([&] {
+            EXPECT_EQ(run.env.boxes.size(), 1u);  // the question alone
+            EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").value, "00000001");
+            EXPECT_EQ(e.route(), route);
+            const std::optional<app::ShinseiTranRecord> entry = entry_of("00000001");
+            ASSERT_TRUE(entry.has_value());
+            EXPECT_EQ(std::vector<std::string>(entry->SYONINCODE.begin(), entry->SYONINCODE.end()), route);
+          })
+          .keys("\x1b")
+          .end();
+      EXPECT_EQ(run.start(), 0);
+      plat::set_fault_seam(nullptr);
+    }
+  }
+}
+
+// Where nothing else tells it (a file removed, the catalogue entry gone), the box is the
+// screen's: the table and its files, that 確定 stopped, and whom to ask; the form's name as its
+// caption.
+TEST(UnreadableTables, ATableTheDatabaseSaysNothingOfIsNamedByTheScreen) {
+  Program run;
+  seed_office();
+  run.login("yamada", "pw")
+      .menu("ZangyouSinsei")
+      .then([&] {
+        run.env.boxes.clear();
+        ASSERT_EQ(plat::delete_file(run.folder + "DataBase/" + MASTER + ".DAT"), 0);
+      })
+      .click(7)
+      .then([&] {
+        ASSERT_EQ(run.env.boxes.size(), 1u);
+        expect_box(run, 0,
+                   "データベースの表を読み込めません。\r表: SYONINTANTOUMASTER (.\\DataBase\\PX40M03)\r"
+                   "確定を中止しました。\r"
+                   "DataBaseフォルダに表のファイルがそろっているかと、その権限を管理者に確かめてもらってください。",
+                   cp("残業申請書"));
+      })
+      .keys("\x1b")
+      .end();
+  EXPECT_EQ(run.start(), 0);
+}
+
+}  // namespace
