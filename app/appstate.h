@@ -115,6 +115,11 @@ struct AppState {
   // screen shows no stored request), and its register entry as read with it (as LOADED_ENTRY).
   std::string OVERTIME_LOADED;
   std::optional<std::string> OVERTIME_LOADED_ENTRY;
+  // The masters: a name whose lookup from the code beside it could not be read
+  // (app/unreadable.h). The save looks it up again first and stops while it still cannot be
+  // read, so no code is stored without the name it has.
+  bool DEPARTMENT_NAME_UNREAD = false;          // 社員マスタ: the department's name
+  std::array<bool, 3> APPROVER_NAMES_UNREAD{};  // 承認担当マスタ: each approver's name
   PickerState PICKER;
   std::string EXPORT_PATH;  // the export's file (CP932); empty until one is chosen
 };

@@ -16,6 +16,7 @@
 #include "platform/coding.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "tests/masters_fixture.h"
 #include "tests/overtime_fixture.h"
 #include "vmrdb/qdb.h"
 
@@ -213,5 +214,163 @@ TEST(UnreadableTables, ATableTheDatabaseSaysNothingOfIsNamedByTheScreen) {
       .end();
   EXPECT_EQ(run.start(), 0);
 }
+
+// --- the masters
+
+namespace masters {
+
+using namespace masters_fixture;
+using masters_fixture::cp;
+
+const std::string DB = "DataBase/";
+
+// Takes a table's data file away for a step (put back with put_back).
+struct TakenAway {
+  std::string path, bytes;
+};
+TakenAway take_away(const Program& run, const app::TableDef& t) {
+  TakenAway a{run.folder + DB + t.base + ".DAT", {}};
+  EXPECT_TRUE(plat::read_whole_file(a.path, a.bytes));
+  EXPECT_EQ(plat::delete_file(a.path), 0);
+  return a;
+}
+void put_back(const TakenAway& a) { ASSERT_EQ(plat::write_whole_file(a.path, a.bytes), 0); }
+
+// 確定 on a key its table cannot be read for: told as such, never as a code not stored (new or
+// changed alike), and the screen stays in key entry with the key and the mode, to try again.
+TEST(UnreadableTables, AMasterKeyThatCannotBeReadIsNeitherFoundNorMissing) {
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode == 1 ? "新規" : "更新");
+    Program run;
+    run.without_login();
+    seed_fixture();
+    TakenAway away;
+    open_master(run, BUSYO);
+    run.then([&] { away = take_away(run, app::BUSYOMASTER); });
+    confirm_key(run, BUSYO, "01", mode);
+    run.then([&] {
+         ASSERT_EQ(run.env.boxes.size(), 1u);
+         expect_box(run, 0,
+                    "データベースの表を読み込めません。\r表: BUSYOMASTER (.\\DataBase\\PX40M01)\r確定を中止しました。\r"
+                    "DataBaseフォルダに表のファイルがそろっているかと、その権限を管理者に確かめてもらってください。",
+                    cp("部署マスタ"));
+         EXPECT_EQ(state_of(BUSYO), 1);
+         EXPECT_EQ(mode_of(BUSYO), mode);
+         EXPECT_EQ(text_of(BUSYO.key), "01");
+         put_back(away);
+       })
+        .click(BUSYO.confirm)
+        .then([&] {
+          EXPECT_EQ(run.env.boxes.size(), mode == 1 ? 2u : 1u);  // 新規 asks to change the stored one
+          if (mode == 2) EXPECT_EQ(text_of(11), cp("総務部"));
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
+}
+
+// An employee's save needs to know that no other employee has the login name, and the name of
+// the department whose code it stores: where the master cannot be read for either, nothing is
+// stored and the screen keeps what was typed. A code ended by F12 is told once, at its lookup.
+TEST(UnreadableTables, AnEmployeeIsNotSavedWithWhatItsMastersCouldNotBeReadFor) {
+  struct Case {
+    const char* name;
+    std::function<void(Program&, TakenAway&)> act;  // from E1 in 更新, in state 2
+  };
+  const Case cases[] = {
+      {"another's login name, the check's read on a full disk",
+       [](Program& run, TakenAway&) {
+         run.then([] {
+              VMR_SETWINDOWTEXT(54, "sato");
+              // Only the selections' copies into the transaction file: the batch's own writes go on.
+              plat::set_fault_seam([](int fn, int64_t offset) {
+                if (offset < 0 || fn != vmrdb::testing::files().TRAN_FILENO ||
+                    vmrdb::testing::table().data_file.find(app::SYAINMASTER.base) == std::string::npos)
+                  return plat::FileFault{};
+                return plat::FileFault{plat::ERR_DISK_FULL, 0};
+              });
+            })
+             .fkey(12);
+       }},
+      {"a department code ended by Tab, then F12",
+       [](Program& run, TakenAway& away) {
+         run.click(21).keys("\t").then([&] { away = take_away(run, app::BUSYOMASTER); });
+         run.type("\x7f\x7f" "02\t").then([&] {
+           ASSERT_EQ(run.env.boxes.size(), 1u);
+           EXPECT_NE(run.env.boxes[0].text.find("PX40M01"), std::string::npos);
+           EXPECT_EQ(text_of(23), "");
+           run.env.boxes.clear();
+         });
+         run.fkey(12);
+       }},
+      {"a department code ended by F12",
+       [](Program& run, TakenAway& away) {
+         run.click(21).keys("\t").then([&] { away = take_away(run, app::BUSYOMASTER); });
+         run.type("\x7f\x7f" "2").fkey(12);  // one byte: the field is not filled and left
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    run.without_login();
+    seed_fixture();
+    const std::vector<std::string> before = stored(SYAIN);
+    TakenAway away;
+    open_master(run, SYAIN);
+    confirm_key(run, SYAIN, "E1", 2);
+    run.then([&] { run.env.boxes.clear(); });
+    c.act(run, away);
+    run.then([&] {
+      plat::set_fault_seam(nullptr);
+      ASSERT_EQ(run.env.boxes.size(), 1u);
+      EXPECT_EQ(run.env.boxes[0].icon, plat::Icon::Stop);
+      EXPECT_EQ(state_of(SYAIN), 2);
+      EXPECT_EQ(stored(SYAIN), before);
+    });
+    run.end();
+    EXPECT_EQ(run.start(), 0);
+    plat::set_fault_seam(nullptr);
+  }
+}
+
+// The approvers master likewise: an approver's name the employee master cannot be read for is
+// told at its lookup, and the save that F12 ending the code would start stores nothing; once the
+// master can be read, the same F12 stores the name.
+TEST(UnreadableTables, ApproversAreNotSavedWithoutTheNamesTheirCodesHave) {
+  Program run;
+  run.without_login();
+  seed_fixture();
+  const std::vector<std::string> before = stored(TANTOU);
+  TakenAway away;
+  open_master(run, TANTOU);
+  confirm_key(run, TANTOU, "01", 2);
+  run.keys("\t\t")  // the second approver's code
+      .then([&] {
+        run.env.boxes.clear();
+        away = take_away(run, app::SYAINMASTER);
+      })
+      .type("E2")
+      .fkey(12)
+      .then([&] {
+        ASSERT_EQ(run.env.boxes.size(), 1u);
+        EXPECT_NE(run.env.boxes[0].text.find("PX40M02"), std::string::npos);
+        EXPECT_EQ(state_of(TANTOU), 2);
+        EXPECT_EQ(text_of(15), "E2");
+        EXPECT_EQ(stored(TANTOU), before);
+        put_back(away);
+        run.env.boxes.clear();
+      })
+      .answers({plat::ANSWER_YES})
+      .fkey(12)
+      .then([&] {
+        EXPECT_EQ(run.env.boxes.size(), 1u);  // the question
+        EXPECT_EQ(stored(TANTOU), std::vector<std::string>{
+                                      scenario::approvers("01", {{"E1", "山田太郎"}, {"E2", "佐藤花子"}}).encode()});
+      })
+      .end();
+  EXPECT_EQ(run.start(), 0);
+}
+
+}  // namespace masters
 
 }  // namespace
