@@ -211,12 +211,15 @@ int16_t SYONINMST_DELETE() { return write_approvers(WriteOp::Delete); }
 
 // The name of approver k (1 to 3) looked up from the code typed in its line: the family name
 // directly followed by the given name, both trimmed; empty for a code no employee has (the last
-// of several employees under one code gives the name). Empty too when the employee master
-// cannot be read, which is told and noted (APPROVER_NAMES_UNREAD) for the save.
+// of several employees under one code gives the name), and for an emptied code, which is not
+// looked up. Empty too when the employee master cannot be read, which is told and noted
+// (APPROVER_NAMES_UNREAD) for the save.
 void APPROVER_NAME_LOOKUP(int k) {
   const int16_t display = NAME_DISPLAY[k - 1];
   VMR_SETWINDOWTEXT(display, "");
+  state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)] = false;
   const std::string code = VMR_GETWINDOWTEXT(CODE_FIELD[k - 1]);
+  if (plat::trim(code).empty()) return;
   const ReadResult r = read_or_tell(SYAINMASTER, 1, {{"SYAINCODE", key_text(code, SYAINCODE_LEN)}},
                                     texts().UNREAD_NAME_UNKNOWN, tantou_texts().TITLE);
   state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)] = r.outcome == ReadOutcome::Failed;
