@@ -5,7 +5,9 @@
 // user enters a new overtime request or money form: the user hears of it once, with the table
 // or its file named; the screen stays in key entry, so no number is drawn and nothing is stored,
 // never a request without the approval route its department has. With the table readable again
-// the same screen fills in the approvers and saves the request with them.
+// the same screen fills in the approvers and saves the request with them. The masters likewise:
+// a key their table cannot be read for is neither found nor missing, and an employee or the
+// approvers of a department are not saved on a login name or a name that could not be looked up.
 #include <gtest/gtest.h>
 
 #include <functional>
