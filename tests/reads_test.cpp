@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "tests/masters_fixture.h"
 #include "tests/overtime_fixture.h"
+#include "tests/work_fixture.h"
 #include "vmrdb/qdb.h"
 
 namespace {
@@ -215,6 +216,52 @@ TEST(UnreadableTables, ATableTheDatabaseSaysNothingOfIsNamedByTheScreen) {
       .keys("\x1b")
       .end();
   EXPECT_EQ(run.start(), 0);
+}
+
+// A change whose form cannot be read again under the hold is told as such (not as a form gone or
+// a write that failed), nothing is written, and the screen keeps what was typed.
+TEST(UnreadableTables, AChangeWhoseFormCannotBeReadAgainIsToldAsSuch) {
+  struct Kind {
+    const char* name;
+    const char* screen;
+    std::string number;
+    const app::TableDef* table;
+    const char* caption;
+  };
+  const Kind kinds[] = {
+      {"overtime", "PX40T01", work_fixture::OVERTIME, &app::ZANGYOUSHINSEITRAN, "残業申請書"},
+      {"goods purchase", "PX40T02", work_fixture::AWAITING, &app::KINSHINSEITRAN, "物品購入申請書"},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Program run;
+    work_fixture::seed_office();
+    run.login("yamada", "pw");
+    work_fixture::open_from_list(run, k.screen, k.number, 39);
+    work_fixture::Tables want;
+    run.then([&] {
+         want = work_fixture::tables_now();
+         run.env.boxes.clear();
+         ASSERT_EQ(plat::delete_file(run.folder + "DataBase/" + k.table->base + ".DAT"), 0);
+       })
+        .answers({plat::ANSWER_YES})
+        .fkey(12)
+        .then([&] {
+          ASSERT_EQ(run.env.boxes.size(), 2u);  // the question, then why nothing was saved
+          expect_box(run, 1,
+                     ("データベースの表を読み込めません。\r表: " + std::string(k.table->name) + " (.\\DataBase\\" +
+                      k.table->base + ")\r登録を中止しました。何も保存していません。\r"
+                      "DataBaseフォルダに表のファイルがそろっているかと、その権限を管理者に確かめてもらってください。")
+                         .c_str(),
+                     cp(k.caption));
+          EXPECT_NE(app::hwnd_of(k.screen), 0);  // the screen stays, with what was typed
+          EXPECT_EQ(scenario::all_records(app::SHINSEITRAN), want.entries);
+        })
+        .answers({plat::ANSWER_YES})
+        .fkey(10)
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
 }
 
 // --- the masters
