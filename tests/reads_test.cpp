@@ -218,6 +218,52 @@ TEST(UnreadableTables, ATableTheDatabaseSaysNothingOfIsNamedByTheScreen) {
   EXPECT_EQ(run.start(), 0);
 }
 
+// A form opened from a list whose table cannot be read is told as such, never as a number not
+// stored: the screen stays in key entry with the number and 更新, and 確定 may be tried again.
+TEST(UnreadableTables, AFormOpenedWhoseTableCannotBeReadIsNotTakenForOneNotStored) {
+  struct Kind {
+    const char* name;
+    const char* screen;
+    std::string number;
+    const app::TableDef* table;
+    int number_field, confirm, update_radio;
+  };
+  const Kind kinds[] = {
+      {"overtime", "PX40T01", work_fixture::OVERTIME, &app::ZANGYOUSHINSEITRAN, 6, 7, 9},
+      {"goods purchase", "PX40T02", work_fixture::AWAITING, &app::KINSHINSEITRAN, 5, 6, 8},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Program run;
+    work_fixture::seed_office();
+    std::string away;
+    const std::string dat = run.folder + "DataBase/" + k.table->base + ".DAT";
+    run.login("yamada", "pw").then([&] {
+      run.env.boxes.clear();
+      ASSERT_TRUE(plat::read_whole_file(dat, away));
+      ASSERT_EQ(plat::delete_file(dat), 0);
+    });
+    work_fixture::open_from_list(run, k.screen, k.number, 39);
+    run.then([&] {
+         ASSERT_EQ(run.env.boxes.size(), 1u);
+         EXPECT_NE(run.env.boxes[0].text.find(std::string("(.\\DataBase\\") + k.table->base + ")"), std::string::npos);
+         EXPECT_EQ(plat::trim(text(k.number_field)), k.number);
+         EXPECT_EQ(check(k.update_radio), 1);
+         EXPECT_EQ(VMR_GETPROTECT(static_cast<int16_t>(k.confirm)), 0);
+         ASSERT_EQ(plat::write_whole_file(dat, away), 0);
+       })
+        .click(k.confirm)
+        .then([&] {
+          EXPECT_EQ(run.env.boxes.size(), 1u);
+          EXPECT_EQ(VMR_GETPROTECT(static_cast<int16_t>(k.confirm)), 1);  // in 更新 now
+        })
+        .answers({plat::ANSWER_YES})
+        .fkey(10)
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
+}
+
 // A change whose form cannot be read again under the hold is told as such (not as a form gone or
 // a write that failed), nothing is written, and the screen keeps what was typed.
 TEST(UnreadableTables, AChangeWhoseFormCannotBeReadAgainIsToldAsSuch) {
