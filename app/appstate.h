@@ -17,14 +17,23 @@
 
 namespace app {
 
+// A money form as a screen loaded it: the record, and the bytes it was read from. A later piece
+// of work compares what is stored then with those bytes, never with the record encoded again:
+// encoding need not give them back (it cuts a lone lead byte at the end of a text field, which
+// another program or a repair may have stored), and such a form would read as changed for ever.
+struct LoadedForm {
+  KinShinseiTranRecord record;
+  std::string stored;
+};
+
 // The state of one instance of a money-form screen (entry, approval, confirmation, settlement of
 // the advance).
 struct MoneyScreenState {
   std::string FORM_KIND_CODE;  // set at each load event
-  // The form record as the screen loaded it (the entry at 確定, the others at their load event):
-  // what the approval, confirmation and settlement start from and must still find stored. Empty
-  // while the screen shows no stored form.
-  std::optional<KinShinseiTranRecord> LOADED;
+  // The form as the screen loaded it (the entry at 確定, the others at their load event): what
+  // the approval, confirmation and settlement start from, and what a change, delete or action
+  // must still find stored. Empty while the screen shows no stored form.
+  std::optional<LoadedForm> LOADED;
   // The entry screens: the register entry of LOADED, in its stored bytes, read right after it
   // ("" when none was stored); empty while no form is loaded or when the register could not be
   // read. A change or delete must still find it stored so.
@@ -106,6 +115,11 @@ struct AppState {
   // screen shows no stored request), and its register entry as read with it (as LOADED_ENTRY).
   std::string OVERTIME_LOADED;
   std::optional<std::string> OVERTIME_LOADED_ENTRY;
+  // The masters: a name whose lookup from the code beside it could not be read
+  // (app/unreadable.h). The save looks it up again first and stops while it still cannot be
+  // read, so no code is stored without the name it has.
+  bool DEPARTMENT_NAME_UNREAD = false;          // 社員マスタ: the department's name
+  std::array<bool, 3> APPROVER_NAMES_UNREAD{};  // 承認担当マスタ: each approver's name
   PickerState PICKER;
   std::string EXPORT_PATH;  // the export's file (CP932); empty until one is chosen
 };

@@ -38,6 +38,8 @@
 #include "app/picker.h"
 #include "app/records.h"
 #include "app/schema.h"
+#include "app/texts.h"
+#include "app/unreadable.h"
 #include "platform/cp932.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
@@ -144,10 +146,12 @@ int16_t INPUT_CHECK(int16_t step) {
   return -1;
 }
 
-// The department of the key field into BUSYOMASTER_REC, its name shown: -1 found, 0 not found
-// (a table that cannot be read counts as not found).
+// The department of the key field into BUSYOMASTER_REC, its name shown: -1 found, 0 not found,
+// maint::KEY_UNREAD when the table cannot be read (told, the title as caption).
 int16_t BUSYOMST_READ() {
-  const ReadResult r = read_records(BUSYOMASTER, 1, {{"BUSYOCODE", key_value()}});
+  const ReadResult r = read_or_tell(BUSYOMASTER, 1, {{"BUSYOCODE", key_value()}}, texts().UNREAD_CONFIRM_STOPPED,
+                                    busyo_texts().TITLE);
+  if (r.outcome == ReadOutcome::Failed) return maint::KEY_UNREAD;
   if (r.outcome != ReadOutcome::Records) return 0;
   AppState& st = state();
   st.BUSYOMASTER_REC = BusyoMasterRecord::decode(r.records.front());

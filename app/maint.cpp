@@ -200,7 +200,7 @@ void handle_event(const Screen& s) {
     const int16_t key = VMR_GETLASTKEYSTATE();
     const ButtonAction* b = by_key(s.buttons, key);
     if (b != nullptr && VMR_GETPROTECT(b->button) == 0) {
-      if (s.before_key != nullptr) s.before_key(field);
+      if (s.before_key != nullptr && !s.before_key(field, key)) return;
       b->action();
       return;
     }
@@ -309,8 +309,9 @@ bool write_by_mode(int16_t mode, const Writers& writers) {
 void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen) {
   if (check(1) == 0) return;
   const int16_t mode = read_mode(screen.radios);
-  const bool found = read() == -1;
-  enter_by_mode(mode, found, screen);
+  const int16_t found = read();
+  if (found == KEY_UNREAD) return;
+  enter_by_mode(mode, found == -1, screen);
 }
 
 void save_by_mode(InputCheck check, const Writers& writers, const KeyScreen& screen) {

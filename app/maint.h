@@ -133,15 +133,17 @@ struct Screen {
   // Input ended in control id (any ending key), when no function key's action ran: lookups
   // that follow a typed code hang here. May be null.
   void (*field_end)(int16_t id) = nullptr;
-  // Input ended in control id with a function key whose action is about to run: called first,
-  // so that the action never works on a value derived from what the field held before (a name
-  // looked up from a code typed just now). May be null.
-  void (*before_key)(int16_t id) = nullptr;
+  // Input ended in control id with function key `key` whose action is about to run: called
+  // first, so that the action never works on a value derived from what the field held before (a
+  // name looked up from a code typed just now). false: the action does not run (the hook told
+  // the user why: the name the save needs could not be read). May be null.
+  bool (*before_key)(int16_t id, int16_t key) = nullptr;
 };
 
 // Handles the event at the head of the queue, for a screen's _MAIN:
 //   1. VMR_EV_LOSTFOCUS: when the ending key is a button's key and that button is released
-//      (VMR_GETPROTECT 0), before_key then the button's action run, and nothing else;
+//      (VMR_GETPROTECT 0), before_key then (unless it refuses) the button's action run, and
+//      nothing else;
 //   2. VMR_EV_LOAD: load; VMR_EV_CLICK: the clicked button's action (while it is released);
 //      VMR_EV_LOSTFOCUS: field_end; VMR_EV_QUERYCLOSE: close_question; VMR_EV_DESTROY: close.
 //      Other events are ignored.
@@ -230,8 +232,13 @@ bool write_by_mode(int16_t mode, const Writers& writers);
 // and the focus placed.
 using InputCheck = int16_t (*)(int16_t kind);
 
+// What a master's read of its key answers besides -1 (found and shown) and 0 (not stored): its
+// table could not be read, and the user was told (app/unreadable.h).
+inline constexpr int16_t KEY_UNREAD = 1;
+
 // 確定 of a master: the key's checks, the key read in the mode chosen now (`read`: -1 found and
-// shown), then enter_by_mode.
+// shown, 0 not stored, KEY_UNREAD), then enter_by_mode. A key that could not be read is neither
+// found nor missing: the screen stays in key entry as it was, and 確定 may be tried again.
 void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen);
 // The save of a master whose body checks hold in every mode (F12 in state 2, F9 in state 4): the
 // checks, write_by_mode, and after a completed write start_over.

@@ -52,7 +52,11 @@ const maint::Screen PROBE{
     },
     .close = probe_close,
     .field_end = [](int16_t id) { g_log.push_back("end " + std::to_string(id)); },
-    .before_key = [](int16_t id) { g_log.push_back("before " + std::to_string(id)); },
+    .before_key =
+        [](int16_t id, int16_t) {
+          g_log.push_back("before " + std::to_string(id));
+          return true;
+        },
 };
 
 void probe_create() {

@@ -24,6 +24,7 @@
 #include "app/records.h"
 #include "app/schema.h"
 #include "app/texts.h"
+#include "app/unreadable.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "vmrgui/controls.h"
@@ -159,25 +160,29 @@ void picker_create(const Picker& p) {
 }
 
 // One row per listed record of the table's range, in key order, the table read in place a
-// block at a time and the rows appended together. With no row to show, whether the table holds none or
-// could not be read, "F12:決定" is protected: a decision needs a row.
+// block at a time and the rows appended together. With no row to show, whether the table holds
+// none or could not be read, "F12:決定" is protected: a decision needs a row. A table that could
+// not be read is told (app/unreadable.h), so that an empty list never passes for an empty table;
+// the picker stays open, and ESC leaves it.
 void fill(const Picker& p) {
   std::vector<std::string> rows;
+  const ReadWatch watch = watch_read();
+  bool unread = false;
   {
     auto bound = [](const KeyValue& v) { return v.field.empty() ? std::vector<KeyValue>{} : std::vector<KeyValue>{v}; };
     Selection table(*p.table, 1, bound(p.low), bound(p.high));
     for (int64_t n = 1; n <= table.count(); ++n) {
       const std::string_view record = table.record(n);
-      if (record.empty()) {
-        rows.clear();  // an unreadable table lists nothing, as one that cannot be selected
-        break;
-      }
+      if (record.empty()) break;  // outcome() is Failed from here on
       if (std::optional<std::string> row = p.row_of(record)) rows.push_back(std::move(*row));
     }
+    unread = table.outcome() == ReadOutcome::Failed;
   }
+  if (unread) rows.clear();  // an unreadable table lists nothing, as one that cannot be selected
   vmrgui::add_strings(LIST, rows);
   if (rows.empty()) VMR_SETPROTECT(DECIDE_BUTTON, 1);
   VMR_DISP_LISTBOX(LIST);
+  if (unread && !told_since(watch)) tell_unreadable(*p.table, texts().UNREAD_LIST_EMPTY, texts().VARNEL);
 }
 
 // Closes the dialog, unless the screen library is closing it on the event being handled, and

@@ -74,7 +74,7 @@ enum class Draw { Drawn, TryAgain, Damaged, UsedUp };
 // What the register holds under a number, or at all (an empty number).
 ReadOutcome registered(const std::string& number) {
   if (number.empty()) return read_records(SHINSEITRAN, 1, {}).outcome;
-  return read_records(SHINSEITRAN, 1, {{"SHINSEINUMBER", key_text(number, ENTRY_NUMBER.width)}}).outcome;
+  return SHINSEITRN_READ(number).outcome;
 }
 
 // The drawing itself, under the counter's lock: the next number into `number`, written back.
@@ -148,6 +148,14 @@ std::optional<std::string> DRAW_REQUEST_NUMBER() {
     plat::msgbox(t.NUMBER_NOT_DRAWN + "\r" + second, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
   }
   return number;
+}
+
+StoredEntry SHINSEITRN_READ(std::string_view number) {
+  ReadResult r = read_records(SHINSEITRAN, 1, {{"SHINSEINUMBER", key_text(number, ENTRY_NUMBER.width)}});
+  StoredEntry out;
+  out.outcome = r.outcome;
+  if (r.outcome == ReadOutcome::Records) out.bytes = std::move(r.records.front());
+  return out;
 }
 
 std::optional<std::string> REGISTER_ENTRY(ShinseiTranRecord entry, const std::string& number,

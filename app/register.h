@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/dbio.h"
 #include "app/records.h"
@@ -51,6 +52,15 @@ struct ControlValue {
 // looks damaged), or when it gave its last number, 99999999 (the box says the numbers are used
 // up): the caller then stops its save, nothing written.
 [[nodiscard]] std::optional<std::string> DRAW_REQUEST_NUMBER();
+
+// The register entry of `number` (padded or cut to 8 bytes at a character) as stored now: the
+// one lookup of an entry by its number, for every screen and piece of work.
+struct StoredEntry {
+  ReadOutcome outcome = ReadOutcome::Failed;  // Records: stored; None: no entry has the number;
+                                              // Failed: the register cannot be read
+  std::string bytes;                          // Records: the entry (the first, were there two)
+};
+[[nodiscard]] StoredEntry SHINSEITRN_READ(std::string_view number);
 
 // The bytes of `entry` with the six arguments in its first six fields, its approver codes and
 // acted flags as given; nullopt for a status that is no byte. A piece of work (app/work.h)

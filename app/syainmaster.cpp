@@ -98,6 +98,7 @@
 #include "app/records.h"
 #include "app/schema.h"
 #include "app/texts.h"
+#include "app/unreadable.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "vmrgui/controls.h"
@@ -146,6 +147,7 @@ struct SyainTexts {
   std::string F1;     // "F1:社員検索"
   std::string SEARCH;  // "…"
   std::string LOGIN_NAME_IN_USE;  // "指定のログイン名は既に使用されています"
+  std::string LOGIN_NAME_UNCHECKED;  // the save stopped: the master could not be read to tell
   std::string KEY_MISSING;        // "社員コードが未入力です。"
   // The body tests in their order: control, message, tested only while ログイン許可 is ticked.
   struct Required {
@@ -165,6 +167,7 @@ const SyainTexts& syain_texts() {
     s.F1 = t("F1:社員検索");
     s.SEARCH = t("…");
     s.LOGIN_NAME_IN_USE = t("指定のログイン名は既に使用されています");
+    s.LOGIN_NAME_UNCHECKED = t("ログイン名がほかの社員に使われていないかを確かめられないため、登録を中止しました。何も保存していません。");
     s.KEY_MISSING = t("社員コードが未入力です。");
     s.REQUIRED = {
         {SEI, t("社員名（姓）が未入力です。"), false},
@@ -322,6 +325,7 @@ void SCREEN_CLEAR() {
   for (const TextField& f : TEXT_FIELDS) VMR_SETWINDOWTEXT(f.id, "");
   for (const AmountField& f : AMOUNT_FIELDS) VMR_SETWINDOWTEXT(f.id, "");
   maint::set_mode(RADIOS, maint::MODE_NEW);
+  state().DEPARTMENT_NAME_UNREAD = false;
   VMR_SETCHECK(KINMU[0].id, 1);
   VMR_SETCHECK(CHINGIN[0].id, 1);
   for (const CheckField& f : CHECK_FIELDS) VMR_SETCHECK(f.id, 0);
@@ -360,12 +364,15 @@ int16_t INPUT_CHECK(int16_t kind) {
 }
 
 // The employee of the code field into SYAINMASTER_REC and onto the screen: -1 found, 0 not
-// found (a table that cannot be read counts as not found).
+// found, maint::KEY_UNREAD when the table cannot be read (told, the title as caption).
 int16_t SYAINMST_READ() {
-  const ReadResult r = read_records(SYAINMASTER, 1, {{"SYAINCODE", key_value()}});
+  const ReadResult r = read_or_tell(SYAINMASTER, 1, {{"SYAINCODE", key_value()}}, texts().UNREAD_CONFIRM_STOPPED,
+                                    syain_texts().TITLE);
+  if (r.outcome == ReadOutcome::Failed) return maint::KEY_UNREAD;
   if (r.outcome != ReadOutcome::Records) return 0;
   AppState& st = state();
   st.SYAINMASTER_REC = SyainMasterRecord::decode(r.records.front());
+  st.DEPARTMENT_NAME_UNREAD = false;  // the name comes stored with the code
   const SyainMasterRecord& e = st.SYAINMASTER_REC;
   for (const TextField& f : TEXT_FIELDS) VMR_SETWINDOWTEXT(f.id, maint::shown(e.*f.member));
   show_radio_code(KINMU, e.KINMUKEIYAKU);
@@ -395,11 +402,14 @@ int16_t SYAINMST_DELETE() { return write_employee(WriteOp::Delete); }
 // -1 when another employee (another SYAINCODE) stores the login name of the screen as its own,
 // compared as 16 bytes (case and leading blanks count); that employee is left in
 // SYAINMASTER_REC. 0 otherwise, and for a login name that is empty after trimming: employees
-// without a login do not share anything.
+// without a login do not share anything. maint::KEY_UNREAD when the master cannot be read to
+// tell (told): a name it may hold is not taken for a free one.
 int16_t SYAINMST_LOGINNAMECHECK() {
   const std::string login = VMR_GETWINDOWTEXT(LOGIN_NAME);
   if (trim(login).empty()) return 0;
-  const ReadResult r = read_records(SYAINMASTER, 3, {{"LOGINNAME", key_text(login, LOGINNAME_LEN)}});
+  const ReadResult r = read_or_tell(SYAINMASTER, 3, {{"LOGINNAME", key_text(login, LOGINNAME_LEN)}},
+                                    syain_texts().LOGIN_NAME_UNCHECKED, syain_texts().TITLE);
+  if (r.outcome == ReadOutcome::Failed) return maint::KEY_UNREAD;
   if (r.outcome != ReadOutcome::Records) return 0;
   const std::string own = key_value();
   AppState& st = state();
@@ -414,13 +424,17 @@ int16_t SYAINMST_LOGINNAMECHECK() {
 
 // The name of the department whose code is in the department field, shown in its display: the
 // name of the last record under that code; empty for a code that is not stored, and for an
-// emptied code.
+// emptied code. Empty too when the department master cannot be read, which is told and noted
+// (DEPARTMENT_NAME_UNREAD) for the save.
 void BUSYOMST_NAMEREAD() {
+  AppState& st = state();
+  st.DEPARTMENT_NAME_UNREAD = false;
   const std::string code = VMR_GETWINDOWTEXT(BUSYO_CODE);
   if (trim(code).empty()) return VMR_SETWINDOWTEXT(BUSYO_NAME, "");
-  const ReadResult r = read_records(BUSYOMASTER, 1, {{"BUSYOCODE", key_text(code, BUSYOCODE_LEN)}});
+  const ReadResult r = read_or_tell(BUSYOMASTER, 1, {{"BUSYOCODE", key_text(code, BUSYOCODE_LEN)}},
+                                    texts().UNREAD_NAME_UNKNOWN, syain_texts().TITLE);
+  st.DEPARTMENT_NAME_UNREAD = r.outcome == ReadOutcome::Failed;
   if (r.outcome != ReadOutcome::Records) return VMR_SETWINDOWTEXT(BUSYO_NAME, "");
-  AppState& st = state();
   for (const std::string& record : r.records) {
     st.BUSYOMASTER_REC = BusyoMasterRecord::decode(record);
     VMR_SETWINDOWTEXT(BUSYO_NAME, maint::shown(st.BUSYOMASTER_REC.BUSYONAME));
@@ -432,18 +446,34 @@ void department_code_ended(int16_t id) {
   if (id == BUSYO_CODE) BUSYOMST_NAMEREAD();
 }
 
+// The same before function key `key` acts; the save (F12) does not run without the name, which
+// the lookup has just told.
+bool department_code_before_key(int16_t id, int16_t key) {
+  department_code_ended(id);
+  return !(id == BUSYO_CODE && key == VMR_KEY_F12 && state().DEPARTMENT_NAME_UNREAD);
+}
+
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
 void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYAINMST_READ, KEY_SCREEN); }
 
 // F12 in state 2 and F9 in state 4: the body tests and the amounts as typed (not for a delete),
 // the login-name test (new and changed employees), the mode's question and its write; after a
-// completed write an empty screen in state 1, mode 新規.
+// completed write an empty screen in state 1, mode 新規. A department name or a login name the
+// master tables could not be read for stops a new or changed employee before its question, with
+// everything typed kept.
 void RECORD_SAVE() {
   const int16_t mode = maint::read_mode(RADIOS);
   if (mode != maint::MODE_DELETE &&
       (INPUT_CHECK(2) == 0 || maint::check_numbers(syain_texts().LAYOUT, syain_texts().TITLE) == 0))
     return;
-  if ((mode == maint::MODE_NEW || mode == maint::MODE_UPDATE) && SYAINMST_LOGINNAMECHECK() == -1) {
+  const bool storing = mode == maint::MODE_NEW || mode == maint::MODE_UPDATE;
+  if (storing && state().DEPARTMENT_NAME_UNREAD) {
+    BUSYOMST_NAMEREAD();
+    if (state().DEPARTMENT_NAME_UNREAD) return VMR_SETFOCUS(BUSYO_CODE);
+  }
+  const int16_t login_taken = storing ? SYAINMST_LOGINNAMECHECK() : 0;
+  if (login_taken == maint::KEY_UNREAD) return VMR_SETFOCUS(LOGIN_NAME);
+  if (login_taken == -1) {
     plat::msgbox(syain_texts().LOGIN_NAME_IN_USE, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
     return VMR_SETFOCUS(LOGIN_NAME);
   }
@@ -465,6 +495,7 @@ void department_search() {
   if (BUSYOKENSAKU(code, name) != -1) return;
   VMR_SETWINDOWTEXT(BUSYO_CODE, code);
   VMR_SETWINDOWTEXT(BUSYO_NAME, name);
+  state().DEPARTMENT_NAME_UNREAD = false;
 }
 
 const maint::ButtonAction BUTTONS[] = {
@@ -489,7 +520,7 @@ void PX40M02_MAIN() {
                                     .load = SCREEN_INIT,
                                     .close = SCREEN_CLOSE,
                                     .field_end = department_code_ended,
-                                    .before_key = department_code_ended};
+                                    .before_key = department_code_before_key};
   maint::handle_event(screen);
 }
 

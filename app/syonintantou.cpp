@@ -50,6 +50,8 @@
 #include "app/picker.h"
 #include "app/records.h"
 #include "app/schema.h"
+#include "app/texts.h"
+#include "app/unreadable.h"
 #include "platform/cp932.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
@@ -139,6 +141,7 @@ void SCREEN_CLEAR() {
     VMR_SETWINDOWTEXT(CODE_FIELD[k], "");
     VMR_SETWINDOWTEXT(NAME_DISPLAY[k], "");
   }
+  state().APPROVER_NAMES_UNREAD = {};
   maint::set_mode(RADIOS, maint::MODE_NEW);
 }
 
@@ -172,12 +175,16 @@ int16_t INPUT_CHECK(int16_t step) {
 }
 
 // The approvers of the key's department into SYONINTANTOUMASTER_REC, shown with their stored
-// names: -1 found, 0 not found (a table that cannot be read counts as not found).
+// names: -1 found, 0 not found, maint::KEY_UNREAD when the table cannot be read (told, the title
+// as caption).
 int16_t SYONINMST_READ() {
-  const ReadResult r = read_records(SYONINTANTOUMASTER, 1, {{"BUSYOCODE", key_value()}});
+  const ReadResult r = read_or_tell(SYONINTANTOUMASTER, 1, {{"BUSYOCODE", key_value()}},
+                                    texts().UNREAD_CONFIRM_STOPPED, tantou_texts().TITLE);
+  if (r.outcome == ReadOutcome::Failed) return maint::KEY_UNREAD;
   if (r.outcome != ReadOutcome::Records) return 0;
   AppState& st = state();
   st.SYONINTANTOUMASTER_REC = SyoninTantouMasterRecord::decode(r.records.front());
+  st.APPROVER_NAMES_UNREAD = {};  // the names come stored with the codes
   for (size_t k = 0; k < 3; ++k) {
     VMR_SETWINDOWTEXT(CODE_FIELD[k], maint::shown(st.SYONINTANTOUMASTER_REC.SYONINCODE[k]));
     VMR_SETWINDOWTEXT(NAME_DISPLAY[k], maint::shown(st.SYONINTANTOUMASTER_REC.SYONINNAME[k]));
@@ -204,12 +211,18 @@ int16_t SYONINMST_DELETE() { return write_approvers(WriteOp::Delete); }
 
 // The name of approver k (1 to 3) looked up from the code typed in its line: the family name
 // directly followed by the given name, both trimmed; empty for a code no employee has (the last
-// of several employees under one code gives the name).
+// of several employees under one code gives the name), and for an emptied code, which is not
+// looked up. Empty too when the employee master cannot be read, which is told and noted
+// (APPROVER_NAMES_UNREAD) for the save.
 void APPROVER_NAME_LOOKUP(int k) {
   const int16_t display = NAME_DISPLAY[k - 1];
   VMR_SETWINDOWTEXT(display, "");
+  state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)] = false;
   const std::string code = VMR_GETWINDOWTEXT(CODE_FIELD[k - 1]);
-  const ReadResult r = read_records(SYAINMASTER, 1, {{"SYAINCODE", key_text(code, SYAINCODE_LEN)}});
+  if (plat::trim(code).empty()) return;
+  const ReadResult r = read_or_tell(SYAINMASTER, 1, {{"SYAINCODE", key_text(code, SYAINCODE_LEN)}},
+                                    texts().UNREAD_NAME_UNKNOWN, tantou_texts().TITLE);
+  state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)] = r.outcome == ReadOutcome::Failed;
   if (r.outcome != ReadOutcome::Records) return;
   std::string family, given;
   AppState& st = state();
@@ -228,6 +241,7 @@ void APPROVER_SEARCH(int k) {
   if (SYAINKENSAKU(code, family, given) != -1) return;
   VMR_SETWINDOWTEXT(CODE_FIELD[k - 1], code);
   VMR_SETWINDOWTEXT(NAME_DISPLAY[k - 1], maint::shown(family) + given);
+  state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)] = false;
 }
 
 // The approver line whose code field is control id (1 to 3), 0 for another control.
@@ -242,12 +256,30 @@ void code_input_ended(int16_t id) {
   if (const int k = line_of(id); k != 0) APPROVER_NAME_LOOKUP(k);
 }
 
+// The same before function key `key` acts; the save (F12) does not run without the name, which
+// the lookup has just told.
+bool code_before_key(int16_t id, int16_t key) {
+  code_input_ended(id);
+  const int k = line_of(id);
+  return !(k != 0 && key == VMR_KEY_F12 && state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)]);
+}
+
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
 void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYONINMST_READ, KEY_SCREEN); }
 
 // F12 in state 2 and F9 in state 4: the check, the mode's question and its write; after a
-// completed write an empty screen in state 1, mode 新規.
-void RECORD_SAVE() { maint::save_by_mode(INPUT_CHECK, {SYONINMST_INSERT, SYONINMST_UPDATE, SYONINMST_DELETE}, KEY_SCREEN); }
+// completed write an empty screen in state 1, mode 新規. A new or changed record whose approver
+// names could not be looked up has them looked up again first, and stops, with everything typed
+// kept and the focus on that code, while one still cannot be read.
+void RECORD_SAVE() {
+  const int16_t mode = maint::read_mode(RADIOS);
+  for (int k = 1; k <= 3 && (mode == maint::MODE_NEW || mode == maint::MODE_UPDATE); ++k) {
+    if (!state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)]) continue;
+    APPROVER_NAME_LOOKUP(k);
+    if (state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)]) return VMR_SETFOCUS(CODE_FIELD[k - 1]);
+  }
+  maint::save_by_mode(INPUT_CHECK, {SYONINMST_INSERT, SYONINMST_UPDATE, SYONINMST_DELETE}, KEY_SCREEN);
+}
 
 // F1: a chosen department is confirmed at once in the mode chosen now; its name is not used.
 void department_search() {
@@ -279,7 +311,7 @@ void PX40M03_MAIN() {
                                     .load = SCREEN_INIT,
                                     .close = SCREEN_CLOSE,
                                     .field_end = code_input_ended,
-                                    .before_key = code_input_ended};
+                                    .before_key = code_before_key};
   maint::handle_event(screen);
 }
 

@@ -111,6 +111,12 @@ FrameTexts make_texts() {
                               "分かりません。\r"
                               "接続が戻ってから、次にこの伝票を処理するときか次にVarnelを起動したときに、"
                               "終わっていればそのまま残し、途中までなら元に戻します。");
+  x.TABLE_UNREADABLE = t("データベースの表を読み込めません。");
+  x.TABLE_UNREADABLE_HELP = t("DataBaseフォルダに表のファイルがそろっているかと、その権限を管理者に確かめてもらってください。");
+  x.UNREAD_CONFIRM_STOPPED = t("確定を中止しました。");
+  x.UNREAD_SAVE_STOPPED = t("登録を中止しました。何も保存していません。");
+  x.UNREAD_NAME_UNKNOWN = t("コードに当たる名前を表示できません。名前を読み込めるまで登録はできません。");
+  x.UNREAD_LIST_EMPTY = t("一覧には何も表示されません。");
   return x;
 }
 

@@ -119,6 +119,15 @@ struct FrameTexts {
   std::string FOLDER_LOST_NOTHING_SAVED;
   std::string FOLDER_LOST_PUT_BACK_LATER;
   std::string FOLDER_LOST_NOT_KNOWN;
+  // A table that cannot be read where the database library said nothing (app/unreadable.h):
+  // the first line, then the table, what the screen does now (one of the four below, or the
+  // screen family's own), and the last line.
+  std::string TABLE_UNREADABLE;
+  std::string TABLE_UNREADABLE_HELP;
+  std::string UNREAD_CONFIRM_STOPPED;  // 確定 stays where it was
+  std::string UNREAD_SAVE_STOPPED;     // a save stops, nothing written
+  std::string UNREAD_NAME_UNKNOWN;     // a name looked up from its code
+  std::string UNREAD_LIST_EMPTY;       // a picker's list
 };
 
 const FrameTexts& texts();

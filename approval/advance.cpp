@@ -171,7 +171,7 @@ void RECORD_SAVE(const MoneyScreenDef& d) {
   VMR_SETWINDOWTEXT(BALANCE, app::decimal_text(balance));
   if (!maint::ask_insert()) return VMR_SETFOCUS(SETTLED);
 
-  const app::KinShinseiTranRecord& loaded = *st.LOADED;
+  const app::KinShinseiTranRecord& loaded = st.LOADED->record;
   const auto act = [&](app::ShinseiTranRecord&) {
     Action a;
     a.form = loaded;
@@ -184,7 +184,7 @@ void RECORD_SAVE(const MoneyScreenDef& d) {
     a.status = app::KANRYOU;
     return a;
   };
-  if (ACT_ON_FORM(loaded, SETTLEABLE, true, d.title, act) == Guard::Stay) return;
+  if (ACT_ON_FORM(*st.LOADED, SETTLEABLE, true, d.title, act) == Guard::Stay) return;
   MONEY_SCREEN_FINISH(d);
 }
 

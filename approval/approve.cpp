@@ -33,7 +33,7 @@ void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
   const app::MoneyScreenState& st = view_state(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
-  const app::KinShinseiTranRecord& loaded = *st.LOADED;
+  const app::KinShinseiTranRecord& loaded = st.LOADED->record;
   const std::vector<int> slots = APPROVER_SLOTS(loaded.SYONINCODE, app::state().LOGIN_SYAINCODE);
   if (slots.empty()) return TELL(tx.NOT_APPROVER, d.title);
 
@@ -50,7 +50,7 @@ void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
     a.title = entry.SHINSEINAIYOU;
     return a;
   };
-  if (ACT_ON_FORM(loaded, DECIDABLE, true, d.title, act) == Guard::Stay) return;
+  if (ACT_ON_FORM(*st.LOADED, DECIDABLE, true, d.title, act) == Guard::Stay) return;
   MONEY_SCREEN_FINISH(d);
 }
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr app::Field FORM_NUMBER = app::field_of(&app::KinShinseiTranRecord::SHINSEINUMBER);
 constexpr app::Field FORM_KIND = app::field_of(&app::KinShinseiTranRecord::DENPYOTYPE);
-constexpr app::Field ENTRY_NUMBER = app::field_of(&app::ShinseiTranRecord::SHINSEINUMBER);
 
 // Why an action stopped, told once the hold is released.
 enum class Stop { None, Hold, EntryMovedOn, EntryUnreadable, FormChanged, FormUnreadable, Work };
@@ -36,8 +35,9 @@ app::ReadResult FORM_READ(std::string_view number, std::string_view kind) {
                             {"DENPYOTYPE", app::key_text(kind, FORM_KIND.width)}});
 }
 
-Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses, bool writes_form,
+Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> statuses, bool writes_form,
                   std::string_view caption, const std::function<Action(app::ShinseiTranRecord& entry)>& act) {
+  const std::string& number = loaded.record.SHINSEINUMBER;
   Stop stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
   app::WorkResult work;
@@ -45,16 +45,15 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
   std::optional<app::KinShinseiTranRecord> written;
   const app::FolderLostKept kept;
   {
-    app::RequestHold hold(loaded.SHINSEINUMBER);
+    app::RequestHold hold(number);
     held = hold.outcome();
     if (!hold.held()) stop = Stop::Hold;
     std::string entry_before, form_before;
     if (stop == Stop::None) {
-      const app::ReadResult r = app::read_records(
-          app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(loaded.SHINSEINUMBER, ENTRY_NUMBER.width)}});
-      if (r.outcome == app::ReadOutcome::Failed) stop = Stop::EntryUnreadable;
-      else if (r.outcome == app::ReadOutcome::None) stop = Stop::EntryMovedOn;
-      else entry_before = r.records.front();
+      app::StoredEntry stored = app::SHINSEITRN_READ(number);
+      if (stored.outcome == app::ReadOutcome::Failed) stop = Stop::EntryUnreadable;
+      else if (stored.outcome == app::ReadOutcome::None) stop = Stop::EntryMovedOn;
+      else entry_before = std::move(stored.bytes);
     }
     app::ShinseiTranRecord entry;
     if (stop == Stop::None) {
@@ -63,9 +62,9 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
         stop = Stop::EntryMovedOn;
     }
     if (stop == Stop::None && writes_form) {
-      const app::ReadResult r = FORM_READ(loaded.SHINSEINUMBER, loaded.DENPYOTYPE);
+      const app::ReadResult r = FORM_READ(number, loaded.record.DENPYOTYPE);
       if (r.outcome == app::ReadOutcome::Failed) stop = Stop::FormUnreadable;
-      else if (r.outcome == app::ReadOutcome::None || r.records.front() != loaded.encode()) stop = Stop::FormChanged;
+      else if (r.outcome == app::ReadOutcome::None || r.records.front() != loaded.stored) stop = Stop::FormChanged;
       else form_before = r.records.front();
     }
     if (stop == Stop::None) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/records.h"
 
@@ -50,15 +51,15 @@ struct Action {
 // Runs an action on the form loaded as `loaded` as one piece of work, under the hold of its
 // number: the register entry read again must have one of `statuses` (else ENTRY_MOVED_ON,
 // GiveUp; unreadable: ENTRY_UNREADABLE, Stay); when the action writes the form, the stored form
-// must still be byte for byte `loaded` (else FORM_CHANGED, GiveUp; unreadable: FORM_UNREADABLE,
-// Stay); then `act` on the entry as read, and its form and entry written whole. A write that
+// must still be byte for byte the bytes it was loaded from (else FORM_CHANGED, GiveUp;
+// unreadable: FORM_UNREADABLE, Stay); then `act` on the entry as read, and its form and entry written whole. A write that
 // failed is told once the hold is released: the form or the entry gone or changed meanwhile in
 // the words above, else FORM_WRITE_FAILED or REGISTER_WRITE_FAILED (nothing stays written) or
 // WRITE_LEFT (the next piece of work on the form or the next start puts it back); another
 // desktop holding the form in the work module's words; a DataBase folder that could not be
 // reached in one box saying whether anything was saved (app/lostfolder.h, Stay). Go when
 // written (KINSHINSEITRAN_REC then holds the form as written).
-Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8_t> statuses, bool writes_form,
+Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> statuses, bool writes_form,
                   std::string_view caption, const std::function<Action(app::ShinseiTranRecord& entry)>& act);
 
 }  // namespace approval

@@ -30,10 +30,10 @@ const app::KinShinseiTranRecord* MONEY_FORM_LOAD(app::MoneyScreenState& st, int1
   if (r.outcome != app::ReadOutcome::Records) return nullptr;
   const app::KinShinseiTranRecord rec = app::KinShinseiTranRecord::decode(r.records.front());
   app_state.KINSHINSEITRAN_REC = rec;
-  st.LOADED = rec;
+  st.LOADED = app::LoadedForm{rec, r.records.front()};
   forms::SHOW_MONEY_FORM(rec, body, people);
   VMR_SETCHECK(advance_box, rec.KARIBARAIFLAG != 0 ? 1 : 0);
-  return &*st.LOADED;
+  return &st.LOADED->record;
 }
 
 }  // namespace approval

@@ -147,16 +147,17 @@ void DECIDE(uint8_t decision) {
     const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH);
     app::RequestHold hold(key);
     held = hold.outcome();
-    app::ReadResult entry_now, request_now;
+    app::StoredEntry entry_now;
+    app::ReadResult request_now;
     if (!hold.held()) stop = Stop::Hold;
     if (stop == Stop::None) {
-      entry_now = app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", key}});
+      entry_now = app::SHINSEITRN_READ(key);
       if (entry_now.outcome == app::ReadOutcome::Failed) stop = Stop::Unreadable;
       else if (entry_now.outcome == app::ReadOutcome::None) stop = Stop::MovedOn;
     }
     app::ShinseiTranRecord entry;
     if (stop == Stop::None) {
-      entry = app::ShinseiTranRecord::decode(entry_now.records.front());
+      entry = app::ShinseiTranRecord::decode(entry_now.bytes);
       const bool decidable =
           std::find(std::begin(DECIDABLE), std::end(DECIDABLE), entry.SHINSEISTATUS) != std::end(DECIDABLE);
       if (plat::trim(entry.SHINSEIID) != SCREEN_ID || !decidable) stop = Stop::MovedOn;
@@ -180,7 +181,7 @@ void DECIDE(uint8_t decision) {
           entry, entry.SHINSEINUMBER, entry.SYAINNUMBER, entry.SYAINNAME, SCREEN_ID, tx().TITLE, d->status);
       changes = {
           {&app::ZANGYOUSHINSEITRAN, request_now.records.front(), d->record.encode()},
-          {&app::SHINSEITRAN, entry_now.records.front(), entry_after.value_or(std::string())},
+          {&app::SHINSEITRAN, entry_now.bytes, entry_after.value_or(std::string())},
       };
       work = app::write_work(hold, changes);
       if (work.end != app::WorkResult::End::Done) stop = Stop::Work;

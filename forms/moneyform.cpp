@@ -13,6 +13,8 @@
 #include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "app/texts.h"
+#include "app/unreadable.h"
 #include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
 #include "forms/moneyform_texts.h"
@@ -150,35 +152,42 @@ int16_t INPUT_CHECK(const MoneyFormDef& d, int stage) {
 }
 
 // Loads the form of the number in field 5 and the instance's kind into KINSHINSEITRAN_REC and
-// shows it; true when found. A table that cannot be read counts as not found. The form is kept
-// as LOADED, with its register entry as read right after it (LOADED_ENTRY), for a change or
-// delete to find them still stored so.
-bool FORM_LOAD(const MoneyFormDef& d) {
+// shows it: Records when found, None when not; Failed, nothing shown, when the table cannot be
+// read (told: the table named unless the database library named the failure). The form is kept
+// as LOADED, in its stored bytes too, with its register entry as read right after it
+// (LOADED_ENTRY), for a change or delete to find them still stored so.
+app::ReadOutcome FORM_LOAD(const MoneyFormDef& d) {
   app::MoneyScreenState& st = state_of(d);
   st.LOADED.reset();
   st.LOADED_ENTRY.reset();
-  const app::ReadResult r = app::read_records(
+  const app::ReadResult r = app::read_or_tell(
       app::KINSHINSEITRAN, 1,
       {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), FORM_NUMBER.width)},
-       {"DENPYOTYPE", app::key_text(st.FORM_KIND_CODE, FORM_KIND.width)}});
-  if (r.outcome != app::ReadOutcome::Records) return false;
+       {"DENPYOTYPE", app::key_text(st.FORM_KIND_CODE, FORM_KIND.width)}},
+      app::texts().UNREAD_CONFIRM_STOPPED, d.form_name);
+  if (r.outcome != app::ReadOutcome::Records) return r.outcome;
   app::KinShinseiTranRecord& rec = app::state().KINSHINSEITRAN_REC;
   rec = app::KinShinseiTranRecord::decode(r.records.front());
-  st.LOADED = rec;
+  st.LOADED = app::LoadedForm{rec, r.records.front()};
   st.LOADED_ENTRY = ENTRY_AS_STORED(rec.SHINSEINUMBER);
 
   SHOW_MONEY_FORM(rec, BODY, PEOPLE);
-  return true;
+  return app::ReadOutcome::Records;
 }
 
-// The action of 確定: check 1, the applicant, approvers and today's date for a new form, the
-// stored form of the number, and the state the mode leads to.
+// The action of 確定: check 1, the stored form of the number, the applicant, approvers and
+// today's date for a new form, and the state the mode leads to. A table that cannot be read
+// (the forms', or for a new form the approvers master) stops it before anything is shown: the
+// screen stays in key entry as it was, the number and the mode kept, and 確定 may be tried again.
 void KEY_CONFIRM(const MoneyFormDef& d) {
   if (INPUT_CHECK(d, 1) != -1) return;
   const int16_t mode = maint::read_mode(RADIOS);
-  if (mode == maint::MODE_NEW) FILL_NEW_ENTRY(PEOPLE, DATE);
-  const bool found = FORM_LOAD(d);
-  maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
+  const app::ReadOutcome found = FORM_LOAD(d);
+  if (found == app::ReadOutcome::Failed) return;
+  // A found form is shown as stored, whatever the mode (新規 asks to change it).
+  if (mode == maint::MODE_NEW && found == app::ReadOutcome::None && !FILL_NEW_ENTRY(PEOPLE, DATE, d.form_name))
+    return;
+  maint::enter_by_mode(mode, found == app::ReadOutcome::Records, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
 }
 
 // Shows the line amounts and the total of what is typed; false (after a message naming the line
@@ -251,7 +260,7 @@ bool FORM_AND_REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
   s.screen_id = d.id;
   s.statuses = changeable_statuses(d);
   const app::MoneyScreenState& st = state_of(d);
-  if (st.LOADED) s.loaded_form = st.LOADED->encode();
+  if (st.LOADED) s.loaded_form = st.LOADED->stored;
   s.loaded_entry = st.LOADED_ENTRY;
   s.entry = [&d] { return REGISTER_RECORD(d); };
   s.caption = d.form_name;

@@ -8,7 +8,10 @@
 #include "app/dates.h"
 #include "app/lostfolder.h"
 #include "app/records.h"
+#include "app/register.h"
 #include "app/schema.h"
+#include "app/texts.h"
+#include "app/unreadable.h"
 #include "app/work.h"
 #include "app/maint.h"
 #include "forms/moneyform_texts.h"
@@ -23,7 +26,6 @@ namespace {
 
 // The keys the shared parts look up by (app/records.h).
 constexpr app::Field APPROVERS_DEPARTMENT = app::field_of(&app::SyoninTantouMasterRecord::BUSYOCODE);
-constexpr app::Field ENTRY_NUMBER = app::field_of(&app::ShinseiTranRecord::SHINSEINUMBER);
 
 void tell(const std::string& text, std::string_view caption) {
   plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, caption);
@@ -59,26 +61,33 @@ void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry)
   back_to_key_entry();
 }
 
-std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo) {
+app::ReadOutcome APPROVERS_OF(std::string_view busyo, std::string_view caption) {
   const app::ReadResult r =
-      app::read_records(app::SYONINTANTOUMASTER, 1, {{"BUSYOCODE", app::key_text(busyo, APPROVERS_DEPARTMENT.width)}});
-  if (r.outcome != app::ReadOutcome::Records) return std::nullopt;
-  app::state().SYONINTANTOUMASTER_REC = app::SyoninTantouMasterRecord::decode(r.records.front());
-  return app::state().SYONINTANTOUMASTER_REC;
+      app::read_or_tell(app::SYONINTANTOUMASTER, 1, {{"BUSYOCODE", app::key_text(busyo, APPROVERS_DEPARTMENT.width)}},
+                        app::texts().UNREAD_CONFIRM_STOPPED, caption);
+  if (r.outcome == app::ReadOutcome::Records)
+    app::state().SYONINTANTOUMASTER_REC = app::SyoninTantouMasterRecord::decode(r.records.front());
+  return r.outcome;
 }
 
-void FILL_NEW_ENTRY(const PeopleRows& people, int16_t date_field) {
+bool FILL_NEW_ENTRY(const PeopleRows& people, int16_t date_field, std::string_view caption) {
   const app::AppState& st = app::state();
-  if (const std::optional<app::SyoninTantouMasterRecord> a = APPROVERS_OF(st.LOGIN_BUSYOCODE)) {
-    for (size_t k = 0; k < a->SYONINCODE.size(); ++k) {
+  // "None stored" is a real answer (the department has no approvers yet); "cannot be read" is
+  // not, and decides that nothing is filled.
+  const app::ReadOutcome approvers = APPROVERS_OF(st.LOGIN_BUSYOCODE, caption);
+  if (approvers == app::ReadOutcome::Failed) return false;
+  if (approvers == app::ReadOutcome::Records) {
+    const app::SyoninTantouMasterRecord& a = st.SYONINTANTOUMASTER_REC;
+    for (size_t k = 0; k < a.SYONINCODE.size(); ++k) {
       const auto code = static_cast<int16_t>(people.first_approver + 3 * k);
-      VMR_SETWINDOWTEXT(code, app::maint::shown(a->SYONINCODE[k]));
-      VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 1), app::maint::shown(a->SYONINNAME[k]));
+      VMR_SETWINDOWTEXT(code, app::maint::shown(a.SYONINCODE[k]));
+      VMR_SETWINDOWTEXT(static_cast<int16_t>(code + 1), app::maint::shown(a.SYONINNAME[k]));
     }
   }
   VMR_SETWINDOWTEXT(people.applicant, st.LOGIN_SYAINCODE);
   VMR_SETWINDOWTEXT(static_cast<int16_t>(people.applicant + 1), st.LOGIN_SYAINNAME);
   VMR_SETWINDOWTEXT(date_field, app::TODAY_TEXT());
+  return true;
 }
 
 int16_t CHECK_NUMBER(int16_t number_field, int16_t radio_new, const std::string& no_number,
@@ -105,17 +114,16 @@ std::optional<std::string> DECISION_TEXT(uint8_t decision) {
 }
 
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
-                            std::span<const uint8_t> statuses, app::ShinseiTranRecord& entry) {
-  const app::ReadResult r =
-      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
-  if (r.outcome == app::ReadOutcome::Failed) return EntryNow::Unreadable;
-  if (r.outcome == app::ReadOutcome::None) return EntryNow::MovedOn;
-  const app::ShinseiTranRecord e = app::ShinseiTranRecord::decode(r.records.front());
+                            std::span<const uint8_t> statuses, std::string& entry) {
+  app::StoredEntry stored = app::SHINSEITRN_READ(number);
+  if (stored.outcome == app::ReadOutcome::Failed) return EntryNow::Unreadable;
+  if (stored.outcome == app::ReadOutcome::None) return EntryNow::MovedOn;
+  const app::ShinseiTranRecord e = app::ShinseiTranRecord::decode(stored.bytes);
   const bool ours = plat::trim(e.SHINSEIID) == screen_id &&
                     plat::trim(e.SYAINNUMBER) == plat::trim(app::state().LOGIN_SYAINCODE);
   const bool open = std::find(statuses.begin(), statuses.end(), e.SHINSEISTATUS) != statuses.end();
   if (!ours || !open) return EntryNow::MovedOn;
-  entry = e;
+  entry = std::move(stored.bytes);
   return EntryNow::Actable;
 }
 
@@ -125,21 +133,20 @@ void TELL_ENTRY_NOW(EntryNow now, std::string_view caption) {
 }
 
 std::optional<std::string> ENTRY_AS_STORED(std::string_view number) {
-  const app::ReadResult r =
-      app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(number, ENTRY_NUMBER.width)}});
-  if (r.outcome == app::ReadOutcome::Failed) return std::nullopt;
-  if (r.outcome == app::ReadOutcome::None) return std::string();
-  return r.records.front();
+  app::StoredEntry stored = app::SHINSEITRN_READ(number);
+  if (stored.outcome == app::ReadOutcome::Failed) return std::nullopt;
+  return std::move(stored.bytes);  // "" when none is stored
 }
 
 SaveEnd SAVE_ENTRY(const EntrySave& s) {
   // Why the save stopped, told once the hold is released.
-  enum class Stop { None, Hold, EntryNow, Changed, Exists, FormFailed, Work } stop = Stop::None;
+  enum class Stop { None, Hold, EntryNow, Changed, Exists, FormUnreadable, FormFailed, Work } stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
   EntryNow entry_now = EntryNow::Actable;
   app::WorkResult work;
   std::vector<app::RecordChange> changes;
   const app::FolderLostKept kept;
+  bool form_unread_told = false;  // the database library told why the form could not be read
   {
     app::RequestHold hold(s.number);
     held = hold.outcome();
@@ -148,27 +155,28 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     if (!hold.held()) {
       stop = Stop::Hold;
     } else if (s.op == app::WriteOp::Insert) {
-      const app::ReadResult r =
-          app::read_records(app::SHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(s.number, ENTRY_NUMBER.width)}});
-      if (r.outcome == app::ReadOutcome::Failed) {
+      const app::ReadOutcome registered = app::SHINSEITRN_READ(s.number).outcome;
+      if (registered == app::ReadOutcome::Failed) {
         entry_now = EntryNow::Unreadable;
         stop = Stop::EntryNow;
       }
-      if (r.outcome == app::ReadOutcome::Records) stop = Stop::Exists;
+      if (registered == app::ReadOutcome::Records) stop = Stop::Exists;
     } else {
-      app::ShinseiTranRecord stored;
-      entry_now = REGISTER_ENTRY_NOW(s.number, s.screen_id, s.statuses, stored);
+      entry_now = REGISTER_ENTRY_NOW(s.number, s.screen_id, s.statuses, entry_before);
       if (entry_now != EntryNow::Actable) stop = Stop::EntryNow;
-      else entry_before = stored.encode();
-      // Compared as the entry is written, so that bytes no field holds do not count.
-      if (stop == Stop::None && s.loaded_entry &&
-          (s.loaded_entry->empty() || app::ShinseiTranRecord::decode(*s.loaded_entry).encode() != entry_before))
-        stop = Stop::Changed;
+      // Compared as stored, byte for byte, as the form is: decoding and encoding again need not
+      // give the stored bytes back (a text field that ends in a lone lead byte loses it), and
+      // an entry stored so would read as changed for ever.
+      if (stop == Stop::None && s.loaded_entry && *s.loaded_entry != entry_before) stop = Stop::Changed;
     }
     if (stop == Stop::None) {
+      const app::ReadWatch watch = app::watch_read();
       form_before = app::stored_record(*s.table, s.form);
       const bool insert = s.op == app::WriteOp::Insert;
-      if (!form_before) stop = Stop::FormFailed;
+      if (!form_before) {
+        stop = Stop::FormUnreadable;
+        form_unread_told = app::told_since(watch);
+      }
       else if (insert && !form_before->empty()) stop = Stop::Exists;
       else if (!insert && (form_before->empty() || *form_before != s.loaded_form)) stop = Stop::Changed;
     }
@@ -210,6 +218,11 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       return SaveEnd::Finish;
     case Stop::Exists:
       app::maint::tell_insert_failed();
+      return SaveEnd::Stay;
+    case Stop::FormUnreadable:
+      // Not taken for a form that is not stored: nothing is written, the screen keeps what was
+      // typed, and the user hears why once.
+      if (!form_unread_told) app::tell_unreadable(*s.table, app::texts().UNREAD_SAVE_STOPPED, s.caption);
       return SaveEnd::Stay;
     case Stop::FormFailed:
       return form_write_failed();

@@ -59,13 +59,18 @@ void FINISH_ENTRY(int16_t& hwnd, const std::function<void()>& back_to_key_entry)
 // --- values
 
 // The approvers of department `busyo` (cut to 2 bytes at a character), read into
-// SYONINTANTOUMASTER_REC; nullopt when none are stored or the master cannot be read.
-std::optional<app::SyoninTantouMasterRecord> APPROVERS_OF(std::string_view busyo);
+// SYONINTANTOUMASTER_REC: Records when they are stored, None when none are (a form then goes
+// without an approval route), Failed when the approvers master cannot be read, which is told
+// (app/unreadable.h: the table named unless the database library named the failure; caption
+// `caption`).
+app::ReadOutcome APPROVERS_OF(std::string_view busyo, std::string_view caption);
 
 // What 確定 fills in for a new form: the approvers of the login user's department into their
 // code and name labels (left as they are when none are stored; the decision words too), the
-// login user as the applicant, and today's date into date_field.
-void FILL_NEW_ENTRY(const PeopleRows& people, int16_t date_field);
+// login user as the applicant, and today's date into date_field; true. false, nothing filled,
+// when the approvers cannot be read (told by APPROVERS_OF): a form saved without the approvers
+// its department has would never reach them, so the screen stays in key entry.
+bool FILL_NEW_ENTRY(const PeopleRows& people, int16_t date_field, std::string_view caption);
 
 // Check 1 of an entry, at 確定: 新規 takes no number, every other mode needs one. -1 when it
 // holds; else 0 after `no_number` or `number_given` (caption `caption`, OK, stop icon) with the
@@ -87,9 +92,9 @@ enum class EntryNow {
 
 // Reads the register entry of `number` again. Actable when its trimmed SHINSEIID is screen_id,
 // its trimmed SYAINNUMBER is LOGIN_SYAINCODE and its status is one of `statuses`; the entry is
-// then in `entry` (else `entry` is left as it was).
+// then in `entry`, in its stored bytes (else `entry` is left as it was).
 EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
-                            std::span<const uint8_t> statuses, app::ShinseiTranRecord& entry);
+                            std::span<const uint8_t> statuses, std::string& entry);
 
 // The message of a MovedOn or Unreadable entry (caption: the form's name; OK, stop icon).
 void TELL_ENTRY_NOW(EntryNow now, std::string_view caption);
@@ -132,11 +137,11 @@ struct EntrySave {
 // stored as loaded; an insert only while neither is stored under the number), then the form
 // record and the register entry, whole: a failed write takes the other back. Told afterwards,
 // once the hold is released: another desktop holding the form, an entry that moved on (Finish)
-// or cannot be read, a form or entry changed since the load (FORM_CHANGED, Finish); a form
-// write that failed in the masters' words (tell_insert_failed, tell_write_failed), a register
-// write that failed with the form write taken back, or not yet taken back; a DataBase folder
-// that could not be reached in one box saying whether anything was saved (app/lostfolder.h,
-// Stay).
+// or cannot be read, a form or entry changed since the load, byte for byte as stored
+// (FORM_CHANGED, Finish); a form that cannot be read (app/unreadable.h, Stay); a form write that
+// failed in the masters' words (tell_insert_failed, tell_write_failed), a register write that
+// failed with the form write taken back, or not yet taken back; a DataBase folder that could not
+// be reached in one box saying whether anything was saved (app/lostfolder.h, Stay).
 SaveEnd SAVE_ENTRY(const EntrySave& s);
 
 }  // namespace forms

@@ -13,6 +13,8 @@
 #include "app/records.h"
 #include "app/register.h"
 #include "app/schema.h"
+#include "app/texts.h"
+#include "app/unreadable.h"
 #include "forms/form_layout.h"
 #include "forms/moneyform_entry.h"
 #include "forms/moneyform_texts.h"
@@ -143,20 +145,22 @@ int16_t INPUT_CHECK(int first, int last) {
   return -1;
 }
 
-// Reads the request of the number in field 6 into ZANGYOUSHINSEITRAN_REC and shows it; true
-// when found. Another employee's request counts as missing, and so does a table that cannot be
-// read. The request is kept as OVERTIME_LOADED, with its register entry as read right after it,
-// for a change or delete to find them still stored so.
-bool REQUEST_LOOKUP() {
+// Reads the request of the number in field 6 into ZANGYOUSHINSEITRAN_REC and shows it: Records
+// when found, None when not (another employee's request counts as missing); Failed, nothing
+// shown, when the table cannot be read (told: the table named unless the database library named
+// the failure). The request is kept as OVERTIME_LOADED, with its register entry as read right
+// after it, for a change or delete to find them still stored so.
+app::ReadOutcome REQUEST_LOOKUP() {
   app::AppState& st = app::state();
   st.OVERTIME_LOADED.clear();
   st.OVERTIME_LOADED_ENTRY.reset();
   const app::ReadResult r =
-      app::read_records(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), NUMBER_WIDTH)}});
-  if (r.outcome != app::ReadOutcome::Records) return false;
+      app::read_or_tell(app::ZANGYOUSHINSEITRAN, 1, {{"SHINSEINUMBER", app::key_text(text_of(NUMBER), NUMBER_WIDTH)}},
+                        app::texts().UNREAD_CONFIRM_STOPPED, overtime_texts().TITLE);
+  if (r.outcome != app::ReadOutcome::Records) return r.outcome;
   app::ZangyouShinseiTranRecord& rec = st.ZANGYOUSHINSEITRAN_REC;
   rec = app::ZangyouShinseiTranRecord::decode(r.records.front());
-  if (plat::trim(rec.SYAINNUMBER) != plat::trim(st.LOGIN_SYAINCODE)) return false;
+  if (plat::trim(rec.SYAINNUMBER) != plat::trim(st.LOGIN_SYAINCODE)) return app::ReadOutcome::None;
   st.OVERTIME_LOADED = r.records.front();
   st.OVERTIME_LOADED_ENTRY = ENTRY_AS_STORED(rec.SHINSEINUMBER);
 
@@ -170,18 +174,25 @@ bool REQUEST_LOOKUP() {
     if (const std::optional<std::string> word = DECISION_TEXT(rec.SYONINSTATUS[i]))
       VMR_SETWINDOWTEXT(decision_id(k), *word);
   }
-  return true;
+  return app::ReadOutcome::Records;
 }
 
-// The action of 確定: check 1, the approvers, applicant and today's date for a new request, the
-// stored request of the number, and the state the mode leads to.
+// The action of 確定: check 1, the stored request of the number, the approvers, applicant and
+// today's date for a new request, and the state the mode leads to. A table that cannot be read
+// (the requests', or for a new request the approvers master) stops it before anything is shown:
+// the screen stays in key entry as it was, the number and the mode kept, and 確定 may be tried
+// again.
 void KEY_CONFIRM() {
   if (INPUT_CHECK(1, 1) != -1) return;
   const int16_t mode = maint::read_mode(RADIOS);
-  // A request saved without approvers is allowed: none stored leaves their labels empty.
-  if (mode == maint::MODE_NEW) FILL_NEW_ENTRY(PEOPLE, DATE);
-  const bool found = REQUEST_LOOKUP();
-  maint::enter_by_mode(mode, found, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
+  const app::ReadOutcome found = REQUEST_LOOKUP();
+  if (found == app::ReadOutcome::Failed) return;
+  // A request saved without approvers is allowed: none stored leaves their labels empty. A found
+  // request is shown as stored, whatever the mode (新規 asks to change it).
+  if (mode == maint::MODE_NEW && found == app::ReadOutcome::None &&
+      !FILL_NEW_ENTRY(PEOPLE, DATE, overtime_texts().TITLE))
+    return;
+  maint::enter_by_mode(mode, found == app::ReadOutcome::Records, maint::KeyScreen{RADIOS, SCREEN_CLEAR, SCREEN_STATE});
 }
 
 // ZANGYOUSHINSEITRAN_REC filled from the screen as every write stores it (the decisions reset

@@ -476,7 +476,13 @@ TEST(Login, ABuiltInLoginWithNoPersonToChooseCanOnlyEnd) {
         .keys("\x1b");
     EXPECT_EQ(run.start(), 0);
     EXPECT_EQ(login_state(), LoginState{});
-    EXPECT_TRUE(run.env.boxes.empty());
+    // An employee master that cannot be read is named, never shown as one without employees.
+    if (unreadable) {
+      ASSERT_EQ(run.env.boxes.size(), 1u);
+      EXPECT_NE(run.env.boxes[0].text.find("(.\\DataBase\\PX40M02)"), std::string::npos);
+    } else {
+      EXPECT_TRUE(run.env.boxes.empty());
+    }
   }
 }
 

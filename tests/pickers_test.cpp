@@ -294,7 +294,13 @@ TEST(Pickers, WithNoRowToDecideOnOnlyCancellingEndsThem) {
     });
     run.end();
     EXPECT_EQ(run.start(), 0);
-    EXPECT_TRUE(run.env.boxes.empty());
+    // A table that cannot be read is named, never shown as one that holds nothing.
+    if (c.lost_file) {
+      ASSERT_EQ(run.env.boxes.size(), 1u);
+      EXPECT_NE(run.env.boxes[0].text.find(std::string(c.lost_file).substr(0, 7) + ")"), std::string::npos);
+    } else {
+      EXPECT_TRUE(run.env.boxes.empty());
+    }
     EXPECT_TRUE(app::state().LOGIN_SYAINCODE.empty());
   }
 }

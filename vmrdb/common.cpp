@@ -122,16 +122,25 @@ bool table_held() {
   return S.INDEX_FILENO > 0 || S.DATA_FILENO > 0 || S.TRAN_FILENO > 0 || S.REPAIR_FILENO > 0;
 }
 
+namespace {
+void present_box(const PendingBox& b) {
+  if (g_box_hook) g_box_hook();
+  plat::msgbox(b.text, static_cast<plat::Buttons>(b.buttons), static_cast<plat::Icon>(b.icon), b.caption);
+}
+}  // namespace
+
 // A box that other desktops must not wait behind: never shown while a table is held (a user
-// who ends the program at the box would leave the table to the next open's repair).
+// who ends the program at the box would leave the table to the next open's repair). Counted as
+// told when it comes up, held or not: a held box is shown before the call that met it returns.
 void show_box(const std::string& text, int buttons, int icon, const std::string& caption) {
   QdbState& S = qdb_state();
+  ++S.boxes_told;
+  const PendingBox box{text, caption, buttons, icon};
   if (table_held()) {
-    S.pending_boxes.push_back({text, caption, buttons, icon});
+    S.pending_boxes.push_back(box);
     return;
   }
-  if (g_box_hook) g_box_hook();
-  plat::msgbox(text, static_cast<plat::Buttons>(buttons), static_cast<plat::Icon>(icon), caption);
+  present_box(box);
 }
 
 void show_pending_boxes() {
@@ -139,7 +148,7 @@ void show_pending_boxes() {
   if (table_held()) return;
   std::vector<PendingBox> boxes;
   boxes.swap(S.pending_boxes);
-  for (const PendingBox& b : boxes) show_box(b.text, b.buttons, b.icon, b.caption);
+  for (const PendingBox& b : boxes) present_box(b);
 }
 
 bool files_taken_as_sound() { return g_files_taken_as_sound; }
@@ -147,6 +156,7 @@ bool files_taken_as_sound() { return g_files_taken_as_sound; }
 bool own_batches_as_others() { return g_own_batches_as_others; }
 
 bool ask_yes(const std::string& text) {
+  ++qdb_state().boxes_told;
   if (g_box_hook) g_box_hook();
   return plat::msgbox(text, plat::Buttons::YesNo, plat::Icon::Question, "VmrDB") == plat::ANSWER_YES;
 }
@@ -351,5 +361,7 @@ void QDB_KEEP_FOLDER_LOST(bool keep) {
 }
 
 FolderLost QDB_FOLDER_LOST() { return qdb_state().folder_lost; }
+
+int64_t QDB_BOXES_TOLD() { return qdb_state().boxes_told; }
 
 }  // namespace vmrdb

@@ -128,6 +128,8 @@ struct QdbState {
   std::string failed_file;
   // Boxes that came up while a table was held, in order.
   std::vector<PendingBox> pending_boxes;
+  // Boxes the library has shown or holds to show, ever (QDB_BOXES_TOLD).
+  int64_t boxes_told = 0;
   // A folder that could not be reached: kept from the box for the caller (QDB_KEEP_FOLDER_LOST),
   // and what was met since the keeping began.
   bool keep_folder_lost = false;

@@ -205,6 +205,15 @@ enum class FolderLost {
 void QDB_KEEP_FOLDER_LOST(bool keep);
 FolderLost QDB_FOLDER_LOST();
 
+// --- what the library told
+// How many boxes the library has put before the user in this process (a failure or damage it
+// met, the rebuild question), each counted as it comes up: one held while a table is held is
+// shown before the call that met it returns. A caller that tells a failure in its own words
+// compares the counts before and after its call, so that what the library named already is not
+// told twice. (A damage box the library leaves out, having told the same files a moment ago,
+// is not counted.)
+[[nodiscard]] int64_t QDB_BOXES_TOLD();
+
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to
 // wait_steps ticks of 10 ms of the platform's clock: -1 held, 0 not held (not in the catalogue,

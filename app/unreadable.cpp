@@ -1,0 +1,31 @@
+// Telling a table that cannot be read (contracts in unreadable.h).
+#include "app/unreadable.h"
+
+#include <string>
+
+#include "app/texts.h"
+#include "platform/env.h"
+#include "vmrdb/qdb.h"
+
+namespace app {
+
+ReadWatch watch_read() { return ReadWatch{vmrdb::QDB_BOXES_TOLD()}; }
+
+bool told_since(const ReadWatch& w) { return vmrdb::QDB_BOXES_TOLD() != w.boxes; }
+
+void tell_unreadable(const TableDef& t, std::string_view then, std::string_view caption) {
+  const FrameTexts& x = texts();
+  const std::string text = x.TABLE_UNREADABLE + "\r" + x.DB_TABLE + t.name + " (" + data_path(t) + ")\r" +
+                           std::string(then) + "\r" + x.TABLE_UNREADABLE_HELP;
+  plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, caption);
+}
+
+ReadResult read_or_tell(const TableDef& t, int key, const std::vector<KeyValue>& values, std::string_view then,
+                        std::string_view caption) {
+  const ReadWatch watch = watch_read();
+  ReadResult r = read_records(t, key, values);
+  if (r.outcome == ReadOutcome::Failed && !told_since(watch)) tell_unreadable(t, then, caption);
+  return r;
+}
+
+}  // namespace app
