@@ -18,8 +18,19 @@
 //     after it leave their records as they were (a register entry a change writes unchanged),
 //     and nothing could be taken back: the next holder keeps the work where every record is as
 //     the work leaves it, else puts it back.
+// A write had begun when the library had begun writing its table (QDB_FOLDER_LOST: Written), or
+// when it was asked to apply a batch that then failed for another reason than the lost folder
+// (WorkResult::began): a call that failed after a record's write was issued may have saved it.
+// The folder is lost for good once met: a client of a file server that died answers every call
+// after the one in flight with the same error (platform/files.cpp, above errno_to_error), so the
+// taking back fails too.
+//
+// Outside a piece of work: a read that the lost folder stopped (a list's) is told in its one box
+// in place of the reader's own, and the start stops in one box of its own wherever it meets the
+// loss (the sharing check, the looks at the folder, CREATEDATABASE, the work file's recovery).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -44,5 +55,21 @@ class FolderLostKept {
 // the caller tells what stopped the work.
 bool tell_lost_folder(HoldOutcome held, const WorkResult& work, std::span<const RecordChange> changes,
                       std::string_view caption);
+
+// The one box of a read that failed, while a FolderLostKept lives (caption `caption`, OK, stop
+// icon): true when told, false (nothing shown) when the read met no lost folder and the caller
+// tells its own failure.
+bool tell_read_lost(std::string_view caption);
+
+// The start's steps on the DataBase folder, with its loss kept from the database's boxes: a
+// folder that cannot be reached, met anywhere in them (run-time error 68 included), ends the
+// start as stop_on_lost_folder does.
+void unless_folder_lost_at_start(const std::function<void()>& steps);
+// Ends the start (code 1) after the one box that says the DataBase folder cannot be reached.
+[[noreturn]] void stop_on_lost_folder();
+// Ends the start so when the DataBase folder's file server cannot be reached now: for the
+// start's refusals, which a lost client would give for the wrong reason (a folder that cannot be
+// written or shared, files missing).
+void stop_if_folder_lost();
 
 }  // namespace app

@@ -39,6 +39,9 @@ struct FrameTexts {
   std::string WORK_BUSY;
   std::string WORK_NOT_PUT_BACK;
   std::string WORK_NOT_WRITTEN;
+  // A piece of work whose write failed and whose taking back failed too, where it is not known
+  // whether the next holder of the number keeps it (app/work.h, tell_left).
+  std::string WORK_LEFT_NOT_KNOWN;
   // Start-up where the work file cannot be opened or made: the words, its path.
   std::string WORK_FILE_UNUSABLE;
   // Start-up where the database folder's name is taken by something else: the words, its path.
@@ -110,10 +113,13 @@ struct FrameTexts {
   std::string WORK_SLOT_NUMBER;           // "伝票番号: ", then the number
   std::string WORK_SLOT_MEND;
   // A piece of work on a request that lost the DataBase folder (app/lostfolder.h): nothing
-  // saved; a part written that is put back later; not known whether it was saved whole.
+  // saved; a part written that is put back later; not known whether it was saved whole. A read
+  // it stopped; the start it stopped.
   std::string FOLDER_LOST_NOTHING_SAVED;
   std::string FOLDER_LOST_PUT_BACK_LATER;
   std::string FOLDER_LOST_NOT_KNOWN;
+  std::string FOLDER_LOST_NOT_READ;
+  std::string FOLDER_LOST_AT_START;
 };
 
 const FrameTexts& texts();

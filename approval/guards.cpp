@@ -123,7 +123,7 @@ Guard ACT_ON_FORM(const app::KinShinseiTranRecord& loaded, std::span<const uint8
     case app::WorkResult::End::Done:
       break;
   }
-  TELL(tx.WRITE_LEFT, caption);
+  app::tell_left(work, changes, tx.WRITE_LEFT, caption);
   return Guard::Stay;
 }
 

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 
@@ -157,6 +158,19 @@ bool wait_until(const std::function<bool()>& done, int limit_ms) {
     QThread::msleep(10);
   }
 }
+
+LostClient::LostClient(std::string prefix, std::function<bool(const plat::SystemCall&)> in_flight) {
+  plat::set_system_fault_seam([prefix = std::move(prefix), in_flight = std::move(in_flight),
+                               lost = lost_](const plat::SystemCall& call) {
+    if (call.path.substr(0, prefix.size()) != prefix) return plat::SystemFault{};
+    if (*lost) return plat::SystemFault{ENOTCONN, false};
+    if (!in_flight(call)) return plat::SystemFault{};
+    *lost = true;
+    return plat::SystemFault{ECONNABORTED, true};
+  });
+}
+
+LostClient::~LostClient() { plat::set_system_fault_seam(nullptr); }
 
 // --- pictures
 

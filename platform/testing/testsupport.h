@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace plat {
 class DesktopEnv;
 class Surface;
@@ -88,6 +90,25 @@ bool make_fifo(const std::string& path);
 bool make_link(const std::string& target, const std::string& path);
 // Looks every 10 ms until `done` answers true, at most `limit_ms`: what it answered last.
 bool wait_until(const std::function<bool()>& done, int limit_ms = 60000);
+
+// For its life, this machine's client of the file server that holds the paths starting with
+// `prefix` dies while a call of the file layer is in flight, as measured on GlusterFS with the
+// client process killed while the server held a call (plat::set_system_fault_seam): the layer's
+// calls about those paths go on until `in_flight` answers true for one, which is carried out and
+// then fails with ECONNABORTED; every later one fails with ENOTCONN and is not carried out.
+// `in_flight` is asked with each call about them, in order. Its end gives the client back.
+class LostClient {
+ public:
+  LostClient(std::string prefix, std::function<bool(const plat::SystemCall& call)> in_flight);
+  ~LostClient();
+  LostClient(const LostClient&) = delete;
+  LostClient& operator=(const LostClient&) = delete;
+  // Has the call in flight come?
+  bool lost() const { return *lost_; }
+
+ private:
+  std::shared_ptr<bool> lost_ = std::make_shared<bool>(false);
+};
 
 // --- pictures
 
