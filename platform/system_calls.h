@@ -19,16 +19,16 @@ bool server_lost(int error);
 SystemFault system_fault(SystemCall::Kind kind, std::string_view path);
 
 // Makes `call`, a system call about `path` that answers -1 with errno set when it fails, as the
-// seam has it: as usual, or failed with the seam's error before it is made or after (a
-// descriptor an open made is closed again: the caller was told it failed).
+// seam has it: as usual, or failed with the seam's error before it is made or after, whatever it
+// did (its answer never reaches the caller; a descriptor an open made is closed again). A close
+// is always made: the system gives the descriptor up whatever the file server answers.
 template <class F>
 auto system_call(SystemCall::Kind kind, std::string_view path, F&& call) -> decltype(call()) {
   const SystemFault fault = system_fault(kind, path);
   if (fault.error == 0) return call();
-  if (fault.carried_out) {
+  if (fault.carried_out || kind == SystemCall::Kind::Close) {
     const auto made = call();
-    if (made == -1) return made;
-    if (kind == SystemCall::Kind::Open) ::close(static_cast<int>(made));
+    if (kind == SystemCall::Kind::Open && made >= 0) ::close(static_cast<int>(made));
   }
   errno = fault.error;
   return -1;
