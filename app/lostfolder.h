@@ -10,24 +10,24 @@
 //   - nothing saved: the folder was lost before anything reached the tables (the hold's look
 //     at the work file, the checks, the work file's record), or what reached them was taken
 //     back;
-//   - put back later: a write failed before it began (the table could not be opened) and an
-//     earlier one could not be taken back: the slot stays, and the next holder of the number or
-//     the next start puts the work back, as the record of the failed write is not as the work
-//     leaves it;
+//   - put back later: a write failed before it began and an earlier one could not be taken
+//     back: the slot stays, and the next holder of the number or the next start puts the work
+//     back, as the record of the failed write is not as the work leaves it (put_back_later);
 //   - not known: a write had begun when the folder was lost, or the failed write and those
 //     after it leave their records as they were (a register entry a change writes unchanged),
 //     and nothing could be taken back: the next holder keeps the work where every record is as
 //     the work leaves it, else puts it back.
 // A write had begun when the library had begun writing its table (QDB_FOLDER_LOST: Written), or
-// when it was asked to apply a batch that then failed for another reason than the lost folder
-// (WorkResult::began): a call that failed after a record's write was issued may have saved it.
-// The folder is lost for good once met: a client of a file server that died answers every call
-// after the one in flight with the same error (platform/files.cpp, above errno_to_error), so the
-// taking back fails too.
+// when it was asked to apply a batch that failed for another reason than a folder lost before
+// its first write (WorkResult::began): a call that failed after a record's write was issued may
+// have saved it (a client that died with the call in flight: platform/files.cpp, above
+// errno_to_error). Once met, the folder stays lost: every call after the one in flight fails, so
+// the taking back fails too.
 //
-// Outside a piece of work: a read that the lost folder stopped (a list's) is told in its one box
-// in place of the reader's own, and the start stops in one box of its own wherever it meets the
-// loss (the sharing check, the looks at the folder, CREATEDATABASE, the work file's recovery).
+// Outside a piece of work: a read that the lost folder stopped (a list's) and a number's draw
+// (nothing saved) are told in their one box in place of the reader's own, and the start stops in
+// one box of its own wherever it meets the loss (the looks at the folder, the sharing check,
+// CREATEDATABASE, the work file's recovery).
 #pragma once
 
 #include <functional>

@@ -487,12 +487,15 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     const std::optional<Stored> now = stored_now(c);
     r.moved_on = now && now->bytes != c.before && now->bytes != c.after;
     const std::span<const RecordChange> begun = changes.first(applying ? i + 1 : i);
-    if (take_back(begun) && clear_slot(fn, s)) {
-      r.end = WorkResult::End::TakenBack;
-    } else {
+    if (!take_back(begun)) {
       r.end = WorkResult::End::Left;
       leave_slot(fn);
+      return r;
     }
+    r.end = WorkResult::End::TakenBack;
+    // A slot that cannot be cleared (the disk still full or failing) lists records that are all
+    // as they were before the work: its next holder finds them so, writes nothing and clears it.
+    if (!clear_slot(fn, s)) leave_slot(fn);
     return r;
   }
   hook(testing::WorkStep::Write, static_cast<int>(changes.size() + 1));

@@ -161,7 +161,8 @@ struct WorkResult {
   enum class End {
     Done,        // every record written
     NotWritten,  // nothing written: the work file could not be written (error, below)
-    TakenBack,   // the write of record `failed` failed; what was written is taken back
+    TakenBack,   // the write of record `failed` failed; what was written is taken back (the
+                 // slot may stay, listing records that are as before: its next holder clears it)
     Left,        // the write of record `failed` failed, and taking back failed too: the slot
                  // stays, and the next hold of the number or the next start puts it back
   };
