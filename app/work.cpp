@@ -483,7 +483,9 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     // A batch the library was never asked to apply left its table as it was, and so did one
     // that met a lost folder before writing anything (the library tells that apart); one it was
     // asked to apply may have left its record either way, even where it failed at the open.
-    r.began = applying && !(lost_before == vmrdb::FolderLost::No && vmrdb::QDB_FOLDER_LOST() == vmrdb::FolderLost::Unwritten);
+    const bool lost_unwritten =
+        lost_before == vmrdb::FolderLost::No && vmrdb::QDB_FOLDER_LOST() == vmrdb::FolderLost::Unwritten;
+    r.began = applying && !lost_unwritten;
     const std::optional<Stored> now = stored_now(c);
     r.moved_on = now && now->bytes != c.before && now->bytes != c.after;
     const std::span<const RecordChange> begun = changes.first(applying ? i + 1 : i);

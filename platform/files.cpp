@@ -316,7 +316,9 @@ int read_at(const std::string& path, int fd, int64_t offset, size_t n, std::stri
 }  // namespace
 
 void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam) { g_fault_seam = std::move(seam); }
-void set_system_fault_seam(std::function<SystemFault(const SystemCall&)> seam) { g_system_fault_seam = std::move(seam); }
+void set_system_fault_seam(std::function<SystemFault(const SystemCall&)> seam) {
+  g_system_fault_seam = std::move(seam);
+}
 
 SystemFault detail::system_fault(SystemCall::Kind kind, std::string_view path) {
   return g_system_fault_seam ? g_system_fault_seam(SystemCall{kind, path}) : SystemFault{};
@@ -682,9 +684,10 @@ int refresh_file(int fn, int64_t offset, int64_t length) {
   // otherwise), it also drops the pages of a file that the server shows shorter. Then the
   // pages themselves, which a client keeps across locks and opens.
   struct statx sx;
-  if (system_call(Call::Look, f->path,
-                  [&] { return ::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx); }) != 0)
-    return errno_to_error(errno);
+  const auto look = [&] {
+    return ::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx);
+  };
+  if (system_call(Call::Look, f->path, look) != 0) return errno_to_error(errno);
   // The system drops only the pages that lie wholly in the range: the range grows to whole
   // pages, or the page holding a few bytes asked for would stay as it was.
   const int64_t page = ::sysconf(_SC_PAGESIZE);
@@ -728,7 +731,8 @@ int truncate_file(int fn, int64_t length) {
   if (const FileFault fault = fault_of(fn); fault.error != 0) return fault.error;
   if (int e = flush_out(*f)) return e;
   f->rblock_at = -1;
-  if (system_call(Call::Truncate, f->path, [&] { return ::ftruncate(f->fd, length); }) != 0) return errno_to_error(errno);
+  if (system_call(Call::Truncate, f->path, [&] { return ::ftruncate(f->fd, length); }) != 0)
+    return errno_to_error(errno);
   trace(FileEvent::Kind::Truncate, f->path, length);
   return 0;
 }
@@ -746,7 +750,8 @@ int flush_file(int fn, bool durable) {
   if (int e = flush_out(*f)) return e;
   if (durable) trace(FileEvent::Kind::Flush, f->path);
   if (durable && g_durable_flush_seam && !g_durable_flush_seam(fn)) return 0;
-  if (durable && system_call(Call::Flush, f->path, [f] { return ::fdatasync(f->fd); }) != 0) return errno_to_error(errno);
+  if (durable && system_call(Call::Flush, f->path, [f] { return ::fdatasync(f->fd); }) != 0)
+    return errno_to_error(errno);
   return 0;
 }
 
@@ -871,10 +876,9 @@ int unlock_range(int fn, int64_t offset, int64_t length) {
 bool server_unreachable(std::string_view path) {
   const std::string p = os_path(path);
   struct statx st;
-  return system_call(Call::Look, p, [&] {
-           return ::statx(AT_FDCWD, p.empty() ? "." : p.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_TYPE, &st);
-         }) != 0 &&
-         detail::server_lost(errno);
+  const char* at = p.empty() ? "." : p.c_str();
+  const auto look = [&] { return ::statx(AT_FDCWD, at, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_TYPE, &st); };
+  return system_call(Call::Look, p, look) != 0 && detail::server_lost(errno);
 }
 
 bool file_exists(std::string_view path, PathKind kind) {

@@ -338,7 +338,9 @@ std::optional<std::string> meta_file(const std::string& path) {
 }
 
 // The refusal for a file of .meta that could not be read: the file and the system's error.
-ShareCheck unread(const std::string& path, int e) { return failed(ShareFault::ClientUnread, e, from_utf8(path) + ": "); }
+ShareCheck unread(const std::string& path, int e) {
+  return failed(ShareFault::ClientUnread, e, from_utf8(path) + ": ");
+}
 
 // The caches of a GlusterFS client that keep file contents or attributes (the volume's
 // quick-read, stat-prefetch and io-cache options), by their names in the client's graph.

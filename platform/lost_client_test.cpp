@@ -65,7 +65,8 @@ TEST_F(LostClientTest, TheCallInFlightAndEveryCallAfterItTellTheFolderLost) {
          EXPECT_FALSE(is_open(2));
          EXPECT_TRUE(file_exists(dir + "/NEW.DAT"));
        }},
-      {"a folder made", Kind::Name, [this] { return make_dir(dir + "/SUB"); }, [this] { EXPECT_TRUE(dir_exists(dir + "/SUB")); }},
+      {"a folder made", Kind::Name, [this] { return make_dir(dir + "/SUB"); },
+       [this] { EXPECT_TRUE(dir_exists(dir + "/SUB")); }},
       {"a removal", Kind::Name, [this] { return delete_file(file); }, [this] { EXPECT_FALSE(file_exists(file)); }},
       {"a rename", Kind::Name, [this] { return replace_file(file, dir + "/U.DAT"); },
        [this] { EXPECT_TRUE(file_exists(dir + "/U.DAT")); }},

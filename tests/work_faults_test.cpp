@@ -48,7 +48,8 @@ const Piece PIECES[] = {
      },
      true},
     {"a new money request", "yamada",
-     [](Program& r) { r.menu("BuppinKounyu").click(CONFIRM).click(TEKIYOU1).type("本棚\t8000\t1\t").fkey(12); }, false},
+     [](Program& r) { r.menu("BuppinKounyu").click(CONFIRM).click(TEKIYOU1).type("本棚\t8000\t1\t").fkey(12); },
+     false},
     {"the applicant's delete of a money request", "yamada",
      [](Program& r) {
        open_from_list(r, "PX40T02", AWAITING, QUIET);
