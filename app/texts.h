@@ -112,14 +112,14 @@ struct FrameTexts {
   std::string WORK_SLOT_FILE;             // "ファイル: ", then the path
   std::string WORK_SLOT_NUMBER;           // "伝票番号: ", then the number
   std::string WORK_SLOT_MEND;
+  // The DataBase folder lost (app/lostfolder.h): a read it stopped; the start it stopped.
+  std::string FOLDER_LOST_NOT_READ;
+  std::string FOLDER_LOST_AT_START;
   // A piece of work on a request that lost the DataBase folder (app/lostfolder.h): nothing
-  // saved; a part written that is put back later; not known whether it was saved whole. A read
-  // it stopped; the start it stopped.
+  // saved; a part written that is put back later; not known whether it was saved whole.
   std::string FOLDER_LOST_NOTHING_SAVED;
   std::string FOLDER_LOST_PUT_BACK_LATER;
   std::string FOLDER_LOST_NOT_KNOWN;
-  std::string FOLDER_LOST_NOT_READ;
-  std::string FOLDER_LOST_AT_START;
 };
 
 const FrameTexts& texts();

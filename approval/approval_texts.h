@@ -29,7 +29,7 @@ struct ApprovalTexts {
   std::string ENTRY_UNREADABLE;  // the register could not be read
   std::string FORM_CHANGED;      // the stored form is gone or no longer what the screen shows (the
                                  // entry screens' words: forms/moneyform_texts.h)
-  std::string FORM_UNREADABLE;   // the form table could not be read (the entry screens' words)
+  std::string FORM_UNREADABLE;   // the form table could not be read
   std::string BALANCE_OUT_OF_RANGE;
   // --- a write that failed
   std::string FORM_WRITE_FAILED;      // nothing was written (the entry screens' words)

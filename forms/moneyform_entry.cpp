@@ -134,7 +134,7 @@ std::optional<std::string> ENTRY_AS_STORED(std::string_view number) {
 
 SaveEnd SAVE_ENTRY(const EntrySave& s) {
   // Why the save stopped, told once the hold is released.
-  enum class Stop { None, Hold, EntryNow, Changed, Exists, FormUnreadable, FormFailed, Work } stop = Stop::None;
+  enum class Stop { None, Hold, EntryNow, Changed, Exists, FormFailed, Work } stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
   EntryNow entry_now = EntryNow::Actable;
   app::WorkResult work;
@@ -168,7 +168,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     if (stop == Stop::None) {
       form_before = app::stored_record(*s.table, s.form);
       const bool insert = s.op == app::WriteOp::Insert;
-      if (!form_before) stop = Stop::FormUnreadable;
+      if (!form_before) stop = Stop::FormFailed;
       else if (insert && !form_before->empty()) stop = Stop::Exists;
       else if (!insert && (form_before->empty() || *form_before != s.loaded_form)) stop = Stop::Changed;
     }
@@ -187,9 +187,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       if (work.end != app::WorkResult::End::Done) stop = Stop::Work;
     }
   }
-  // The masters' words for a form record that went, or came, meanwhile (a program that takes no
-  // hold): "deleted or not there", "already there".
-  const auto form_moved_on = [&s] {
+  const auto form_write_failed = [&s] {
     if (s.op == app::WriteOp::Insert) app::maint::tell_insert_failed();
     else app::maint::tell_write_failed();
     return SaveEnd::Stay;
@@ -213,12 +211,8 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     case Stop::Exists:
       app::maint::tell_insert_failed();
       return SaveEnd::Stay;
-    case Stop::FormUnreadable:
-      tell(form_texts().FORM_UNREADABLE, s.caption);
-      return SaveEnd::Stay;
     case Stop::FormFailed:
-      tell(form_texts().FORM_WRITE_FAILED, s.caption);
-      return SaveEnd::Stay;
+      return form_write_failed();
     case Stop::Work:
       break;
   }
@@ -227,11 +221,13 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       app::tell_not_written(work, s.caption);
       return SaveEnd::Stay;
     case app::WorkResult::End::TakenBack:
-      if (work.failed == 0 && work.moved_on) return form_moved_on();
-      if (work.failed == 0) {
+      // The form's write failed on the disk (nothing saved), or found its record gone or come
+      // meanwhile (a program that takes no hold), which the masters' words say.
+      if (work.failed == 0 && !work.moved_on) {
         tell(form_texts().FORM_WRITE_FAILED, s.caption);
         return SaveEnd::Stay;
       }
+      if (work.failed == 0) return form_write_failed();
       if (work.moved_on) {
         TELL_ENTRY_NOW(EntryNow::MovedOn, s.caption);
         return SaveEnd::Finish;

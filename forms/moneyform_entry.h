@@ -132,12 +132,12 @@ struct EntrySave {
 // stored as loaded; an insert only while neither is stored under the number), then the form
 // record and the register entry, whole: a failed write takes the other back. Told afterwards,
 // once the hold is released: another desktop holding the form, an entry that moved on (Finish)
-// or cannot be read, a form or entry changed since the load (FORM_CHANGED, Finish); a form that
-// cannot be read (FORM_UNREADABLE), a form write that failed and nothing saved
-// (FORM_WRITE_FAILED), a register write that failed with the form write taken back, or not
-// taken back (WRITE_LEFT, or not known whether saved: app::tell_left); a DataBase folder
+// or cannot be read, a form or entry changed since the load (FORM_CHANGED, Finish); a form
+// write that failed in the masters' words (tell_insert_failed, tell_write_failed), a register
+// write that failed with the form write taken back, or not yet taken back; a DataBase folder
 // that could not be reached in one box saying whether anything was saved (app/lostfolder.h,
-// Stay).
+// Stay). A form write the disk refused, taken back, is FORM_WRITE_FAILED, and a piece of work
+// that could not be taken back says whether the next start puts it back (app::tell_left).
 SaveEnd SAVE_ENTRY(const EntrySave& s);
 
 }  // namespace forms
