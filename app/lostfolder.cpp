@@ -1,8 +1,10 @@
 // A DataBase folder that cannot be reached during a piece of work (contracts in lostfolder.h).
 #include "app/lostfolder.h"
 
+#include "app/schema.h"
 #include "app/texts.h"
 #include "platform/env.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "vmrdb/qdb.h"
 
@@ -24,12 +26,9 @@ LostFolder lost_folder(HoldOutcome held, const WorkResult& work, std::span<const
   // The work file lies in the folder too: its own errors come in the work's result.
   if (met == vmrdb::FolderLost::No && work.error != plat::ERR_DEVICE_UNAVAILABLE) return LostFolder::No;
   if (work.end != WorkResult::End::Left) return LostFolder::NothingSaved;
+  // A batch that began writing may have been one of the taking back's.
   if (met == vmrdb::FolderLost::Written) return LostFolder::NotKnown;
-  // The records from the failed write on are as they were: the work is put back only where one
-  // of them is not as the work leaves it.
-  for (size_t i = work.failed; i < changes.size(); ++i)
-    if (changes[i].before != changes[i].after) return LostFolder::PutBackLater;
-  return LostFolder::NotKnown;
+  return put_back_later(work, changes) ? LostFolder::PutBackLater : LostFolder::NotKnown;
 }
 
 }  // namespace
@@ -45,6 +44,32 @@ bool tell_lost_folder(HoldOutcome held, const WorkResult& work, std::span<const 
   if (text == nullptr) return false;
   plat::msgbox(*text, plat::Buttons::Ok, plat::Icon::Stop, caption);
   return true;
+}
+
+bool tell_read_lost(std::string_view caption) {
+  if (vmrdb::QDB_FOLDER_LOST() == vmrdb::FolderLost::No) return false;
+  plat::msgbox(texts().FOLDER_LOST_NOT_READ, plat::Buttons::Ok, plat::Icon::Stop, caption);
+  return true;
+}
+
+void unless_folder_lost_at_start(const std::function<void()>& steps) {
+  const FolderLostKept kept;
+  try {
+    steps();
+  } catch (const plat::RuntimeError& e) {
+    if (e.number != plat::ERR_DEVICE_UNAVAILABLE) throw;
+    stop_on_lost_folder();
+  }
+  if (vmrdb::QDB_FOLDER_LOST() != vmrdb::FolderLost::No) stop_on_lost_folder();
+}
+
+void stop_on_lost_folder() {
+  plat::msgbox(texts().FOLDER_LOST_AT_START, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+  plat::end_program(1);
+}
+
+void stop_if_folder_lost() {
+  if (plat::server_unreachable(DATABASE_FOLDER)) stop_on_lost_folder();
 }
 
 }  // namespace app

@@ -10,16 +10,27 @@
 //   - nothing saved: the folder was lost before anything reached the tables (the hold's look
 //     at the work file, the checks, the work file's record), or what reached them was taken
 //     back;
-//   - put back later: a write failed before it began (the table could not be opened) and an
-//     earlier one could not be taken back: the slot stays, and the next holder of the number or
-//     the next start puts the work back, as the record of the failed write is not as the work
-//     leaves it;
+//   - put back later: a write failed before it began and an earlier one could not be taken
+//     back: the slot stays, and the next holder of the number or the next start puts the work
+//     back, as the record of the failed write is not as the work leaves it (put_back_later);
 //   - not known: a write had begun when the folder was lost, or the failed write and those
 //     after it leave their records as they were (a register entry a change writes unchanged),
 //     and nothing could be taken back: the next holder keeps the work where every record is as
 //     the work leaves it, else puts it back.
+// A write had begun when the library had begun writing its table (QDB_FOLDER_LOST: Written), or
+// when it was asked to apply a batch that failed for another reason than a folder lost before
+// its first write (WorkResult::began): a call that failed after a record's write was issued may
+// have saved it (a client that died with the call in flight: platform/files.cpp, above
+// errno_to_error). Once met, the folder stays lost: every call after the one in flight fails, so
+// the taking back fails too.
+//
+// Outside a piece of work: a read that the lost folder stopped (a list's) and a number's draw
+// (nothing saved) are told in their one box in place of the reader's own, and the start stops in
+// one box of its own wherever it meets the loss (the looks at the folder, the sharing check,
+// CREATEDATABASE, the work file's recovery).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -44,5 +55,21 @@ class FolderLostKept {
 // the caller tells what stopped the work.
 bool tell_lost_folder(HoldOutcome held, const WorkResult& work, std::span<const RecordChange> changes,
                       std::string_view caption);
+
+// The one box of a read that failed, while a FolderLostKept lives (caption `caption`, OK, stop
+// icon): true when told, false (nothing shown) when the read met no lost folder and the caller
+// tells its own failure.
+bool tell_read_lost(std::string_view caption);
+
+// The start's steps on the DataBase folder, with its loss kept from the database's boxes: a
+// folder that cannot be reached, met anywhere in them (run-time error 68 included), ends the
+// start as stop_on_lost_folder does.
+void unless_folder_lost_at_start(const std::function<void()>& steps);
+// Ends the start (code 1) after the one box that says the DataBase folder cannot be reached.
+[[noreturn]] void stop_on_lost_folder();
+// Ends the start so when the DataBase folder's file server cannot be reached now: for the
+// start's refusals, which a lost client would give for the wrong reason (a folder that cannot be
+// written or shared, files missing).
+void stop_if_folder_lost();
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include "app/register.h"
 
 #include "app/appstate.h"
+#include "app/lostfolder.h"
 #include "app/records.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
@@ -136,10 +137,14 @@ int16_t CONTROLMASTER_WRITE(const std::string& name, const std::string& value) {
 std::optional<std::string> DRAW_REQUEST_NUMBER() {
   std::optional<std::string> number;
   Draw why = Draw::TryAgain;
+  // A DataBase folder that cannot be reached fails the lock, the reads and the counter's write
+  // (and gives back nothing of the lock: it goes with the client), and is told in its one box.
+  const FolderLostKept kept;
   {
     CounterLock lock;
     if (lock.held) why = draw_locked(number);
   }
+  if (!number && tell_lost_folder(HoldOutcome::Held, WorkResult{}, {}, texts().VARNEL)) return number;
   if (!number) {
     const FrameTexts& t = texts();
     const std::string& second = why == Draw::Damaged  ? t.NUMBER_DAMAGED

@@ -54,6 +54,7 @@
 #include <optional>
 
 #include "app/appstate.h"
+#include "app/lostfolder.h"
 #include "app/records.h"
 #include "app/texts.h"
 #include "app/work.h"
@@ -177,8 +178,11 @@ std::string login_setting(const char* key, const char* fallback) {
   plat::end_program(1);
 }
 
-// Ends the start-up over a folder or file the program cannot write.
+// Ends the start-up over a folder or file the program cannot write. (This and the two stops
+// below first tell a DataBase folder whose file server cannot be reached: its client answers
+// every look as if nothing were there, and no write gets through.)
 [[noreturn]] void stop_unwritable(const std::string& what, const std::string& path) {
+  stop_if_folder_lost();
   const FrameTexts& t = texts();
   plat::msgbox(what + path + "\r" + t.CHECK_PERMISSIONS, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
   plat::end_program(1);
@@ -205,6 +209,7 @@ Held held_in(const std::string& path) {
 
 // Ends the start-up over tables it cannot run on: the lines that name them, then what to do.
 [[noreturn]] void stop_on_tables(const std::vector<std::string>& lines, const std::string& help) {
+  stop_if_folder_lost();
   const FrameTexts& x = texts();
   std::string text;
   for (const std::string& l : lines) text += l + "\r";
@@ -477,6 +482,7 @@ void check_shared_folder() {
       why = t.SHARE_WRITEBACK + check.detail + t.SHARE_END + t.SHARE_WRITEBACK_FIX;
       break;
     case plat::ShareFault::ClientUnread: why = t.SHARE_CLIENT_UNREAD + check.detail + t.SHARE_END; break;
+    case plat::ShareFault::Lost: stop_on_lost_folder();
   }
   plat::msgbox(t.FOLDER_NOT_SHARED + folder + "\r" + why + "\r" + t.SHARE_FIX, plat::Buttons::Ok, plat::Icon::Stop,
                t.VARNEL);

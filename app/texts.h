@@ -39,6 +39,9 @@ struct FrameTexts {
   std::string WORK_BUSY;
   std::string WORK_NOT_PUT_BACK;
   std::string WORK_NOT_WRITTEN;
+  // A piece of work whose write failed and whose taking back failed too, where it is not known
+  // whether the next holder of the number keeps it (app/work.h, tell_left).
+  std::string WORK_LEFT_NOT_KNOWN;
   // Start-up where the work file cannot be opened or made: the words, its path.
   std::string WORK_FILE_UNUSABLE;
   // Start-up that waited through its whole wait for another desktop making the database (the
@@ -114,6 +117,9 @@ struct FrameTexts {
   std::string WORK_SLOT_FILE;             // "ファイル: ", then the path
   std::string WORK_SLOT_NUMBER;           // "伝票番号: ", then the number
   std::string WORK_SLOT_MEND;
+  // The DataBase folder lost (app/lostfolder.h): a read it stopped; the start it stopped.
+  std::string FOLDER_LOST_NOT_READ;
+  std::string FOLDER_LOST_AT_START;
   // A piece of work on a request that lost the DataBase folder (app/lostfolder.h): nothing
   // saved; a part written that is put back later; not known whether it was saved whole.
   std::string FOLDER_LOST_NOTHING_SAVED;

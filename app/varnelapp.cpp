@@ -15,6 +15,8 @@
 //      desktop at a time: a second desktop starting meanwhile waits for the first (app/schema.cpp);
 //   7. the work file: what a piece of work on a request that no desktop finished left is put
 //      back, or kept where it was whole (app/work.h);
+//      a DataBase folder that cannot be reached, met in steps 3 to 7, stops the start-up in one
+//      box of its own (app/lostfolder.h);
 //   8. palette entries 11 to 14;
 //   9. the main window as the screen library's level 1, filling the drawing area, with its
 //      menu bar and its start event (five lines under the menu, the caption);
@@ -34,6 +36,7 @@
 
 #include "app/appstate.h"
 #include "app/dbio.h"
+#include "app/lostfolder.h"
 #include "app/mainform.h"
 #include "app/schema.h"
 #include "app/screens.h"
@@ -135,8 +138,10 @@ void VARNELAPP_MAIN(const std::string& program_name) {
   PrivateFilesAtEnd at_end;
   remove_private_files(false);
   VMR_SYSTEMINITIALIZE();
-  CREATEDATABASE();
-  RECOVER_UNFINISHED_WORK();
+  unless_folder_lost_at_start([] {
+    CREATEDATABASE();
+    RECOVER_UNFINISHED_WORK();
+  });
   set_palette();
   plat::Env& env = plat::env();
   env.set_menu_bar(FORMMENU());

@@ -8,12 +8,14 @@
 
 #include "app/appstate.h"
 #include "app/dbio.h"
+#include "app/lostfolder.h"
 #include "app/texts.h"
 #include "platform/coding.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "vmrdb/qdb.h"
 
 namespace app {
 
@@ -484,22 +486,30 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     hook(testing::WorkStep::Write, static_cast<int>(i + 1));
     const RecordChange& c = changes[i];
     bool applying = false;
+    const vmrdb::FolderLost lost_before = vmrdb::QDB_FOLDER_LOST();
     const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &applying)
                          : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &applying)
                                            : write_records(*c.table, WriteOp::Update, {c.after}, &applying);
     if (written) continue;
     r.failed = i;
+    // A batch the library was never asked to apply left its table as it was, and so did one
+    // that met a lost folder before writing anything (the library tells that apart); one it was
+    // asked to apply may have left its record either way, even where it failed at the open.
+    const bool lost_unwritten =
+        lost_before == vmrdb::FolderLost::No && vmrdb::QDB_FOLDER_LOST() == vmrdb::FolderLost::Unwritten;
+    r.began = applying && !lost_unwritten;
     const std::optional<Stored> now = stored_now(c);
     r.moved_on = now && now->bytes != c.before && now->bytes != c.after;
-    // A batch the library never began left its table as it was; one it began may have left its
-    // record either way.
     const std::span<const RecordChange> begun = changes.first(applying ? i + 1 : i);
-    if (take_back(begun) && clear_slot(fn, s)) {
-      r.end = WorkResult::End::TakenBack;
-    } else {
+    if (!take_back(begun)) {
       r.end = WorkResult::End::Left;
       leave_slot(fn);
+      return r;
     }
+    r.end = WorkResult::End::TakenBack;
+    // A slot that cannot be cleared (the disk still full or failing) lists records that are all
+    // as they were before the work: its next holder finds them so, writes nothing and clears it.
+    if (!clear_slot(fn, s)) leave_slot(fn);
     return r;
   }
   hook(testing::WorkStep::Write, static_cast<int>(changes.size() + 1));
@@ -544,10 +554,26 @@ void tell_not_written(const WorkResult& result, std::string_view caption) {
                plat::Buttons::Ok, plat::Icon::Stop, caption);
 }
 
+bool put_back_later(const WorkResult& result, std::span<const RecordChange> changes) {
+  if (result.began) return false;
+  // The records from the failed write on are as they were: the next holder puts the work back
+  // where one of them is not as the work leaves it (finish_left_work).
+  for (size_t i = result.failed; i < changes.size(); ++i)
+    if (changes[i].before != changes[i].after) return true;
+  return false;
+}
+
+void tell_left(const WorkResult& result, std::span<const RecordChange> changes, const std::string& put_back,
+               std::string_view caption) {
+  plat::msgbox(put_back_later(result, changes) ? put_back : texts().WORK_LEFT_NOT_KNOWN, plat::Buttons::Ok,
+               plat::Icon::Stop, caption);
+}
+
 void RECOVER_UNFINISHED_WORK() {
   int error = 0;
   const int fn = work_file(error);
   if (fn == 0) {
+    if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
     const FrameTexts& t = texts();
     plat::msgbox(t.WORK_FILE_UNUSABLE + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(error) + "\r" +
                      t.DB_CANNOT_GO_ON,
@@ -555,6 +581,7 @@ void RECOVER_UNFINISHED_WORK() {
     plat::end_program(1);
   }
   const std::optional<std::string> all = read_slots(fn, error);
+  if (!all && error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
   if (!all) return;
   std::vector<std::string> told;
   for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {
@@ -563,6 +590,7 @@ void RECOVER_UNFINISHED_WORK() {
     // A number held now is in a piece of work, whose hold finishes what it finds. A slot left is
     // told once per number (a second slot about it is left with the first).
     RequestHold hold(seen->number, false);
+    if (hold.outcome() == HoldOutcome::Unreachable) stop_on_lost_folder();
     if (hold.outcome() == HoldOutcome::SlotLeft && std::find(told.begin(), told.end(), seen->number) == told.end()) {
       told.push_back(seen->number);
       plat::msgbox(left_slot_lines(), plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);

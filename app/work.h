@@ -106,12 +106,17 @@
 // zero bytes over it. The cost is one flush more per piece of work, the slot's.
 //
 // A write that fails: what the piece wrote is taken back from the slot's bytes before, and the
-// screen says in its own words that nothing was saved. A write the database never began (the
-// table could not be opened: write_records' `applying`) left its table alone; one it began may
-// have left its record either way, which is read again. When the taking back fails too, the slot
-// stays, and the user is told that the next piece of work on the form or the next start puts it
-// back. A write that failed because its record was no longer there as read (a program that takes
-// no hold) is told as a request that moved on or changed.
+// screen says in its own words that nothing was saved. A write the library was never asked to
+// apply (its transaction file could not be made or written whole: write_records' `applying`)
+// left its table alone; one it was asked to apply may have left its record either way (the
+// library answers only that the batch failed, whether at the table's open or after its first
+// write), so the record is read again. When the taking back fails too (the disk still full or
+// failing, the folder lost), the slot stays, and what the next piece of work on the form or the
+// next start keeps is known only where the failed write left its record as it was and that record
+// or one after it is not as the work leaves it: then the work is put back, and the user is told
+// so; otherwise that it is not known whether the work was saved (tell_left). A write that failed
+// because its record was no longer there as read (a program that takes no hold) is told as a
+// request that moved on or changed.
 #pragma once
 
 #include <cstdint>
@@ -172,12 +177,16 @@ struct WorkResult {
   enum class End {
     Done,        // every record written
     NotWritten,  // nothing written: the work file could not be written (error, below)
-    TakenBack,   // the write of record `failed` failed; what was written is taken back
+    TakenBack,   // the write of record `failed` failed; what was written is taken back (the
+                 // slot may stay, listing records that are as before: its next holder clears it)
     Left,        // the write of record `failed` failed, and taking back failed too: the slot
                  // stays, and the next hold of the number or the next start puts it back
   };
   End end = End::NotWritten;
   size_t failed = 0;
+  // TakenBack, Left: the failed write may have reached its record (the library was asked to
+  // apply it, and did not stop for a lost folder before its first write).
+  bool began = false;
   // The record `failed` was no longer stored as the checks read it (gone, or another one
   // under its key): someone who does not hold the number wrote it meanwhile.
   bool moved_on = false;
@@ -198,10 +207,22 @@ struct WorkResult {
 void tell_hold(HoldOutcome outcome, std::string_view caption);
 void tell_not_written(const WorkResult& result, std::string_view caption);
 
+// Of a piece of work left (End::Left): will the next holder of its number put it back? Yes where
+// the failed write did not begin and its record or one after it is not as the work leaves it (so
+// not every record can be); otherwise it keeps the work where every record is as the work leaves
+// it, which nobody can tell now.
+bool put_back_later(const WorkResult& result, std::span<const RecordChange> changes);
+// The message of a piece of work left by a failed write (End::Left): the screen's words
+// `put_back` (nothing saved, put back by the next holder of the number) where put_back_later,
+// else that it is not known whether it was saved. Caption `caption`, OK, stop icon.
+void tell_left(const WorkResult& result, std::span<const RecordChange> changes, const std::string& put_back,
+               std::string_view caption);
+
 // The start's look at the work file, after CREATEDATABASE: the file made when missing (a file
 // that cannot be opened or made ends the start-up after a box naming it), then every slot under
 // way whose number no desktop holds now put back or kept as above, silently; a slot left (as
-// SlotLeft) is told, once per number, with the file, the number and what mends it.
+// SlotLeft) is told, once per number, with the file, the number and what mends it. A DataBase
+// folder that cannot be reached ends the start-up in its own box (app/lostfolder.h).
 void RECOVER_UNFINISHED_WORK();
 
 namespace testing {

@@ -32,10 +32,10 @@ struct ApprovalTexts {
   std::string FORM_UNREADABLE;   // the form table could not be read
   std::string BALANCE_OUT_OF_RANGE;
   // --- a write that failed
-  std::string FORM_WRITE_FAILED;      // nothing was written
+  std::string FORM_WRITE_FAILED;      // nothing was written (the entry screens' words)
   std::string REGISTER_WRITE_FAILED;  // nothing was written (a form write before it was taken back)
   // A write failed and what was written could not be taken back yet: the next piece of work on
-  // the form or the next start takes it back (app/work.h).
+  // the form or the next start takes it back (app/work.h, tell_left).
   std::string WRITE_LEFT;
 };
 

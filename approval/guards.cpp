@@ -122,7 +122,7 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
     case app::WorkResult::End::Done:
       break;
   }
-  TELL(tx.WRITE_LEFT, caption);
+  app::tell_left(work, changes, tx.WRITE_LEFT, caption);
   return Guard::Stay;
 }
 

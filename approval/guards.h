@@ -54,8 +54,9 @@ struct Action {
 // must still be byte for byte the bytes it was loaded from (else FORM_CHANGED, GiveUp;
 // unreadable: FORM_UNREADABLE, Stay); then `act` on the entry as read, and its form and entry written whole. A write that
 // failed is told once the hold is released: the form or the entry gone or changed meanwhile in
-// the words above, else FORM_WRITE_FAILED or REGISTER_WRITE_FAILED (nothing stays written) or
-// WRITE_LEFT (the next piece of work on the form or the next start puts it back); another
+// the words above, else FORM_WRITE_FAILED or REGISTER_WRITE_FAILED (nothing stays written) or,
+// where it could not be taken back, WRITE_LEFT (the next piece of work on the form or the next
+// start puts it back) or that it is not known whether it was saved (app::tell_left); another
 // desktop holding the form in the work module's words; a DataBase folder that could not be
 // reached in one box saying whether anything was saved (app/lostfolder.h, Stay). Go when
 // written (KINSHINSEITRAN_REC then holds the form as written).

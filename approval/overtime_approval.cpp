@@ -218,7 +218,7 @@ void DECIDE(uint8_t decision) {
     case app::WorkResult::End::Done:
       break;
   }
-  tell(tx().WRITE_LEFT);
+  app::tell_left(work, changes, tx().WRITE_LEFT, tx().TITLE);
 }
 
 void APPROVE() { DECIDE(app::SYONINZUMI); }

@@ -24,7 +24,7 @@ struct OvertimeApprovalTexts {
   // --- the register write failed after the request was rewritten
   std::string REGISTER_FAILED_UNDONE;
   // A write failed and what was written could not be taken back yet: the next piece of work on
-  // the request or the next start takes it back (app/work.h).
+  // the request or the next start takes it back (app/work.h, tell_left).
   std::string WRITE_LEFT;
 };
 

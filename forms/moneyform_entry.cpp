@@ -234,6 +234,12 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       app::tell_not_written(work, s.caption);
       return SaveEnd::Stay;
     case app::WorkResult::End::TakenBack:
+      // The form's write failed on the disk (nothing saved), or found its record gone or come
+      // meanwhile (a program that takes no hold), which the masters' words say.
+      if (work.failed == 0 && !work.moved_on) {
+        tell(form_texts().FORM_WRITE_FAILED, s.caption);
+        return SaveEnd::Stay;
+      }
       if (work.failed == 0) return form_write_failed();
       if (work.moved_on) {
         TELL_ENTRY_NOW(EntryNow::MovedOn, s.caption);
@@ -245,7 +251,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     case app::WorkResult::End::Done:
       break;
   }
-  tell(form_texts().WRITE_LEFT, s.caption);
+  app::tell_left(work, changes, form_texts().WRITE_LEFT, s.caption);
   return SaveEnd::Stay;
 }
 

@@ -139,9 +139,12 @@ struct EntrySave {
 // once the hold is released: another desktop holding the form, an entry that moved on (Finish)
 // or cannot be read, a form or entry changed since the load, byte for byte as stored
 // (FORM_CHANGED, Finish); a form that cannot be read (app/unreadable.h, Stay); a form write that
-// failed in the masters' words (tell_insert_failed, tell_write_failed), a register write that
-// failed with the form write taken back, or not yet taken back; a DataBase folder that could not
-// be reached in one box saying whether anything was saved (app/lostfolder.h, Stay).
+// failed in the masters' words (tell_insert_failed, tell_write_failed) where its record went or
+// came meanwhile, a register write that failed with the form write taken back, or not yet taken
+// back; a DataBase folder that could not be reached in one box saying whether anything was saved
+// (app/lostfolder.h, Stay). A form write the disk refused, taken back, is FORM_WRITE_FAILED, and a
+// piece of work that could not be taken back says whether the next start puts it back
+// (app::tell_left).
 SaveEnd SAVE_ENTRY(const EntrySave& s);
 
 }  // namespace forms

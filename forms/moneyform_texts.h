@@ -42,8 +42,11 @@ struct FormTexts {
   std::string ENTRY_UNREADABLE;
   std::string REGISTER_FAILED_UNDONE;
   // A write failed and what was written could not be taken back yet: the next piece of work on
-  // the form or the next start takes it back (app/work.h).
+  // the form or the next start takes it back (app/work.h, tell_left).
   std::string WRITE_LEFT;
+  // The form's write failed and was taken back: nothing saved. The approval screens' words too
+  // (approval/approval_texts.cpp takes them from here).
+  std::string FORM_WRITE_FAILED;
   // --- what the save's messages call a line's number fields: LINE_NAME, the line's number, then
   // one of the two
   std::string LINE_NAME;           // "明細"

@@ -6,6 +6,7 @@
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/formkinds.h"
+#include "app/lostfolder.h"
 #include "app/maint.h"
 #include "app/records.h"
 #include "app/schema.h"
@@ -287,11 +288,14 @@ void LIST_FILL(const ListDef& d) {
 
   // The rows are made first and go into the list box together at the end, which is drawn once.
   Pass p{d, plat::trim(st.LOGIN_SYAINCODE), {}, 0};
+  // A DataBase folder that cannot be reached is told in its one box, not the library's and ours.
+  const app::FolderLostKept kept;
   const app::ReadOutcome read = d.shape == Shape::Own ? pass_own_entries(p) : pass_register(p);
   if (read == app::ReadOutcome::Failed) {
     vmrgui::set_rows(LIST_BOX, {});
     // Shown empty without a word, an unreadable register would pass for nothing to do.
-    plat::msgbox(texts().REGISTER_UNREADABLE, plat::Buttons::Ok, plat::Icon::Stop, app::texts().VARNEL);
+    if (!app::tell_read_lost(app::texts().VARNEL))
+      plat::msgbox(texts().REGISTER_UNREADABLE, plat::Buttons::Ok, plat::Icon::Stop, app::texts().VARNEL);
   } else {
     vmrgui::set_rows(LIST_BOX, p.rows);
   }

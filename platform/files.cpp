@@ -25,8 +25,12 @@
 
 #include "cp932.h"
 #include "folders.h"
+#include "system_calls.h"
 
 namespace plat {
+
+using detail::system_call;
+using Call = SystemCall::Kind;
 
 namespace {
 
@@ -74,6 +78,11 @@ std::array<std::unique_ptr<OpenFile>, MAX_FILE_NUMBER + 1> g_files;
 //     connection was aborted (/sys/fs/fuse/connections): measured on GlusterFS, every call on
 //     the mount gives it from then on (opens, reads of bytes not in the page cache, writes,
 //     flushes, locks, looks at a file's state), in both cases.
+//   - ECONNABORTED: the same death met by the call in flight, measured on GlusterFS with the
+//     client process killed while the server held the call: the server may have carried it
+//     out (a write may have reached the file), and every call after it gives ENOTCONN. A
+//     caller that takes it for a refused access would wait it out, or tell a write that may
+//     have been saved as one that was not.
 // Not mapped: ESTALE, which says that the server no longer knows a file this client has open
 // (another desktop removed or replaced it: the database tells a replaced index by it, see
 // file_removed), not that the server is gone; and EIO, which a failing disk gives too and
@@ -87,19 +96,25 @@ int errno_to_error(int e) {
     case EMFILE: case ENFILE: return ERR_TOO_MANY_FILES;
     case EIO: return ERR_DEVICE_IO;
     case EEXIST: return ERR_FILE_EXISTS;
-    case ENOTCONN: return ERR_DEVICE_UNAVAILABLE;
+    case ENOTCONN: case ECONNABORTED: return ERR_DEVICE_UNAVAILABLE;
     default: return ERR_FILE_ACCESS;  // EACCES, EPERM, EISDIR, ELOOP, EAGAIN, EROFS...
   }
 }
+
+}  // namespace
+
+bool detail::server_lost(int e) { return errno_to_error(e) == ERR_DEVICE_UNAVAILABLE; }
+
+namespace {
 
 OpenFile* get(int fn) {
   if (fn < 1 || fn > MAX_FILE_NUMBER) return nullptr;
   return g_files[fn].get();
 }
 
-// Sets or clears an open-file-description lock: 0, ERR_FILE_ACCESS when another open holds the
-// range, or the error the lock failed with otherwise.
-int set_ofd_lock(int fd, short type, int64_t offset, int64_t length, bool wait) {
+// Sets or clears an open-file-description lock on the file `path` (system form) open as fd: 0,
+// ERR_FILE_ACCESS when another open holds the range, or the error the lock failed with otherwise.
+int set_ofd_lock(const std::string& path, int fd, short type, int64_t offset, int64_t length, bool wait) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = type;
@@ -107,7 +122,7 @@ int set_ofd_lock(int fd, short type, int64_t offset, int64_t length, bool wait) 
   fl.l_start = offset;
   fl.l_len = length;
   for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
+    if (system_call(Call::Lock, path, [&] { return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }) == 0) return 0;
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EACCES ? ERR_FILE_ACCESS : errno_to_error(errno);
   }
@@ -129,7 +144,7 @@ int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Foll
   // Without O_NONBLOCK, opening a named pipe waits for a peer that may never come: the file is
   // opened non-blocking, and only files and devices are kept (devices in blocking mode again;
   // on a regular file the flag changes nothing).
-  fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK, perms);
+  fd = system_call(Call::Open, p, [&] { return ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK, perms); });
   if (fd < 0) {
     // O_NOFOLLOW tells a link at the end of the path by ELOOP; a folder opened for writing
     // says EISDIR.
@@ -168,15 +183,16 @@ int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share shar
   int fd;
   struct stat st;
   if (int e = open_fd(path, O_RDWR | flags, fd, links, &st)) return e;
+  const std::string p = os_path(path);
   short type = share == Share::Exclusive ? F_WRLCK : F_RDLCK;
-  if (const int e = set_ofd_lock(fd, type, SHARE_LOCK_OFFSET, 1, false)) {
+  if (const int e = set_ofd_lock(p, fd, type, SHARE_LOCK_OFFSET, 1, false)) {
     ::close(fd);
     return e;
   }
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
   f->number = fn;
-  f->path = os_path(path);
+  f->path = p;
   f->dev = st.st_dev;
   f->ino = st.st_ino;
   f->size_at_open = st.st_size;
@@ -186,9 +202,12 @@ int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share shar
   return 0;
 }
 
-bool write_all(int fd, const char* data, size_t n, int64_t offset) {
+// Writes n bytes to the file `path` (system form) open as fd, at offset (-1: where it stands).
+bool write_all(const std::string& path, int fd, const char* data, size_t n, int64_t offset) {
   while (n > 0) {
-    ssize_t w = offset >= 0 ? ::pwrite(fd, data, n, offset) : ::write(fd, data, n);
+    const ssize_t w = system_call(Call::Write, path, [&] {
+      return offset >= 0 ? ::pwrite(fd, data, n, offset) : ::write(fd, data, n);
+    });
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -200,11 +219,12 @@ bool write_all(int fd, const char* data, size_t n, int64_t offset) {
   return true;
 }
 
-// Reads the rest of a file into out; false on a read error or when it grows past max_bytes.
-bool read_fd(int fd, std::string& out, int64_t max_bytes) {
+// Reads the rest of the file `path` (system form) open as fd into out; false on a read error or
+// when it grows past max_bytes.
+bool read_fd(const std::string& path, int fd, std::string& out, int64_t max_bytes) {
   char buf[65536];
   for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
+    const ssize_t r = system_call(Call::Read, path, [&] { return ::read(fd, buf, sizeof buf); });
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return false;
     if (r == 0) return true;
@@ -214,6 +234,7 @@ bool read_fd(int fd, std::string& out, int64_t max_bytes) {
 }
 
 std::function<FileFault(int, int64_t)> g_fault_seam;
+std::function<SystemFault(const SystemCall&)> g_system_fault_seam;
 std::function<void(const FileEvent&)> g_trace_seam;
 
 // The fault the test seam puts on an operation of fn (none without a seam).
@@ -228,7 +249,7 @@ void trace(FileEvent::Kind kind, const std::string& path, int64_t offset = 0, st
 
 // Writes bytes at offset (the end of the file for -1), as the seams see a write reach the file.
 int write_traced(OpenFile& f, std::string_view bytes, int64_t offset) {
-  if (!write_all(f.fd, bytes.data(), bytes.size(), offset)) return errno_to_error(errno);
+  if (!write_all(f.path, f.fd, bytes.data(), bytes.size(), offset)) return errno_to_error(errno);
   if (g_trace_seam && offset >= 0) trace(FileEvent::Kind::Write, f.path, offset, bytes);
   return 0;
 }
@@ -256,18 +277,20 @@ int flush_out(OpenFile& f) {
   FileFault fault;
   if (g_fault_seam) fault = fault_of(f.number, ::lseek(f.fd, 0, f.mode == Mode::Append ? SEEK_END : SEEK_CUR));
   const size_t n = fault.error != 0 ? std::min(fault.written, f.out.size()) : f.out.size();
-  const bool ok = write_all(f.fd, f.out.data(), n, -1);
+  const bool ok = write_all(f.path, f.fd, f.out.data(), n, -1);
   f.out.clear();
   if (fault.error != 0) return fault.error;
   return ok ? 0 : errno_to_error(errno);
 }
 
-// Reads up to n bytes at offset into buf (fewer at the end of the file): the bytes read in
-// `got`.
-int read_into(int fd, int64_t offset, size_t n, char* buf, size_t& got) {
+// Reads up to n bytes at offset of the file `path` (system form) open as fd into buf (fewer at
+// the end of the file): the bytes read in `got`.
+int read_into(const std::string& path, int fd, int64_t offset, size_t n, char* buf, size_t& got) {
   got = 0;
   while (got < n) {
-    ssize_t r = ::pread(fd, buf + got, n - got, offset + static_cast<int64_t>(got));
+    const ssize_t r = system_call(Call::Read, path, [&] {
+      return ::pread(fd, buf + got, n - got, offset + static_cast<int64_t>(got));
+    });
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return errno_to_error(errno);
     if (r == 0) break;
@@ -279,10 +302,10 @@ int read_into(int fd, int64_t offset, size_t n, char* buf, size_t& got) {
 // Reads up to n bytes at offset (fewer at the end of the file). A string that held as many
 // bytes before is read into as it stands (growing one zero-fills only what it grows by): a
 // caller that reads into the same string again and again fills nothing.
-int read_at(int fd, int64_t offset, size_t n, std::string& out) {
+int read_at(const std::string& path, int fd, int64_t offset, size_t n, std::string& out) {
   out.resize(n);
   size_t got = 0;
-  if (int e = read_into(fd, offset, n, out.data(), got)) {
+  if (int e = read_into(path, fd, offset, n, out.data(), got)) {
     out.clear();
     return e;
   }
@@ -293,6 +316,13 @@ int read_at(int fd, int64_t offset, size_t n, std::string& out) {
 }  // namespace
 
 void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam) { g_fault_seam = std::move(seam); }
+void set_system_fault_seam(std::function<SystemFault(const SystemCall&)> seam) {
+  g_system_fault_seam = std::move(seam);
+}
+
+SystemFault detail::system_fault(SystemCall::Kind kind, std::string_view path) {
+  return g_system_fault_seam ? g_system_fault_seam(SystemCall{kind, path}) : SystemFault{};
+}
 void set_open_fault_seam(std::function<int(std::string_view path)> seam) { g_open_fault_seam = std::move(seam); }
 void set_trace_seam(std::function<void(const FileEvent&)> seam) { g_trace_seam = std::move(seam); }
 
@@ -359,8 +389,9 @@ int open_input(int fn, std::string_view path) {
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
   f->number = fn;
+  f->path = os_path(path);
   f->mode = Mode::Input;
-  if (!read_fd(fd, f->text, INT64_MAX)) {
+  if (!read_fd(f->path, fd, f->text, INT64_MAX)) {
     ::close(fd);
     return ERR_DEVICE_IO;
   }
@@ -390,8 +421,11 @@ int close_file(int fn) {
   if (!f) return 0;
   int e = flush_out(*f);
   if (e == 0) e = fault_of(fn, FAULT_AT_CLOSE).error;
-  // Closing the descriptor releases its share lock (OFD locks end with their open).
-  if (::close(f->fd) != 0 && e == 0 && errno != EINTR) e = ERR_DEVICE_IO;
+  // Closing the descriptor releases its share lock (OFD locks end with their open). A close
+  // that fails has written nothing it tells of, but for a file server that cannot be reached.
+  const int fd = f->fd;
+  if (system_call(Call::Close, f->path, [fd] { return ::close(fd); }) != 0 && e == 0 && errno != EINTR)
+    e = detail::server_lost(errno) ? ERR_DEVICE_UNAVAILABLE : ERR_DEVICE_IO;
   // A replacement closed before its commit is given up.
   if (!f->replaces.empty() && ::unlink(f->path.c_str()) == 0) trace(FileEvent::Kind::Remove, f->path);
   g_files[fn].reset();
@@ -414,7 +448,7 @@ int64_t file_length(int fn) {
   if (f->mode == Mode::Input) return static_cast<int64_t>(f->text.size());
   if (flush_out(*f) != 0) return -1;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return -1;
+  if (system_call(Call::Look, f->path, [&] { return fstat(f->fd, &st); }) != 0) return -1;
   return st.st_size;
 }
 
@@ -424,7 +458,7 @@ int file_stamp(int fn, FileStamp& out) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (int e = flush_out(*f)) return e;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return errno_to_error(errno);
+  if (system_call(Call::Look, f->path, [&] { return fstat(f->fd, &st); }) != 0) return errno_to_error(errno);
   stamp_of(st, out);
   return 0;
 }
@@ -444,7 +478,7 @@ int get_bytes_of(OpenFile* f, int64_t offset, size_t n, std::string& out) {
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
   if (!f->buffered || n > READ_BLOCK) {
     if (int e = flush_out(*f)) return e;
-    return read_at(f->fd, offset, n, out);
+    return read_at(f->path, f->fd, offset, n, out);
   }
   const auto in_block = [f](int64_t at, size_t len) {
     return f->rblock_at >= 0 && at >= f->rblock_at &&
@@ -454,7 +488,7 @@ int get_bytes_of(OpenFile* f, int64_t offset, size_t n, std::string& out) {
     if (int e = flush_out(*f)) return e;
     f->rblock_at = -1;
     if (!f->rblock) f->rblock = std::make_unique_for_overwrite<char[]>(READ_BLOCK);
-    if (int e = read_into(f->fd, offset, READ_BLOCK, f->rblock.get(), f->rblock_size)) return e;
+    if (int e = read_into(f->path, f->fd, offset, READ_BLOCK, f->rblock.get(), f->rblock_size)) return e;
     f->rblock_at = offset;
   }
   const int64_t from = offset - f->rblock_at;
@@ -582,7 +616,7 @@ const char* file_view(int fn, int64_t& length, FileStamp* stamp) {
   if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
   if (flush_out(*f) != 0) return nullptr;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return nullptr;
+  if (system_call(Call::Look, f->path, [&] { return fstat(f->fd, &st); }) != 0) return nullptr;
   if (stamp) stamp_of(st, *stamp);
   return view_of(f, st.st_dev, st.st_ino, st.st_size, length);
 }
@@ -628,11 +662,11 @@ FolderCache folder_cache(std::string_view path) {
   const std::string p = os_path(path);
   if (g_client_prefix && p.compare(0, g_client_prefix->size(), *g_client_prefix) == 0) return FolderCache::Client;
   struct statfs fs;
-  if (::statfs(p.empty() ? "." : p.c_str(), &fs) != 0) {
+  if (system_call(Call::Look, p, [&] { return ::statfs(p.empty() ? "." : p.c_str(), &fs); }) != 0) {
     // A file not made yet: its folder decides.
     const size_t cut = p.find_last_of('/');
     const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
-    if (::statfs(dir.c_str(), &fs) != 0) return FolderCache::Client;
+    if (system_call(Call::Look, dir, [&] { return ::statfs(dir.c_str(), &fs); }) != 0) return FolderCache::Client;
   }
   const uint32_t type = static_cast<uint32_t>(fs.f_type);
   for (const CacheRow& row : MACHINE_CACHE)
@@ -650,8 +684,10 @@ int refresh_file(int fn, int64_t offset, int64_t length) {
   // otherwise), it also drops the pages of a file that the server shows shorter. Then the
   // pages themselves, which a client keeps across locks and opens.
   struct statx sx;
-  if (::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx) != 0)
-    return errno_to_error(errno);
+  const auto look = [&] {
+    return ::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &sx);
+  };
+  if (system_call(Call::Look, f->path, look) != 0) return errno_to_error(errno);
   // The system drops only the pages that lie wholly in the range: the range grows to whole
   // pages, or the page holding a few bytes asked for would stay as it was.
   const int64_t page = ::sysconf(_SC_PAGESIZE);
@@ -695,7 +731,8 @@ int truncate_file(int fn, int64_t length) {
   if (const FileFault fault = fault_of(fn); fault.error != 0) return fault.error;
   if (int e = flush_out(*f)) return e;
   f->rblock_at = -1;
-  if (::ftruncate(f->fd, length) != 0) return errno_to_error(errno);
+  if (system_call(Call::Truncate, f->path, [&] { return ::ftruncate(f->fd, length); }) != 0)
+    return errno_to_error(errno);
   trace(FileEvent::Kind::Truncate, f->path, length);
   return 0;
 }
@@ -713,7 +750,8 @@ int flush_file(int fn, bool durable) {
   if (int e = flush_out(*f)) return e;
   if (durable) trace(FileEvent::Kind::Flush, f->path);
   if (durable && g_durable_flush_seam && !g_durable_flush_seam(fn)) return 0;
-  if (durable && ::fdatasync(f->fd) != 0) return errno_to_error(errno);
+  if (durable && system_call(Call::Flush, f->path, [f] { return ::fdatasync(f->fd); }) != 0)
+    return errno_to_error(errno);
   return 0;
 }
 
@@ -729,12 +767,13 @@ std::string folder_of(const std::string& p) {
 int flush_folder(const std::string& dir) {
   trace(FileEvent::Kind::FolderFlush, dir);
   if (g_durable_flush_seam && !g_durable_flush_seam(0)) return 0;
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = system_call(Call::Open, dir, [&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return errno_to_error(errno);
   int e = 0;
   // A folder that cannot be flushed (some file systems refuse) keeps its names as the system
   // keeps them: that is no failure of the caller's work.
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) e = errno_to_error(errno);
+  if (system_call(Call::Flush, dir, [fd] { return ::fsync(fd); }) != 0 && errno != EINVAL && errno != EROFS)
+    e = errno_to_error(errno);
   ::close(fd);
   return e;
 }
@@ -748,14 +787,17 @@ bool file_removed(int fn) {
   struct statx sx;
   if (!f) return false;
   // A server that no longer knows the file at all (ESTALE) tells the same.
-  if (::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) != 0) return errno == ESTALE;
+  if (system_call(Call::Look, f->path,
+                  [&] { return ::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx); }) != 0)
+    return errno == ESTALE;
   return sx.stx_nlink == 0;
 }
 
 int replace_file(std::string_view from, std::string_view to) {
   if (const FileFault fault = fault_of(0); fault.error != 0) return fault.error;
   const std::string old_name = os_path(from), new_name = os_path(to);
-  if (::rename(old_name.c_str(), new_name.c_str()) != 0) return errno_to_error(errno);
+  if (system_call(Call::Name, new_name, [&] { return ::rename(old_name.c_str(), new_name.c_str()); }) != 0)
+    return errno_to_error(errno);
   trace(FileEvent::Kind::Rename, old_name, 0, {}, new_name);
   return flush_folder_of(to);
 }
@@ -770,7 +812,9 @@ NameOf name_of(int fn, std::string_view path) {
   // The open file's own identity was taken at its open.
   const std::string p = os_path(path);
   struct statx st;
-  if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO | STATX_TYPE, &st) != 0)
+  if (system_call(Call::Look, p, [&] {
+        return ::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO | STATX_TYPE, &st);
+      }) != 0)
     return NameOf::Missing;
   if (S_ISLNK(st.stx_mode)) return file_exists(path) ? NameOf::Another : NameOf::Missing;  // as file_exists
   if (!S_ISREG(st.stx_mode)) return NameOf::Missing;
@@ -820,44 +864,57 @@ int print_line(int fn, std::string_view text) {
 int lock_range(int fn, int64_t offset, int64_t length, bool wait) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
-  return set_ofd_lock(f->fd, F_WRLCK, offset, length, wait);
+  return set_ofd_lock(f->path, f->fd, F_WRLCK, offset, length, wait);
 }
 
 int unlock_range(int fn, int64_t offset, int64_t length) {
   OpenFile* f = get(fn);
   if (!f) return ERR_BAD_FILE_NUMBER;
-  return set_ofd_lock(f->fd, F_UNLCK, offset, length, false);
+  return set_ofd_lock(f->path, f->fd, F_UNLCK, offset, length, false);
+}
+
+bool server_unreachable(std::string_view path) {
+  const std::string p = os_path(path);
+  struct statx st;
+  const char* at = p.empty() ? "." : p.c_str();
+  const auto look = [&] { return ::statx(AT_FDCWD, at, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_TYPE, &st); };
+  return system_call(Call::Look, p, look) != 0 && detail::server_lost(errno);
 }
 
 bool file_exists(std::string_view path, PathKind kind) {
   if (path.empty()) return false;
+  const std::string p = os_path(path, kind);
   struct stat st;
-  return ::stat(os_path(path, kind).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return system_call(Call::Look, p, [&] { return ::stat(p.c_str(), &st); }) == 0 && S_ISREG(st.st_mode);
 }
 
 bool name_taken(std::string_view path) {
   if (path.empty()) return false;
+  const std::string p = os_path(path);
   struct stat st;
-  return ::lstat(os_path(path).c_str(), &st) == 0;
+  return system_call(Call::Look, p, [&] { return ::lstat(p.c_str(), &st); }) == 0;
 }
 
 bool dir_exists(std::string_view path) {
   if (path.empty()) return false;
+  const std::string p = os_path(path);
   struct stat st;
-  return ::stat(os_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return system_call(Call::Look, p, [&] { return ::stat(p.c_str(), &st); }) == 0 && S_ISDIR(st.st_mode);
 }
 
 int delete_file(std::string_view path) {
   if (path.empty()) return ERR_FILE_NOT_FOUND;
   const std::string p = os_path(path);
-  if (::unlink(p.c_str()) != 0) return errno_to_error(errno);
+  if (system_call(Call::Name, p, [&] { return ::unlink(p.c_str()); }) != 0) return errno_to_error(errno);
   trace(FileEvent::Kind::Remove, p);
   return 0;
 }
 
 int make_dir(std::string_view path) {
   if (path.empty()) return ERR_PATH_NOT_FOUND;
-  if (::mkdir(os_path(path).c_str(), 0777) == 0) return 0;
+  const std::string p = os_path(path);
+  if (system_call(Call::Name, p, [&] { return ::mkdir(p.c_str(), 0777); }) == 0) return 0;
+  if (detail::server_lost(errno)) return ERR_DEVICE_UNAVAILABLE;
   return errno == ENOENT ? ERR_PATH_NOT_FOUND : ERR_FILE_ACCESS;
 }
 
@@ -870,7 +927,7 @@ bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes)
     ::close(fd);
     return false;
   }
-  if (!read_fd(fd, out, max_bytes)) {
+  if (!read_fd(os_path(path), fd, out, max_bytes)) {
     ::close(fd);
     out.clear();
     return false;
@@ -882,7 +939,7 @@ bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes)
 int write_whole_file(std::string_view path, std::string_view bytes) {
   int fd;
   if (int e = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, fd)) return e;
-  bool ok = write_all(fd, bytes.data(), bytes.size(), -1);
+  bool ok = write_all(os_path(path), fd, bytes.data(), bytes.size(), -1);
   int e = ok ? 0 : errno_to_error(errno);
   ::close(fd);
   return e;
@@ -940,7 +997,7 @@ int open_replacement(int fn, std::string_view path, PathKind kind) {
   if (path.empty()) return ERR_FILE_NOT_FOUND;
   std::string target = os_path(path, kind);
   struct stat old;
-  bool exists = ::lstat(target.c_str(), &old) == 0;
+  bool exists = system_call(Call::Look, target, [&] { return ::lstat(target.c_str(), &old); }) == 0;
   if (!exists && errno != ENOENT) return errno_to_error(errno);
   if (exists && S_ISLNK(old.st_mode)) {
     // The system follows the link (and refuses what its rules refuse); the open tells the file.
@@ -967,7 +1024,8 @@ int open_replacement(int fn, std::string_view path, PathKind kind) {
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     const std::string tag = name_tag();
     made = folder + (name.size() + 8 <= NAME_MAX ? "." + name + "." + tag : "." + tag + ".tmp");
-    fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
+    fd = system_call(Call::Open, made,
+                     [&] { return ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms); });
     if (fd < 0 && errno != EEXIST) return errno_to_error(errno);
   }
   if (fd < 0) return ERR_FILE_EXISTS;
@@ -998,7 +1056,8 @@ int commit_replacement(int fn) {
   const int closed = close_file(fn);
   if (e == 0) e = closed;
   if (e == 0) e = fault_of(0).error;
-  if (e == 0 && ::rename(made.c_str(), target.c_str()) != 0) e = errno_to_error(errno);
+  if (e == 0 && system_call(Call::Name, target, [&] { return ::rename(made.c_str(), target.c_str()); }) != 0)
+    e = errno_to_error(errno);
   if (e != 0) {
     if (::unlink(made.c_str()) == 0) trace(FileEvent::Kind::Remove, made);
     return e;
@@ -1018,8 +1077,13 @@ int copy_file(std::string_view from, std::string_view to) {
 std::vector<std::string> list_files(std::string_view folder) {
   std::vector<std::string> names;
   const std::string dir = os_path(folder);
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), &::closedir);
-  if (!d) return names;
+  DIR* opened = nullptr;
+  const int looked = system_call(Call::Look, dir, [&] {
+    opened = ::opendir(dir.empty() ? "." : dir.c_str());
+    return opened ? 0 : -1;
+  });
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opened, &::closedir);
+  if (looked != 0) return names;
   while (const dirent* e = ::readdir(d.get())) {
     struct stat st;
     if (::fstatat(::dirfd(d.get()), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;

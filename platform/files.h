@@ -165,6 +165,33 @@ void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam);
 // with it, as a file server that cannot be reached fails every open of its files.
 void set_open_fault_seam(std::function<int(std::string_view path)> seam);
 
+// The system's errors, for tests only: while set, every call the layer makes to the system
+// about a file or folder (the sharing check's and may_write's in folders.h as well) asks the
+// seam first with the call's kind and the path in the system's form. An answer with an error (an
+// errno value, not an error number) makes the call fail with it as the system would, after the
+// call was made when `carried_out` (a call in flight when a file server's client died, which
+// the server carried out), before it otherwise; the error then takes the layer's own way to its
+// error number, as the system's would. What the kinds cover:
+//   Open      an open or creation of a file (the folder's open of a folder flush too)
+//   Read      a read of a file's bytes
+//   Write     a write of bytes
+//   Flush     a flush to the disk (of a file or of a folder)
+//   Truncate  a file cut or lengthened
+//   Lock      a lock taken or given back
+//   Close     the close of an open file
+//   Look      a look at a file's or folder's state, its names or its file system
+//   Name      a name made, removed or changed (a folder made, a file removed or renamed)
+struct SystemCall {
+  enum class Kind { Open, Read, Write, Flush, Truncate, Lock, Close, Look, Name };
+  Kind kind = Kind::Open;
+  std::string_view path;
+};
+struct SystemFault {
+  int error = 0;  // errno; 0: the call is made as usual
+  bool carried_out = false;
+};
+void set_system_fault_seam(std::function<SystemFault(const SystemCall& call)> seam);
+
 // What reaches the system of a file, for tests that rebuild the disk a power cut could leave:
 // while set, the seam sees every write as it is made (path in the system's form, offset,
 // bytes; a buffered file's gathered writes when they reach the file), every truncation, every
@@ -245,6 +272,10 @@ bool file_removed(int fn);
 [[nodiscard]] int replace_file(std::string_view from, std::string_view to);
 // Flushes the folder that holds path to the disk (the names made, renamed or removed in it).
 [[nodiscard]] int flush_folder_of(std::string_view path);
+// Is the file server of `path` beyond reach: does a look at it, asked of the server, fail as
+// every call does on a mount whose client has died (error 68, above errno_to_error in files.cpp)?
+// False for a path that is reached, whether anything is there or not.
+bool server_unreachable(std::string_view path);
 bool file_exists(std::string_view path, PathKind kind = PathKind::Program);  // a regular file (links followed)
 bool name_taken(std::string_view path);      // anything at all under the name (not followed)
 bool dir_exists(std::string_view path);

@@ -21,8 +21,12 @@
 #include "cp932.h"
 #include "errors.h"
 #include "files.h"
+#include "system_calls.h"
 
 namespace plat {
+
+using detail::system_call;
+using Call = SystemCall::Kind;
 
 namespace {
 
@@ -151,11 +155,11 @@ bool may_write(std::string_view path) {
   const std::string os = os_path(path);
   if (testing::access_denied(os)) return false;
   struct stat st;
-  if (stat(os.c_str(), &st) != 0) return false;
+  if (system_call(Call::Look, os, [&] { return stat(os.c_str(), &st); }) != 0) return false;
   // Files are made and removed in a folder only when it can also be searched.
   const int wanted = S_ISDIR(st.st_mode) ? (W_OK | X_OK) : W_OK;
   // As the system will judge the opens: by the effective user, a read-only mount included.
-  return faccessat(AT_FDCWD, os.c_str(), wanted, AT_EACCESS) == 0;
+  return system_call(Call::Look, os, [&] { return faccessat(AT_FDCWD, os.c_str(), wanted, AT_EACCESS); }) == 0;
 }
 
 std::string settings_folder() {
@@ -198,6 +202,13 @@ namespace {
 std::string error_name(int e) {
   const char* name = ::strerrorname_np(e);
   return name ? name : std::to_string(e);
+}
+
+// The refusal `fault` for a call the system answered with `e` (detail: `what` and the error's
+// name), unless the error says that the file server cannot be reached at all: then that is what
+// keeps the desktops from the folder, not its locks or its client's settings.
+ShareCheck failed(ShareFault fault, int e, const std::string& what = {}) {
+  return {detail::server_lost(e) ? ShareFault::Lost : fault, what + error_name(e)};
 }
 
 // A field of the mount table: a blank, tab, newline or backslash is written as \ooo.
@@ -308,13 +319,13 @@ std::string volume_top(const Mount& m, const std::vector<Mount>& table) {
 // A file of .meta, whole: the client reports no size for these, so it is read to its end.
 // nullopt with errno set when it cannot be read (more than any such file holds: EFBIG).
 std::optional<std::string> meta_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = system_call(Call::Open, path, [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return std::nullopt;
   constexpr size_t MOST = 1 << 20;
   std::string text;
   char buf[4096];
   ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+  while ((n = system_call(Call::Read, path, [&] { return ::read(fd, buf, sizeof buf); })) != 0) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || text.size() + static_cast<size_t>(n) > MOST) break;
     text.append(buf, static_cast<size_t>(n));
@@ -328,15 +339,20 @@ std::optional<std::string> meta_file(const std::string& path) {
 
 // The refusal for a file of .meta that could not be read: the file and the system's error.
 ShareCheck unread(const std::string& path, int e) {
-  return {ShareFault::ClientUnread, from_utf8(path) + ": " + error_name(e)};
+  return failed(ShareFault::ClientUnread, e, from_utf8(path) + ": ");
 }
 
 // The caches of a GlusterFS client that keep file contents or attributes (the volume's
 // quick-read, stat-prefetch and io-cache options), by their names in the client's graph.
 ShareCheck glusterfs_caches(const std::string& top) {
   const std::string graph = top + "/.meta/graphs/active";
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(graph.c_str()), &::closedir);
-  if (!d) return unread(graph, errno);
+  DIR* opened = nullptr;
+  const int looked = system_call(Call::Look, graph, [&] {
+    opened = ::opendir(graph.c_str());
+    return opened ? 0 : -1;
+  });
+  std::unique_ptr<DIR, int (*)(DIR*)> d(opened, &::closedir);
+  if (looked != 0) return unread(graph, errno);
   std::vector<std::string> found;
   for (;;) {
     errno = 0;
@@ -408,7 +424,7 @@ ShareCheck glusterfs_client(const std::string& top) {
   return {};
 }
 
-bool take_lock(int fd, bool wait = false) {
+bool take_lock(const std::string& path, int fd, bool wait = false) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
@@ -416,7 +432,8 @@ bool take_lock(int fd, bool wait = false) {
   fl.l_start = SHARE_LOCK_OFFSET;
   fl.l_len = 1;
   for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (system_call(Call::Lock, path, [&] { return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }) == 0)
+      return true;
     if (errno != EINTR) return false;
   }
 }
@@ -441,23 +458,27 @@ std::string probe_name() {
 // Takes a lock on a file made in the folder and tries it through a second open.
 ShareCheck probe_locks(const std::string& dir) {
   const std::string probe = dir + "/" + probe_name();
-  (void)::unlink(probe.c_str());  // what a killed check of this machine's process of the same number left
-  const int first = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (first < 0) return {ShareFault::ProbeFile, error_name(errno)};
+  const auto remove = [&probe] { return system_call(Call::Name, probe, [&] { return ::unlink(probe.c_str()); }); };
+  (void)remove();  // what a killed check of this machine's process of the same number left
+  const auto open = [&probe](int flags) {
+    return system_call(Call::Open, probe, [&] { return ::open(probe.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600); });
+  };
+  const int first = open(O_RDWR | O_CREAT | O_EXCL);
+  if (first < 0) return failed(ShareFault::ProbeFile, errno);
   ShareCheck out;
-  const int second = ::open(probe.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const int second = open(O_RDWR);
   if (second < 0) {
-    out = {ShareFault::ProbeFile, error_name(errno)};
-  } else if (!take_lock(first)) {
-    out = {ShareFault::LockFailed, error_name(errno)};
-  } else if (!g_hide_locks && !take_lock(second)) {
-    if (errno != EAGAIN && errno != EACCES) out = {ShareFault::LockFailed, error_name(errno)};
+    out = failed(ShareFault::ProbeFile, errno);
+  } else if (!take_lock(probe, first)) {
+    out = failed(ShareFault::LockFailed, errno);
+  } else if (!g_hide_locks && !take_lock(probe, second)) {
+    if (errno != EAGAIN && errno != EACCES) out = failed(ShareFault::LockFailed, errno);
   } else {
     out = {ShareFault::LockNotSeen, {}};
   }
-  if (second >= 0) ::close(second);
-  ::close(first);
-  (void)::unlink(probe.c_str());
+  for (const int fd : {second, first})
+    if (fd >= 0) (void)system_call(Call::Close, probe, [fd] { return ::close(fd); });
+  (void)remove();
   return out;
 }
 

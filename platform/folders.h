@@ -73,6 +73,8 @@ enum class ShareFault {
                     // option as its command line gives it)
   ClientUnread,     // what a GlusterFS client shows of itself could not be read, so the check
                     // cannot tell (detail: the file and the system's error)
+  Lost,             // the file server of the folder cannot be reached: this machine's client of
+                    // it has died (detail: the system's error, as the step that met it gives it)
 };
 struct ShareCheck {
   ShareFault fault = ShareFault::None;
@@ -89,7 +91,8 @@ struct ShareCheck {
 // io-cache), and a GlusterFS client mounted with the kernel's write-back cache, let a desktop
 // read stale bytes or lengths after it took a lock. The client's caches and command line are
 // read where it shows them (.meta), at the mount of the volume's top on this machine; where they
-// cannot be read the folder is refused, never passed.
+// cannot be read the folder is refused, never passed. A call that fails because the file server
+// cannot be reached (files.cpp, above errno_to_error) is told as Lost, whatever step met it.
 ShareCheck check_sharing(std::string_view folder);
 
 namespace testing {

@@ -14,6 +14,7 @@
 #include "app/work.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "tests/lost_fixture.h"
 #include "tests/work_fixture.h"
 #include "vmrdb/qdb.h"
 
@@ -21,21 +22,10 @@ namespace {
 
 using app::testing::WorkStep;
 using namespace work_fixture;
+using namespace lost_fixture;
 
 // The entry screens' quiet label and hours, the overtime approval's label and approve button.
 constexpr int QUIET = 39, HOURS = 14, OT_LABEL = 26, OT_APPROVE = 25;
-
-const char* const NOTHING_SAVED =
-    "データベースのフォルダ (DataBase) に接続できないため、処理できませんでした。何も保存していません。\r"
-    "ネットワークとファイルサーバーの様子を確かめてから、もう一度やり直してください。";
-const char* const PUT_BACK_LATER =
-    "データベースのフォルダ (DataBase) に接続できなくなったため、処理を中止しました。何も保存していません。\r"
-    "途中まで書き込んだものがあれば、接続が戻ってから、次にこの伝票を処理するときか次にVarnelを起動したときに"
-    "元に戻します。";
-const char* const NOT_KNOWN =
-    "データベースのフォルダ (DataBase) に接続できなくなったため、保存が終わったかどうか分かりません。\r"
-    "接続が戻ってから、次にこの伝票を処理するときか次にVarnelを起動したときに、終わっていればそのまま残し、"
-    "途中までなら元に戻します。";
 
 // From now on every open of a file of the DataBase folder fails as the folder's lost client
 // makes it fail.
@@ -141,10 +131,7 @@ TEST(LostFolder, APieceOfWorkThatLosesTheFolderTellsItInOneBoxAndWhetherAnything
       run.then([&] {
         folder_back();
         // Questions aside, the one box; the program goes on.
-        std::vector<std::string> told;
-        for (const plat::BoxShown& b : run.env.boxes)
-          if (b.buttons == plat::Buttons::Ok) told.push_back(plat::to_utf8(b.text));
-        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        EXPECT_EQ(told(run), std::vector<std::string>{c.told});
         EXPECT_EQ(run.env.boxes.back().caption, c.caption);
       });
       if (c.stays_modal) run.fkey(10);

@@ -710,13 +710,13 @@ TEST_F(SharedFolder, ADesktopWhoseClientDiesInAPieceOfWorkSaysTheFolderIsLostAnd
   }});
   ASSERT_TRUE(ends[0].exited) << "ended by signal " << ends[0].signal;
   EXPECT_EQ(ends[0].code, 0);
-  // The question, then one box: the folder lost, nothing saved, and where a part reached the
-  // tables it is put back.
+  // The question, then one box: the folder lost, and nothing saved (nothing reached the tables;
+  // the work file's record of the piece, which the dead client could not clear, lists them as
+  // they are, and the next holder of the number clears it).
   EXPECT_EQ(read_report(boxes_file),
             "更新します。よろしいですか\n"
-            "データベースのフォルダ (DataBase) に接続できなくなったため、処理を中止しました。何も保存していません。\r"
-            "途中まで書き込んだものがあれば、接続が戻ってから、次にこの伝票を処理するときか次にVarnelを起動したときに"
-            "元に戻します。\n");
+            "データベースのフォルダ (DataBase) に接続できないため、処理できませんでした。何も保存していません。\r"
+            "ネットワークとファイルサーバーの様子を確かめてから、もう一度やり直してください。\n");
   // A desktop on client b starts and finds the request as it was.
   scenario::Program after;
   after.continue_in(on.b + office + "work/");

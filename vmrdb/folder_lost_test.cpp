@@ -1,11 +1,14 @@
 // A DataBase folder that cannot be reached (error 68: its file server, or this machine's client
-// of it, gone) in a selection, a batch, a transaction file or a key bound: the call fails, the
-// table is given up, the program goes on, and one box names the file; while a caller keeps the
-// loss, no box, and the caller learns whether a batch that met it had begun writing.
+// of it, gone) in a selection, a batch, a transaction file, a key bound or a table's short lock
+// (taken or given back: an unlock raises nothing, as callers unlock on their way out): the call
+// fails, the table is given up, the program goes on, and one box names the file; while a caller
+// keeps the loss, no box, and the caller learns whether a batch that met it had begun writing.
 #include <functional>
+#include <optional>
 
 #include "platform/cp932.h"
 #include "platform/errors.h"
+#include "platform/testing/testsupport.h"
 #include "vmrdb/test_fixture.h"
 
 namespace vmrdb::test {
@@ -69,12 +72,26 @@ TEST_F(FolderLostTest, ACallThatMeetsALostFolderFailsAndTellsItOrLeavesItToItsCa
     lose_the_folder_after_writing();
     return QDB_INSERT_RECORDS("T");
   };
+  // This machine's client of the folder's server dies at the next call about it.
+  std::optional<testsupport::LostClient> client;
+  const auto lose_the_client = [&client] {
+    client.emplace([](std::string_view p) { return p.find("DataBase/") != std::string_view::npos; },
+                   [](const plat::SystemCall&) { return true; });
+  };
   const Case cases[] = {
       {"a selection", lose_the_folder_at_opens, select_all, ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
       {"a key bound", lose_the_folder_at_opens, bound, ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
       {"a new transaction file", lose_the_folder_at_opens, [] { return QDB_CREATE_TRAN("T"); },
        ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
       {"a batch that had written its record", [] {}, batch, ".\\DataBase\\T.DAT", FolderLost::Written},
+      {"a table's short lock", lose_the_client, [] { return static_cast<float>(QDB_TABLE_LOCK("T", 500)); },
+       ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
+      {"a short lock given back", lose_the_client,
+       [] {
+         QDB_TABLE_UNLOCK("T");
+         return 0.0f;
+       },
+       ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
   };
   for (const Case& c : cases) {
     for (const bool kept : {false, true}) {
@@ -86,6 +103,7 @@ TEST_F(FolderLostTest, ACallThatMeetsALostFolderFailsAndTellsItOrLeavesItToItsCa
       EXPECT_EQ(c.call(), 0);
       plat::set_open_fault_seam(nullptr);
       plat::set_fault_seam(nullptr);
+      client.reset();
       QDB_KEEP_FOLDER_LOST(false);
       const testing::Files S = testing::files();
       EXPECT_EQ(S.INDEX_FILENO + S.DATA_FILENO + S.TRAN_FILENO, 0);

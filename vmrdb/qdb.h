@@ -190,7 +190,7 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 [[nodiscard]] float QDB_DELETE(int16_t unused);
 
 // --- a DataBase folder that cannot be reached
-// A selection, batch, key bound or transaction file whose work meets run-time error
+// A selection, batch, key bound, transaction file or short lock whose work meets run-time error
 // plat::ERR_DEVICE_UNAVAILABLE anywhere, its open and the catalogue included (the folder's file
 // server, or this machine's client of it, gone), fails as after a failed write: the table's
 // files closed, a batch that had begun writing left for the repair of the next open. A box
@@ -217,8 +217,9 @@ FolderLost QDB_FOLDER_LOST();
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to
 // wait_steps ticks of 10 ms of the platform's clock: -1 held, 0 not held (not in the catalogue,
-// or held elsewhere).
+// held elsewhere, or a folder that cannot be reached, at once).
 [[nodiscard]] int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps);
+// Gives it back; a folder that cannot be reached raises nothing (its lock goes with the client).
 void QDB_TABLE_UNLOCK(const std::string& table_name);
 
 namespace testing {

@@ -6,6 +6,11 @@
 // The lock is a byte of the open catalogue file: TABLE_LOCK_OFFSET + the table's catalogue
 // block. It lies beside the platform's share lock and the catalogue's own short lock, and the
 // library's operations never take it, so a caller may select and apply while holding it.
+//
+// A catalogue whose file server cannot be reached (error 68) fails a lock and an unlock as it
+// fails a selection (qdb.h): never waited for as another process's hold, and never raised out of
+// an unlock, which callers make on their way out (a destructor, while another error is being
+// handled, would end the program).
 #include "platform/env.h"
 #include "platform/files.h"
 #include "vmrdb/internal.h"
@@ -19,22 +24,29 @@ constexpr int64_t TABLE_LOCK_OFFSET = INT64_C(0x7FFFFFFD00000000);
 }  // namespace
 
 int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps) {
-  QdbState& S = qdb_state();
-  if (QDB_OPEN_RECORD(table_name) == 0) return 0;
-  const int64_t at = TABLE_LOCK_OFFSET + S.CATALOGUE_BLOCK;
-  // The wait is measured by the clock: looks that a busy machine makes slow do not stretch it.
-  const int64_t from = plat::env().ticks();
-  for (;;) {
-    if (plat::lock_range(S.CATALOGUE_FILENO, at, 1, false) == 0) return -1;
-    if (plat::env().ticks() - from >= wait_steps) return 0;
-    plat::env().sleep10(1);
-  }
+  return unless_folder_lost(int16_t{0}, [&]() -> int16_t {
+    QdbState& S = qdb_state();
+    if (QDB_OPEN_RECORD(table_name) == 0) return 0;
+    const int64_t at = TABLE_LOCK_OFFSET + S.CATALOGUE_BLOCK;
+    // The wait is measured by the clock: looks that a busy machine makes slow do not stretch it.
+    const int64_t from = plat::env().ticks();
+    for (;;) {
+      const int locked = plat::lock_range(S.CATALOGUE_FILENO, at, 1, false);
+      if (locked == 0) return -1;
+      if (locked == plat::ERR_DEVICE_UNAVAILABLE) check_path(locked, S.CATALOGUE_PATH, "QDB_TABLE_LOCK");
+      if (plat::env().ticks() - from >= wait_steps) return 0;
+      plat::env().sleep10(1);
+    }
+  });
 }
 
 void QDB_TABLE_UNLOCK(const std::string& table_name) {
-  QdbState& S = qdb_state();
-  if (QDB_OPEN_RECORD(table_name) == 0) return;
-  plat::unlock_range(S.CATALOGUE_FILENO, TABLE_LOCK_OFFSET + S.CATALOGUE_BLOCK, 1);
+  unless_folder_lost(0, [&] {
+    QdbState& S = qdb_state();
+    if (QDB_OPEN_RECORD(table_name) != 0)
+      plat::unlock_range(S.CATALOGUE_FILENO, TABLE_LOCK_OFFSET + S.CATALOGUE_BLOCK, 1);
+    return 0;
+  });
 }
 
 }  // namespace vmrdb

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 
@@ -157,6 +158,35 @@ bool wait_until(const std::function<bool()>& done, int limit_ms) {
     QThread::msleep(10);
   }
 }
+
+LostClient::LostClient(std::function<bool(std::string_view)> served,
+                       std::function<bool(const plat::SystemCall&)> in_flight) {
+  plat::set_system_fault_seam([served = std::move(served), in_flight = std::move(in_flight),
+                               lost = lost_](const plat::SystemCall& call) {
+    if (!served(call.path)) return plat::SystemFault{};
+    if (*lost) return plat::SystemFault{ENOTCONN, false};
+    if (!in_flight(call)) return plat::SystemFault{};
+    *lost = true;
+    return plat::SystemFault{ECONNABORTED, true};
+  });
+}
+
+LostClient::~LostClient() { plat::set_system_fault_seam(nullptr); }
+
+StuckDisk::StuckDisk(std::function<bool(std::string_view)> served, Fault fault,
+                     std::function<bool(const plat::SystemCall&)> first) {
+  plat::set_system_fault_seam([served = std::move(served), first = std::move(first), fault,
+                               stuck = stuck_](const plat::SystemCall& call) {
+    using Kind = plat::SystemCall::Kind;
+    const bool write = call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate;
+    if (!write || !served(call.path)) return plat::SystemFault{};
+    if (!*stuck && !first(call)) return plat::SystemFault{};
+    *stuck = true;
+    return fault == Fault::Full ? plat::SystemFault{ENOSPC, false} : plat::SystemFault{EIO, true};
+  });
+}
+
+StuckDisk::~StuckDisk() { plat::set_system_fault_seam(nullptr); }
 
 // --- pictures
 

@@ -11,8 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace plat {
 class DesktopEnv;
@@ -88,6 +91,47 @@ bool make_fifo(const std::string& path);
 bool make_link(const std::string& target, const std::string& path);
 // Looks every 10 ms until `done` answers true, at most `limit_ms`: what it answered last.
 bool wait_until(const std::function<bool()>& done, int limit_ms = 60000);
+
+// For its life, this machine's client of the file server that holds the paths (system form) for
+// which `served` answers true dies while a call of the file layer is in flight, as measured on
+// GlusterFS with the client process killed while the server held a call
+// (plat::set_system_fault_seam): the layer's calls about those paths go on until `in_flight`
+// answers true for one, which is carried out and then fails with ECONNABORTED; every later one
+// fails with ENOTCONN and is not carried out. `in_flight` is asked with each call about them, in
+// order. Its end gives the client back.
+class LostClient {
+ public:
+  LostClient(std::function<bool(std::string_view path)> served,
+             std::function<bool(const plat::SystemCall& call)> in_flight);
+  ~LostClient();
+  LostClient(const LostClient&) = delete;
+  LostClient& operator=(const LostClient&) = delete;
+  // Has the call in flight come?
+  bool lost() const { return *lost_; }
+
+ private:
+  std::shared_ptr<bool> lost_ = std::make_shared<bool>(false);
+};
+
+// For its life, the disk that holds the paths (system form) for which `served` answers true fills
+// up or starts failing at the write of the file layer (a write, flush or truncation) for which
+// `first` answers true, and stays so (plat::set_system_fault_seam): that write and every later
+// one fails, with ENOSPC and nothing of it written (Full) or with EIO after it was written
+// (Failing); reads go on. `first` is asked with each write about those paths, in order.
+class StuckDisk {
+ public:
+  enum class Fault { Full, Failing };
+  StuckDisk(std::function<bool(std::string_view path)> served, Fault fault,
+            std::function<bool(const plat::SystemCall& call)> first);
+  ~StuckDisk();
+  StuckDisk(const StuckDisk&) = delete;
+  StuckDisk& operator=(const StuckDisk&) = delete;
+  // Has the first failing write come?
+  bool stuck() const { return *stuck_; }
+
+ private:
+  std::shared_ptr<bool> stuck_ = std::make_shared<bool>(false);
+};
 
 // --- pictures
 

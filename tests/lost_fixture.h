@@ -1,0 +1,60 @@
+// What the tests of a DataBase folder that cannot be reached, or whose disk fails, share: the
+// boxes the program tells it in, where its paths lie, and the boxes of a run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "tests/scenario.h"
+
+namespace lost_fixture {
+
+// The lost folder's boxes (app/lostfolder.h): of a piece of work that saved nothing, that left a
+// part the next holder of the number puts back, that may or may not have been saved whole; of a
+// read; of the start.
+inline const char* const NOTHING_SAVED =
+    "データベースのフォルダ (DataBase) に接続できないため、処理できませんでした。何も保存していません。\r"
+    "ネットワークとファイルサーバーの様子を確かめてから、もう一度やり直してください。";
+inline const char* const PUT_BACK_LATER =
+    "データベースのフォルダ (DataBase) に接続できなくなったため、処理を中止しました。何も保存していません。\r"
+    "途中まで書き込んだものがあれば、接続が戻ってから、次にこの伝票を処理するときか次にVarnelを起動したときに"
+    "元に戻します。";
+inline const char* const NOT_KNOWN =
+    "データベースのフォルダ (DataBase) に接続できなくなったため、保存が終わったかどうか分かりません。\r"
+    "接続が戻ってから、次にこの伝票を処理するときか次にVarnelを起動したときに、終わっていればそのまま残し、"
+    "途中までなら元に戻します。";
+inline const char* const NOT_READ =
+    "データベースのフォルダ (DataBase) に接続できないため、読み込めませんでした。\r"
+    "ネットワークとファイルサーバーの様子を確かめてから、もう一度やり直してください。";
+inline const char* const AT_START =
+    "データベースのフォルダ (DataBase) に接続できないため、起動を中止します。\r"
+    "ネットワークとファイルサーバーの様子を確かめてから、もう一度起動してください。";
+
+// The paths (system form) of the DataBase folder, as the program names them (relative) and as
+// the start's checks do (absolute).
+inline bool in_database(std::string_view path) {
+  return path.find("DataBase/") != std::string_view::npos ||
+         (path.size() >= 8 && path.substr(path.size() - 8) == "DataBase");
+}
+
+// The DataBase folder on a file server for the life of the object (a client that dies is a file
+// server's): the library takes the way it takes there (plat::folder_cache).
+struct OnFileServer {
+  OnFileServer() { plat::testing::client_folders(std::string("./DataBase")); }
+  ~OnFileServer() { plat::testing::client_folders(std::nullopt); }
+  OnFileServer(const OnFileServer&) = delete;
+  OnFileServer& operator=(const OnFileServer&) = delete;
+};
+
+// The boxes of a run with OK alone (the questions left out), as UTF-8.
+inline std::vector<std::string> told(const scenario::Program& run) {
+  std::vector<std::string> out;
+  for (const plat::BoxShown& b : run.env.boxes)
+    if (b.buttons == plat::Buttons::Ok) out.push_back(plat::to_utf8(b.text));
+  return out;
+}
+
+}  // namespace lost_fixture
