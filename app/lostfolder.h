@@ -18,10 +18,10 @@
 //     and nothing could be taken back: the next holder keeps the work where every record is as
 //     the work leaves it, else puts it back.
 // A write had begun when the library had begun writing its table (QDB_FOLDER_LOST: Written), or
-// when it was asked to apply a batch that failed for another reason than a folder lost before
-// its first write (WorkResult::began): a call that failed after a record's write was issued may
-// have saved it (a client that died with the call in flight: platform/files.cpp, above
-// errno_to_error). Once met, the folder stays lost: every call after the one in flight fails, so
+// when it was asked to apply a batch that issued a write to its table before it failed
+// (WorkResult::began, from QDB_LAST_BATCH_WROTE): a call that failed after a record's write was
+// issued may have saved it (a client that died with the call in flight: platform/files.cpp,
+// above errno_to_error). Once met, the folder stays lost: every call after the one in flight fails, so
 // the taking back fails too.
 //
 // Outside a piece of work: a read that the lost folder stopped (a list's) and a number's draw

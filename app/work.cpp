@@ -486,21 +486,19 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     hook(testing::WorkStep::Write, static_cast<int>(i + 1));
     const RecordChange& c = changes[i];
     bool applying = false;
-    const vmrdb::FolderLost lost_before = vmrdb::QDB_FOLDER_LOST();
     const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &applying)
                          : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &applying)
                                            : write_records(*c.table, WriteOp::Update, {c.after}, &applying);
     if (written) continue;
     r.failed = i;
     // A batch the library was never asked to apply left its table as it was, and so did one
-    // that met a lost folder before writing anything (the library tells that apart); one it was
-    // asked to apply may have left its record either way, even where it failed at the open.
-    const bool lost_unwritten =
-        lost_before == vmrdb::FolderLost::No && vmrdb::QDB_FOLDER_LOST() == vmrdb::FolderLost::Unwritten;
-    r.began = applying && !lost_unwritten;
+    // that stopped before its first write (its table could not be opened, damage met, a lookup
+    // that failed, a folder lost before it wrote): the library tells that apart. One that had
+    // issued a write may have left its record either way, and is taken back with the others.
+    r.began = applying && vmrdb::QDB_LAST_BATCH_WROTE();
     const std::optional<Stored> now = stored_now(c);
     r.moved_on = now && now->bytes != c.before && now->bytes != c.after;
-    const std::span<const RecordChange> begun = changes.first(applying ? i + 1 : i);
+    const std::span<const RecordChange> begun = changes.first(r.began ? i + 1 : i);
     if (!take_back(begun)) {
       r.end = WorkResult::End::Left;
       leave_slot(fn);

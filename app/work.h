@@ -107,10 +107,12 @@
 //
 // A write that fails: what the piece wrote is taken back from the slot's bytes before, and the
 // screen says in its own words that nothing was saved. A write the library was never asked to
-// apply (its transaction file could not be made or written whole: write_records' `applying`)
-// left its table alone; one it was asked to apply may have left its record either way (the
-// library answers only that the batch failed, whether at the table's open or after its first
-// write), so the record is read again. When the taking back fails too (the disk still full or
+// apply (its transaction file could not be made or written whole: write_records' `applying`),
+// or that stopped before its first write to the table (QDB_LAST_BATCH_WROTE: the table could not
+// be opened, damage met, its record not found, the folder lost before it wrote), left its table
+// alone; one that issued a write may have left its record either way, even where that write
+// failed (a client of the file server that died with the call in flight), so the record is read
+// again and taken back with the others. When the taking back fails too (the disk still full or
 // failing, the folder lost), the slot stays, and what the next piece of work on the form or the
 // next start keeps is known only where the failed write left its record as it was and that record
 // or one after it is not as the work leaves it: then the work is put back, and the user is told
@@ -185,7 +187,7 @@ struct WorkResult {
   End end = End::NotWritten;
   size_t failed = 0;
   // TakenBack, Left: the failed write may have reached its record (the library was asked to
-  // apply it, and did not stop for a lost folder before its first write).
+  // apply it and issued a write to the table: QDB_LAST_BATCH_WROTE).
   bool began = false;
   // The record `failed` was no longer stored as the checks read it (gone, or another one
   // under its key): someone who does not hold the number wrote it meanwhile.

@@ -1,7 +1,7 @@
 // Index damage that another program makes while Varnel runs, met by a save whose batch walks into
-// it, the rebuild declined: the damage is told once, the save is told as not saved, the program
-// goes on to later work on other tables, and the next start, its rebuild accepted, puts the save
-// back and has every table whole.
+// it, the rebuild declined: the damage is told once, the save is taken back and told as not saved,
+// the program goes on to later work on other tables, and the next start, its rebuild accepted, has
+// every table whole and as before the save.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,22 +79,25 @@ size_t boxes_asking_the_rebuild(const Program& run) {
 
 // The register's key 2 (the applicant) is met by the register entry's insertion, after the
 // request was stored; the overtime requests' key 2 by the request's own insertion. Either way the
-// damaged table cannot be read to tell what the save left in it: the save is told as not saved,
-// and the next start puts it back.
+// batch that meets the damage stops before its first write, so the damaged table needs no taking
+// back (nor could it be read for one): what the save wrote before is taken back at once, and the
+// save is told as not saved in the screen's words.
 TEST(DamageWhileRunning, ADamagedLinkMetByASaveWithTheRebuildDeclinedEndsNothing) {
   struct Case {
     const char* what;
     const app::TableDef* damaged;
     Parent parent;
+    const char* told;  // the screen's words for the save taken back
   };
+  const char* const entry_taken_back = "申請データに書き込めなかったため、伝票の保存を取り消しました。";
+  const char* const form_not_written = "伝票に書き込めませんでした。何も保存していません。";
   const Case cases[] = {
-      {"the register's key 2 root names itself its parent", &app::SHINSEITRAN, Parent::Itself},
-      {"the register's key 2 root names a leaf its parent", &app::SHINSEITRAN, Parent::Leaf},
-      {"the register's key 2 root names a parent past the end", &app::SHINSEITRAN, Parent::PastTheEnd},
-      {"the requests' key 2 root names itself its parent", &app::ZANGYOUSHINSEITRAN, Parent::Itself},
-      {"the requests' key 2 root names a parent past the end", &app::ZANGYOUSHINSEITRAN, Parent::PastTheEnd},
+      {"the register's key 2 root names itself its parent", &app::SHINSEITRAN, Parent::Itself, entry_taken_back},
+      {"the register's key 2 root names a leaf its parent", &app::SHINSEITRAN, Parent::Leaf, entry_taken_back},
+      {"the register's key 2 root names a parent past the end", &app::SHINSEITRAN, Parent::PastTheEnd, entry_taken_back},
+      {"the requests' key 2 root names itself its parent", &app::ZANGYOUSHINSEITRAN, Parent::Itself, form_not_written},
+      {"the requests' key 2 root names a parent past the end", &app::ZANGYOUSHINSEITRAN, Parent::PastTheEnd, form_not_written},
   };
-  const char* const left = "伝票を保存できず、途中まで書き込んだ内容もまだ元に戻せていません。何も保存していません。";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string folder, damaged_idx, damaged_dat;
@@ -138,19 +141,12 @@ TEST(DamageWhileRunning, ADamagedLinkMetByASaveWithTheRebuildDeclinedEndsNothing
           .then([&] {
             EXPECT_EQ(boxes_asking_the_rebuild(run), 1u);
             ASSERT_FALSE(run.env.boxes.empty());
-            EXPECT_EQ(run.env.boxes.back().text.rfind(cp(left), 0), 0u) << plat::to_utf8(run.env.boxes.back().text);
+            EXPECT_EQ(run.env.boxes.back().text.rfind(cp(c.told), 0), 0u) << plat::to_utf8(run.env.boxes.back().text);
             EXPECT_EQ(bytes_of(base + ".IDX"), damaged_idx);
             EXPECT_EQ(bytes_of(base + ".DAT"), damaged_dat);
-            // The other table as before the save; or, where the register cannot even be read to
-            // tell whether its entry was written, the request stays as the save left it (taking
-            // it back alone could leave an entry without its request) until the next start.
-            if (c.damaged == &app::SHINSEITRAN) {
-              const std::vector<std::string> now = request_bytes();
-              EXPECT_TRUE(now == requests ||
-                          (now.size() == requests.size() + 1 && std::equal(requests.begin(), requests.end(), now.begin())));
-            } else {
-              EXPECT_EQ(entry_bytes(), entries);
-            }
+            // The other table as before the save.
+            if (c.damaged == &app::SHINSEITRAN) EXPECT_EQ(request_bytes(), requests);
+            else EXPECT_EQ(entry_bytes(), entries);
             run.env.boxes.clear();
           })
           // Later work on another table goes on.
@@ -173,10 +169,11 @@ TEST(DamageWhileRunning, ADamagedLinkMetByASaveWithTheRebuildDeclinedEndsNothing
       run.login("yamada", "pw")
           .menu("ShinseiList")
           .then([&] {
-            EXPECT_EQ(boxes_asking_the_rebuild(run), 1u);
             EXPECT_EQ(list_numbers().size(), static_cast<size_t>(STORED + 1));
             EXPECT_EQ(request_bytes(), requests);
             EXPECT_EQ(entry_bytes(), entries);
+            // Asked once, by the first read that met the damaged table.
+            EXPECT_EQ(boxes_asking_the_rebuild(run), 1u);
           })
           .keys("\x1b")
           .end();

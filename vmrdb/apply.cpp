@@ -47,6 +47,7 @@ float open_transaction(const std::string& table_name, bool fresh) {
 
 float apply(const std::string& table_name, float (*operation)(int16_t)) {
   QdbState& S = qdb_state();
+  S.batch_wrote = false;
   // Damage met on the way (a table changed since its last look, checked as the batch reaches
   // it) stops the batch before it has written anything: it runs once more, through an open that
   // looks at the table whole, which tells the damage (or finds the table sound).
@@ -181,6 +182,8 @@ float QDB_INSERT_RECORDS(const std::string& table_name) {
 float QDB_UPDATE_RECORDS(const std::string& table_name) {
   return unless_folder_lost(0.0f, [&] { return apply(table_name, QDB_UPDATE); });
 }
+
+bool QDB_LAST_BATCH_WROTE() { return qdb_state().batch_wrote; }
 
 // Deletes the stored records with the batch's key-1 values; -1 all deleted, 0 otherwise.
 float QDB_DELETE_RECORDS(const std::string& table_name) {

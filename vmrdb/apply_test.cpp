@@ -204,6 +204,57 @@ TEST_P(Apply, LastSelectOutcomeTellsNothingFromFailure) {
   EXPECT_EQ(env.boxes.size(), 2u);  // the internal error, once per selection
 }
 
+// A batch tells whether it issued a write to its table (QDB_LAST_BATCH_WROTE), so that a caller
+// putting back a piece of work that failed knows which records may have changed: nothing for a
+// batch that stopped before its first write, whatever stopped it; a write that failed counts.
+TEST_P(Apply, ABatchTellsWhetherItWroteToItsTable) {
+  // The batch's transaction file is written first: making it opens the table too.
+  const auto opens_refused = [](const std::vector<std::string>& records) {
+    return [records] {
+      write_batch("T", records);
+      plat::set_open_fault_seam([](std::string_view path) {
+        return path.find("T.IDX") != std::string_view::npos ? plat::ERR_DEVICE_UNAVAILABLE : 0;
+      });
+      const float r = QDB_INSERT_RECORDS("T");
+      plat::set_open_fault_seam(nullptr);
+      return r;
+    };
+  };
+  const auto disk_full_at_data = [](const std::function<float()>& batch) {
+    return [batch] {
+      plat::set_fault_seam([](int fn, int64_t offset) {
+        return fn == testing::files().DATA_FILENO && offset >= 0 ? plat::FileFault{plat::ERR_DISK_FULL, 0}
+                                                                 : plat::FileFault{};
+      });
+      const float r = batch();
+      plat::set_fault_seam(nullptr);
+      return r;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<float()> batch;
+    float result;
+    bool wrote;
+  };
+  const Case cases[] = {
+      {"an insert", [] { return insert("T", {rec("C1", "G1", "N1"), rec("C3", "G1", "N3")}); }, -1, true},
+      {"a table whose folder cannot be reached at its open", opens_refused({rec("C2", "G1", "N2")}), 0, false},
+      {"an update of a record that is not stored", [] { return update("T", {rec("C9", "G1", "N9")}); }, 0, false},
+      {"an update that stops at its second record",
+       [] { return update("T", {rec("C1", "G1", "N1", "new1"), rec("C9", "G1", "N9")}); }, 0, true},
+      {"a delete of a record that is not stored", [] { return remove("T", {rec("C8", "G1", "N8")}); }, 0, false},
+      {"an insert whose data write meets a full disk",
+       disk_full_at_data([] { return insert("T", {rec("C4", "G1", "N4")}); }), 0, true},
+      {"a delete", [] { return remove("T", {rec("C3", "G1", "N3")}); }, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.batch(), c.result);
+    EXPECT_EQ(QDB_LAST_BATCH_WROTE(), c.wrote);
+  }
+}
+
 // A batch that writes flushes three times, whatever its size, four when it split a node: the
 // catalogue with the in-use flag before its first write to the table; the data file before the
 // index is written (an insert or an update: no entry reaches the disk before its record), and,

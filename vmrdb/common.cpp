@@ -273,7 +273,7 @@ void put_records(int fn, int64_t recno, int64_t count, std::string_view bytes) {
   const bool table_file = fn == S.DATA_FILENO || fn == S.INDEX_FILENO;
   if (table_file) {
     set_flag_before_writing();
-    S.TABLE_WRITTEN = true;
+    S.TABLE_WRITTEN = S.batch_wrote = true;
   }
   write_hook();
   const int64_t reclen = plat::record_length(fn);

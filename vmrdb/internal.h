@@ -92,6 +92,9 @@ struct QdbState {
   // The index or data file was written (or a write was tried) since the open: the close
   // flushes them to the disk before it clears the flag; a failure leaves the flag for repair.
   bool TABLE_WRITTEN = false;
+  // The latest batch issued a write to its table's files (QDB_LAST_BATCH_WROTE); set with
+  // TABLE_WRITTEN, cleared only when the next batch begins.
+  bool batch_wrote = false;
   // Written since their last flush to the disk.
   bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
   // The files of the open table were taken as sound at the open (a look at them whole, their

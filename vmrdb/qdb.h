@@ -186,6 +186,13 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 [[nodiscard]] float QDB_INSERT_RECORDS(const std::string& table_name);
 [[nodiscard]] float QDB_UPDATE_RECORDS(const std::string& table_name);
 [[nodiscard]] float QDB_DELETE_RECORDS(const std::string& table_name);
+// Did the latest QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS of this process
+// issue a write to its table's index or data file? false for a batch that stopped before its
+// first (the table could not be opened, damage met on the way, a lookup that failed: its writes
+// are held until its end), which left the table as it was; true from the first write on, whether
+// that write reached the file or not (a full disk, a file server's client that died with the call
+// in flight).
+[[nodiscard]] bool QDB_LAST_BATCH_WROTE();
 [[nodiscard]] float QDB_UPDATE(int16_t unused);
 [[nodiscard]] float QDB_DELETE(int16_t unused);
 
