@@ -375,39 +375,27 @@ struct StartHold {
 // whole wait, the start ends after a box that says another desktop is making the database.
 void take_start_hold(StartHold& hold, bool make) {
   const FrameTexts& x = texts();
-  const bool made = !plat::name_taken(WORK_FILE_PATH);
-  if (made && !make) return;
-  const auto cannot_hold = [&](int fn, int error) {
-    if (fn != 0) plat::close_file(fn);
+  // Not to make anything, a work file that is not there (or cannot be opened) holds nothing.
+  int error = 0;
+  const int fn = open_work_file(make, error);
+  if (fn == 0) {
     if (make)
       stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)},
                      x.DB_CANNOT_GO_ON);
-  };
-  const int fn = plat::free_file();
-  if (fn == 0) return cannot_hold(0, plat::ERR_TOO_MANY_FILES);
-  if (const int error = plat::open_binary(fn, WORK_FILE_PATH, plat::Share::Shared, make, plat::Links::Refuse))
-    return cannot_hold(0, error);
-  // A new name reaches the disk with its folder before any slot in it is counted on (app/work.h);
-  // made here, the work file's own open finds it there and does not.
-  if (made)
-    if (const int error = plat::flush_folder_of(WORK_FILE_PATH)) return cannot_hold(fn, error);
-  const int64_t asked = plat::env().ticks();
-  for (int looks = 1;; ++looks) {
-    const int locked = plat::lock_range(fn, START_HOLD_AT, 1, false);
-    if (locked == 0) {
-      hold.fn = fn;
-      return;
-    }
-    // Only another desktop's hold is waited for: a lock the file server cannot take now is not
-    // taken by waiting.
-    if (locked != plat::ERR_FILE_ACCESS) return cannot_hold(fn, locked);
-    if (plat::env().ticks() - asked >= START_WAIT_TICKS) {
-      plat::close_file(fn);
-      stop_on_tables({x.START_BUSY}, x.START_AGAIN);
-    }
-    if (g_start_hold_hook) g_start_hold_hook(looks);
-    plat::env().sleep10(1);
+    return;
   }
+  error = take_work_lock(fn, START_HOLD_AT, START_WAIT_TICKS, [](int look) {
+    if (g_start_hold_hook) g_start_hold_hook(look);
+  });
+  if (error == 0) {
+    hold.fn = fn;
+    return;
+  }
+  plat::close_file(fn);
+  if (error == plat::ERR_FILE_ACCESS) stop_on_tables({x.START_BUSY}, x.START_AGAIN);
+  if (make)
+    stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)},
+                   x.DB_CANNOT_GO_ON);
 }
 
 // Makes, under the start's hold, what the look found to make: the catalogue of a first start

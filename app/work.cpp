@@ -101,23 +101,8 @@ int work_file(int& error) {
   if (st.WORK_FILENO != 0 && plat::is_open(st.WORK_FILENO)) return st.WORK_FILENO;
   st.WORK_FILENO = 0;
   st.WORK_SLOT = -1;
-  const int fn = plat::free_file();
-  if (fn == 0) {
-    error = plat::ERR_TOO_MANY_FILES;
-    return 0;
-  }
-  const bool made = !plat::name_taken(WORK_FILE_PATH);
-  error = plat::open_binary(fn, WORK_FILE_PATH, plat::Share::Shared, true, plat::Links::Refuse);
-  if (error != 0) return 0;
-  // A new name reaches the disk with its folder: before any slot in it is counted on.
-  if (made) {
-    error = plat::flush_folder_of(WORK_FILE_PATH);
-    if (error != 0) {
-      plat::close_file(fn);
-      return 0;
-    }
-  }
-  st.WORK_FILENO = static_cast<int16_t>(fn);
+  const int fn = open_work_file(true, error);
+  if (fn != 0) st.WORK_FILENO = static_cast<int16_t>(fn);
   return fn;
 }
 
@@ -403,6 +388,35 @@ void leave_slot(int fn) {
 
 }  // namespace
 
+int open_work_file(bool make, int& error) {
+  const int fn = plat::free_file();
+  if (fn == 0) {
+    error = plat::ERR_TOO_MANY_FILES;
+    return 0;
+  }
+  const bool made = make && !plat::name_taken(WORK_FILE_PATH);
+  error = plat::open_binary(fn, WORK_FILE_PATH, plat::Share::Shared, make, plat::Links::Refuse);
+  if (error != 0) return 0;
+  // A new name reaches the disk with its folder: before any slot in it is counted on.
+  if (made && (error = plat::flush_folder_of(WORK_FILE_PATH)) != 0) {
+    plat::close_file(fn);
+    return 0;
+  }
+  return fn;
+}
+
+int take_work_lock(int fn, int64_t at, int64_t ticks, const std::function<void(int look)>& each_look) {
+  const int64_t asked = plat::env().ticks();
+  for (int look = 1;; ++look) {
+    const int locked = plat::lock_range(fn, at, 1, false);
+    // Only another desktop's hold is waited for: a lock the file server cannot take now is not
+    // taken by waiting, and the user would be told of a desktop that is not there.
+    if (locked != plat::ERR_FILE_ACCESS || plat::env().ticks() - asked >= ticks) return locked;
+    each_look(look);
+    plat::env().sleep10(1);
+  }
+}
+
 std::optional<std::string> stored_record(const TableDef& t, std::string_view record) {
   ReadResult r = read_key1_of(t, record);
   if (r.outcome == ReadOutcome::Failed) return std::nullopt;
@@ -424,25 +438,13 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
     return;
   }
   lock_at_ = hold_offset(number_);
-  const int64_t asked = plat::env().ticks();
-  int looks = 0;
-  for (;;) {
-    const int locked = plat::lock_range(fn, lock_at_, 1, false);
-    if (locked == 0) break;
-    // Only another desktop's hold is waited for: a lock the file server cannot take now is not
-    // taken by waiting, and the user would be told of a desktop that is not there.
-    if (locked != plat::ERR_FILE_ACCESS) {
-      lock_at_ = 0;
-      failed(locked);
-      return;
-    }
-    if (!wait || plat::env().ticks() - asked >= HOLD_WAIT_TICKS) {
-      outcome_ = HoldOutcome::Busy;
-      lock_at_ = 0;
-      return;
-    }
-    hook(testing::WorkStep::HoldWait, ++looks);
-    plat::env().sleep10(1);
+  const int locked =
+      take_work_lock(fn, lock_at_, wait ? HOLD_WAIT_TICKS : 0, [](int look) { hook(testing::WorkStep::HoldWait, look); });
+  if (locked != 0) {
+    lock_at_ = 0;
+    if (locked == plat::ERR_FILE_ACCESS) outcome_ = HoldOutcome::Busy;
+    else failed(locked);
+    return;
   }
   error = 0;
   if (const SlotsAbout found = finish_slots_about(fn, number_, error); found != SlotsAbout::Finished) {

@@ -220,6 +220,18 @@ bool put_back_later(const WorkResult& result, std::span<const RecordChange> chan
 void tell_left(const WorkResult& result, std::span<const RecordChange> changes, const std::string& put_back,
                std::string_view caption);
 
+// The work file opened anew (Shared, never through a link; made when missing where `make`, its
+// folder then flushed so that the new name is on the disk before anything in it is counted on):
+// its file number, or 0 with the file layer's error in `error`. Each open is one holder of locks
+// in it, whose close lets them go.
+[[nodiscard]] int open_work_file(bool make, int& error);
+// Takes the lock byte `at` of the work file open as fn, waiting while another desktop holds it
+// for `ticks` of the platform's clock at most (0: not at all), looked at every 10 ms, `each_look`
+// called with each look that waits (from 1): 0 taken; plat::ERR_FILE_ACCESS held by another
+// through the whole wait; else the lock's own error (a file server that cannot take it now),
+// which waiting would not mend.
+[[nodiscard]] int take_work_lock(int fn, int64_t at, int64_t ticks, const std::function<void(int look)>& each_look);
+
 // The start's look at the work file, after CREATEDATABASE: the file made when missing (a file
 // that cannot be opened or made ends the start-up after a box naming it), then every slot under
 // way whose number no desktop holds now put back or kept as above, silently; a slot left (as

@@ -165,13 +165,13 @@ void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam);
 // with it, as a file server that cannot be reached fails every open of its files.
 void set_open_fault_seam(std::function<int(std::string_view path)> seam);
 
-// The system's errors, for tests only: while set, every call the layer makes to the system
-// about a file or folder (the sharing check's and may_write's in folders.h as well) asks the
-// seam first with the call's kind and the path in the system's form. An answer with an error (an
-// errno value, not an error number) makes the call fail with it as the system would, after the
-// call was made when `carried_out` (a call in flight when a file server's client died, which
-// the server carried out), before it otherwise; the error then takes the layer's own way to its
-// error number, as the system's would. What the kinds cover:
+// Failing system calls, for tests only: while set, every call the layer makes to the operating
+// system about a file or folder (the sharing check's and may_write's in folders.h as well) asks
+// the seam first with the call's kind and the path in the system's form. An answer with an error
+// (an errno value, not one of the layer's error numbers) makes the call fail with that errno:
+// after the call was made when `carried_out` (a call in flight when a file server's client died,
+// which the server carried out), before it otherwise. The errno then goes through errno_to_error
+// like any real failure, so a test sees the error number the program would. What the kinds cover:
 //   Open      an open or creation of a file (the folder's open of a folder flush too)
 //   Read      a read of a file's bytes
 //   Write     a write of bytes
