@@ -16,7 +16,19 @@
 // made, and a first start killed half-way leaves no catalogue in place but that one, beside
 // tables that hold no record, which the next start makes anew. (A table made and never written
 // is an index file with its header and key definitions and an empty data file: never an index
-// that holds nothing.)
+// that holds nothing.) A later start that makes tables the catalogue in place does not list
+// makes them the same way, under a copy of that catalogue as NEW_CATALOGUE_PATH, and lists them
+// in the catalogue in place only once they are made (make_database): a look never takes a table
+// for made before it is whole, and a start killed half-way leaves the copy beside the catalogue,
+// so that the next start makes anew the tables not listed whose data files hold no record.
+//
+// Every look at a name or a length of the folder asks the disk or file server as it is now
+// (plat::look_at_name): a client of a file server answers "not there" from what it kept of an
+// earlier look for as long as it is mounted to (a negative-lookup timeout), and a length from
+// its attribute cache, while another desktop may have made or written the file since; a look
+// taken from such a cache would make the database again over another desktop's, or stop a new
+// office with a damage box. A look that fails is told as such (the lost folder, or the file and
+// the error), never taken for a missing or empty file.
 //
 // The start's hold. Desktops that start at the same moment on one DataBase folder (an office's
 // first morning on a shared folder) must not make the database together: each would write its
@@ -32,9 +44,10 @@
 //      written: a catalogue in place is never replaced, so the first start was over by then.
 //   2. A start that has something to make takes the hold (the work file made first when missing,
 //      and its folder flushed), waiting while another desktop holds it, and looks again under
-//      it: the other desktop may have made the database meanwhile (then it opens what was made)
-//      or have been killed half-way (then it finishes that first start as any next start does).
-//      It lets the hold go once the catalogue is in place.
+//      it, the catalogue opened again: the other desktop may have made the database meanwhile
+//      (then it opens what was made) or have been killed half-way (then it finishes that making
+//      as any next start does). It lets the hold go once the catalogue in place lists every
+//      table and no catalogue of a making stands beside it.
 //   3. A start whose look found something to stop over takes the hold in the same way and looks
 //      again, since another desktop's making may be what it saw, but only where the work file
 //      is there: every desktop that makes anything makes the work file before, so without one
@@ -189,24 +202,6 @@ std::string login_setting(const char* key, const char* fallback) {
 }
 
 
-// The length of the file at `path`: -1 when it is missing, or cannot be looked at (then it
-// may hold anything, and the library's open tells what it is).
-int64_t length_of(const std::string& path) {
-  if (!plat::file_exists(path)) return -1;
-  const int fn = plat::free_file();
-  if (fn == 0 || plat::open_binary(fn, path, plat::Share::Shared, false) != 0) return -1;
-  plat::FileGuard guard(fn);
-  return plat::file_length(fn);
-}
-
-// What the start finds of one of a table's files: missing, holding nothing, or holding bytes
-// (or it cannot be looked at: then it may hold records, and they must not be lost).
-enum class Held { Missing, Empty, Bytes };
-Held held_in(const std::string& path) {
-  if (!plat::file_exists(path)) return Held::Missing;
-  return length_of(path) == 0 ? Held::Empty : Held::Bytes;
-}
-
 // Ends the start-up over tables it cannot run on: the lines that name them, then what to do.
 [[noreturn]] void stop_on_tables(const std::vector<std::string>& lines, const std::string& help) {
   stop_if_folder_lost();
@@ -226,6 +221,41 @@ std::vector<std::string> not_ready(const std::string& table, const char* step) {
 // Ends the start-up: the database is not what the program can run on.
 [[noreturn]] void stop(const std::string& table, const char* step) {
   stop_on_tables(not_ready(table, step), texts().DB_CANNOT_GO_ON);
+}
+
+// What the start finds under a name of the DataBase folder, as the disk or file server holds it
+// now (plat::look_at_name): another desktop may have made or written the file a moment ago, and
+// this machine's client of a file server may answer from what it kept of an earlier look, "not
+// there" or an old length. A look that fails ends the start, as the lost folder where the file
+// server cannot be reached, else in a box naming the file: what the file holds is not known, and
+// must not be taken for nothing.
+plat::NameLook look_at(const std::string& path, plat::Links links) {
+  plat::NameLook seen;
+  const int error = plat::look_at_name(path, links, seen);
+  if (error == 0) return seen;
+  if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
+  const FrameTexts& x = texts();
+  stop_on_tables({x.DB_FILE_NOT_LOOKED + path, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
+}
+
+// Is anything at all under the name (a link not followed)?
+bool taken(const std::string& path) { return look_at(path, plat::Links::Refuse).kind != plat::NameLook::Kind::Missing; }
+
+// What the start finds of one of a table's files: no regular file there (a link followed),
+// a file that holds nothing, or one that holds bytes.
+enum class Held { Missing, Empty, Bytes };
+Held held_in(const std::string& path) {
+  const plat::NameLook seen = look_at(path, plat::Links::Follow);
+  if (seen.kind != plat::NameLook::Kind::File) return Held::Missing;
+  return seen.length == 0 ? Held::Empty : Held::Bytes;
+}
+
+// Ends the start-up over a step of the database's making that failed with a file error (none: 0).
+void stop_on_error(const std::string& table, const char* step, int error) {
+  if (error == 0) return;
+  std::vector<std::string> lines = not_ready(table, step);
+  lines.push_back(texts().ERROR_NUMBER + std::to_string(error));
+  stop_on_tables(lines, texts().DB_CANNOT_GO_ON);
 }
 
 void create_table(const TableDef& t) {
@@ -264,6 +294,7 @@ struct Look {
   enum class Verdict { Whole, Make, Stop, Refused };
   Verdict verdict = Verdict::Whole;
   bool had_catalogue = false;
+  bool new_beside = false;  // a catalogue of a making (NEW_CATALOGUE_PATH) stands in the folder
   std::vector<Found> found;
   std::vector<std::string> lines;  // Stop, Refused: what the box names, then
   std::string help;                // what to do
@@ -300,9 +331,10 @@ Look look_at_folder(bool& catalogue_open) {
   // Tables there already need the catalogue that lists them: a new one would not. (Anything in
   // the catalogue's place counts as one: its open names what it is.) A first start that did not
   // finish left its own catalogue, and the tables it made hold no record: they are made anew.
-  look.had_catalogue = plat::name_taken(CATALOGUE_PATH);
+  look.had_catalogue = taken(CATALOGUE_PATH);
+  look.new_beside = taken(NEW_CATALOGUE_PATH);
   if (!look.had_catalogue) {
-    if (plat::name_taken(NEW_CATALOGUE_PATH))
+    if (look.new_beside)
       for (Found& f : look.found) f.fresh = f.fresh || f.dat != Held::Bytes;
     if (!std::all_of(look.found.begin(), look.found.end(), [](const Found& f) { return f.fresh; }))
       return stopping(Look::Verdict::Stop, {x.CATALOGUE_LOST + CATALOGUE_PATH}, x.CATALOGUE_LOST_HELP);
@@ -317,11 +349,18 @@ Look look_at_folder(bool& catalogue_open) {
     catalogue_open = true;
   }
   // A table whose files are there but that the catalogue does not list (its entry zeroed or
-  // overwritten) cannot be read at all: the catalogue is damaged.
+  // overwritten) cannot be read at all: the catalogue is damaged. Unless a later start was making
+  // it (its catalogue of the making beside this one): a table whose data file holds no record
+  // is then one that making had begun, and it is made anew.
   std::vector<std::string> unlisted;
-  for (const Found& f : look.found)
-    if (!f.fresh && vmrdb::QDB_OPEN_RECORD(f.table->name) != -1)
-      unlisted.push_back(x.DB_TABLE + f.table->name + " (" + data_path(*f.table) + ")");
+  for (Found& f : look.found) {
+    if (f.fresh || vmrdb::QDB_OPEN_RECORD(f.table->name) == -1) continue;
+    if (look.new_beside && f.dat != Held::Bytes) {
+      f.fresh = true;
+      continue;
+    }
+    unlisted.push_back(x.DB_TABLE + f.table->name + " (" + data_path(*f.table) + ")");
+  }
   if (!unlisted.empty()) {
     unlisted.insert(unlisted.begin(), x.CATALOGUE_UNLISTED + CATALOGUE_PATH);
     return stopping(Look::Verdict::Stop, std::move(unlisted), x.CATALOGUE_LOST_HELP);
@@ -342,8 +381,10 @@ Look look_at_folder(bool& catalogue_open) {
     gone.insert(gone.begin(), x.TABLE_FILES_GONE + CATALOGUE_PATH);
     return stopping(Look::Verdict::Stop, std::move(gone), x.TABLE_FILES_GONE_HELP);
   }
-  // Only a table the catalogue does not list, and whose files are not there, is left fresh.
-  if (std::any_of(look.found.begin(), look.found.end(), [](const Found& f) { return f.fresh; }))
+  // Only a table the catalogue does not list, and whose files are not there or were being made,
+  // is left fresh. A catalogue of a making beside a whole database is what is left of a making
+  // that listed its tables and stopped before it removed that catalogue: it goes.
+  if (look.new_beside || std::any_of(look.found.begin(), look.found.end(), [](const Found& f) { return f.fresh; }))
     look.verdict = Look::Verdict::Make;
   return look;
 }
@@ -375,7 +416,9 @@ struct StartHold {
 // whole wait, the start ends after a box that says another desktop is making the database.
 void take_start_hold(StartHold& hold, bool make) {
   const FrameTexts& x = texts();
-  // Not to make anything, a work file that is not there (or cannot be opened) holds nothing.
+  // Not to make anything, a work file that is not there (or cannot be opened) holds nothing. It is
+  // looked at as the file server has it first: another desktop may have made it a moment ago.
+  if (look_at(WORK_FILE_PATH, plat::Links::Refuse).kind == plat::NameLook::Kind::Missing && !make) return;
   int error = 0;
   const int fn = open_work_file(make, error);
   if (fn == 0) {
@@ -398,21 +441,70 @@ void take_start_hold(StartHold& hold, bool make) {
                    x.DB_CANNOT_GO_ON);
 }
 
-// Makes, under the start's hold, what the look found to make: the catalogue of a first start
-// (under NEW_CATALOGUE_PATH, put in place once the tables are made) and every table found fresh.
-void make_database(const Look& look) {
-  const char* const catalogue = look.had_catalogue ? CATALOGUE_PATH : NEW_CATALOGUE_PATH;
-  if (!look.had_catalogue) {
-    const std::string password = DATABASE_PASSWORD();
-    if (vmrdb::QDB_CREATE_DATABASE(catalogue, password) != -1) stop("PX40.QDB", "QDB_CREATE_DATABASE");
-    if (vmrdb::QDB_OPEN_DATABASE(catalogue, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
+// Writes the catalogue in place, byte for byte, as the catalogue of a later start's making
+// (NEW_CATALOGUE_PATH), whole and on the disk with its name before any table is made under it:
+// its stored password goes into the tables made, which the catalogue in place must take as its
+// own. A step that fails ends the start after a box.
+void copy_catalogue() {
+  const size_t size = static_cast<size_t>(vmrdb::CATALOGUE_BLOCK_LENGTH) * vmrdb::CATALOGUE_BLOCKS;
+  const auto failed = [](int error) { stop_on_error("PX40.QDB.NEW", "copy_catalogue", error); };
+  std::string bytes;
+  {
+    const int fn = plat::free_file();
+    failed(fn == 0 ? plat::ERR_TOO_MANY_FILES : plat::open_binary(fn, CATALOGUE_PATH, plat::Share::Shared, false,
+                                                                  plat::Links::Refuse));
+    plat::FileGuard guard(fn);
+    if (plat::folder_cache(CATALOGUE_PATH) == plat::FolderCache::Client) failed(plat::refresh_file(fn));
+    failed(plat::get_bytes(fn, 0, size, bytes));
+    if (bytes.size() != size) failed(plat::ERR_INPUT_PAST_END);
   }
+  const int fn = plat::free_file();
+  failed(fn == 0 ? plat::ERR_TOO_MANY_FILES
+                 : plat::open_binary(fn, NEW_CATALOGUE_PATH, plat::Share::Shared, true, plat::Links::Refuse));
+  plat::FileGuard guard(fn);
+  failed(plat::truncate_file(fn, 0));
+  failed(plat::put_bytes(fn, 0, bytes));
+  failed(plat::flush_file(fn, true));
+  failed(plat::flush_folder_of(NEW_CATALOGUE_PATH));
+}
+
+// Makes, under the start's hold, what the look found to make. A first start makes its catalogue
+// under NEW_CATALOGUE_PATH, registers and makes the seven tables there and puts it in place. A
+// later start makes the tables the catalogue in place does not list in the same way: under a
+// copy of that catalogue as NEW_CATALOGUE_PATH, which stands while they are made and lists them;
+// only once they are made are they listed in the catalogue in place (which stays the file every
+// desktop has open), and the copy goes. So a catalogue in place lists only tables that were made,
+// and a start stopped anywhere leaves the copy beside it, which the next start's look takes for a
+// making to finish: the tables not listed whose data files hold no record are made anew.
+void make_database(const Look& look) {
+  const std::string password = DATABASE_PASSWORD();
+  std::vector<const TableDef*> fresh;
   for (const Found& f : look.found)
-    if (f.fresh && vmrdb::QDB_INSERT_DATABASE(catalogue, f.table->name, data_path(*f.table)) != -1)
-      stop(f.table->name, "QDB_INSERT_DATABASE");
-  for (const Found& f : look.found)
-    if (f.fresh) create_table(*f.table);
-  if (!look.had_catalogue && vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH) != -1) stop("PX40.QDB", "QDB_PLACE_DATABASE");
+    if (f.fresh) fresh.push_back(f.table);
+  const auto make_tables = [&fresh](const char* catalogue) {
+    for (const TableDef* t : fresh)
+      if (vmrdb::QDB_INSERT_DATABASE(catalogue, t->name, data_path(*t)) != -1) stop(t->name, "QDB_INSERT_DATABASE");
+    for (const TableDef* t : fresh) create_table(*t);
+  };
+  if (!look.had_catalogue) {
+    if (vmrdb::QDB_CREATE_DATABASE(NEW_CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_CREATE_DATABASE");
+    if (vmrdb::QDB_OPEN_DATABASE(NEW_CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
+    make_tables(NEW_CATALOGUE_PATH);
+    if (vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH) != -1) stop("PX40.QDB", "QDB_PLACE_DATABASE");
+    return;
+  }
+  if (!fresh.empty()) {
+    copy_catalogue();
+    if (vmrdb::QDB_OPEN_DATABASE(NEW_CATALOGUE_PATH, password) != -1) stop("PX40.QDB.NEW", "QDB_OPEN_DATABASE");
+    make_tables(NEW_CATALOGUE_PATH);
+    for (const TableDef* t : fresh)
+      if (vmrdb::QDB_INSERT_DATABASE(CATALOGUE_PATH, t->name, data_path(*t)) != -1)
+        stop(t->name, "QDB_INSERT_DATABASE");
+    if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
+  }
+  if (const int error = plat::delete_file(NEW_CATALOGUE_PATH); error != plat::ERR_FILE_NOT_FOUND)
+    stop_on_error("PX40.QDB.NEW", "delete_file", error);
+  stop_on_error("PX40.QDB.NEW", "flush_folder_of", plat::flush_folder_of(NEW_CATALOGUE_PATH));
 }
 
 }  // namespace
@@ -503,6 +595,9 @@ void CREATEDATABASE() {
   StartHold hold;
   if (look.verdict != Look::Verdict::Refused) {
     take_start_hold(hold, look.verdict == Look::Verdict::Make);
+    // The catalogue is opened again for the look under the hold: a later start may have listed
+    // tables in it while this one waited.
+    catalogue_open = false;
     if (hold.fn != 0) look = look_at_folder(catalogue_open);
   }
   if (look.verdict == Look::Verdict::Make) make_database(look);

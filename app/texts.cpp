@@ -18,6 +18,7 @@ FrameTexts make_texts() {
   x.DB_TABLE = t("表: ");
   x.DB_STEP = t("手順: ");
   x.DB_CANNOT_GO_ON = t("フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。");
+  x.DB_FILE_NOT_LOOKED = t("データベースのファイルを調べられませんでした: ");
   x.INDEX_LOST = t("インデックスファイルが見つかりません: ");
   x.INDEX_EMPTY = t("インデックスファイルが空です: ");
   x.INDEX_LOST_HELP = t("データファイルにはレコードがあるため、データを守るために起動を中止します。\r"

@@ -16,6 +16,7 @@ struct FrameTexts {
   std::string DB_TABLE;          // "表: "
   std::string DB_STEP;           // "手順: "
   std::string DB_CANNOT_GO_ON;
+  std::string DB_FILE_NOT_LOOKED;  // a file of the database that the start could not look at
   // Tables the start-up cannot run on: a line for each (what is wrong, the file), then what to do.
   std::string INDEX_LOST;        // an index file is missing beside a data file with records
   std::string INDEX_EMPTY;       // an index file holds nothing beside a data file with records

@@ -881,6 +881,49 @@ bool server_unreachable(std::string_view path) {
   return system_call(Call::Look, p, look) != 0 && detail::server_lost(errno);
 }
 
+// look_at_name. A client of a file server keeps the answers of its looks for a while: a name
+// found missing stays missing to it (FUSE's negative-lookup timeout, GlusterFS's negative-timeout
+// option; NFS's cached folder attributes), and a file's length stays what it was (the attribute
+// timeout). Measured on GlusterFS mounted with negative-timeout=30: a file another client made
+// stays "not there" to stat and to open for the 30 seconds; a file grown by another client keeps
+// its old length for stat and fstat, also right after an open. So:
+//   - the length is asked with AT_STATX_FORCE_SYNC, which every network file system answers from
+//     the server;
+//   - the name is first looked up as the system does before it makes a name, which no client
+//     answers from a kept "not there" (the system's create-intent lookup asks the server
+//     afresh; FUSE, NFS and SMB clients all do so, since a name made over a stale "not there"
+//     would fail on the server). The one call that makes that lookup and can never make
+//     anything is a hard link of a folder: the link's source is /proc, a file system of its
+//     own, and the system refuses a link between two file systems (EXDEV) after it has looked
+//     the new name up and before any file system hears of the link (a name that is there is
+//     EEXIST first). Nothing is made, whatever the answer; the client then holds the server's
+//     answer for the name, which the statx that follows reads.
+//   - on a local disk (folder_cache Machine) the system's own answer is the disk's: the first
+//     step is left out there.
+// Where /proc is not mounted, the link fails before its lookup and the look is only the statx:
+// as good as a plain look, never worse.
+int look_at_name(std::string_view path, Links links, NameLook& out) {
+  out = NameLook();
+  if (path.empty()) return 0;
+  const std::string p = os_path(path);
+  if (folder_cache(path) == FolderCache::Client &&
+      system_call(Call::Look, p, [&] { return ::link("/proc", p.c_str()); }) != 0 &&
+      (detail::server_lost(errno) || errno == EIO))
+    return errno_to_error(errno);
+  struct statx sx;
+  const int flags = AT_STATX_FORCE_SYNC | (links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0);
+  if (system_call(Call::Look, p, [&] { return ::statx(AT_FDCWD, p.c_str(), flags, STATX_TYPE | STATX_SIZE, &sx); }) != 0) {
+    // A folder on the way that is a file holds no such name either.
+    if (errno == ENOENT || errno == ENOTDIR) return 0;
+    // A link that leads round in a circle names no file, as a link that names nothing.
+    if (errno == ELOOP && links == Links::Follow) return 0;
+    return errno_to_error(errno);
+  }
+  out.kind = S_ISREG(sx.stx_mode) ? NameLook::Kind::File : NameLook::Kind::Other;
+  out.length = out.kind == NameLook::Kind::File ? static_cast<int64_t>(sx.stx_size) : 0;
+  return 0;
+}
+
 bool file_exists(std::string_view path, PathKind kind) {
   if (path.empty()) return false;
   const std::string p = os_path(path, kind);

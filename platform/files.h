@@ -276,6 +276,22 @@ bool file_removed(int fn);
 // every call does on a mount whose client has died (error 68, above errno_to_error in files.cpp)?
 // False for a path that is reached, whether anything is there or not.
 bool server_unreachable(std::string_view path);
+// What a name of a folder holds, as look_at_name found it on the disk or file server.
+struct NameLook {
+  enum class Kind { Missing, File, Other };
+  Kind kind = Kind::Missing;  // Other: a folder, device, pipe (or, with Links::Refuse, a link)
+  int64_t length = 0;         // File: its length
+};
+// Looks at the name `path` as the disk or file server holds it now, however long ago this
+// machine's client of a file server last asked it (files.cpp, above look_at_name): a client
+// answers "not there" for a while from what it kept of an earlier look (a negative-lookup
+// timeout), and a file's length likewise (an attribute timeout), while another desktop may have
+// made the file or written to it since. Afterwards the client answers for the name as the look
+// found it, so an open that follows finds the file the look found. `links`: Follow looks at
+// what a link names (a link that names nothing is Missing), Refuse takes a link itself as Other.
+// 0, or the error of a look that failed (ERR_DEVICE_UNAVAILABLE for a file server that cannot
+// be reached, ERR_DEVICE_IO...): a failed look is never taken for a missing name.
+[[nodiscard]] int look_at_name(std::string_view path, Links links, NameLook& out);
 bool file_exists(std::string_view path, PathKind kind = PathKind::Program);  // a regular file (links followed)
 bool name_taken(std::string_view path);      // anything at all under the name (not followed)
 bool dir_exists(std::string_view path);

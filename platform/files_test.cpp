@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,84 @@ TEST_F(FilesTest, NameOfTellsMissingThisFileAndAnother) {
     EXPECT_EQ(file_exists(c.name), c.expected != NameOf::Missing);
   }
   EXPECT_EQ(name_of(2, "table.idx"), NameOf::Another);  // no file open as 2
+}
+
+// A look at a name tells what the disk holds there, in the way of a local disk and in the way
+// taken for a file server's folder alike, and makes nothing, whatever it finds. A look that
+// fails at any of its calls is told with its error (the server that cannot be reached as such),
+// never as a missing name.
+TEST_F(FilesTest, ALookAtANameTellsWhatIsThereMakesNothingAndTellsAFailure) {
+  ASSERT_EQ(mkdir("looked", 0700), 0);
+  ASSERT_EQ(write_whole_file("looked/five.bin", "12345"), 0);
+  ASSERT_EQ(write_whole_file("looked/empty.bin", ""), 0);
+  ASSERT_EQ(mkdir("looked/folder", 0700), 0);
+  ASSERT_EQ(symlink("five.bin", "looked/link"), 0);
+  ASSERT_EQ(symlink("never-made", "looked/dangling"), 0);
+  using K = NameLook::Kind;
+  const struct {
+    const char* name;
+    Links links;
+    K kind;
+    int64_t length;
+  } cases[] = {
+      {"five.bin", Links::Refuse, K::File, 5},   {"empty.bin", Links::Follow, K::File, 0},
+      {"missing", Links::Refuse, K::Missing, 0}, {"missing", Links::Follow, K::Missing, 0},
+      {"folder", Links::Follow, K::Other, 0},    {"link", Links::Follow, K::File, 5},
+      {"link", Links::Refuse, K::Other, 0},      {"dangling", Links::Follow, K::Missing, 0},
+      {"dangling", Links::Refuse, K::Other, 0},  {"five.bin/under", Links::Follow, K::Missing, 0},
+  };
+  const std::vector<std::string> names = {"dangling", "empty.bin", "five.bin", "folder", "link"};
+  const auto listed = [] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator("looked")) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (const bool server : {false, true}) {
+    if (server) testing::client_folders(std::string("./looked"));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(server ? "file server: " : "local disk: ") + c.name);
+      NameLook seen;
+      seen.kind = K::Other;
+      seen.length = -7;
+      EXPECT_EQ(look_at_name(std::string(".\\looked\\") + c.name, c.links, seen), 0);
+      EXPECT_EQ(seen.kind, c.kind);
+      EXPECT_EQ(seen.length, c.length);
+      EXPECT_EQ(listed(), names);
+    }
+    // Each call of the look failed in turn, once (a look that gets past it tells the truth), or
+    // from there on, as a client that has died or a disk that fails does.
+    for (const auto& [error, told] : {std::pair{ENOTCONN, ERR_DEVICE_UNAVAILABLE},
+                                      std::pair{ECONNABORTED, ERR_DEVICE_UNAVAILABLE}, std::pair{EIO, ERR_DEVICE_IO}}) {
+      for (const bool for_good : {false, true}) {
+        for (int at = 1;; ++at) {
+          SCOPED_TRACE(std::string(server ? "file server" : "local disk") + ", error " + std::to_string(error) +
+                       (for_good ? " from call " : " at call ") + std::to_string(at));
+          int calls = 0;
+          set_system_fault_seam([&](const SystemCall& call) {
+            if (call.path.find("looked") == std::string_view::npos) return SystemFault{};
+            ++calls;
+            return calls == at || (for_good && calls > at) ? SystemFault{error, error == ECONNABORTED} : SystemFault{};
+          });
+          for (const auto& [name, kind, length] : {std::tuple{"five.bin", K::File, 5}, std::tuple{"missing", K::Missing, 0}}) {
+            calls = 0;
+            NameLook seen;
+            const int e = look_at_name(std::string(".\\looked\\") + name, Links::Follow, seen);
+            if (calls < at) continue;
+            if (for_good || e != 0) {
+              EXPECT_EQ(e, told) << name;
+            } else {
+              EXPECT_EQ(seen.kind, kind) << name;
+              EXPECT_EQ(seen.length, length) << name;
+            }
+          }
+          set_system_fault_seam(nullptr);
+          if (calls < at) break;
+        }
+      }
+    }
+  }
+  testing::client_folders(std::nullopt);
 }
 
 // The test seam fails writes (after part of their bytes), truncations and flushes of one file.

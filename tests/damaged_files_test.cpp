@@ -5,7 +5,8 @@
 // the application never takes a damaged table for an empty one: a table the catalogue lists is
 // never made anew, no number is drawn over a damaged register, nothing is written into a damaged
 // table, the guest button stays closed, and a broken parent link never ends a save in the
-// internal error. A first start killed at any write is finished by the next. And a save whose
+// internal error. A making of the database killed at any write (a first start, or a later start
+// that makes a table the catalogue does not list) is finished by the next. And a save whose
 // transaction file cannot be written and closed whole (the temporary folder's disk full at any
 // write or at the close, another error of its disk) touches no table.
 #include <gtest/gtest.h>
@@ -62,19 +63,6 @@ void seed_whole_office() {
   ASSERT_EQ(app::CONTROLMASTER_WRITE("SHINSEINO", "00000002"), -1);
 }
 
-// Zeroes the catalogue block of the table, as a failing disk or a careless tool leaves it.
-void zero_catalogue_entry(const std::string& db, const app::TableDef& t) {
-  change(db + "PX40.QDB", [&](std::string& b) {
-    const std::string name = plat::pad_bytes(t.name, 254);
-    for (size_t at = 512; at + 512 <= b.size(); at += 512)
-      if (b.compare(at, 254, name) == 0) {
-        std::fill(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 512), '\0');
-        return;
-      }
-    ADD_FAILURE() << t.name << " is not in the catalogue";
-  });
-}
-
 // A table that cannot be read at all (its index file empty, or its catalogue entry zeroed) is
 // named when the program starts, before the login: no screen reads it for "not registered",
 // "try again later" or an empty list, no number is drawn, nothing is saved. The start stops with
@@ -95,7 +83,7 @@ TEST(DamagedFiles, ATableThatCannotBeReadAtAllIsNamedAtTheStart) {
       if (index_emptied)
         change(db + t->base + ".IDX", [](std::string& b) { b.clear(); });
       else
-        zero_catalogue_entry(db, *t);
+        scenario::zero_catalogue_entry(db, *t);
       const auto files = run.database_files();
       const std::string box =
           index_emptied ? "インデックスファイルが空です: .\\DataBase\\" + std::string(t->base) + ".IDX\r" + empty_help
@@ -178,46 +166,77 @@ TEST(DamagedFiles, ATableTheCatalogueListsWhoseFilesAreGoneIsNamedAndNeverMadeAn
   }
 }
 
-// A first start killed before any of its writes, truncations, flushes, closes or its last
-// rename leaves no catalogue in place (only its own, beside tables that hold no record): the
-// next start makes the database whole and runs, told nothing, with each table listed once and
-// empty. Had the catalogue been in place while the tables were made, the tables it listed
-// before the kill would be refused as gone.
-TEST(DamagedFiles, AFirstStartKilledAtAnyWriteIsFinishedByTheNextStart) {
+// A making of the database killed before any of its writes, truncations, flushes, closes or
+// renames is finished by the next start, which runs told nothing, each table listed once:
+//   - a first start leaves no catalogue in place (only its own, beside tables that hold no
+//     record); had the catalogue been in place while the tables were made, the tables it listed
+//     before the kill would be refused as gone;
+//   - a later start that makes a table the catalogue does not list (its entry zeroed and its
+//     files gone), in an office whose other tables hold records, leaves the table unlisted until
+//     it is whole, and a copy of the catalogue beside it that says the making was under way; had
+//     the table been listed before it was whole, it would be refused as gone, and had its files
+//     stood unlisted without that copy, they would be refused as a damaged catalogue. The made
+//     table is empty and the others keep their records.
+TEST(DamagedFiles, AMakingOfTheDatabaseKilledAtAnyWriteIsFinishedByTheNextStart) {
   // Kills are the subject here: the flush to the disk only costs time.
   plat::set_durable_flush_seam([](int) { return false; });
-  for (int64_t kill_at = 1;; ++kill_at) {
-    SCOPED_TRACE("killed at file operation " + std::to_string(kill_at));
-    Program run;
-    const std::vector<testsupport::ChildEnd> ends = testsupport::run_in_children({[kill_at] {
-      int64_t seen = 0;
-      plat::set_fault_seam([&](int, int64_t) {
-        if (++seen == kill_at) testsupport::kill_this_process();
-        return plat::FileFault{};
-      });
-      app::CREATEDATABASE();
-      return 0;
-    }});
-    ASSERT_EQ(ends.size(), 1u);
-    const bool killed = !ends[0].exited;
-    if (killed) {
-      ASSERT_EQ(ends[0].signal, testsupport::kill_signal());
-    } else {
-      ASSERT_EQ(ends[0].code, 0);
+  struct Making {
+    const char* what;
+    std::function<void(const std::string& db)> before;
+  };
+  const Making makings[] = {
+      {"a first start", [](const std::string&) {}},
+      {"a later start that makes the employee master again",
+       [](const std::string& db) {
+         seed_whole_office();
+         scenario::zero_catalogue_entry(db, app::SYAINMASTER);
+         for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
+       }},
+  };
+  for (const Making& making : makings) {
+    for (int64_t kill_at = 1;; ++kill_at) {
+      SCOPED_TRACE(std::string(making.what) + ", killed at file operation " + std::to_string(kill_at));
+      Program run;
+      making.before(run.folder + "DataBase/");
+      std::vector<std::vector<std::string>> kept;
+      for (const app::TableDef* t : app::TABLES)
+        kept.push_back(t == &app::SYAINMASTER || !plat::name_taken(run.folder + "DataBase/PX40.QDB")
+                           ? std::vector<std::string>{}
+                           : scenario::all_records(*t));
+      const std::vector<testsupport::ChildEnd> ends = testsupport::run_in_children({[kill_at] {
+        int64_t seen = 0;
+        plat::set_fault_seam([&](int, int64_t) {
+          if (++seen == kill_at) testsupport::kill_this_process();
+          return plat::FileFault{};
+        });
+        app::CREATEDATABASE();
+        return 0;
+      }});
+      ASSERT_EQ(ends.size(), 1u);
+      const bool killed = !ends[0].exited;
+      if (killed) {
+        ASSERT_EQ(ends[0].signal, testsupport::kill_signal());
+      } else {
+        ASSERT_EQ(ends[0].code, 0);
+      }
+      std::vector<std::vector<std::string>> found;
+      run.then([&] {
+           for (const app::TableDef* t : app::TABLES) found.push_back(scenario::all_records(*t));
+         })
+          .end();
+      EXPECT_EQ(run.start(), 0);
+      for (const plat::BoxShown& b : run.env.boxes) ADD_FAILURE() << "the next start showed: " << plat::to_utf8(b.text);
+      EXPECT_EQ(found, kept);
+      EXPECT_FALSE(plat::name_taken(run.folder + "DataBase/PX40.QDB.NEW"));
+      std::string catalogue = read_file(run.folder + "DataBase/PX40.QDB");
+      for (const app::TableDef* t : app::TABLES) {
+        int listed = 0;
+        for (size_t at = 512; at + 512 <= catalogue.size(); at += 512)
+          listed += catalogue.compare(at, 254, plat::pad_bytes(t->name, 254)) == 0;
+        EXPECT_EQ(listed, 1) << t->name;
+      }
+      if (!killed || HasFailure()) break;
     }
-    run.end();
-    EXPECT_EQ(run.start(), 0);
-    EXPECT_TRUE(run.env.boxes.empty());
-    EXPECT_FALSE(plat::name_taken(run.folder + "DataBase/PX40.QDB.NEW"));
-    std::string catalogue = read_file(run.folder + "DataBase/PX40.QDB");
-    for (const app::TableDef* t : app::TABLES) {
-      EXPECT_TRUE(scenario::all_records(*t).empty()) << t->name;
-      int listed = 0;
-      for (size_t at = 512; at + 512 <= catalogue.size(); at += 512)
-        listed += catalogue.compare(at, 254, plat::pad_bytes(t->name, 254)) == 0;
-      EXPECT_EQ(listed, 1) << t->name;
-    }
-    if (!killed) break;
   }
   plat::set_durable_flush_seam(nullptr);
 }

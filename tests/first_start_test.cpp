@@ -49,9 +49,10 @@ app::BusyoMasterRecord department(const std::string& code) {
 }
 
 // One desktop: the whole program in the working folder `folder`, with temporary files of its own
-// and without the login; once the main window is up it stores the department `code` and ends.
-// `before` runs right before the start. Its exit code: 0 when it started without a box and
-// stored the department, else what went wrong (its boxes are in <who>.boxes).
+// and without the login; once the main window is up it reads every table, stores the department
+// `code` and ends. `before` runs right before the start. Its exit code: 0 when it started
+// without a box, read every table and stored the department, else what went wrong (its boxes
+// are in <who>.boxes).
 int desktop(const std::string& folder, const Sync& sync, const std::string& who, const std::string& code,
             const std::function<void()>& before) {
   testsupport::make_folders(sync.folder + "/" + who + "-tmp");
@@ -61,8 +62,12 @@ int desktop(const std::string& folder, const Sync& sync, const std::string& who,
   run.without_login();
   run.env.set_real_time_sleeps(true);
   run.env.set_idle_limit(INT64_C(1) << 40);
-  bool stored = false;
-  run.then([&] { stored = app::write_records(app::BUSYOMASTER, app::WriteOp::Insert, {department(code).encode()}); })
+  bool stored = false, read = true;
+  run.then([&] {
+       for (const app::TableDef* t : app::TABLES)
+         read = read && app::read_records(*t, 1, {}).outcome != app::ReadOutcome::Failed;
+       stored = app::write_records(app::BUSYOMASTER, app::WriteOp::Insert, {department(code).encode()});
+     })
       .end();
   before();
   const int exit_code = run.start();
@@ -71,6 +76,7 @@ int desktop(const std::string& folder, const Sync& sync, const std::string& who,
   (void)plat::write_whole_file(sync.folder + "/" + who + ".boxes", boxes);
   if (exit_code != 0 || run.exhausted) return 2;
   if (!run.env.boxes.empty()) return 3;
+  if (!read) return 5;
   return stored ? 0 : 4;
 }
 
@@ -81,8 +87,9 @@ std::string boxes_of(const Sync& sync, const std::string& who) {
 }
 
 // The folder of `run` as its next start finds it: one catalogue in place that lists each table
-// once, no catalogue of a first start beside it, every table sound (the first read of each looks
-// at its files whole) and the departments `codes` stored; no box.
+// once (and nothing else but free or zeroed blocks), no catalogue of a making beside it, every
+// table sound (the first read of each looks at its files whole) and the departments `codes`
+// stored; no box.
 void expect_one_whole_database(Program& run, std::vector<std::string> codes) {
   std::vector<std::string> stored;
   std::vector<std::string> unread;
@@ -105,7 +112,7 @@ void expect_one_whole_database(Program& run, std::vector<std::string> codes) {
   int entries = 0;
   for (size_t at = 512; at + 512 <= catalogue.size(); at += 512) {
     const std::string name = catalogue.substr(at, 254);
-    entries += name != std::string(254, ' ') && name != std::string(254, '*');
+    entries += name != std::string(254, ' ') && name != std::string(254, '*') && name != std::string(254, '\0');
   }
   EXPECT_EQ(entries, static_cast<int>(app::TABLES.size()));
   for (const app::TableDef* t : app::TABLES) {
@@ -145,53 +152,75 @@ TEST(FirstStart, TwoAtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
   }
 }
 
-// A first start (CREATEDATABASE alone) held at each of its file operations in turn (writes,
-// truncations, flushes, closes, the last rename) while a second desktop starts: the second waits
-// for it, and the first goes on, or is killed there and the second finishes what it began.
-TEST(FirstStart, ASecondDesktopWaitsForAFirstStartHeldAtAnyStepOrFinishesItWhenItIsKilled) {
+// What a start makes: the database on a new folder (a first start), or a table the catalogue
+// does not list, its entry zeroed and its files gone (a later start's making).
+struct Making {
+  const char* what;
+  std::function<void(Program& run)> before;
+};
+const Making MAKINGS[] = {
+    {"a first start", [](Program&) {}},
+    {"a later start that makes the employee master again",
+     [](Program& run) {
+       app::CREATEDATABASE();
+       const std::string db = run.folder + "DataBase/";
+       scenario::zero_catalogue_entry(db, app::SYAINMASTER);
+       for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
+     }},
+};
+
+// A start that makes something (CREATEDATABASE alone) held at each of its file operations in
+// turn (writes, truncations, flushes, closes, renames) while a second desktop starts: the second
+// waits for it and never runs beside a table that is not whole (it reads every table), and the
+// first goes on, or is killed there and the second finishes what it began.
+TEST(FirstStart, ASecondDesktopWaitsForAMakingHeldAtAnyStepOrFinishesItWhenItIsKilled) {
   // The flush to the disk only costs time here.
   plat::set_durable_flush_seam([](int) { return false; });
-  for (const bool killed : {false, true}) {
-    for (int64_t at = 1;; ++at) {
-      SCOPED_TRACE(std::string(killed ? "killed" : "held") + " at file operation " + std::to_string(at));
-      Program run;
-      run.env.set_real_time_sleeps(true);
-      const Sync sync{testsupport::new_folder("sync")};
-      const auto ends = testsupport::run_in_children({
-          [&] {
-            int64_t seen = 0;
-            bool held = false;
-            plat::set_fault_seam([&](int, int64_t) {
-              if (++seen != at) return plat::FileFault{};
-              held = true;
-              sync.say("first.held");
-              (void)sync.wait_any({"second.waiting", "second.ended"});
-              if (killed) testsupport::kill_this_process();
-              return plat::FileFault{};
-            });
-            app::CREATEDATABASE();
-            sync.say("first.ended");
-            return held ? 0 : 1;
-          },
-          [&] {
-            const int code = desktop(run.folder, sync, "second", "02", [&] {
-              app::testing::set_start_hold_hook([&](int look) {
-                if (look == 1) sync.say("second.waiting");
+  for (const Making& making : MAKINGS) {
+    for (const bool killed : {false, true}) {
+      for (int64_t at = 1;; ++at) {
+        SCOPED_TRACE(std::string(making.what) + (killed ? ", killed" : ", held") + " at file operation " +
+                     std::to_string(at));
+        Program run;
+        run.env.set_real_time_sleeps(true);
+        making.before(run);
+        const Sync sync{testsupport::new_folder("sync")};
+        const auto ends = testsupport::run_in_children({
+            [&] {
+              int64_t seen = 0;
+              bool held = false;
+              plat::set_fault_seam([&](int, int64_t) {
+                if (++seen != at) return plat::FileFault{};
+                held = true;
+                sync.say("first.held");
+                (void)sync.wait_any({"second.waiting", "second.ended"});
+                if (killed) testsupport::kill_this_process();
+                return plat::FileFault{};
               });
-              (void)sync.wait_any({"first.held", "first.ended"});
-            });
-            sync.say("second.ended");
-            return code;
-          },
-      });
-      const bool passed_every_operation = ends[0].exited && ends[0].code == 1;
-      if (killed && !passed_every_operation)
-        EXPECT_TRUE(!ends[0].exited && ends[0].signal == testsupport::kill_signal());
-      else
-        EXPECT_TRUE(ends[0].exited) << "signal " << ends[0].signal;
-      EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
-      expect_one_whole_database(run, {"02"});
-      if (passed_every_operation || HasFailure()) break;
+              app::CREATEDATABASE();
+              sync.say("first.ended");
+              return held ? 0 : 1;
+            },
+            [&] {
+              const int code = desktop(run.folder, sync, "second", "02", [&] {
+                app::testing::set_start_hold_hook([&](int look) {
+                  if (look == 1) sync.say("second.waiting");
+                });
+                (void)sync.wait_any({"first.held", "first.ended"});
+              });
+              sync.say("second.ended");
+              return code;
+            },
+        });
+        const bool passed_every_operation = ends[0].exited && ends[0].code == 1;
+        if (killed && !passed_every_operation)
+          EXPECT_TRUE(!ends[0].exited && ends[0].signal == testsupport::kill_signal());
+        else
+          EXPECT_TRUE(ends[0].exited) << "signal " << ends[0].signal;
+        EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
+        expect_one_whole_database(run, {"02"});
+        if (passed_every_operation || HasFailure()) break;
+      }
     }
   }
   plat::set_durable_flush_seam(nullptr);

@@ -289,6 +289,18 @@ void seed_small_office() {
   seed(app::SYONINTANTOUMASTER, {approvers("01", {{"2001", "佐藤一郎"}}).encode()});
 }
 
+void zero_catalogue_entry(const std::string& db, const app::TableDef& t) {
+  change_file(db + "PX40.QDB", [&](std::string& b) {
+    const std::string name = plat::pad_bytes(t.name, 254);
+    for (size_t at = 512; at + 512 <= b.size(); at += 512)
+      if (b.compare(at, 254, name) == 0) {
+        std::fill(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 512), '\0');
+        return;
+      }
+    ADD_FAILURE() << t.name << " is not in the catalogue";
+  });
+}
+
 std::vector<std::string> all_records(const app::TableDef& t) {
   app::ReadResult r = app::read_records(t, 1, {});
   EXPECT_NE(r.outcome, app::ReadOutcome::Failed) << "reading " << t.name;

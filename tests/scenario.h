@@ -118,6 +118,10 @@ app::SyoninTantouMasterRecord approvers(const std::string& busyo,
 // requests) and sato (2001, password "pw", approver), sato the department's one approver.
 void seed_small_office();
 
+// Zeroes the catalogue block of the table in the catalogue of the DataBase folder `db` (ending
+// with "/"), as a failing disk or a careless tool leaves it (the test fails when none lists it).
+void zero_catalogue_entry(const std::string& db, const app::TableDef& t);
+
 // Every record of a table, in key-1 order (the test fails when it cannot be read).
 std::vector<std::string> all_records(const app::TableDef& t);
 

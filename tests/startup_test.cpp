@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -72,11 +73,7 @@ TEST(Startup, AnIndexLostBesideItsRecordsStopsTheStartTouchingNothing) {
 TEST(Startup, AnUnlistedTableWithoutFilesIsMadeAnewAndTheOtherTablesKeepTheirData) {
   Program run;
   scenario::seed(app::SYAINMASTER, {scenario::employee("E0000001", "山田", "太郎", "01", "yamada", "pw").encode()});
-  scenario::change_file(run.folder + "DataBase/PX40.QDB", [](std::string& b) {
-    const std::string name = plat::pad_bytes("BUSYOMASTER", 254);
-    for (size_t at = 512; at + 512 <= b.size(); at += 512)
-      if (b.compare(at, 254, name) == 0) std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), 512, '\0');
-  });
+  scenario::zero_catalogue_entry(run.folder + "DataBase/", app::BUSYOMASTER);
   for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40M01" + ext), 0);
   run.end();
   EXPECT_EQ(run.start(), 0);
@@ -84,6 +81,94 @@ TEST(Startup, AnUnlistedTableWithoutFilesIsMadeAnewAndTheOtherTablesKeepTheirDat
   EXPECT_TRUE(plat::file_exists(run.folder + "DataBase/PX40M01.IDX"));
   EXPECT_TRUE(scenario::all_records(app::BUSYOMASTER).empty());
   EXPECT_EQ(scenario::all_records(app::SYAINMASTER).size(), 1u);
+  EXPECT_FALSE(plat::name_taken(run.folder + "DataBase/PX40.QDB.NEW"));
+}
+
+// A later start that makes a table the catalogue does not list leaves, where it stops, a copy of
+// the catalogue beside it (PX40.QDB.NEW) that says a making was under way. The next start
+// finishes it, told nothing: the table not listed whose data file holds no record (its index
+// made without its keys, its data file not yet made) is made anew, and a table listed already
+// is kept with its records; the copy goes. A table not listed whose data file holds records is
+// refused as before: no making leaves records there.
+TEST(Startup, AMakingLeftUnfinishedBesideTheCatalogueIsFinishedByTheNextStart) {
+  const std::string unlisted_help =
+      "データベースのカタログファイルに登録されていない表があります: .\\DataBase\\PX40.QDB\r"
+      "表: BUSYOMASTER (.\\DataBase\\PX40M01)\r"
+      "表のファイルはあるため、データを守るために起動を中止します。\r"
+      "DataBaseフォルダをバックアップから戻してから、もう一度起動してください。";
+  const struct {
+    const char* what;
+    std::function<void(const std::string& db)> left;
+    size_t departments;  // after the start; npos: the start stops with the box above
+  } cases[] = {
+      {"the department master unlisted, its index without keys and no data file",
+       [](const std::string& db) {
+         scenario::zero_catalogue_entry(db, app::BUSYOMASTER);
+         scenario::change_file(db + "PX40M01.IDX", [](std::string& b) { b.resize(1026); });
+         ASSERT_EQ(plat::delete_file(db + "PX40M01.DAT"), 0);
+       },
+       0},
+      {"the department master listed again and whole", [](const std::string&) {}, 1},
+      {"the department master unlisted with its records",
+       [](const std::string& db) { scenario::zero_catalogue_entry(db, app::BUSYOMASTER); }, std::string::npos},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program run;
+    const std::string db = run.folder + "DataBase/";
+    scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
+    scenario::seed(app::SYAINMASTER, {scenario::employee("E0000001", "山田", "太郎", "01", "yamada", "pw").encode()});
+    ASSERT_EQ(plat::copy_file(db + "PX40.QDB", db + "PX40.QDB.NEW"), 0);
+    c.left(db);
+    const auto before = run.database_files();
+    if (c.departments == std::string::npos) {
+      run.then([] { ADD_FAILURE() << "the program started"; });
+      EXPECT_EQ(run.start(), 1);
+      ASSERT_EQ(run.env.boxes.size(), 1u);
+      EXPECT_EQ(run.env.boxes[0].text, plat::from_utf8(unlisted_help));
+      EXPECT_EQ(run.database_files(), before);
+      continue;
+    }
+    size_t departments = 0, employees = 0;
+    run.then([&] {
+         departments = scenario::all_records(app::BUSYOMASTER).size();
+         employees = scenario::all_records(app::SYAINMASTER).size();
+       })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    for (const plat::BoxShown& b : run.env.boxes) ADD_FAILURE() << plat::to_utf8(b.text);
+    EXPECT_EQ(departments, c.departments);
+    EXPECT_EQ(employees, 1u);
+    EXPECT_FALSE(plat::name_taken(db + "PX40.QDB.NEW"));
+  }
+}
+
+// A look at the DataBase folder's files that fails (a disk that cannot read them) stops the start
+// in one box that names the file and the error, before anything is written: the file is not
+// taken for a missing or empty one, which would make a table anew or stop with damage words.
+TEST(Startup, AFileTheStartCannotLookAtIsNamedWithTheError) {
+  for (const char* name : {"PX40.QDB", "PX40.QDB.NEW", "PX40M01.IDX", "PX40T00.DAT"}) {
+    SCOPED_TRACE(name);
+    Program run;
+    scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
+    const auto before = run.database_files();
+    const std::string file = std::string("DataBase/") + name;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      const bool at = call.kind == plat::SystemCall::Kind::Look && call.path.size() >= file.size() &&
+                      call.path.substr(call.path.size() - file.size()) == file;
+      return at ? plat::SystemFault{EIO, false} : plat::SystemFault{};
+    });
+    run.then([] { ADD_FAILURE() << "the program started"; });
+    const int code = run.start();
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    EXPECT_EQ(run.env.boxes[0].text,
+              plat::from_utf8(std::string("データベースのファイルを調べられませんでした: .\\DataBase\\") + name +
+                              "\rエラー番号: 57\r"
+                              "フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。"));
+    EXPECT_EQ(run.database_files(), before);
+  }
 }
 
 // A file under the database folder's name: words that name it and say what to do, code 1, and

@@ -140,14 +140,22 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
   return 0;
 }
 
-// Opens the catalogue for the rest of the program; -1, 0 when missing, empty, not a regular
-// file or not a catalogue (a box names the last two); a wrong password ends the program.
+// Opens the catalogue for the rest of the program, in place of one opened before; -1, 0 when
+// missing, empty, not a regular file or not a catalogue (a box names the last two); a wrong
+// password ends the program.
 int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) {
   QdbState& S = qdb_state();
+  if (S.CATALOGUE_FILENO != 0) {
+    plat::close_file(S.CATALOGUE_FILENO);
+    S.CATALOGUE_FILENO = 0;
+  }
   int fn = plat::free_file();
   // Missing: nothing to open. A folder, a pipe or a link in its place is named in a box.
   if (!plat::name_taken(path)) return 0;
   if (!open_catalogue(fn, path, false, "QDB_OPEN_DATABASE")) return 0;
+  // On a file server, what this client kept of the file may be of before another desktop's
+  // registration: its length and blocks are read afresh.
+  if (on_server(path)) check_path(plat::refresh_file(fn), path, "QDB_OPEN_DATABASE");
   const int64_t length = plat::file_length(fn);
   if (length <= 0) {
     plat::close_file(fn);
