@@ -18,9 +18,11 @@
 # refuse, and one that keeps file pages across opens without it (VARNEL_SHARED_KEEP_CACHE),
 # which it lets through. One more client (VARNEL_SHARED_LOST, its process id in the file named by
 # VARNEL_SHARED_LOST_PID) is killed by the test in the middle of a piece of work, as a client
-# that dies. Needs root, /dev/fuse
-# and the Debian packages glusterfs-server and glusterfs-client; where it cannot start it says
-# why in one line and ends with 0 (skipped).
+# that dies. Two more serve the first starts: a third client as the README has it
+# (VARNEL_SHARED_CLIENT_C), for three desktops at once, and one that keeps a "not there" answer
+# for 30 seconds (negative-timeout, VARNEL_SHARED_NEGATIVE), which the start must see past.
+# Needs root, /dev/fuse and the Debian packages glusterfs-server and glusterfs-client; where it
+# cannot start it says why in one line and ends with 0 (skipped).
 #
 # Everything runs in a mount and network namespace of its own: the GlusterFS state and logs
 # (its working and run folders, /var/log/glusterfs, /run/gluster) lie in a fresh folder or on
@@ -75,7 +77,7 @@ case "$ADDR" in 127.*) ;; *) ip addr add "$ADDR/32" dev lo || skip "$ADDR cannot
 D="$(mktemp -d /tmp/varnel-gluster.XXXXXX)"
 VOL="varnel$$"
 LOGS="$D/logs"
-mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/wb" "$D/keep" "$D/lost" "$D/bound" "$LOGS"
+mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/c" "$D/neg" "$D/wb" "$D/keep" "$D/lost" "$D/bound" "$LOGS"
 covered=()  # folders under a memory file system of the namespace
 made=()     # of them, those made here (removed again)
 
@@ -83,10 +85,10 @@ teardown() {
   local code=$?
   # A mount whose client was killed answers no look at its mount point (mountpoint says it is
   # none): the mount table tells, and such a mount goes only lazily.
-  for m in "$D/bound" "$D/a" "$D/b" "$D/wb" "$D/keep" "$D/lost"; do
+  for m in "$D/bound" "$D/a" "$D/b" "$D/c" "$D/neg" "$D/wb" "$D/keep" "$D/lost"; do
     grep -q " $m " /proc/self/mounts && { umount "$m" 2>/dev/null || umount -l "$m"; }
   done
-  for p in "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
+  for p in "$D/a.pid" "$D/b.pid" "$D/c.pid" "$D/neg.pid" "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
     [ -s "$p" ] && kill "$(cat "$p")" 2>/dev/null
   done
   if [ -S "$D/glusterd.socket" ]; then
@@ -97,7 +99,8 @@ teardown() {
     [ -s "$p" ] && kill "$(cat "$p")" 2>/dev/null
   done
   sleep 1
-  for p in $(find "$D/run" -name '*.pid' 2>/dev/null) "$D/glusterd.pid" "$D/a.pid" "$D/b.pid" "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
+  for p in $(find "$D/run" -name '*.pid' 2>/dev/null) "$D/glusterd.pid" "$D/a.pid" "$D/b.pid" "$D/c.pid" "$D/neg.pid" \
+    "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
     [ -s "$p" ] && kill -9 "$(cat "$p")" 2>/dev/null
   done
   for f in "${covered[@]}"; do umount "$f" 2>/dev/null; done
@@ -148,14 +151,15 @@ gl volume create "$VOL" "$HOST:$D/brick" force || skip "the volume could not be 
 gl volume set "$VOL" group db-workload || skip "the volume's group db-workload could not be set"
 gl volume start "$VOL" || skip "the volume could not be started"
 # The clients' own options, as mount -t glusterfs -o OPTION passes them on.
-declare -A OPTIONS=([a]="" [b]="" [wb]="--kernel-writeback-cache=yes" [keep]="--fopen-keep-cache=yes" [lost]="")
-for c in a b wb keep lost; do
+declare -A OPTIONS=([a]="" [b]="" [c]="" [neg]="--negative-timeout=30" [wb]="--kernel-writeback-cache=yes"
+  [keep]="--fopen-keep-cache=yes" [lost]="")
+for c in a b c neg wb keep lost; do
   # shellcheck disable=SC2086 # an option or none
   glusterfs ${OPTIONS[$c]} --volfile-server="$HOST" --volfile-id="$VOL" -l "$LOGS/$c.log" -p "$D/$c.pid" "$D/$c" ||
     skip "client $c could not mount the volume"
 done
 is_mounted() { [ "$(stat -f -c %T "$1" 2>/dev/null)" = fuseblk ] && [ -d "$1/." ]; }
-for c in a b wb keep lost; do
+for c in a b c neg wb keep lost; do
   wait_for is_mounted "$D/$c" || skip "the volume did not appear at its mount points"
 done
 
@@ -166,6 +170,7 @@ echo "shared-folder test: volume $VOL on $HOST, clients at $D/a and $D/b, a fold
 export VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b" VARNEL_SHARED_BOUND="$D/bound"
 export VARNEL_SHARED_WRITEBACK="$D/wb" VARNEL_SHARED_KEEP_CACHE="$D/keep"
 export VARNEL_SHARED_LOST="$D/lost" VARNEL_SHARED_LOST_PID="$D/lost.pid"
+export VARNEL_SHARED_CLIENT_C="$D/c" VARNEL_SHARED_NEGATIVE="$D/neg"
 if [ ${#RUN[@]} -gt 0 ]; then
   "${RUN[@]//CLIENT_A/$D/a}"
   exit $?

@@ -48,6 +48,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/scripted.h"
+#include "tests/first_start_fixture.h"
 #include "tests/testsupport.h"
 #include "tests/work_fixture.h"
 #include "vmrdb/file_check.h"
@@ -661,6 +662,152 @@ TEST_F(SharedFolder, PiecesOfWorkOnOneRequestThroughTwoClientsAreAloneAndWhole) 
   (void)plat::read_whole_file(local + "/busy0", busy0);
   (void)plat::read_whole_file(local + "/busy1", busy1);
   std::printf("waits given up: %s and %s\n", busy0.c_str(), busy1.c_str());
+}
+
+// --- first starts on a new folder
+
+// The mount point the script names in `variable`; empty when it names none.
+std::string mount_of(const char* variable) {
+  const std::optional<std::string> m = testsupport::variable(variable);
+  return m ? *m : std::string();
+}
+
+// The working folder of an office of the test's own (its settings folder beside it), made
+// through client a; as seen through the client mounted at `mount`.
+std::string make_office(const std::string& name, const std::string& a, const std::string& office) {
+  testsupport::make_folders(a + "/" + name + "/" + office + "/work");
+  testsupport::make_folders(a + "/" + name + "/" + office + "/etc");
+  return "/" + name + "/" + office + "/work/";
+}
+
+// The database's files under the working folder `work`: its catalogue and the tables' files.
+std::vector<std::string> database_names() {
+  std::vector<std::string> names{"PX40.QDB"};
+  for (const app::TableDef* t : app::TABLES)
+    for (const char* ext : {".IDX", ".DAT"}) names.push_back(std::string(t->base) + ext);
+  return names;
+}
+
+// Each of them with the identity of the file under its name now, one line each (0 where none is
+// there): a file made anew under the name has another.
+std::string identities(const std::string& work) {
+  std::string out;
+  for (const std::string& n : database_names()) {
+    plat::FileStamp stamp;
+    const int fn = plat::free_file();
+    if (plat::open_binary(fn, work + "DataBase/" + n, plat::Share::Shared, false) == 0) {
+      (void)plat::file_stamp(fn, stamp);
+      plat::close_file(fn);
+    }
+    out += n + " " + std::to_string(stamp.ino) + "\n";
+  }
+  return out;
+}
+
+// A desktop whose client of the file server keeps a "not there" for a while (negative-timeout)
+// looks at a new folder and waits for the start's hold while a desktop on another client makes
+// the database. Under the hold it sees what the other made, past what its client kept, and
+// opens it: no file the other made is made anew, and both desktops work on one database.
+TEST_F(SharedFolder, ADesktopWhoseClientKeepsNotThereOpensTheDatabaseAnotherMadeWhileItWaited) {
+  const std::string neg = mount_of("VARNEL_SHARED_NEGATIVE");
+  ASSERT_FALSE(neg.empty()) << "the script names the client that keeps \"not there\"";
+  using namespace first_start_fixture;
+  const std::string work = make_office(name, on.a, "office");
+  const Sync sync{testsupport::new_folder("sync")};
+  const auto ends = run({
+      // Through client a: held once it has the start's hold and begins the catalogue, until the
+      // other waits for the hold; the files as it made them noted when the catalogue is in place.
+      [&] {
+        return first_start_fixture::desktop(on.a + work, sync, "first", "01", [&] {
+          plat::set_trace_seam([&](const plat::FileEvent& e) {
+            const auto ends_with = [](const std::string& p, const char* tail) {
+              const std::string t(tail);
+              return p.size() >= t.size() && p.compare(p.size() - t.size(), t.size(), t) == 0;
+            };
+            if (ends_with(e.path, "DataBase/PX40.QDB.NEW") && !sync.heard("first.held")) {
+              sync.say("first.held");
+              (void)sync.wait_any({"second.waiting", "second.ended"});
+            }
+            if (e.kind == plat::FileEvent::Kind::Rename && ends_with(e.to, "DataBase/PX40.QDB"))
+              (void)plat::write_whole_file(sync.folder + "/made", identities(on.a + work));
+          });
+        });
+      },
+      // Through the client that keeps "not there": it starts on the folder the other is making.
+      [&] {
+        return first_start_fixture::desktop(neg + work, sync, "second", "02", [&] {
+          (void)sync.wait_any({"first.held"});
+          app::testing::set_start_hold_hook([&](int look) {
+            if (look == 1) sync.say("second.waiting");
+          });
+        });
+      },
+  });
+  EXPECT_TRUE(ends[0].exited && ends[0].code == 0) << ends[0].code << ", " << first_start_fixture::boxes_of(sync, "first");
+  EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << first_start_fixture::boxes_of(sync, "second");
+  EXPECT_TRUE(sync.heard("second.waiting")) << "the second desktop did not wait for the first";
+  EXPECT_EQ(identities(on.a + work), read_report(sync.folder + "/made")) << "files made anew";
+  Program after;
+  after.continue_in(on.a + work);
+  expect_one_whole_database(after, {"01", "02"});
+}
+
+// A desktop whose client looked at the DataBase folder before another desktop made the
+// database there, and keeps the "not there" answers, starts a few seconds later: it opens what
+// the other made and works on it, told nothing.
+TEST_F(SharedFolder, ADesktopWhoseClientKeptNotThereOpensTheDatabaseAnotherMadeJustBefore) {
+  const std::string neg = mount_of("VARNEL_SHARED_NEGATIVE");
+  ASSERT_FALSE(neg.empty()) << "the script names the client that keeps \"not there\"";
+  using namespace first_start_fixture;
+  const std::string work = make_office(name, on.a, "office");
+  testsupport::make_folders(on.a + work + "DataBase");
+  for (const std::string& n : database_names()) EXPECT_FALSE(plat::file_exists(neg + work + "DataBase/" + n)) << n;
+  const Sync sync{testsupport::new_folder("sync")};
+  const auto first = run({[&] { return first_start_fixture::desktop(on.a + work, sync, "first", "01", [] {}); }});
+  ASSERT_TRUE(first[0].exited && first[0].code == 0) << first[0].code << ", " << first_start_fixture::boxes_of(sync, "first");
+  const auto second = run({[&] { return first_start_fixture::desktop(neg + work, sync, "second", "02", [] {}); }});
+  EXPECT_TRUE(second[0].exited && second[0].code == 0) << second[0].code << ", " << first_start_fixture::boxes_of(sync, "second");
+  Program after;
+  after.continue_in(on.a + work);
+  expect_one_whole_database(after, {"01", "02"});
+}
+
+// Three desktops start at the same moment on a new folder, each through a client of its own
+// mounted as the README has it: one makes the database, the others wait for it and open what it
+// made; none is told of damage (a client keeps the lengths it saw of a file for a moment after
+// another client wrote it), and all three work on one database. Many trials, as the moment
+// each desktop comes to each step differs.
+TEST_F(SharedFolder, ThreeFirstStartsAtOnceMakeOneWholeDatabaseAndAllThreeWork) {
+  const std::string c = mount_of("VARNEL_SHARED_CLIENT_C");
+  ASSERT_FALSE(c.empty()) << "the script names a third client";
+  using namespace first_start_fixture;
+  const std::string mounts[] = {on.a, on.b, c};
+  const std::string who[] = {"first", "second", "third"};
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const std::string work = make_office(name, on.a, "office" + std::to_string(trial));
+    const Sync sync{testsupport::new_folder("sync")};
+    std::vector<std::function<int()>> desktops;
+    for (int k = 0; k < 3; ++k)
+      desktops.push_back([&, k] {
+        return first_start_fixture::desktop(mounts[k] + work, sync, who[k], "0" + std::to_string(k + 1), [&] {
+          // All three set off together (looked at without a sleep between: a sleep of the usual
+          // 10 ms would stagger them more than a step of a first start lasts).
+          sync.say(who[k] + ".ready");
+          const auto given_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+          while (!(sync.heard("first.ready") && sync.heard("second.ready") && sync.heard("third.ready")) &&
+                 std::chrono::steady_clock::now() < given_up)
+            std::this_thread::yield();
+        });
+      });
+    const auto ends = run(desktops);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_TRUE(ends[k].exited && ends[k].code == 0) << who[k] << ": " << ends[k].code << ", " << first_start_fixture::boxes_of(sync, who[k]);
+    Program after;
+    after.continue_in(on.a + work);
+    expect_one_whole_database(after, {"01", "02", "03"});
+    if (HasFailure()) break;
+  }
 }
 
 // --- a client that dies

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
+#include "tests/first_start_fixture.h"
 #include "tests/scenario.h"
 #include "tests/testsupport.h"
 #include "vmrcal/vmrcal.h"
@@ -169,6 +170,43 @@ TEST(Startup, AFileTheStartCannotLookAtIsNamedWithTheError) {
                               "フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。"));
     EXPECT_EQ(run.database_files(), before);
   }
+}
+
+// Two desktops on a new folder: while one makes the database (held at its first write, under
+// the start's hold), the other waits for that hold and then opens what the first made, and both
+// work on one whole database. (Every moment, kills and many pairs: tests/first_start_test.cpp.)
+TEST(Startup, ADesktopStartingWhileAnotherMakesTheDatabaseWaitsForItAndOpensWhatItMade) {
+  using namespace first_start_fixture;
+  Program run;
+  run.env.set_real_time_sleeps(true);
+  const Sync sync{testsupport::new_folder("sync")};
+  const auto ends = testsupport::run_in_children({
+      [&] {
+        plat::set_fault_seam([&](int, int64_t) {
+          if (!sync.heard("first.held")) {
+            sync.say("first.held");
+            (void)sync.wait_any({"second.waiting", "second.ended"});
+          }
+          return plat::FileFault{};
+        });
+        app::CREATEDATABASE();
+        return 0;
+      },
+      [&] {
+        const int code = desktop(run.folder, sync, "second", "02", [&] {
+          app::testing::set_start_hold_hook([&](int look) {
+            if (look == 1) sync.say("second.waiting");
+          });
+          (void)sync.wait_any({"first.held"});
+        });
+        sync.say("second.ended");
+        return code;
+      },
+  });
+  EXPECT_TRUE(ends[0].exited && ends[0].code == 0);
+  EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
+  EXPECT_TRUE(sync.heard("second.waiting")) << "the second desktop did not wait for the start's hold";
+  expect_one_whole_database(run, {"02"});
 }
 
 // A file under the database folder's name: words that name it and say what to do, code 1, and
