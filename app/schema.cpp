@@ -409,6 +409,38 @@ struct StartHold {
   }
 };
 
+// How long the start makes again what several desktops making it at once may leave unmade (in
+// ticks of 10 ms): make_database_folder, take_start_hold.
+constexpr int64_t MAKE_AGAIN_TICKS = 500;
+
+// Makes the DataBase folder where it is not there. Made first and looked at after: another
+// desktop's first start may make it at the same moment, between any look and the making. And
+// made again until a look finds it, for a while: a file server may answer each of several
+// desktops that make the folder at once that it is there already, and then have none (measured
+// on GlusterFS, three desktops at once: every one told EEXIST, the folder seen for a moment by
+// one of them and then gone).
+void make_database_folder() {
+  const int64_t asked = plat::env().ticks();
+  for (;;) {
+    if (plat::dir_exists(DATABASE_FOLDER)) return;
+    const int rc = plat::make_dir(DATABASE_FOLDER);
+    if (rc == 0 || plat::dir_exists(DATABASE_FOLDER)) return;
+    const bool again = rc == plat::ERR_FILE_ACCESS && plat::env().ticks() - asked < MAKE_AGAIN_TICKS;
+    // A file (or anything else) under the folder's name is not made into a folder: words, not
+    // the internal error of the failed making. A regular file is told at once; anything else
+    // once it stays, since such a making may show the folder under its name for a moment, gone
+    // at the next look.
+    if (plat::file_exists(DATABASE_FOLDER) || (!again && plat::name_taken(DATABASE_FOLDER))) {
+      const FrameTexts& x = texts();
+      plat::msgbox(x.DATABASE_NOT_FOLDER + plat::working_folder() + "DataBase\r" + x.DATABASE_NOT_FOLDER_HELP,
+                   plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
+      plat::end_program(1);
+    }
+    if (!again) plat::raise_error(rc, "CREATEDATABASE");
+    plat::env().sleep10(1);
+  }
+}
+
 // Takes the start's hold into `hold`, waiting while another desktop has it. To make something
 // (`make`), the work file is made when missing, and a hold that cannot be taken ends the start
 // after a box; to look again before a stop, a missing work file says that nobody has made
@@ -419,8 +451,19 @@ void take_start_hold(StartHold& hold, bool make) {
   // Not to make anything, a work file that is not there (or cannot be opened) holds nothing. It is
   // looked at as the file server has it first: another desktop may have made it a moment ago.
   if (look_at(WORK_FILE_PATH, plat::Links::Refuse).kind == plat::NameLook::Kind::Missing && !make) return;
+  // Made again, for a while, where a file server answers the making so as several desktops
+  // making the file at once leave it: the folder gone again (make_database_folder), or the file
+  // told as made already by another desktop while it is not yet there to open (measured on
+  // GlusterFS: a creating open answered EEXIST).
   int error = 0;
-  const int fn = open_work_file(make, error);
+  int fn = open_work_file(make, error);
+  for (const int64_t asked = plat::env().ticks();
+       make && fn == 0 && plat::env().ticks() - asked < MAKE_AGAIN_TICKS &&
+       (error == plat::ERR_FILE_NOT_FOUND || error == plat::ERR_PATH_NOT_FOUND || error == plat::ERR_FILE_EXISTS);) {
+    plat::env().sleep10(1);
+    make_database_folder();
+    fn = open_work_file(make, error);
+  }
   if (fn == 0) {
     if (make)
       stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)},
@@ -575,20 +618,7 @@ void check_settings_file() {
 }
 
 void CREATEDATABASE() {
-  // Made first and looked at after: another desktop's first start may make it at the same moment,
-  // between any look and the making.
-  if (!plat::dir_exists(DATABASE_FOLDER)) {
-    const int rc = plat::make_dir(DATABASE_FOLDER);
-    if (rc != 0 && !plat::dir_exists(DATABASE_FOLDER)) {
-      // A file (or anything else) under the folder's name is not made into a folder: words, not
-      // the internal error of the failed making.
-      if (!plat::name_taken(DATABASE_FOLDER)) plat::raise_error(rc, "CREATEDATABASE");
-      const FrameTexts& x = texts();
-      plat::msgbox(x.DATABASE_NOT_FOLDER + plat::working_folder() + "DataBase\r" + x.DATABASE_NOT_FOLDER_HELP,
-                   plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
-      plat::end_program(1);
-    }
-  }
+  make_database_folder();
   bool catalogue_open = false;
   Look look = look_at_folder(catalogue_open);
   if (look.verdict == Look::Verdict::Whole) return;
