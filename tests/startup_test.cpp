@@ -209,6 +209,45 @@ TEST(Startup, ADesktopStartingWhileAnotherMakesTheDatabaseWaitsForItAndOpensWhat
   expect_one_whole_database(run, {"02"});
 }
 
+// A file server may answer desktops that make the DataBase folder and the work file at the same
+// moment as if another had made them, with nothing made: the making of the folder told EEXIST
+// (none there), the creating open of the work file told EEXIST or ENOENT (the folder gone again).
+// The start makes them again and runs, told nothing, on one whole database.
+TEST(Startup, AFolderOrWorkFileAFileServerLeftUnmadeIsMadeAgain) {
+  using namespace first_start_fixture;
+  const struct {
+    const char* what;
+    plat::SystemCall::Kind kind;
+    const char* tail;
+    int error;
+    int times;
+  } cases[] = {
+      {"the folder's making told EEXIST", plat::SystemCall::Kind::Name, "/DataBase", EEXIST, 3},
+      {"the work file's open told EEXIST", plat::SystemCall::Kind::Open, "DataBase/PX40.WRK", EEXIST, 2},
+      {"the work file's open told ENOENT", plat::SystemCall::Kind::Open, "DataBase/PX40.WRK", ENOENT, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program run;
+    run.env.set_real_time_sleeps(true);  // the script's end falls due once the program waits for input
+    run.end();
+    int left = c.times;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      const std::string tail(c.tail);
+      const bool at = call.kind == c.kind && call.path.size() >= tail.size() &&
+                      call.path.substr(call.path.size() - tail.size()) == tail;
+      return at && left > 0 && left-- > 0 ? plat::SystemFault{c.error, false} : plat::SystemFault{};
+    });
+    const int code = run.start();
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(code, 0);
+    Program after;
+    after.continue_in(run.folder);
+    expect_one_whole_database(after, {});
+  }
+}
+
 // A file under the database folder's name: words that name it and say what to do, code 1, and
 // the file as it was.
 TEST(Startup, AFileWhereTheDatabaseFolderShouldBeIsToldInWords) {
