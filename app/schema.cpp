@@ -448,18 +448,22 @@ void make_database_folder() {
 // whole wait, the start ends after a box that says another desktop is making the database.
 void take_start_hold(StartHold& hold, bool make) {
   const FrameTexts& x = texts();
-  // Not to make anything, a work file that is not there (or cannot be opened) holds nothing. It is
-  // looked at as the file server has it first: another desktop may have made it a moment ago.
-  if (look_at(WORK_FILE_PATH, plat::Links::Refuse).kind == plat::NameLook::Kind::Missing && !make) return;
-  // Made again, for a while, where a file server answers the making so as several desktops
-  // making the file at once leave it: the folder gone again (make_database_folder), or the file
-  // told as made already by another desktop while it is not yet there to open (measured on
-  // GlusterFS: a creating open answered EEXIST).
+  // The work file is looked at as the file server has it first: another desktop may have made it
+  // a moment ago. Not to make anything, a work file that is not there (or cannot be opened) holds
+  // nothing.
+  const bool there = look_at(WORK_FILE_PATH, plat::Links::Refuse).kind != plat::NameLook::Kind::Missing;
+  if (!make && !there) return;
+  // Made again, for a while, where a file server answers the making as several desktops making
+  // the file at once may leave it: the folder gone again (make_database_folder), or the file told
+  // as made already by another desktop while it cannot be opened yet (measured on GlusterFS: a
+  // creating open answered EEXIST).
+  const auto unmade = [](int e) {
+    return e == plat::ERR_FILE_NOT_FOUND || e == plat::ERR_PATH_NOT_FOUND || e == plat::ERR_FILE_EXISTS;
+  };
+  const int64_t asked = plat::env().ticks();
   int error = 0;
   int fn = open_work_file(make, error);
-  for (const int64_t asked = plat::env().ticks();
-       make && fn == 0 && plat::env().ticks() - asked < MAKE_AGAIN_TICKS &&
-       (error == plat::ERR_FILE_NOT_FOUND || error == plat::ERR_PATH_NOT_FOUND || error == plat::ERR_FILE_EXISTS);) {
+  while (make && fn == 0 && unmade(error) && plat::env().ticks() - asked < MAKE_AGAIN_TICKS) {
     plat::env().sleep10(1);
     make_database_folder();
     fn = open_work_file(make, error);

@@ -59,78 +59,75 @@ TEST(FirstStart, TwoAtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
   }
 }
 
-// What a start makes: the database on a new folder (a first start), or a table the catalogue
-// does not list, its entry zeroed and its files gone (a later start's making).
-struct Making {
-  const char* what;
-  std::function<void(Program& run)> before;
-};
-const Making MAKINGS[] = {
-    {"a first start", [](Program&) {}},
-    {"a later start that makes the employee master again",
-     [](Program& run) {
-       app::CREATEDATABASE();
-       const std::string db = run.folder + "DataBase/";
-       scenario::zero_catalogue_entry(db, app::SYAINMASTER);
-       for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
-     }},
-};
-
-// A start that makes something (CREATEDATABASE alone) held at each of its file operations in
-// turn (writes, truncations, flushes, closes, renames) while a second desktop starts: the second
-// waits for it and never runs beside a table that is not whole (it reads every table), and the
-// first goes on, or is killed there and the second finishes what it began.
-TEST(FirstStart, ASecondDesktopWaitsForAMakingHeldAtAnyStepOrFinishesItWhenItIsKilled) {
+// A start that makes something (CREATEDATABASE alone, after `before` set the folder up) held at
+// each of its file operations in turn (writes, truncations, flushes, closes, renames) while a
+// second desktop starts: the second waits for it and never runs beside a table that is not whole
+// (it reads every table), and the first goes on, or is killed there and the second finishes what
+// it began.
+void a_second_desktop_waits_for_the_making_or_finishes_it(const std::function<void(Program& run)>& before) {
   // The flush to the disk only costs time here.
   plat::set_durable_flush_seam([](int) { return false; });
-  for (const Making& making : MAKINGS) {
-    for (const bool killed : {false, true}) {
-      for (int64_t at = 1;; ++at) {
-        SCOPED_TRACE(std::string(making.what) + (killed ? ", killed" : ", held") + " at file operation " +
-                     std::to_string(at));
-        Program run;
-        run.env.set_real_time_sleeps(true);
-        making.before(run);
-        const Sync sync{testsupport::new_folder("sync")};
-        const auto ends = testsupport::run_in_children({
-            [&] {
-              int64_t seen = 0;
-              bool held = false;
-              plat::set_fault_seam([&](int, int64_t) {
-                if (++seen != at) return plat::FileFault{};
-                held = true;
-                sync.say("first.held");
-                (void)sync.wait_any({"second.waiting", "second.ended"});
-                if (killed) testsupport::kill_this_process();
-                return plat::FileFault{};
+  for (const bool killed : {false, true}) {
+    for (int64_t at = 1;; ++at) {
+      SCOPED_TRACE(std::string(killed ? "killed" : "held") + " at file operation " + std::to_string(at));
+      Program run;
+      run.env.set_real_time_sleeps(true);
+      before(run);
+      const Sync sync{testsupport::new_folder("sync")};
+      const auto ends = testsupport::run_in_children({
+          [&] {
+            int64_t seen = 0;
+            bool held = false;
+            plat::set_fault_seam([&](int, int64_t) {
+              if (++seen != at) return plat::FileFault{};
+              held = true;
+              sync.say("first.held");
+              (void)sync.wait_any({"second.waiting", "second.ended"});
+              if (killed) testsupport::kill_this_process();
+              return plat::FileFault{};
+            });
+            app::CREATEDATABASE();
+            sync.say("first.ended");
+            return held ? 0 : 1;
+          },
+          [&] {
+            const int code = desktop(run.folder, sync, "second", "02", [&] {
+              app::testing::set_start_hold_hook([&](int look) {
+                if (look == 1) sync.say("second.waiting");
               });
-              app::CREATEDATABASE();
-              sync.say("first.ended");
-              return held ? 0 : 1;
-            },
-            [&] {
-              const int code = desktop(run.folder, sync, "second", "02", [&] {
-                app::testing::set_start_hold_hook([&](int look) {
-                  if (look == 1) sync.say("second.waiting");
-                });
-                (void)sync.wait_any({"first.held", "first.ended"});
-              });
-              sync.say("second.ended");
-              return code;
-            },
-        });
-        const bool passed_every_operation = ends[0].exited && ends[0].code == 1;
-        if (killed && !passed_every_operation)
-          EXPECT_TRUE(!ends[0].exited && ends[0].signal == testsupport::kill_signal());
-        else
-          EXPECT_TRUE(ends[0].exited) << "signal " << ends[0].signal;
-        EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
-        expect_one_whole_database(run, {"02"});
-        if (passed_every_operation || HasFailure()) break;
-      }
+              (void)sync.wait_any({"first.held", "first.ended"});
+            });
+            sync.say("second.ended");
+            return code;
+          },
+      });
+      const bool passed_every_operation = ends[0].exited && ends[0].code == 1;
+      if (killed && !passed_every_operation)
+        EXPECT_TRUE(!ends[0].exited && ends[0].signal == testsupport::kill_signal());
+      else
+        EXPECT_TRUE(ends[0].exited) << "signal " << ends[0].signal;
+      EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
+      expect_one_whole_database(run, {"02"});
+      if (passed_every_operation || ::testing::Test::HasFailure()) break;
     }
   }
   plat::set_durable_flush_seam(nullptr);
+}
+
+// The first start on a new folder.
+TEST(FirstStart, ASecondDesktopWaitsForAFirstStartHeldAtAnyStepOrFinishesItWhenItIsKilled) {
+  a_second_desktop_waits_for_the_making_or_finishes_it([](Program&) {});
+}
+
+// A later start that makes the employee master again, which the catalogue does not list (its
+// entry zeroed) and whose files are gone.
+TEST(FirstStart, ASecondDesktopWaitsForALaterStartMakingATableOrFinishesItWhenItIsKilled) {
+  a_second_desktop_waits_for_the_making_or_finishes_it([](Program& run) {
+    app::CREATEDATABASE();
+    const std::string db = run.folder + "DataBase/";
+    scenario::zero_catalogue_entry(db, app::SYAINMASTER);
+    for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
+  });
 }
 
 // Every file of the DataBase folder under `folder` with its bytes.
