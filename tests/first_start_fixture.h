@@ -116,4 +116,17 @@ inline void expect_one_whole_database(Program& run, std::vector<std::string> cod
   }
 }
 
+// The desktop `who` ended as desktop() ends when it worked (its boxes in the message otherwise).
+inline void expect_worked(const testsupport::ChildEnd& end, const Sync& sync, const std::string& who) {
+  EXPECT_TRUE(end.exited && end.code == 0) << who << ": " << (end.exited ? end.code : -end.signal) << ", "
+                                           << boxes_of(sync, who);
+}
+
+// expect_one_whole_database for the next start in the working folder `folder`.
+inline void expect_one_whole_database_in(const std::string& folder, std::vector<std::string> codes) {
+  Program after;
+  after.continue_in(folder);
+  expect_one_whole_database(after, std::move(codes));
+}
+
 }  // namespace first_start_fixture

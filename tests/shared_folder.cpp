@@ -743,13 +743,11 @@ TEST_F(SharedFolder, ADesktopWhoseClientKeepsNotThereOpensTheDatabaseAnotherMade
         });
       },
   });
-  EXPECT_TRUE(ends[0].exited && ends[0].code == 0) << ends[0].code << ", " << first_start_fixture::boxes_of(sync, "first");
-  EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << first_start_fixture::boxes_of(sync, "second");
+  expect_worked(ends[0], sync, "first");
+  expect_worked(ends[1], sync, "second");
   EXPECT_TRUE(sync.heard("second.waiting")) << "the second desktop did not wait for the first";
   EXPECT_EQ(identities(on.a + work), read_report(sync.folder + "/made")) << "files made anew";
-  Program after;
-  after.continue_in(on.a + work);
-  expect_one_whole_database(after, {"01", "02"});
+  expect_one_whole_database_in(on.a + work, {"01", "02"});
 }
 
 // A desktop whose client looked at the DataBase folder before another desktop made the
@@ -764,12 +762,10 @@ TEST_F(SharedFolder, ADesktopWhoseClientKeptNotThereOpensTheDatabaseAnotherMadeJ
   for (const std::string& n : database_names()) EXPECT_FALSE(plat::file_exists(neg + work + "DataBase/" + n)) << n;
   const Sync sync{testsupport::new_folder("sync")};
   const auto first = run({[&] { return first_start_fixture::desktop(on.a + work, sync, "first", "01", [] {}); }});
-  ASSERT_TRUE(first[0].exited && first[0].code == 0) << first[0].code << ", " << first_start_fixture::boxes_of(sync, "first");
+  expect_worked(first[0], sync, "first");
   const auto second = run({[&] { return first_start_fixture::desktop(neg + work, sync, "second", "02", [] {}); }});
-  EXPECT_TRUE(second[0].exited && second[0].code == 0) << second[0].code << ", " << first_start_fixture::boxes_of(sync, "second");
-  Program after;
-  after.continue_in(on.a + work);
-  expect_one_whole_database(after, {"01", "02"});
+  expect_worked(second[0], sync, "second");
+  expect_one_whole_database_in(on.a + work, {"01", "02"});
 }
 
 // Three desktops start at the same moment on a new folder, each through a client of its own
@@ -801,11 +797,8 @@ TEST_F(SharedFolder, ThreeFirstStartsAtOnceMakeOneWholeDatabaseAndAllThreeWork) 
         });
       });
     const auto ends = run(desktops);
-    for (int k = 0; k < 3; ++k)
-      EXPECT_TRUE(ends[k].exited && ends[k].code == 0) << who[k] << ": " << ends[k].code << ", " << first_start_fixture::boxes_of(sync, who[k]);
-    Program after;
-    after.continue_in(on.a + work);
-    expect_one_whole_database(after, {"01", "02", "03"});
+    for (int k = 0; k < 3; ++k) expect_worked(ends[k], sync, who[k]);
+    expect_one_whole_database_in(on.a + work, {"01", "02", "03"});
     if (HasFailure()) break;
   }
 }

@@ -204,7 +204,7 @@ TEST(Startup, ADesktopStartingWhileAnotherMakesTheDatabaseWaitsForItAndOpensWhat
       },
   });
   EXPECT_TRUE(ends[0].exited && ends[0].code == 0);
-  EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
+  expect_worked(ends[1], sync, "second");
   EXPECT_TRUE(sync.heard("second.waiting")) << "the second desktop did not wait for the start's hold";
   expect_one_whole_database(run, {"02"});
 }
@@ -242,9 +242,7 @@ TEST(Startup, AFolderOrWorkFileAFileServerLeftUnmadeIsMadeAgain) {
     plat::set_system_fault_seam(nullptr);
     EXPECT_EQ(left, 0);
     EXPECT_EQ(code, 0);
-    Program after;
-    after.continue_in(run.folder);
-    expect_one_whole_database(after, {});
+    expect_one_whole_database_in(run.folder, {});
   }
 }
 
