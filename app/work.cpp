@@ -209,9 +209,10 @@ bool about_its_request(const Slot& slot) {
 }
 
 // Clears slot s: zero bytes over the whole of it, so that the records it listed do not stay in
-// the shared folder. No flush (work.h says why none is needed).
-bool clear_slot(int fn, int s) {
-  return plat::put_bytes(fn, s * SLOT_BYTES, std::string(SLOT_BYTES, '\0')) == 0;
+// the shared folder. No flush (work.h says why none is needed). The file layer's error, 0 when
+// cleared.
+int clear_slot(int fn, int s) {
+  return plat::put_bytes(fn, s * SLOT_BYTES, std::string(SLOT_BYTES, '\0'));
 }
 
 // --- putting back
@@ -356,8 +357,12 @@ SlotsAbout finish_slots_about(int fn, const std::string& number, int& error) {
     }
     about.emplace_back(s, std::move(*slot));
   }
-  for (const auto& [s, slot] : about)
-    if (!finish_left_work(slot.changes) || !clear_slot(fn, s)) return SlotsAbout::NotNow;
+  for (const auto& [s, slot] : about) {
+    if (!finish_left_work(slot.changes)) return SlotsAbout::NotNow;
+    // Its error tells a folder lost at the clearing, the last write of the finishing, from a
+    // disk that refused it.
+    if ((error = clear_slot(fn, s)) != 0) return SlotsAbout::NotNow;
+  }
   return SlotsAbout::Finished;
 }
 
@@ -481,7 +486,7 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
   if (r.error == 0) r.error = plat::flush_file(fn, true);
   if (r.error != 0) {
     // Nothing reached the tables; the slot may hold the record or a part of it.
-    if (!clear_slot(fn, s)) leave_slot(fn);
+    if (clear_slot(fn, s) != 0) leave_slot(fn);
     return r;
   }
   for (size_t i = 0; i < changes.size(); ++i) {
@@ -509,11 +514,11 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     r.end = WorkResult::End::TakenBack;
     // A slot that cannot be cleared (the disk still full or failing) lists records that are all
     // as they were before the work: its next holder finds them so, writes nothing and clears it.
-    if (!clear_slot(fn, s)) leave_slot(fn);
+    if (clear_slot(fn, s) != 0) leave_slot(fn);
     return r;
   }
   hook(testing::WorkStep::Write, static_cast<int>(changes.size() + 1));
-  if (!clear_slot(fn, s)) leave_slot(fn);  // done all the same: the slot lists what the tables hold
+  if (clear_slot(fn, s) != 0) leave_slot(fn);  // done all the same: the slot lists what the tables hold
   r.end = WorkResult::End::Done;
   return r;
 }
