@@ -39,7 +39,10 @@
 namespace app {
 
 // For its life, a folder that cannot be reached is kept from the database's boxes for its
-// maker; what was met is reset when it is made.
+// maker; what was met is reset when it is made. One made while another lives is part of that
+// one: what the outer met so far stays, the inner's loss is the outer's too, and the keeping
+// goes on until the outer ends (a read or a draw inside a piece of work tells nothing the piece
+// would not).
 class FolderLostKept {
  public:
   FolderLostKept();

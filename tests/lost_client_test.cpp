@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/dbio.h"
+#include "app/lostfolder.h"
 #include "app/register.h"
+#include "app/texts.h"
 #include "app/work.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -169,6 +172,47 @@ TEST_F(LostClient, ANumbersDrawTellsTheLostFolderAndTheProgramGoesOn) {
         // Where the client died once the number was written, the draw is done.
         if (!drawn) EXPECT_EQ(boxes, std::vector<std::string>{NOTHING_SAVED});
       });
+}
+
+// A keeping of the loss made inside another (a read or a draw inside a piece of work) is part of
+// the outer one: what the outer met before it stays, what it meets the outer meets, and the
+// database's boxes stay kept until the outer ends.
+TEST_F(LostClient, AKeepingInsideAnotherKeepsTheOutersLoss) {
+  struct Case {
+    const char* name;
+    bool before_inner;  // the client dies at the outer's read before the inner keeping (which
+                        // reads nothing), else at the inner's read
+  };
+  const Case cases[] = {{"met before the inner keeping", true}, {"met in the inner keeping", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = seeded_folder();
+    Program run;
+    run.continue_in(folder);
+    run.without_login();
+    run.then([&] {
+         bool dying = false;
+         const testsupport::LostClient client(in_database, [&](const plat::SystemCall&) { return dying; });
+         const auto read = [] { return app::read_records(app::SYAINMASTER, 1, {}).outcome; };
+         {
+           const app::FolderLostKept outer;
+           dying = c.before_inner;
+           if (c.before_inner) EXPECT_EQ(read(), app::ReadOutcome::Failed);
+           {
+             const app::FolderLostKept inner;
+             if (!c.before_inner) {
+               dying = true;
+               EXPECT_EQ(read(), app::ReadOutcome::Failed);
+             }
+           }
+           EXPECT_TRUE(app::tell_read_lost(app::texts().VARNEL));
+           EXPECT_EQ(read(), app::ReadOutcome::Failed);  // kept still: no box of the database
+         }
+         EXPECT_EQ(told(run), std::vector<std::string>{NOT_READ});
+       })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
 }
 
 }  // namespace
