@@ -156,8 +156,8 @@ std::string_view Selection::record(int64_t n) {
   return std::string_view(block_).substr(static_cast<size_t>(n - first_) * reclen_, reclen_);
 }
 
-bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, bool* applying) {
-  if (applying != nullptr) *applying = false;
+bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, bool* wrote) {
+  if (wrote != nullptr) *wrote = false;
   int error = 0;
   {
     const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN(t.name));
@@ -181,12 +181,13 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
     return false;
   }
   bool applied = false;
-  if (applying != nullptr) *applying = true;
   switch (op) {
     case WriteOp::Insert: applied = vmrdb::QDB_INSERT_RECORDS(t.name) == -1; break;
     case WriteOp::Update: applied = vmrdb::QDB_UPDATE_RECORDS(t.name) == -1; break;
     case WriteOp::Delete: applied = vmrdb::QDB_DELETE_RECORDS(t.name) == -1; break;
   }
+  // The library's answer for this batch, read before anything else can ask it for another.
+  if (wrote != nullptr) *wrote = vmrdb::QDB_LAST_BATCH_WROTE();
   // The library empties the file after a batch it applied; a batch it did not apply would stay
   // in it in plain, so the file goes.
   if (!applied) (void)plat::delete_file(transaction_file(t));  // missing already: as good

@@ -102,9 +102,11 @@ enum class WriteOp { Insert, Update, Delete };
 // the same key-1 values; delete removes them. true when the library applied the whole batch;
 // false when the transaction file could not be made, or written and closed whole (a box names
 // it; no table is touched), the table could not be opened, or (update, delete) a key-1 value
-// is not stored. `applying`, when given, tells whether the library was asked to apply the batch
-// (false: the table was not touched).
+// is not stored. `wrote`, when given, tells whether this batch issued a write to the table
+// (QDB_LAST_BATCH_WROTE, taken as the library answers): false when the library was never asked
+// to apply it or stopped before its first write, so that the table was not touched; true once a
+// write was issued, whether or not it reached the file.
 [[nodiscard]] bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records,
-                                 bool* applying = nullptr);
+                                 bool* wrote = nullptr);
 
 }  // namespace app

@@ -19,7 +19,7 @@
 //     the work leaves it, else puts it back.
 // A write had begun when the library had begun writing its table (QDB_FOLDER_LOST: Written), or
 // when it was asked to apply a batch that issued a write to its table before it failed
-// (WorkResult::began, from QDB_LAST_BATCH_WROTE): a call that failed after a record's write was
+// (WorkResult::began, from write_records' `wrote`): a call that failed after a record's write was
 // issued may have saved it (a client that died with the call in flight: platform/files.cpp,
 // above errno_to_error). Once met, the folder stays lost: every call after the one in flight fails, so
 // the taking back fails too.

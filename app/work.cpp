@@ -15,7 +15,6 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "vmrdb/qdb.h"
 
 namespace app {
 
@@ -492,17 +491,17 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
   for (size_t i = 0; i < changes.size(); ++i) {
     hook(testing::WorkStep::Write, static_cast<int>(i + 1));
     const RecordChange& c = changes[i];
-    bool applying = false;
-    const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &applying)
-                         : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &applying)
-                                           : write_records(*c.table, WriteOp::Update, {c.after}, &applying);
+    bool wrote = false;
+    const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &wrote)
+                         : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &wrote)
+                                           : write_records(*c.table, WriteOp::Update, {c.after}, &wrote);
     if (written) continue;
     r.failed = i;
     // A batch the library was never asked to apply left its table as it was, and so did one
     // that stopped before its first write (its table could not be opened, damage met, a lookup
-    // that failed, a folder lost before it wrote): the library tells that apart. One that had
+    // that failed, a folder lost before it wrote): write_records tells that apart. One that had
     // issued a write may have left its record either way, and is taken back with the others.
-    r.began = applying && vmrdb::QDB_LAST_BATCH_WROTE();
+    r.began = wrote;
     const std::optional<Stored> now = stored_now(c);
     r.moved_on = now && now->bytes != c.before && now->bytes != c.after;
     const std::span<const RecordChange> begun = changes.first(r.began ? i + 1 : i);
