@@ -12,7 +12,10 @@
 //
 // A transaction file holds its records in plain: a read empties it once the records were taken;
 // a write whose file could not be written whole, or whose batch the library did not apply,
-// deletes it (the library empties it after a batch it applied).
+// deletes it (the library empties it after a batch it applied). A transaction file that cannot
+// be written whole or read back (a full or failing disk under the private temporary folder) is
+// told by the helper in a box that names it and the error, the table being as it was; these
+// boxes count with the library's own (app/unreadable.h), so no caller tells the failure again.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +49,8 @@ struct ReadResult {
 // register's selection is being read its file number stands in SHINSEITRN_FILENO. `places`,
 // when given, gets by record where its stored bytes lie in the table's data file, as this read's
 // own selection found them (QDB_LAST_SELECT_PLACE), and is empty unless records were read.
+// Failed when the library did not select (it names most failures itself), or when the
+// selection's transaction file could not be read back: a box names that file and its error.
 [[nodiscard]] ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values,
                                       std::vector<int64_t>* places = nullptr);
 
