@@ -142,8 +142,16 @@ void login_action() {
     return choose_person();
   }
 
-  // An employee (also a built-in name typed with another password).
-  switch (SYAINMST_LOGINREAD()) {
+  // An employee (also a built-in name typed with another password). A DataBase folder that
+  // cannot be reached is told in its one box, in place of the database's and the login's own.
+  int16_t found = LOGIN_UNKNOWN;
+  bool lost_told = false;
+  {
+    const FolderLostKept kept;
+    found = SYAINMST_LOGINREAD();
+    lost_told = found == LOGIN_UNREADABLE && tell_read_lost(texts().VARNEL);
+  }
+  switch (found) {
     case LOGIN_UNKNOWN:
       stop_box(t.NOT_REGISTERED);
       return VMR_SETFOCUS(NAME_FIELD);
@@ -151,7 +159,7 @@ void login_action() {
       stop_box(t.NOT_PERMITTED);
       return VMR_SETFOCUS(NAME_FIELD);
     case LOGIN_UNREADABLE:
-      stop_box(t.UNREADABLE);
+      if (!lost_told) stop_box(t.UNREADABLE);
       return VMR_SETFOCUS(NAME_FIELD);
     default:
       break;

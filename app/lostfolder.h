@@ -24,10 +24,11 @@
 // above errno_to_error). Once met, the folder stays lost: every call after the one in flight fails, so
 // the taking back fails too.
 //
-// Outside a piece of work: a read that the lost folder stopped (a list's) and a number's draw
-// (nothing saved) are told in their one box in place of the reader's own, and the start stops in
-// one box of its own wherever it meets the loss (the looks at the folder, the sharing check,
-// CREATEDATABASE, the work file's recovery, the login dialog's read of the employee master).
+// Outside a piece of work: a read that the lost folder stopped (a list's, a login's) and a
+// number's draw (nothing saved) are told in their one box in place of the reader's own, and the
+// start stops in one box of its own wherever it meets the loss (the looks at the folder, the
+// sharing check, CREATEDATABASE, the work file's recovery, the login dialog's read of the
+// employee master).
 #pragma once
 
 #include <functional>

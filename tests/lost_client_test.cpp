@@ -125,6 +125,32 @@ TEST_F(LostClient, TheStartStopsInTheLostFolderBox) {
   }
 }
 
+// A login reads the employee master: the dead client met there is told in the one box that says
+// so, in place of the library's box and the login's own, and the dialog stays for another try.
+TEST_F(LostClient, ALoginTellsTheLostFolderInOneBox) {
+  std::vector<std::string> boxes;
+  bool logged_in = false;
+  at_each_call(
+      [&](Program& run, bool& armed) {
+        run.then([&] {
+             run.env.boxes.clear();
+             armed = true;
+           })
+            .login("yamada", "pw")
+            .then([&] {
+              armed = false;
+              boxes = told(run);
+              logged_in = app::state().PX40LIN_HWND == 0;
+            })
+            .end();
+      },
+      [&](Program&, int code) {
+        EXPECT_EQ(code, 0);
+        // Where the client died once the employee was read, the login is done.
+        if (!logged_in) EXPECT_EQ(boxes, std::vector<std::string>{NOT_READ});
+      });
+}
+
 // A list fills from the register: the dead client met in its read is told in the one box that
 // says so, in place of the library's box and the list's own, and the program goes on.
 TEST_F(LostClient, AListReadTellsTheLostFolderInOneBox) {
