@@ -71,6 +71,11 @@ struct AppState {
   // that number).
   std::string WORK_LEFT_NUMBER;
   bool WORK_LEFT_UNREADABLE = false;
+  // How many FolderLostKept live (app/lostfolder.h): one made inside another is part of it.
+  int FOLDER_LOST_KEEPERS = 0;
+  // The boxes the record helpers put before the user themselves (app/dbio.h: a transaction file
+  // that could not be read or written), counted as the database counts its own (ReadWatch).
+  int64_t RECORD_BOXES_TOLD = 0;
 
   // --- handle words: the level of the screen's open dialog, 0 while it is closed
   int16_t PX40LIN_HWND = 0;

@@ -39,6 +39,13 @@ struct RegisterFileNumber {
   }
 };
 
+// A box of the record helpers' own, counted with the database's (app/unreadable.h) so that a
+// caller that tells what the helpers did not tells it once.
+void tell_transaction_file(const std::string& text) {
+  ++state().RECORD_BOXES_TOLD;
+  plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+}
+
 // Empties a read's transaction file when the read is over, before it is closed: the file holds
 // the records in plain (the employee master's passwords among them), and the private folder is
 // no place to keep them once they were taken.
@@ -74,9 +81,12 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   if (count < 0) return result;
   std::string rec;
   for (int64_t n = 1; n <= count; ++n) {
-    if (plat::get_record(fn, n, rec) != 0) {
+    if (const int error = plat::get_record(fn, n, rec); error != 0) {
       result.records.clear();
       if (places != nullptr) places->clear();
+      // The table may be sound: the failure is the file's, named as a failed write of it is.
+      const FrameTexts& x = texts();
+      tell_transaction_file(x.READ_FAILED + "\r" + transaction_file(t) + "\r" + x.ERROR_NUMBER + std::to_string(error));
       return result;
     }
     result.records.push_back(rec);
@@ -156,8 +166,8 @@ std::string_view Selection::record(int64_t n) {
   return std::string_view(block_).substr(static_cast<size_t>(n - first_) * reclen_, reclen_);
 }
 
-bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, bool* applying) {
-  if (applying != nullptr) *applying = false;
+bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, bool* wrote) {
+  if (wrote != nullptr) *wrote = false;
   int error = 0;
   {
     const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN(t.name));
@@ -174,19 +184,19 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
     const std::string file = transaction_file(t);
     (void)plat::delete_file(file);  // what part of the batch reached it goes, records in plain
     const FrameTexts& x = texts();
-    const std::string text = error == plat::ERR_DISK_FULL
-                                 ? x.SAVE_DISK_FULL + "\r" + file
-                                 : x.SAVE_WRITE_FAILED + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error);
-    plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
+    tell_transaction_file(error == plat::ERR_DISK_FULL
+                              ? x.SAVE_DISK_FULL + "\r" + file
+                              : x.SAVE_WRITE_FAILED + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error));
     return false;
   }
   bool applied = false;
-  if (applying != nullptr) *applying = true;
   switch (op) {
     case WriteOp::Insert: applied = vmrdb::QDB_INSERT_RECORDS(t.name) == -1; break;
     case WriteOp::Update: applied = vmrdb::QDB_UPDATE_RECORDS(t.name) == -1; break;
     case WriteOp::Delete: applied = vmrdb::QDB_DELETE_RECORDS(t.name) == -1; break;
   }
+  // The library's answer for this batch, read before anything else can ask it for another.
+  if (wrote != nullptr) *wrote = vmrdb::QDB_LAST_BATCH_WROTE();
   // The library empties the file after a batch it applied; a batch it did not apply would stay
   // in it in plain, so the file goes.
   if (!applied) (void)plat::delete_file(transaction_file(t));  // missing already: as good

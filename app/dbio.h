@@ -12,7 +12,10 @@
 //
 // A transaction file holds its records in plain: a read empties it once the records were taken;
 // a write whose file could not be written whole, or whose batch the library did not apply,
-// deletes it (the library empties it after a batch it applied).
+// deletes it (the library empties it after a batch it applied). A transaction file that cannot
+// be written whole or read back (a full or failing disk under the private temporary folder) is
+// told by the helper in a box that names it and the error, the table being as it was; these
+// boxes count with the library's own (app/unreadable.h), so no caller tells the failure again.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +49,8 @@ struct ReadResult {
 // register's selection is being read its file number stands in SHINSEITRN_FILENO. `places`,
 // when given, gets by record where its stored bytes lie in the table's data file, as this read's
 // own selection found them (QDB_LAST_SELECT_PLACE), and is empty unless records were read.
+// Failed when the library did not select (it names most failures itself), or when the
+// selection's transaction file could not be read back: a box names that file and its error.
 [[nodiscard]] ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values,
                                       std::vector<int64_t>* places = nullptr);
 
@@ -102,9 +107,11 @@ enum class WriteOp { Insert, Update, Delete };
 // the same key-1 values; delete removes them. true when the library applied the whole batch;
 // false when the transaction file could not be made, or written and closed whole (a box names
 // it; no table is touched), the table could not be opened, or (update, delete) a key-1 value
-// is not stored. `applying`, when given, tells whether the library was asked to apply the batch
-// (false: the table was not touched).
+// is not stored. `wrote`, when given, tells whether this batch issued a write to the table
+// (QDB_LAST_BATCH_WROTE, taken as the library answers): false when the library was never asked
+// to apply it or stopped before its first write, so that the table was not touched; true once a
+// write was issued, whether or not it reached the file.
 [[nodiscard]] bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records,
-                                 bool* applying = nullptr);
+                                 bool* wrote = nullptr);
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/fieldtext.h"
+#include "app/lostfolder.h"
 #include "app/mainform.h"
 #include "app/picker.h"
 #include "app/records.h"
@@ -141,8 +142,16 @@ void login_action() {
     return choose_person();
   }
 
-  // An employee (also a built-in name typed with another password).
-  switch (SYAINMST_LOGINREAD()) {
+  // An employee (also a built-in name typed with another password). A DataBase folder that
+  // cannot be reached is told in its one box, in place of the database's and the login's own.
+  int16_t found = LOGIN_UNKNOWN;
+  bool lost_told = false;
+  {
+    const FolderLostKept kept;
+    found = SYAINMST_LOGINREAD();
+    lost_told = found == LOGIN_UNREADABLE && tell_read_lost(texts().VARNEL);
+  }
+  switch (found) {
     case LOGIN_UNKNOWN:
       stop_box(t.NOT_REGISTERED);
       return VMR_SETFOCUS(NAME_FIELD);
@@ -150,7 +159,7 @@ void login_action() {
       stop_box(t.NOT_PERMITTED);
       return VMR_SETFOCUS(NAME_FIELD);
     case LOGIN_UNREADABLE:
-      stop_box(t.UNREADABLE);
+      if (!lost_told) stop_box(t.UNREADABLE);
       return VMR_SETFOCUS(NAME_FIELD);
     default:
       break;
@@ -208,6 +217,12 @@ int16_t SYAINMST_GUESTCHECK() {
 void PX40LIN_CREATE() {
   AppState& st = state();
   if (st.PX40LIN_HWND != 0) return stop_box(texts().ALREADY_RUNNING);
+  // The dialog comes at the end of the start, and its read of the employee master is the
+  // start's last: a DataBase folder lost there stops the start in its one box, as at its other
+  // reads, before the dialog is drawn (else the database's box, then the same at the login and
+  // the login's own).
+  int16_t guests_shut = 0;
+  unless_folder_lost_at_start([&] { guests_shut = SYAINMST_GUESTCHECK(); });
   const LoginTexts& t = login_texts();
   constexpr int16_t KEY_BUTTON = BOX_BUTTON + BUTTON_TALLER_QUARTER;
   VMR_CREATEDIALOG(0, 0, 50, 14, 14, 15, 8, t.TITLE);
@@ -235,7 +250,7 @@ void PX40LIN_CREATE() {
   VMR_SETDIALOGMODAL(0);
   plat::Env& env = plat::env();
   for (const char* menu : AUTHORITY_MENUS) env.enable_menu(menu, false);
-  if (SYAINMST_GUESTCHECK() == -1) VMR_SETPROTECT(GUEST_BUTTON, 1);
+  if (guests_shut == -1) VMR_SETPROTECT(GUEST_BUTTON, 1);
   env.show_main_window();
 }
 

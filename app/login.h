@@ -23,7 +23,9 @@ namespace app {
 
 // Builds the dialog over the main window, greys the five authority menus, protects the guest
 // button unless SYAINMST_GUESTCHECK allows it, and shows the main window. A second copy is
-// refused with "Varnelは既に起動しています".
+// refused with "Varnelは既に起動しています". Called once, at the end of the start: a DataBase
+// folder that cannot be reached, met by SYAINMST_GUESTCHECK, ends the start as every other read
+// of the start does (app/lostfolder.h), before the dialog is built.
 void PX40LIN_CREATE();
 // Handles the event at the head of the queue for the dialog's level.
 void PX40LIN_MAIN();

@@ -1,6 +1,7 @@
 // A DataBase folder that cannot be reached during a piece of work (contracts in lostfolder.h).
 #include "app/lostfolder.h"
 
+#include "app/appstate.h"
 #include "app/schema.h"
 #include "app/texts.h"
 #include "platform/env.h"
@@ -10,9 +11,16 @@
 
 namespace app {
 
-FolderLostKept::FolderLostKept() { vmrdb::QDB_KEEP_FOLDER_LOST(true); }
+// The database keeps one record of what it met, started again by each QDB_KEEP_FOLDER_LOST(true)
+// and ended by false: only the outermost guard may do either, or an inner one would clear what
+// the outer met and let the database's boxes through for the rest of the outer's life.
+FolderLostKept::FolderLostKept() {
+  if (state().FOLDER_LOST_KEEPERS++ == 0) vmrdb::QDB_KEEP_FOLDER_LOST(true);
+}
 
-FolderLostKept::~FolderLostKept() { vmrdb::QDB_KEEP_FOLDER_LOST(false); }
+FolderLostKept::~FolderLostKept() {
+  if (--state().FOLDER_LOST_KEEPERS == 0) vmrdb::QDB_KEEP_FOLDER_LOST(false);
+}
 
 namespace {
 

@@ -19,15 +19,16 @@
 //     the work leaves it, else puts it back.
 // A write had begun when the library had begun writing its table (QDB_FOLDER_LOST: Written), or
 // when it was asked to apply a batch that issued a write to its table before it failed
-// (WorkResult::began, from QDB_LAST_BATCH_WROTE): a call that failed after a record's write was
+// (WorkResult::began, from write_records' `wrote`): a call that failed after a record's write was
 // issued may have saved it (a client that died with the call in flight: platform/files.cpp,
 // above errno_to_error). Once met, the folder stays lost: every call after the one in flight fails, so
 // the taking back fails too.
 //
-// Outside a piece of work: a read that the lost folder stopped (a list's) and a number's draw
-// (nothing saved) are told in their one box in place of the reader's own, and the start stops in
-// one box of its own wherever it meets the loss (the looks at the folder, the sharing check,
-// CREATEDATABASE, the work file's recovery).
+// Outside a piece of work: a read that the lost folder stopped (a list's, a login's) and a
+// number's draw (nothing saved) are told in their one box in place of the reader's own, and the
+// start stops in one box of its own wherever it meets the loss (the looks at the folder, the
+// sharing check, CREATEDATABASE, the work file's recovery, the login dialog's read of the
+// employee master).
 #pragma once
 
 #include <functional>
@@ -39,7 +40,10 @@
 namespace app {
 
 // For its life, a folder that cannot be reached is kept from the database's boxes for its
-// maker; what was met is reset when it is made.
+// maker; what was met is reset when it is made. One made while another lives is part of that
+// one: what the outer met so far stays, the inner's loss is the outer's too, and the keeping
+// goes on until the outer ends (a read or a draw inside a piece of work tells nothing the piece
+// would not).
 class FolderLostKept {
  public:
   FolderLostKept();

@@ -33,6 +33,8 @@ struct FrameTexts {
   // for another error than a full disk, its number).
   std::string SAVE_DISK_FULL;
   std::string SAVE_WRITE_FAILED;
+  // A read whose transaction file could not be read back: the words, the file, its number.
+  std::string READ_FAILED;
   std::string ERROR_NUMBER;       // "エラー番号: "
   // A piece of work on a request (app/work.h) that could not run: another desktop held the
   // request through the wait; what an earlier piece of work left on it could not be put back;

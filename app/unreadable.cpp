@@ -3,15 +3,22 @@
 
 #include <string>
 
+#include "app/appstate.h"
 #include "app/texts.h"
 #include "platform/env.h"
 #include "vmrdb/qdb.h"
 
 namespace app {
 
-ReadWatch watch_read() { return ReadWatch{vmrdb::QDB_BOXES_TOLD()}; }
+namespace {
 
-bool told_since(const ReadWatch& w) { return vmrdb::QDB_BOXES_TOLD() != w.boxes; }
+int64_t boxes_told() { return vmrdb::QDB_BOXES_TOLD() + state().RECORD_BOXES_TOLD; }
+
+}  // namespace
+
+ReadWatch watch_read() { return ReadWatch{boxes_told()}; }
+
+bool told_since(const ReadWatch& w) { return boxes_told() != w.boxes; }
 
 void tell_unreadable(const TableDef& t, std::string_view then, std::string_view caption) {
   const FrameTexts& x = texts();

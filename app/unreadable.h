@@ -6,9 +6,10 @@
 // no approval route, a second department under one code). So a screen that reads what it needs
 // stops where it is when the read fails, and the user hears of it once: the database library
 // names most failures in a box of its own (damage, a full or failing disk, a file server gone;
-// its boxes are counted, QDB_BOXES_TOLD), some not at all (a data or index file removed, a
-// table missing from the catalogue). Those are told here, with the table and its files named
-// and what the screen does now. What each screen does is decided where it reads.
+// its boxes are counted, QDB_BOXES_TOLD), the record helpers a transaction file they could not
+// read back (counted with them), some not at all (a data or index file removed, a table missing
+// from the catalogue). Those are told here, with the table and its files named and what the
+// screen does now. What each screen does is decided where it reads.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,12 @@
 
 namespace app {
 
-// What the database library had told the user when a read began.
+// What the database library and the record helpers had told the user when a read began.
 struct ReadWatch {
   int64_t boxes = 0;
 };
 ReadWatch watch_read();
-// true when the library has put a box before the user since the watch began.
+// true when either has put a box before the user since the watch began.
 bool told_since(const ReadWatch& w);
 
 // Tells that table t could not be read: its name and files, then `then` (what the screen does

@@ -15,7 +15,6 @@
 #include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "vmrdb/qdb.h"
 
 namespace app {
 
@@ -209,9 +208,10 @@ bool about_its_request(const Slot& slot) {
 }
 
 // Clears slot s: zero bytes over the whole of it, so that the records it listed do not stay in
-// the shared folder. No flush (work.h says why none is needed).
-bool clear_slot(int fn, int s) {
-  return plat::put_bytes(fn, s * SLOT_BYTES, std::string(SLOT_BYTES, '\0')) == 0;
+// the shared folder. No flush (work.h says why none is needed). The file layer's error, 0 when
+// cleared.
+int clear_slot(int fn, int s) {
+  return plat::put_bytes(fn, s * SLOT_BYTES, std::string(SLOT_BYTES, '\0'));
 }
 
 // --- putting back
@@ -356,8 +356,12 @@ SlotsAbout finish_slots_about(int fn, const std::string& number, int& error) {
     }
     about.emplace_back(s, std::move(*slot));
   }
-  for (const auto& [s, slot] : about)
-    if (!finish_left_work(slot.changes) || !clear_slot(fn, s)) return SlotsAbout::NotNow;
+  for (const auto& [s, slot] : about) {
+    if (!finish_left_work(slot.changes)) return SlotsAbout::NotNow;
+    // Its error tells a folder lost at the clearing, the last write of the finishing, from a
+    // disk that refused it.
+    if ((error = clear_slot(fn, s)) != 0) return SlotsAbout::NotNow;
+  }
   return SlotsAbout::Finished;
 }
 
@@ -481,23 +485,23 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
   if (r.error == 0) r.error = plat::flush_file(fn, true);
   if (r.error != 0) {
     // Nothing reached the tables; the slot may hold the record or a part of it.
-    if (!clear_slot(fn, s)) leave_slot(fn);
+    if (clear_slot(fn, s) != 0) leave_slot(fn);
     return r;
   }
   for (size_t i = 0; i < changes.size(); ++i) {
     hook(testing::WorkStep::Write, static_cast<int>(i + 1));
     const RecordChange& c = changes[i];
-    bool applying = false;
-    const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &applying)
-                         : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &applying)
-                                           : write_records(*c.table, WriteOp::Update, {c.after}, &applying);
+    bool wrote = false;
+    const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &wrote)
+                         : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &wrote)
+                                           : write_records(*c.table, WriteOp::Update, {c.after}, &wrote);
     if (written) continue;
     r.failed = i;
     // A batch the library was never asked to apply left its table as it was, and so did one
     // that stopped before its first write (its table could not be opened, damage met, a lookup
-    // that failed, a folder lost before it wrote): the library tells that apart. One that had
+    // that failed, a folder lost before it wrote): write_records tells that apart. One that had
     // issued a write may have left its record either way, and is taken back with the others.
-    r.began = applying && vmrdb::QDB_LAST_BATCH_WROTE();
+    r.began = wrote;
     const std::optional<Stored> now = stored_now(c);
     r.moved_on = now && now->bytes != c.before && now->bytes != c.after;
     const std::span<const RecordChange> begun = changes.first(r.began ? i + 1 : i);
@@ -509,11 +513,11 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     r.end = WorkResult::End::TakenBack;
     // A slot that cannot be cleared (the disk still full or failing) lists records that are all
     // as they were before the work: its next holder finds them so, writes nothing and clears it.
-    if (!clear_slot(fn, s)) leave_slot(fn);
+    if (clear_slot(fn, s) != 0) leave_slot(fn);
     return r;
   }
   hook(testing::WorkStep::Write, static_cast<int>(changes.size() + 1));
-  if (!clear_slot(fn, s)) leave_slot(fn);  // done all the same: the slot lists what the tables hold
+  if (clear_slot(fn, s) != 0) leave_slot(fn);  // done all the same: the slot lists what the tables hold
   r.end = WorkResult::End::Done;
   return r;
 }

@@ -107,9 +107,9 @@
 //
 // A write that fails: what the piece wrote is taken back from the slot's bytes before, and the
 // screen says in its own words that nothing was saved. A write the library was never asked to
-// apply (its transaction file could not be made or written whole: write_records' `applying`),
-// or that stopped before its first write to the table (QDB_LAST_BATCH_WROTE: the table could not
-// be opened, damage met, its record not found, the folder lost before it wrote), left its table
+// apply (its transaction file could not be made or written whole), or that stopped before its
+// first write to the table (the table could not be opened, damage met, its record not found,
+// the folder lost before it wrote; write_records' `wrote` tells both), left its table
 // alone; one that issued a write may have left its record either way, even where that write
 // failed (a client of the file server that died with the call in flight), so the record is read
 // again and taken back with the others. When the taking back fails too (the disk still full or
@@ -187,7 +187,7 @@ struct WorkResult {
   End end = End::NotWritten;
   size_t failed = 0;
   // TakenBack, Left: the failed write may have reached its record (the library was asked to
-  // apply it and issued a write to the table: QDB_LAST_BATCH_WROTE).
+  // apply it and issued a write to the table: write_records' `wrote`).
   bool began = false;
   // The record `failed` was no longer stored as the checks read it (gone, or another one
   // under its key): someone who does not hold the number wrote it meanwhile.

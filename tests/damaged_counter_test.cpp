@@ -1,17 +1,23 @@
 // A save from the overtime entry on a database whose form counter was damaged the ways a crash,
 // a full disk or a careless copy damage it. Whatever the database library makes of the damaged
 // files (a box of its own, an empty or a failed read), the save never gives a number the
-// register holds: it stops with the counter's box, and nothing is written.
+// register holds: it stops with the counter's box, and nothing is written. A sound counter whose
+// read fails (a full or failing disk under its transaction file, a read error) is told as that
+// failure, never as damage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/register.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 #include "tests/overtime_fixture.h"
+#include "tests/testsupport.h"
 
 namespace {
 
@@ -156,6 +162,108 @@ TEST(DamagedCounter, AnIntactCounterGivesTheNextNumber) {
   EXPECT_EQ(requests_stored().size(), 4u);
   ASSERT_TRUE(entry_of("00000004").has_value());
   EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").value, "00000004");
+}
+
+// The counter is sound, but its read at a number's draw fails: once (a disk that fills up or
+// fails for a moment, a read error) or from then on (the temporary folder's disk stays full or
+// failing). The user is told the failure, with the file it met, and that no number was drawn, to
+// be tried again; never that the counter may be damaged. Nothing is written, and once the fault
+// is gone the save takes the next number.
+TEST(DamagedCounter, ASoundCounterWhoseReadFailsIsToldAsTheFailure) {
+  using Kind = plat::SystemCall::Kind;
+  using Disk = testsupport::StuckDisk::Fault;
+  // A fault under the draw, for the life of the object.
+  struct Fault {
+    std::optional<testsupport::StuckDisk> disk;
+    bool seam = false;
+    ~Fault() {
+      if (seam) plat::set_system_fault_seam(nullptr);
+    }
+  };
+  const auto ends_with = [](std::string_view path, std::string_view name) {
+    return path.size() >= name.size() && path.substr(path.size() - name.size()) == name;
+  };
+  // The first call of this kind about the file fails with `error`, the others go through.
+  const auto once = [ends_with](Kind kind, const char* file, int error) {
+    return [=](Fault& f) {
+      f.seam = true;
+      plat::set_system_fault_seam([=, n = 0](const plat::SystemCall& call) mutable {
+        plat::SystemFault fault;
+        if (call.kind == kind && ends_with(call.path, file) && ++n == 1) fault.error = error;
+        return fault;
+      });
+    };
+  };
+  // The disk of the transaction files fills up or fails at the counter's, and stays so.
+  const auto stuck = [ends_with](Disk disk) {
+    return [=](Fault& f) {
+      f.disk.emplace([=](std::string_view path) { return ends_with(path, ".TRN"); }, disk,
+                     [=](const plat::SystemCall& call) { return ends_with(call.path, "PX40CTL.TRN"); });
+    };
+  };
+  const char* const DISK_FULL = "ディスクの空き容量が足りません\r";
+  const char* const IO_ERROR = "ファイルの読み書きでエラーが発生しました\r";
+  const char* const NOT_READ_BACK = "一時フォルダのファイルを読み込めないため、読み込みを中止しました。\r";
+  struct Case {
+    const char* name;
+    std::function<void(Fault&)> arm;
+    const char* told;  // the first line of the box that names the file
+    const char* file;
+  };
+  const Case cases[] = {
+      {"the disk fills up at its transaction file, for a moment", once(Kind::Write, "PX40CTL.TRN", ENOSPC), DISK_FULL,
+       "PX40CTL.TRN"},
+      {"the disk fails at its transaction file, for a moment", once(Kind::Write, "PX40CTL.TRN", EIO), IO_ERROR,
+       "PX40CTL.TRN"},
+      {"its transaction file cannot be cut, for a moment", once(Kind::Truncate, "PX40CTL.TRN", ENOSPC), DISK_FULL,
+       "PX40CTL.TRN"},
+      {"its transaction file cannot be read back", once(Kind::Read, "PX40CTL.TRN", EIO), NOT_READ_BACK, "PX40CTL.TRN"},
+      {"its data file cannot be read", once(Kind::Read, "PX40CTL.DAT", EIO), IO_ERROR, "PX40CTL.DAT"},
+      {"the temporary folder's disk stays full", stuck(Disk::Full), DISK_FULL, "PX40CTL.TRN"},
+      {"the temporary folder's disk keeps failing", stuck(Disk::Failing), IO_ERROR, "PX40CTL.TRN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    seed_office();
+    for (const char* n : {"00000001", "00000002", "00000003"}) seed_request(request(n), app::MISYONIN);
+    store_counter("00000003");
+    const std::vector<std::string> requests = request_bytes(), entries = entry_bytes();
+    std::optional<Fault> fault;
+    run.login("yamada", "pw")
+        .menu("ZangyouSinsei")
+        .click(ENTRY_CONFIRM)
+        .click(ENTRY_HOURS)
+        .type("7.5\t月末の締め処理\t")
+        .then([&] {
+          run.env.boxes.clear();
+          c.arm(fault.emplace());
+        })
+        .fkey(12)
+        .then([&] {
+          fault.reset();
+          std::vector<std::string> boxes;
+          for (const plat::BoxShown& b : run.env.boxes) boxes.push_back(plat::to_utf8(b.text));
+          const auto names_the_file = [&](const std::string& b) {
+            return b.rfind(c.told, 0) == 0 && b.find(c.file) != std::string::npos;
+          };
+          EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), names_the_file)) << ::testing::PrintToString(boxes);
+          EXPECT_TRUE(run.box_shown("申請番号を採番できませんでした。登録を中止します。\r"
+                                    "しばらくしてからもう一度やり直してください。"));
+          for (const std::string& b : boxes) EXPECT_EQ(b.find("壊れている"), std::string::npos) << b;
+          EXPECT_EQ(text(ENTRY_NUMBER), "");
+          EXPECT_EQ(request_bytes(), requests);
+          EXPECT_EQ(entry_bytes(), entries);
+          EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").value, "00000003");
+        })
+        .answers({plat::ANSWER_YES})
+        .fkey(12)
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    EXPECT_EQ(requests_stored().size(), 4u);
+    EXPECT_TRUE(entry_of("00000004").has_value());
+    EXPECT_EQ(app::CONTROLMASTER_READ("SHINSEINO").value, "00000004");
+  }
 }
 
 }  // namespace

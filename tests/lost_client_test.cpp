@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "app/appstate.h"
+#include "app/dbio.h"
+#include "app/lostfolder.h"
 #include "app/register.h"
+#include "app/texts.h"
+#include "app/work.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "tests/lost_fixture.h"
 #include "tests/testsupport.h"
@@ -29,12 +34,12 @@ struct LostClient : ::testing::Test {
 };
 
 // Walks the calls about the DataBase folder that a start makes while `armed` is set: start k
-// (from 1, in the seeded folder) has the client die at the k-th of them. `script` sets each start
+// (from 1, in a copy of `folder`) has the client die at the k-th of them. `script` sets each start
 // up (and arms it), `check` looks at it once it has ended, with its exit code; the walk ends with
 // the first start in which the client did not die.
-void at_each_call(const std::function<void(Program& run, bool& armed)>& script,
+void at_each_call(const std::string& folder,
+                  const std::function<void(Program& run, bool& armed, const testsupport::LostClient& client)>& script,
                   const std::function<void(Program& run, int code)>& check) {
-  const std::string folder = seeded_folder();
   for (int at = 1;; ++at) {
     SCOPED_TRACE("the client dies at call " + std::to_string(at));
     Program run;
@@ -42,29 +47,107 @@ void at_each_call(const std::function<void(Program& run, bool& armed)>& script,
     bool armed = false;
     int n = 0;
     const testsupport::LostClient client(in_database, [&](const plat::SystemCall&) { return armed && ++n == at; });
-    script(run, armed);
+    script(run, armed, client);
     const int code = run.start();
     if (!client.lost()) break;
     check(run, code);
   }
 }
 
+void at_each_call(const std::function<void(Program& run, bool& armed)>& script,
+                  const std::function<void(Program& run, int code)>& check) {
+  at_each_call(
+      seeded_folder(), [&](Program& run, bool& armed, const testsupport::LostClient&) { script(run, armed); }, check);
+}
+
+// The office of seeded_folder(), in which an approval was cut (as by a kill) once its record in
+// the work file was on the disk: the next start finds the slot, takes the hold of its number and
+// puts the work back.
+std::string folder_with_work_left() {
+  constexpr int QUIET = 39;  // a label of the approval screen
+  const std::string folder = seeded_folder();
+  Program run;
+  run.continue_in(folder);
+  run.login("sato", "pw").then([] {
+    app::testing::set_work_hook([](app::testing::WorkStep s, int n) {
+      if (s == app::testing::WorkStep::Write && n == 1) plat::end_program(0);
+    });
+  });
+  open_from_list(run, "PX40J02", AWAITING, QUIET);
+  run.fkey(12);
+  EXPECT_EQ(run.start(), 0);
+  app::testing::set_work_hook(nullptr);
+  std::string work_file;
+  EXPECT_TRUE(plat::read_whole_file(folder + "DataBase/PX40.WRK", work_file));
+  EXPECT_NE(work_file.find("VARNELWK"), std::string::npos) << "no piece of work was left";
+  return folder;
+}
+
 // The start meets the dead client at any of its calls about the DataBase folder (from its first
-// look at the folder on): it stops in the lost folder's one box (code 1), or goes on where the
-// client died after it was done with the folder.
+// look at the folder on, through the putting back of a piece of work left and the login dialog's
+// read of the employee master): it stops in the lost folder's one box (code 1). It goes on only
+// where the client died after it was done with the folder, and then shows no box.
 TEST_F(LostClient, TheStartStopsInTheLostFolderBox) {
-  bool started = false;
+  struct Case {
+    const char* name;
+    std::string folder;
+    bool login;  // the start ends with the login dialog
+  };
+  const Case cases[] = {
+      {"a start", seeded_folder(), false},
+      {"a start that puts back a piece of work left", folder_with_work_left(), false},
+      {"a start up to the login dialog", seeded_folder(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool started = false, lost_before = false;
+    at_each_call(
+        c.folder,
+        [&](Program& run, bool& armed, const testsupport::LostClient& client) {
+          armed = true;
+          started = false;
+          if (!c.login) run.without_login();
+          run.then([&] {
+               started = true;
+               lost_before = client.lost();
+             })
+              .end();
+        },
+        [&](Program& run, int code) {
+          if (started) {
+            EXPECT_FALSE(lost_before) << "the start went on past the dead client";
+            EXPECT_EQ(told(run), std::vector<std::string>{});
+            return;
+          }
+          EXPECT_EQ(code, 1);
+          EXPECT_EQ(told(run), std::vector<std::string>{AT_START});
+        });
+  }
+}
+
+// A login reads the employee master: the dead client met there is told in the one box that says
+// so, in place of the library's box and the login's own, and the dialog stays for another try.
+TEST_F(LostClient, ALoginTellsTheLostFolderInOneBox) {
+  std::vector<std::string> boxes;
+  bool logged_in = false;
   at_each_call(
       [&](Program& run, bool& armed) {
-        armed = true;
-        started = false;
-        run.without_login();
-        run.then([&] { started = true; }).end();
+        run.then([&] {
+             run.env.boxes.clear();
+             armed = true;
+           })
+            .login("yamada", "pw")
+            .then([&] {
+              armed = false;
+              boxes = told(run);
+              logged_in = app::state().PX40LIN_HWND == 0;
+            })
+            .end();
       },
-      [&](Program& run, int code) {
-        if (started) return;
-        EXPECT_EQ(code, 1);
-        EXPECT_EQ(told(run), std::vector<std::string>{AT_START});
+      [&](Program&, int code) {
+        EXPECT_EQ(code, 0);
+        // Where the client died once the employee was read, the login is done.
+        if (!logged_in) EXPECT_EQ(boxes, std::vector<std::string>{NOT_READ});
       });
 }
 
@@ -115,6 +198,47 @@ TEST_F(LostClient, ANumbersDrawTellsTheLostFolderAndTheProgramGoesOn) {
         // Where the client died once the number was written, the draw is done.
         if (!drawn) EXPECT_EQ(boxes, std::vector<std::string>{NOTHING_SAVED});
       });
+}
+
+// A keeping of the loss made inside another (a read or a draw inside a piece of work) is part of
+// the outer one: what the outer met before it stays, what it meets the outer meets, and the
+// database's boxes stay kept until the outer ends.
+TEST_F(LostClient, AKeepingInsideAnotherKeepsTheOutersLoss) {
+  struct Case {
+    const char* name;
+    bool before_inner;  // the client dies at the outer's read before the inner keeping (which
+                        // reads nothing), else at the inner's read
+  };
+  const Case cases[] = {{"met before the inner keeping", true}, {"met in the inner keeping", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = seeded_folder();
+    Program run;
+    run.continue_in(folder);
+    run.without_login();
+    run.then([&] {
+         bool dying = false;
+         const testsupport::LostClient client(in_database, [&](const plat::SystemCall&) { return dying; });
+         const auto read = [] { return app::read_records(app::SYAINMASTER, 1, {}).outcome; };
+         {
+           const app::FolderLostKept outer;
+           dying = c.before_inner;
+           if (c.before_inner) EXPECT_EQ(read(), app::ReadOutcome::Failed);
+           {
+             const app::FolderLostKept inner;
+             if (!c.before_inner) {
+               dying = true;
+               EXPECT_EQ(read(), app::ReadOutcome::Failed);
+             }
+           }
+           EXPECT_TRUE(app::tell_read_lost(app::texts().VARNEL));
+           EXPECT_EQ(read(), app::ReadOutcome::Failed);  // kept still: no box of the database
+         }
+         EXPECT_EQ(told(run), std::vector<std::string>{NOT_READ});
+       })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
 }
 
 }  // namespace

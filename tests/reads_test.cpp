@@ -1,7 +1,8 @@
 // A table that cannot be read is never taken for one that holds nothing. The approvers master
 // unreadable in each way a table can be (a file removed, emptied, cut or changed, an index that
 // lost its nodes, files of another table, a table the catalogue no longer lists, the index
-// damage whose rebuild the user declines, a read that fails on a full or failing disk) while a
+// damage whose rebuild the user declines, a read that fails on a full or failing disk or whose
+// transaction file cannot be read back) while a
 // user enters a new overtime request or money form: the user hears of it once, with the table
 // or its file named; the screen stays in key entry, so no number is drawn and nothing is stored,
 // never a request without the approval route its department has. With the table readable again
@@ -10,6 +11,7 @@
 // approvers of a department are not saved on a login name or a name that could not be looked up.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -104,6 +106,16 @@ std::vector<Unreadable> unreadable_states() {
        }},
       {"its selection meets a full disk", failing_selection(plat::ERR_DISK_FULL), [] { plat::set_fault_seam(nullptr); }},
       {"its selection meets a failing disk", failing_selection(plat::ERR_DEVICE_IO), [] { plat::set_fault_seam(nullptr); }},
+      {"its transaction file cannot be read back",
+       [](const std::string&) {
+         plat::set_system_fault_seam([](const plat::SystemCall& call) {
+           plat::SystemFault f;
+           if (call.kind == plat::SystemCall::Kind::Read && call.path.find(MASTER + ".TRN") != std::string_view::npos)
+             f.error = EIO;
+           return f;
+         });
+       },
+       [] { plat::set_system_fault_seam(nullptr); }},
   };
 }
 
@@ -188,6 +200,7 @@ TEST(UnreadableTables, ANewRequestWhoseApproversCannotBeReadIsNeitherNumberedNor
           .end();
       EXPECT_EQ(run.start(), 0);
       plat::set_fault_seam(nullptr);
+      plat::set_system_fault_seam(nullptr);
     }
   }
 }
