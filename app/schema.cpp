@@ -196,7 +196,8 @@ int64_t length_of(const std::string& path) {
   const int fn = plat::free_file();
   if (fn == 0 || plat::open_binary(fn, path, plat::Share::Shared, false) != 0) return -1;
   plat::FileGuard guard(fn);
-  return plat::file_length(fn);
+  int64_t length = -1;
+  return plat::file_length(fn, length) == 0 ? length : -1;
 }
 
 // What the start finds of one of a table's files: missing, holding nothing, or holding bytes

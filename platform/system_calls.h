@@ -1,5 +1,5 @@
 // The layer's calls to the system about files and folders as the system-fault seam of files.h
-// has them (files.cpp, folders.cpp): each asks the seam before it is made.
+// has them (files.cpp, folders.cpp, settings.cpp): each asks the seam before it is made.
 #pragma once
 
 #include <unistd.h>

@@ -184,12 +184,17 @@ std::string build_tree(const std::vector<Entry>& e, int32_t root, int64_t first,
 
 // The bytes of the file open as fn (`length` of them): in place on a local disk, read whole
 // with plain reads on a file server once this client's copy was made current (nothing of a
-// file there is mapped). nullptr for an empty file or one that cannot be mapped.
+// file there is mapped). nullptr for an empty file; Failure for one that cannot be looked at,
+// mapped or read.
 const char* file_bytes(int fn, const std::string& path, bool server, int64_t& length, std::string& buffer) {
-  if (!server) return plat::file_view(fn, length);
+  if (!server) {
+    int error = 0;
+    const char* view = plat::file_view(fn, length, error);
+    must(error, path);
+    return view;
+  }
   must(plat::refresh_file(fn), path);
-  length = plat::file_length(fn);
-  if (length < 0) must(plat::ERR_DEVICE_IO, path);
+  must(plat::file_length(fn, length), path);
   must(plat::get_bytes(fn, 0, static_cast<size_t>(length), buffer), path);
   // The table is held: a file read shorter than it is was cut by someone outside its locks.
   if (static_cast<int64_t>(buffer.size()) < length) must(plat::ERR_INPUT_PAST_END, path);
@@ -246,7 +251,15 @@ void release_before_end(plat::FileGuard& index_guard, int data_fn) {
 int open_old_index(const OldTable& t) {
   const int ifn = plat::free_file();
   int opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
-  for (int look = 0; opened == 0 && plat::file_removed(ifn); ++look) {
+  const auto removed = [&] {
+    bool gone = false;
+    if (const int e = plat::file_removed(ifn, gone)) {
+      plat::close_file(ifn);
+      must(e, t.idx);
+    }
+    return gone;
+  };
+  for (int look = 0; opened == 0 && removed(); ++look) {
     plat::close_file(ifn);
     if (look == 300) must(plat::ERR_FILE_ACCESS, t.idx);
     plat::env().sleep10(1);

@@ -300,9 +300,12 @@ std::optional<int16_t> take_index_anew(Opening& o) {
   // On a local disk the name is looked up in the machine's one copy of the folder: a name
   // that gives this file proves it has not lost its name.
   auto replaced = [&] {
-    const plat::NameOf name = plat::name_of(S.INDEX_FILENO, o.idx);
-    if (name == plat::NameOf::Missing) return false;
-    return name == plat::NameOf::Another || (S.TABLE_ON_SERVER && plat::file_removed(S.INDEX_FILENO));
+    plat::NameOf name = plat::NameOf::Missing;
+    check_file(plat::name_of(S.INDEX_FILENO, o.idx, name), S.INDEX_FILENO, "QDB_OPEN");
+    if (name != plat::NameOf::ThisFile || !S.TABLE_ON_SERVER) return name == plat::NameOf::Another;
+    bool removed = false;
+    check_file(plat::file_removed(S.INDEX_FILENO, removed), S.INDEX_FILENO, "QDB_OPEN");
+    return removed;
   };
   for (int look = 0; replaced(); ++look) {
     if (look == STALE_NAME_LOOKS) check_file(plat::ERR_FILE_ACCESS, S.INDEX_FILENO, "QDB_OPEN");
@@ -344,7 +347,7 @@ std::optional<int16_t> check_held_table(Opening& o) {
     // An empty index (nothing to view) has no stamp from the view.
     if (index_stamp.size < 0) check_file(plat::file_stamp(S.INDEX_FILENO, index_stamp), S.INDEX_FILENO, "QDB_OPEN");
   } else {
-    data_stamp.size = plat::file_length(S.DATA_FILENO);
+    check_file(plat::file_length(S.DATA_FILENO, data_stamp.size), S.DATA_FILENO, "QDB_OPEN");
   }
   const int64_t data_length = data_stamp.size;
   S.data_length = data_length;
@@ -531,7 +534,8 @@ std::string transaction_path(std::string_view data_path) {
 std::string transaction_records() {
   QdbState& S = qdb_state();
   const size_t reclen = static_cast<size_t>(std::max<int16_t>(S.HEADER_BUFFER.record_length, 1));
-  const int64_t count = plat::record_count(S.TRAN_FILENO);
+  int64_t count = 0;
+  check_file(plat::record_count(S.TRAN_FILENO, count), S.TRAN_FILENO, "QDB");
   std::string all;
   if (count <= 0) return all;
   check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, all), S.TRAN_FILENO, "QDB");
