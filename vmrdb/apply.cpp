@@ -174,29 +174,29 @@ bool only_tree_of(int k, const IndexKey& K, std::initializer_list<std::string_vi
 // The open table's transaction file as the last selection left it; its file number, 0 on
 // failure. The caller closes it.
 float QDB_OPEN_TRAN(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return open_transaction(table_name, false); });
+  return unless_file_failed(0.0f, [&] { return open_transaction(table_name, false); });
 }
 
 // A new, empty transaction file for a batch; its file number, 0 on failure.
 float QDB_CREATE_TRAN(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return open_transaction(table_name, true); });
+  return unless_file_failed(0.0f, [&] { return open_transaction(table_name, true); });
 }
 
 // Inserts the batch of the transaction file; -1 all inserted, 0 otherwise.
 float QDB_INSERT_RECORDS(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return apply(table_name, QDB_INSERT); });
+  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_INSERT); });
 }
 
 // Replaces the stored records with the batch's key-1 values; -1 all replaced, 0 otherwise.
 float QDB_UPDATE_RECORDS(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return apply(table_name, QDB_UPDATE); });
+  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_UPDATE); });
 }
 
 bool QDB_LAST_BATCH_WROTE() { return qdb_state().batch_wrote; }
 
 // Deletes the stored records with the batch's key-1 values; -1 all deleted, 0 otherwise.
 float QDB_DELETE_RECORDS(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return apply(table_name, QDB_DELETE); });
+  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_DELETE); });
 }
 
 // Rewrites, record by record, the stored record found through key 1 and brings its entries

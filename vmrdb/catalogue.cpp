@@ -124,8 +124,8 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
   // registration: read under the lock afresh.
   if (on_server(path)) check_path(plat::refresh_file(fn), path, "QDB_INSERT_DATABASE");
   std::string all;
-  check(plat::get_bytes(fn, 0, static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, all),
-        "QDB_INSERT_DATABASE");
+  check_path(plat::get_bytes(fn, 0, static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, all), path,
+             "QDB_INSERT_DATABASE");
   all.resize(static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, '\0');
   for (int block = 2; block <= CATALOGUE_BLOCKS; ++block) {
     S.ENTRY_BUFFER = CatalogueEntry::decode(
@@ -223,8 +223,9 @@ float QDB_OPEN_RECORD(const std::string& table_name) {
   std::string chunk, last;
   for (int64_t first = 2; first <= CATALOGUE_BLOCKS; first += CHUNK) {
     const size_t n = std::min<size_t>(CHUNK, static_cast<size_t>(CATALOGUE_BLOCKS - first + 1));
-    check(plat::get_bytes(S.CATALOGUE_FILENO, (first - 1) * CATALOGUE_BLOCK_LENGTH, n * CATALOGUE_BLOCK_LENGTH, chunk),
-          "QDB");
+    check_path(
+        plat::get_bytes(S.CATALOGUE_FILENO, (first - 1) * CATALOGUE_BLOCK_LENGTH, n * CATALOGUE_BLOCK_LENGTH, chunk),
+        S.CATALOGUE_PATH, "QDB");
     // A partial last block counts as a block, read as zero bytes where the file ends.
     const size_t got = (chunk.size() + CATALOGUE_BLOCK_LENGTH - 1) / CATALOGUE_BLOCK_LENGTH;
     chunk.resize(got * CATALOGUE_BLOCK_LENGTH, '\0');

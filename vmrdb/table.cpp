@@ -181,15 +181,18 @@ struct Opening {
   bool asked = false, rebuilt = false;
 };
 
-// Runs `step` again through a wait while it meets a file-access conflict and fewer than five
-// waits were spent; raises the run-time error it ends with.
-void retry(Opening& o, const std::function<int()>& step, const char* place) {
+// Runs `step`, a call on the file at `path`, again through a wait while it meets a file-access
+// conflict and fewer than five waits were spent; raises the run-time error it ends with. A
+// conflict that outlasted the waits ends the program, as the open's waits always did; any other
+// failure is the file's, noted with it (check_path), for the work to give up and tell.
+void retry(Opening& o, const std::function<int()>& step, const std::string& path, const char* place) {
   int err = step();
   while (err == plat::ERR_FILE_ACCESS && o.counter < WAIT_LIMIT) {
     wait_one_second([&] { return (err = step()) != plat::ERR_FILE_ACCESS; });
     ++o.counter;
   }
-  if (err != 0) plat::raise_error(err, place);
+  if (err == plat::ERR_FILE_ACCESS) plat::raise_error(err, place);
+  check_path(err, path, place);
 }
 
 // Opens the index or data file `path` in a free file number (`fn`), through the waits above. A
@@ -201,7 +204,7 @@ int open_table_file(Opening& o, const std::string& path, int record_length, plat
     fn = plat::free_file();
     err = plat::open_random(fn, path, record_length, share, false, plat::Links::Refuse);
     return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-  }, "QDB_OPEN");
+  }, path, "QDB_OPEN");
   return err;
 }
 
@@ -223,7 +226,7 @@ std::optional<int16_t> wait_for_flag(Opening& o) {
       continue;
     }
     wait_one_second([&] {
-      retry(o, [&] { return fetch_entry(S.ENTRY_BUFFER); }, "QDB_OPEN");
+      retry(o, [&] { return fetch_entry(S.ENTRY_BUFFER); }, S.CATALOGUE_PATH, "QDB_OPEN");
       return S.ENTRY_BUFFER.in_use != 1;
     });
     ++o.counter;
@@ -273,7 +276,7 @@ std::optional<int16_t> open_files(Opening& o) {
     fn = plat::free_file();
     err = plat::open_random(fn, o.trn, reclen, share, true, plat::Links::Refuse);
     return err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-  }, "QDB_OPEN");
+  }, o.trn, "QDB_OPEN");
   if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.trn);
   S.TRAN_FILENO = static_cast<int16_t>(fn);
   return std::nullopt;
