@@ -1164,30 +1164,13 @@ int copy_file(std::string_view from, std::string_view to) {
 std::vector<std::string> list_files(std::string_view folder) {
   std::vector<std::string> names;
   const std::string dir = os_path(folder);
-  DIR* opened = nullptr;
-  const int looked = system_call(Call::Look, dir, [&] {
-    opened = ::opendir(dir.empty() ? "." : dir.c_str());
-    return opened ? 0 : -1;
-  });
-  const auto give_back = [&dir](DIR* folder) {
-    if (folder) (void)system_call(Call::Close, dir, [folder] { return ::closedir(folder); });
-  };
-  std::unique_ptr<DIR, decltype(give_back)> d(opened, give_back);
-  if (looked != 0) return names;
+  detail::FolderNames d(dir);
   // A read of the names or a look at one that fails part-way is a folder that cannot be read:
   // a list cut short would pass for the whole of it.
-  for (;;) {
-    const dirent* e = nullptr;
-    if (system_call(Call::Look, dir, [&] {
-          errno = 0;
-          e = ::readdir(d.get());
-          return e == nullptr && errno != 0 ? -1 : 0;
-        }) != 0)
-      return {};
-    if (e == nullptr) break;
+  while (const dirent* e = d.next()) {
     struct stat st;
     const std::string entry = (dir.empty() ? std::string(".") : dir) + "/" + e->d_name;
-    if (system_call(Call::Look, entry, [&] { return ::fstatat(::dirfd(d.get()), e->d_name, &st, 0); }) != 0) {
+    if (system_call(Call::Look, entry, [&] { return ::fstatat(d.fd(), e->d_name, &st, 0); }) != 0) {
       // Removed since the folder was read, or a link that names nothing: no file of it.
       if (errno == ENOENT || errno == ELOOP) continue;
       return {};
@@ -1197,6 +1180,7 @@ std::vector<std::string> list_files(std::string_view folder) {
     std::string name = from_utf8(e->d_name, &lossless);
     if (lossless) names.push_back(std::move(name));
   }
+  if (d.error() != 0) return {};
   return names;
 }
 

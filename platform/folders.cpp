@@ -363,26 +363,9 @@ ShareCheck unread(const std::string& path, int e) {
 // quick-read, stat-prefetch and io-cache options), by their names in the client's graph.
 ShareCheck glusterfs_caches(const std::string& top) {
   const std::string graph = top + "/.meta/graphs/active";
-  DIR* opened = nullptr;
-  const int looked = system_call(Call::Look, graph, [&] {
-    opened = ::opendir(graph.c_str());
-    return opened ? 0 : -1;
-  });
-  const auto give_back = [&graph](DIR* folder) {
-    if (folder) (void)system_call(Call::Close, graph, [folder] { return ::closedir(folder); });
-  };
-  std::unique_ptr<DIR, decltype(give_back)> d(opened, give_back);
-  if (looked != 0) return unread(graph, errno);
+  detail::FolderNames d(graph);
   std::vector<std::string> found;
-  for (;;) {
-    const dirent* e = nullptr;
-    if (system_call(Call::Look, graph, [&] {
-          errno = 0;
-          e = ::readdir(d.get());
-          return e == nullptr && errno != 0 ? -1 : 0;
-        }) != 0)
-      return unread(graph, errno);
-    if (!e) break;
+  while (const dirent* e = d.next()) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     // Beside the translators' folders the graph holds files (its "volfile"): no "type" there.
@@ -395,6 +378,7 @@ ShareCheck glusterfs_caches(const std::string& top) {
     if (type == "performance/quick-read" || type == "performance/md-cache" || type == "performance/io-cache")
       found.push_back(name);
   }
+  if (d.error() != 0) return unread(graph, d.error());
   if (found.empty()) return {};
   std::sort(found.begin(), found.end());
   std::string out;
