@@ -82,15 +82,23 @@ struct Ran {
   bool met = false;
 };
 
-// The piece run in a folder seeded anew, the fault coming at its call number `at` about the
+// The DataBase folder of the office, seeded once (a seeding takes longer than a run).
+const std::string& office() {
+  static const std::string folder = seeded_folder() + "DataBase/";
+  return folder;
+}
+
+// The piece run on a copy of the office, the fault coming at its call number `at` about the
 // DataBase folder (of those it can come at) from the login's first key on.
 Ran run_piece(const Piece& p, const Case& c, int at) {
   Ran out;
-  const std::string folder = seeded_folder();
+  const std::string& seeded = office();
   std::optional<OnFileServer> server;
   if (c.server) server.emplace();
   Program run;
-  run.continue_in(folder);
+  const std::string db = run.folder + "DataBase/";
+  EXPECT_EQ(plat::make_dir(db), 0);
+  for (const std::string& name : plat::list_files(seeded)) EXPECT_EQ(plat::copy_file(seeded + name, db + name), 0);
   bool armed = false;
   int n = 0;
   std::optional<testsupport::LostClient> client;
