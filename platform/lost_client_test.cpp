@@ -75,6 +75,15 @@ TEST_F(LostClientTest, TheCallInFlightAndEveryCallAfterItTellTheFolderLost) {
       {"a file read whole", Kind::Look, [this] { return copy_file(file, dir + "/COPY.DAT"); }, [] {}},
       {"a new file given another's permissions", Kind::Permissions,
        [this] { return create_new_file(2, dir + "/NEW.IDX", file); }, [] { EXPECT_FALSE(is_open(2)); }},
+      {"the open of a link's file, to replace it", Kind::Open,
+       [this] {
+         EXPECT_TRUE(testsupport::make_link(file, dir + "/LINK.DAT"));
+         return open_replacement(2, dir + "/LINK.DAT");
+       },
+       [this] {
+         EXPECT_FALSE(is_open(2));
+         EXPECT_EQ(bytes(), "abcdef");
+       }},
       {"a lock", Kind::Lock, [] { return lock_range(1, 100, 1, false); }, [] {}},
       {"the close", Kind::Close, [] { return close_file(1); }, [] { EXPECT_FALSE(is_open(1)); }},
       {"an open", Kind::Open, [this] { return open_binary(2, dir + "/NEW.DAT"); },
