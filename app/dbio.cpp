@@ -77,8 +77,8 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   plat::FileGuard guard(fn);
   EmptiedAfterRead emptied{fn};
   RegisterFileNumber hold(t, fn);
-  const int64_t count = plat::record_count(fn);
-  if (count < 0) return result;
+  int64_t count = 0;
+  if (plat::record_count(fn, count) != 0) return result;
   std::string rec;
   for (int64_t n = 1; n <= count; ++n) {
     if (const int error = plat::get_record(fn, n, rec); error != 0) {
@@ -131,8 +131,7 @@ void Selection::take(float selected) {
   fn_ = fn;
   if (&table_ == &SHINSEITRAN) state().SHINSEITRN_FILENO = static_cast<int16_t>(fn);
   reclen_ = static_cast<size_t>(plat::record_length(fn));
-  count_ = plat::record_count(fn);
-  if (reclen_ == 0 || count_ < 0) {
+  if (reclen_ == 0 || plat::record_count(fn, count_) != 0) {
     count_ = 0;
     return;
   }

@@ -181,7 +181,9 @@ size_t lib_select(int key, const std::string& lo_value, const std::string& hi_va
   if (!vmrdb::qdb_ok(vmrdb::QDB_SELECT_RECORDS("REG", static_cast<int16_t>(key), lo, hi))) return 0;
   const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN("REG"));
   must(fn > 0, "transaction file");
-  const size_t n = static_cast<size_t>(plat::record_count(fn));
+  int64_t count = 0;
+  must(plat::record_count(fn, count) == 0, "transaction file");
+  const size_t n = static_cast<size_t>(count);
   std::string r;
   for (size_t i = 1; i <= n; ++i) must(plat::get_record(fn, static_cast<int64_t>(i), r) == 0, "read");
   plat::close_file(fn);

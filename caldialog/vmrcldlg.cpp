@@ -99,7 +99,8 @@ int run(const std::string& arg) {
   }
   plat::FileGuard file(fn);
   std::string record;
-  if (plat::file_length(fn) < CALENDAR_RECORD_LEN || plat::get_record(fn, 1, record) != 0) {
+  int64_t length = 0;
+  if (plat::file_length(fn, length) != 0 || length < CALENDAR_RECORD_LEN || plat::get_record(fn, 1, record) != 0) {
     tell_bad_interface();
     return 0;
   }

@@ -128,6 +128,12 @@ int set_ofd_lock(const std::string& path, int fd, short type, int64_t offset, in
   }
 }
 
+// Closes a descriptor whose close tells the caller nothing (one only looked through, or one given
+// up after a failure that is the caller's error).
+void close_fd(const std::string& path, int fd) {
+  (void)system_call(Call::Close, path, [fd] { return ::close(fd); });
+}
+
 // Opens the system file behind a CP932 path. Files in the private temporary folder are made
 // 0600 and never opened through a link; with Links::Refuse no file is, and only a regular file
 // is kept (a link, folder, device or pipe is ERR_NOT_REGULAR_FILE).
@@ -151,16 +157,23 @@ int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Foll
     if (regular_only && (errno == ELOOP || errno == EISDIR || errno == ENXIO)) return ERR_NOT_REGULAR_FILE;
     return errno == ENXIO ? ERR_FILE_ACCESS : errno_to_error(errno);
   }
+  // The look at what was opened asks the file server as the open did: a client that dies
+  // meanwhile fails it with the open's own errors (68, not a refused access).
   struct stat st;
-  const bool stated = fstat(fd, &st) == 0;
-  if (regular_only && stated && !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (system_call(Call::Look, p, [&] { return fstat(fd, &st); }) != 0) {
+    const int e = errno_to_error(errno);
+    close_fd(p, fd);
+    fd = -1;
+    return e;
+  }
+  if (regular_only && !S_ISREG(st.st_mode)) {
+    close_fd(p, fd);
     fd = -1;
     return ERR_NOT_REGULAR_FILE;
   }
-  if (!stated || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+  if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
       (!S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
-    ::close(fd);
+    close_fd(p, fd);
     fd = -1;
     return ERR_FILE_ACCESS;
   }
@@ -186,7 +199,7 @@ int open_locked(int fn, std::string_view path, Mode mode, int reclen, Share shar
   const std::string p = os_path(path);
   short type = share == Share::Exclusive ? F_WRLCK : F_RDLCK;
   if (const int e = set_ofd_lock(p, fd, type, SHARE_LOCK_OFFSET, 1, false)) {
-    ::close(fd);
+    close_fd(p, fd);
     return e;
   }
   auto f = std::make_unique<OpenFile>();
@@ -219,17 +232,17 @@ bool write_all(const std::string& path, int fd, const char* data, size_t n, int6
   return true;
 }
 
-// Reads the rest of the file `path` (system form) open as fd into out; false on a read error or
-// when it grows past max_bytes.
-bool read_fd(const std::string& path, int fd, std::string& out, int64_t max_bytes) {
+// Reads the rest of the file `path` (system form) open as fd into out: 0, the error of a read
+// that failed, or ERR_BAD_FILE_MODE when it grows past max_bytes.
+int read_fd(const std::string& path, int fd, std::string& out, int64_t max_bytes) {
   char buf[65536];
   for (;;) {
     const ssize_t r = system_call(Call::Read, path, [&] { return ::read(fd, buf, sizeof buf); });
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
-    if (r == 0) return true;
+    if (r < 0) return errno_to_error(errno);
+    if (r == 0) return 0;
     out.append(buf, static_cast<size_t>(r));
-    if (static_cast<int64_t>(out.size()) > max_bytes) return false;
+    if (static_cast<int64_t>(out.size()) > max_bytes) return ERR_BAD_FILE_MODE;
   }
 }
 
@@ -368,18 +381,38 @@ int open_binary(int fn, std::string_view path, Share share, bool create, Links l
   return open_locked(fn, path, Mode::Binary, 1, share, create ? O_CREAT : 0, links);
 }
 
+namespace {
+
+// Gives the new file open as fd (`path`, system form) the group and permissions of `old`. What
+// the system does not let this user give (a group he is not in) is left as the file was made;
+// only a file server that cannot be reached fails it: nothing more of the file can be made.
+int take_permissions(const std::string& path, int fd, const struct stat& old, mode_t bits) {
+  // The group first: changing it may clear the set-group bit the mode then puts back.
+  if (system_call(Call::Permissions, path, [&] { return ::fchown(fd, static_cast<uid_t>(-1), old.st_gid); }) != 0 &&
+      detail::server_lost(errno))
+    return ERR_DEVICE_UNAVAILABLE;
+  if (system_call(Call::Permissions, path, [&] { return ::fchmod(fd, old.st_mode & bits); }) != 0 &&
+      detail::server_lost(errno))
+    return ERR_DEVICE_UNAVAILABLE;
+  return 0;
+}
+
+}  // namespace
+
 int create_new_file(int fn, std::string_view path, std::string_view like) {
   // O_EXCL refuses any name that is there, a link too (it is not followed).
   if (int e = open_locked(fn, path, Mode::Binary, 1, Share::Exclusive, O_CREAT | O_EXCL, Links::Refuse)) return e;
   trace(FileEvent::Kind::Create, g_files[fn]->path);
+  if (like.empty()) return 0;
+  const std::string from = os_path(like);
   struct stat st;
-  if (!like.empty() && ::stat(os_path(like).c_str(), &st) == 0) {
-    const int fd = g_files[fn]->fd;
-    // The group first: changing it may clear the set-group bit the mode then puts back.
-    (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-    (void)!::fchmod(fd, st.st_mode & 07777);
-  }
-  return 0;
+  int e = 0;
+  if (system_call(Call::Look, from, [&] { return ::stat(from.c_str(), &st); }) == 0)
+    e = take_permissions(g_files[fn]->path, g_files[fn]->fd, st, 07777);
+  else if (detail::server_lost(errno))
+    e = ERR_DEVICE_UNAVAILABLE;
+  if (e != 0) (void)close_file(fn);  // the file made stays: its folder cannot be reached
+  return e;
 }
 
 int open_input(int fn, std::string_view path) {
@@ -391,9 +424,9 @@ int open_input(int fn, std::string_view path) {
   f->number = fn;
   f->path = os_path(path);
   f->mode = Mode::Input;
-  if (!read_fd(f->path, fd, f->text, INT64_MAX)) {
-    ::close(fd);
-    return ERR_DEVICE_IO;
+  if (const int e = read_fd(f->path, fd, f->text, INT64_MAX)) {
+    close_fd(f->path, fd);
+    return e;
   }
   if (!f->text.empty() && f->text.back() == '\x1A') f->text.pop_back();
   g_files[fn] = std::move(f);
@@ -427,7 +460,8 @@ int close_file(int fn) {
   if (system_call(Call::Close, f->path, [fd] { return ::close(fd); }) != 0 && e == 0 && errno != EINTR)
     e = detail::server_lost(errno) ? ERR_DEVICE_UNAVAILABLE : ERR_DEVICE_IO;
   // A replacement closed before its commit is given up.
-  if (!f->replaces.empty() && ::unlink(f->path.c_str()) == 0) trace(FileEvent::Kind::Remove, f->path);
+  if (!f->replaces.empty() && system_call(Call::Name, f->path, [f] { return ::unlink(f->path.c_str()); }) == 0)
+    trace(FileEvent::Kind::Remove, f->path);
   g_files[fn].reset();
   return e;
 }
@@ -442,14 +476,19 @@ int record_length(int fn) {
   return f && f->mode == Mode::Random ? f->reclen : 0;
 }
 
-int64_t file_length(int fn) {
+int file_length(int fn, int64_t& length) {
+  length = 0;
   OpenFile* f = get(fn);
-  if (!f) return -1;
-  if (f->mode == Mode::Input) return static_cast<int64_t>(f->text.size());
-  if (flush_out(*f) != 0) return -1;
+  if (!f) return ERR_BAD_FILE_NUMBER;
+  if (f->mode == Mode::Input) {
+    length = static_cast<int64_t>(f->text.size());
+    return 0;
+  }
+  if (int e = flush_out(*f)) return e;
   struct stat st;
-  if (system_call(Call::Look, f->path, [&] { return fstat(f->fd, &st); }) != 0) return -1;
-  return st.st_size;
+  if (system_call(Call::Look, f->path, [&] { return fstat(f->fd, &st); }) != 0) return errno_to_error(errno);
+  length = st.st_size;
+  return 0;
 }
 
 int file_stamp(int fn, FileStamp& out) {
@@ -463,11 +502,15 @@ int file_stamp(int fn, FileStamp& out) {
   return 0;
 }
 
-int64_t record_count(int fn) {
+int record_count(int fn, int64_t& count) {
+  count = 0;
   OpenFile* f = get(fn);
-  if (!f || f->mode != Mode::Random) return -1;
-  int64_t len = file_length(fn);
-  return (len + f->reclen - 1) / f->reclen;
+  if (!f) return ERR_BAD_FILE_NUMBER;
+  if (f->mode != Mode::Random) return ERR_BAD_FILE_MODE;
+  int64_t length = 0;
+  if (int e = file_length(fn, length)) return e;
+  count = (length + f->reclen - 1) / f->reclen;
+  return 0;
 }
 
 namespace {
@@ -568,8 +611,9 @@ void unmap(Mapping& m) {
 
 namespace {
 
-// The view of the file open as f, whose identity is (dev, ino) and whose length is `size`.
-const char* view_of(OpenFile* f, dev_t dev, ino_t ino, int64_t size_now, int64_t& length) {
+// The view of the file open as f, whose identity is (dev, ino) and whose length is `size`;
+// nullptr with `error` for one that cannot be mapped.
+const char* view_of(OpenFile* f, dev_t dev, ino_t ino, int64_t size_now, int64_t& length, int& error) {
   if (size_now <= 0) return nullptr;
   Mapping* m = nullptr;
   for (Mapping& c : g_mappings)
@@ -590,13 +634,21 @@ const char* view_of(OpenFile* f, dev_t dev, ino_t ino, int64_t size_now, int64_t
     const size_t want = (size + size / 2 + (size_t{16} << 20) + page - 1) / page * page;
     // A mapping keeps the open it was made from, and with it that open's share lock, after
     // the file number closes: it is made from an open of its own, read-only and unlocked.
-    const int fd = ::open(("/proc/self/fd/" + std::to_string(f->fd)).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    const std::string again_at = "/proc/self/fd/" + std::to_string(f->fd);
+    const int fd = system_call(Call::Open, f->path, [&] { return ::open(again_at.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) {
+      error = errno_to_error(errno);
+      return nullptr;
+    }
     struct stat again;
-    void* addr = fstat(fd, &again) == 0 && again.st_dev == dev && again.st_ino == ino
-                     ? ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0)
-                     : MAP_FAILED;
-    ::close(fd);
+    void* addr = MAP_FAILED;
+    if (system_call(Call::Look, f->path, [&] { return fstat(fd, &again); }) != 0)
+      error = errno_to_error(errno);
+    else if (again.st_dev == dev && again.st_ino == ino)
+      addr = ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0);
+    // No file to map under the open file's own descriptor, or no memory to map it in.
+    if (addr == MAP_FAILED && error == 0) error = ERR_DEVICE_IO;
+    close_fd(f->path, fd);
     if (addr == MAP_FAILED) return nullptr;
     if (m->addr) m->retired.emplace_back(m->addr, m->size);
     m->addr = static_cast<const char*>(addr);
@@ -609,24 +661,31 @@ const char* view_of(OpenFile* f, dev_t dev, ino_t ino, int64_t size_now, int64_t
 
 }  // namespace
 
-const char* file_view(int fn, int64_t& length, FileStamp* stamp) {
+const char* file_view(int fn, int64_t& length, int& error, FileStamp* stamp) {
   length = 0;
+  error = 0;
   if (stamp) *stamp = FileStamp();
   OpenFile* f = get(fn);
-  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
-  if (flush_out(*f) != 0) return nullptr;
+  if (!f) error = ERR_BAD_FILE_NUMBER;
+  else if (f->mode != Mode::Random && f->mode != Mode::Binary) error = ERR_BAD_FILE_MODE;
+  if (error != 0 || (error = flush_out(*f)) != 0) return nullptr;
   struct stat st;
-  if (system_call(Call::Look, f->path, [&] { return fstat(f->fd, &st); }) != 0) return nullptr;
+  if (system_call(Call::Look, f->path, [&] { return fstat(f->fd, &st); }) != 0) {
+    error = errno_to_error(errno);
+    return nullptr;
+  }
   if (stamp) stamp_of(st, *stamp);
-  return view_of(f, st.st_dev, st.st_ino, st.st_size, length);
+  return view_of(f, st.st_dev, st.st_ino, st.st_size, length, error);
 }
 
-const char* file_view_as_opened(int fn, int64_t& length) {
+const char* file_view_as_opened(int fn, int64_t& length, int& error) {
   length = 0;
+  error = 0;
   OpenFile* f = get(fn);
-  if (!f || (f->mode != Mode::Random && f->mode != Mode::Binary)) return nullptr;
-  if (flush_out(*f) != 0) return nullptr;
-  return view_of(f, f->dev, f->ino, f->size_at_open, length);
+  if (!f) error = ERR_BAD_FILE_NUMBER;
+  else if (f->mode != Mode::Random && f->mode != Mode::Binary) error = ERR_BAD_FILE_MODE;
+  if (error != 0 || (error = flush_out(*f)) != 0) return nullptr;
+  return view_of(f, f->dev, f->ino, f->size_at_open, length, error);
 }
 
 void drop_file_views() {
@@ -774,7 +833,7 @@ int flush_folder(const std::string& dir) {
   // keeps them: that is no failure of the caller's work.
   if (system_call(Call::Flush, dir, [fd] { return ::fsync(fd); }) != 0 && errno != EINVAL && errno != EROFS)
     e = errno_to_error(errno);
-  ::close(fd);
+  close_fd(dir, fd);
   return e;
 }
 
@@ -782,15 +841,20 @@ int flush_folder(const std::string& dir) {
 
 int flush_folder_of(std::string_view path) { return flush_folder(folder_of(os_path(path))); }
 
-bool file_removed(int fn) {
+int file_removed(int fn, bool& removed) {
+  removed = false;
   OpenFile* f = get(fn);
   struct statx sx;
-  if (!f) return false;
-  // A server that no longer knows the file at all (ESTALE) tells the same.
+  if (!f) return ERR_BAD_FILE_NUMBER;
   if (system_call(Call::Look, f->path,
-                  [&] { return ::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx); }) != 0)
-    return errno == ESTALE;
-  return sx.stx_nlink == 0;
+                  [&] { return ::statx(f->fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx); }) != 0) {
+    // A server that no longer knows the file at all (ESTALE) tells the same.
+    if (errno != ESTALE) return errno_to_error(errno);
+    removed = true;
+    return 0;
+  }
+  removed = sx.stx_nlink == 0;
+  return 0;
 }
 
 int replace_file(std::string_view from, std::string_view to) {
@@ -802,24 +866,40 @@ int replace_file(std::string_view from, std::string_view to) {
   return flush_folder_of(to);
 }
 
-bool same_file(int fn, std::string_view path) { return name_of(fn, path) == NameOf::ThisFile; }
+bool same_file(int fn, std::string_view path) {
+  NameOf name = NameOf::Missing;
+  return name_of(fn, path, name) == 0 && name == NameOf::ThisFile;
+}
 
-NameOf name_of(int fn, std::string_view path) {
+int name_of(int fn, std::string_view path, NameOf& out) {
+  out = NameOf::Missing;
   OpenFile* f = get(fn);
-  if (path.empty()) return NameOf::Missing;
+  if (path.empty()) return 0;
   // Asked of the file server: a client keeps what a name named for a while, and another
   // client may have put a new file in its place meanwhile (a local disk ignores the flag).
-  // The open file's own identity was taken at its open.
+  // The open file's own identity was taken at its open. A name that is not there (or whose
+  // folder is not) is Missing; any other failure of the look is its error.
   const std::string p = os_path(path);
+  const auto missing = [] { return errno == ENOENT || errno == ENOTDIR; };
   struct statx st;
   if (system_call(Call::Look, p, [&] {
         return ::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO | STATX_TYPE, &st);
       }) != 0)
-    return NameOf::Missing;
-  if (S_ISLNK(st.stx_mode)) return file_exists(path) ? NameOf::Another : NameOf::Missing;  // as file_exists
-  if (!S_ISREG(st.stx_mode)) return NameOf::Missing;
-  if (f && f->dev == makedev(st.stx_dev_major, st.stx_dev_minor) && f->ino == st.stx_ino) return NameOf::ThisFile;
-  return NameOf::Another;
+    return missing() ? 0 : errno_to_error(errno);
+  if (S_ISLNK(st.stx_mode)) {
+    // As file_exists: the link is followed to a regular file, or names none.
+    struct stat target;
+    if (system_call(Call::Look, p, [&] { return ::stat(p.c_str(), &target); }) != 0)
+      return missing() || errno == ELOOP ? 0 : errno_to_error(errno);
+    if (S_ISREG(target.st_mode)) out = NameOf::Another;
+    return 0;
+  }
+  if (!S_ISREG(st.stx_mode)) return 0;
+  if (f && f->dev == makedev(st.stx_dev_major, st.stx_dev_minor) && f->ino == st.stx_ino)
+    out = NameOf::ThisFile;
+  else
+    out = NameOf::Another;
+  return 0;
 }
 
 int line_input(int fn, std::string& line) {
@@ -961,30 +1041,37 @@ int make_dir(std::string_view path) {
   return errno == ENOENT ? ERR_PATH_NOT_FOUND : ERR_FILE_ACCESS;
 }
 
-bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes) {
+namespace {
+
+// read_whole_file with its error: the open's, the look's or a read's, ERR_BAD_FILE_MODE for
+// what is no regular file or is larger than max_bytes.
+int read_whole(std::string_view path, std::string& out, int64_t max_bytes) {
   out.clear();
   int fd;
-  if (open_fd(path, O_RDONLY, fd)) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_bytes) {
-    ::close(fd);
-    return false;
-  }
-  if (!read_fd(os_path(path), fd, out, max_bytes)) {
-    ::close(fd);
-    out.clear();
-    return false;
-  }
-  ::close(fd);
-  return true;
+  if (int e = open_fd(path, O_RDONLY, fd, Links::Follow, &st)) return e;
+  const std::string p = os_path(path);
+  int e = !S_ISREG(st.st_mode) || st.st_size > max_bytes ? ERR_BAD_FILE_MODE : read_fd(p, fd, out, max_bytes);
+  close_fd(p, fd);
+  if (e != 0) out.clear();
+  return e;
+}
+
+}  // namespace
+
+bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes) {
+  return read_whole(path, out, max_bytes) == 0;
 }
 
 int write_whole_file(std::string_view path, std::string_view bytes) {
   int fd;
   if (int e = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, fd)) return e;
-  bool ok = write_all(os_path(path), fd, bytes.data(), bytes.size(), -1);
+  const std::string p = os_path(path);
+  const bool ok = write_all(p, fd, bytes.data(), bytes.size(), -1);
   int e = ok ? 0 : errno_to_error(errno);
-  ::close(fd);
+  // As close_file: a file server may tell at the close that the bytes did not reach the file.
+  if (system_call(Call::Close, p, [fd] { return ::close(fd); }) != 0 && e == 0 && errno != EINTR)
+    e = detail::server_lost(errno) ? ERR_DEVICE_UNAVAILABLE : ERR_DEVICE_IO;
   return e;
 }
 
@@ -1044,19 +1131,20 @@ int open_replacement(int fn, std::string_view path, PathKind kind) {
   if (!exists && errno != ENOENT) return errno_to_error(errno);
   if (exists && S_ISLNK(old.st_mode)) {
     // The system follows the link (and refuses what its rules refuse); the open tells the file.
-    const int fd = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+    const int fd = system_call(Call::Open, target, [&] { return ::open(target.c_str(), O_PATH | O_CLOEXEC); });
     if (fd < 0) return errno_to_error(errno);
     std::string named(PATH_MAX, '\0');
     const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), named.data(), named.size());
-    const bool stated = ::fstat(fd, &old) == 0;
-    ::close(fd);
-    if (n <= 0 || static_cast<size_t>(n) >= named.size() || !stated) return ERR_FILE_ACCESS;
+    const int looked = system_call(Call::Look, target, [&] { return ::fstat(fd, &old); }) == 0 ? 0 : errno_to_error(errno);
+    close_fd(target, fd);
+    if (looked != 0) return looked;
+    if (n <= 0 || static_cast<size_t>(n) >= named.size()) return ERR_FILE_ACCESS;
     named.resize(static_cast<size_t>(n));
     target = std::move(named);
   }
-  if (exists && (!S_ISREG(old.st_mode) || testing::access_denied(target) ||
-                 ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0))
-    return ERR_FILE_ACCESS;
+  if (exists && (!S_ISREG(old.st_mode) || testing::access_denied(target))) return ERR_FILE_ACCESS;
+  if (exists && system_call(Call::Look, target, [&] { return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS); }) != 0)
+    return detail::server_lost(errno) ? ERR_DEVICE_UNAVAILABLE : ERR_FILE_ACCESS;
 
   const size_t cut = target.find_last_of('/');
   const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
@@ -1073,10 +1161,10 @@ int open_replacement(int fn, std::string_view path, PathKind kind) {
   }
   if (fd < 0) return ERR_FILE_EXISTS;
   trace(FileEvent::Kind::Create, made);
-  if (exists) {
-    // The group first: changing it may clear bits the mode then puts back.
-    (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    (void)!::fchmod(fd, old.st_mode & 0777);
+  if (const int e = exists ? take_permissions(made, fd, old, 0777) : 0) {
+    close_fd(made, fd);
+    if (system_call(Call::Name, made, [&] { return ::unlink(made.c_str()); }) == 0) trace(FileEvent::Kind::Remove, made);
+    return e;
   }
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;
@@ -1102,7 +1190,7 @@ int commit_replacement(int fn) {
   if (e == 0 && system_call(Call::Name, target, [&] { return ::rename(made.c_str(), target.c_str()); }) != 0)
     e = errno_to_error(errno);
   if (e != 0) {
-    if (::unlink(made.c_str()) == 0) trace(FileEvent::Kind::Remove, made);
+    if (system_call(Call::Name, made, [&] { return ::unlink(made.c_str()); }) == 0) trace(FileEvent::Kind::Remove, made);
     return e;
   }
   trace(FileEvent::Kind::Rename, made, 0, {}, target);
@@ -1112,28 +1200,30 @@ int commit_replacement(int fn) {
 
 int copy_file(std::string_view from, std::string_view to) {
   std::string data;
-  if (!file_exists(from)) return ERR_FILE_NOT_FOUND;
-  if (!read_whole_file(from, data)) return ERR_FILE_ACCESS;
+  if (int e = read_whole(from, data, INT64_C(1) << 30)) return e == ERR_BAD_FILE_MODE ? ERR_FILE_ACCESS : e;
   return write_whole_file(to, data);
 }
 
 std::vector<std::string> list_files(std::string_view folder) {
   std::vector<std::string> names;
   const std::string dir = os_path(folder);
-  DIR* opened = nullptr;
-  const int looked = system_call(Call::Look, dir, [&] {
-    opened = ::opendir(dir.empty() ? "." : dir.c_str());
-    return opened ? 0 : -1;
-  });
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opened, &::closedir);
-  if (looked != 0) return names;
-  while (const dirent* e = ::readdir(d.get())) {
+  detail::FolderNames d(dir);
+  // A read of the names or a look at one that fails part-way is a folder that cannot be read:
+  // a list cut short would pass for the whole of it.
+  while (const dirent* e = d.next()) {
     struct stat st;
-    if (::fstatat(::dirfd(d.get()), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::string entry = (dir.empty() ? std::string(".") : dir) + "/" + e->d_name;
+    if (system_call(Call::Look, entry, [&] { return ::fstatat(d.fd(), e->d_name, &st, 0); }) != 0) {
+      // Removed since the folder was read, or a link that names nothing: no file of it.
+      if (errno == ENOENT || errno == ELOOP) continue;
+      return {};
+    }
+    if (!S_ISREG(st.st_mode)) continue;
     bool lossless = true;
     std::string name = from_utf8(e->d_name, &lossless);
     if (lossless) names.push_back(std::move(name));
   }
+  if (d.error() != 0) return {};
   return names;
 }
 

@@ -74,7 +74,8 @@ enum class Links { Follow, Refuse };
 // Creates a regular file at path that must not exist yet (ERR_FILE_EXISTS when any name is
 // there, a link included) and opens it for raw byte access, not shared. With `like`, the new
 // file takes that file's permissions (and its group, where the system allows), so that a file
-// put in its place serves the same users.
+// put in its place serves the same users; a file server that cannot be reached meanwhile fails
+// it (ERR_DEVICE_UNAVAILABLE, the number closed, the file made left where it is).
 [[nodiscard]] int create_new_file(int fn, std::string_view path, std::string_view like = {});
 // Text files: input (must exist), output (created or emptied), append (created when missing).
 [[nodiscard]] int open_input(int fn, std::string_view path);
@@ -92,10 +93,14 @@ bool is_open(int fn);
 // missing bytes are zero. put_record writes rec padded with zero bytes or cut to reclen.
 [[nodiscard]] int get_record(int fn, int64_t recno, std::string& out);
 [[nodiscard]] int put_record(int fn, int64_t recno, std::string_view rec);
-// Record count: file length / reclen rounded up. -1 for a number not open as random.
-[[nodiscard]] int64_t record_count(int fn);
+// The record count (file length / reclen rounded up) and the file's length, as a look at the
+// file tells them now (gathered writes made first). A look that fails is its error, never a
+// length: a file that cannot be looked at may hold anything, and read as empty or short it
+// would be taken for a table or a batch that holds nothing. record_count of a number not open
+// as random is ERR_BAD_FILE_MODE.
+[[nodiscard]] int record_count(int fn, int64_t& count);
+[[nodiscard]] int file_length(int fn, int64_t& length);
 int record_length(int fn);
-int64_t file_length(int fn);
 
 // Raw bytes at an offset (binary and random files). get_bytes returns fewer bytes at the end.
 [[nodiscard]] int get_bytes(int fn, int64_t offset, size_t n, std::string& out);
@@ -113,12 +118,13 @@ int64_t file_length(int fn);
 // view, and is made anew only when the file has outgrown it; a view stays readable until
 // views of eight other files have been taken. `length` gets the file's length now: bytes past
 // it must not be read, and a view taken again shows the file as it has grown since. nullptr
-// (length 0) for an empty file or one that cannot be mapped. Only for files that never
-// shrink while mapped. `stamp`, when given, gets the file's stamp (file_stamp) from the same look.
-const char* file_view(int fn, int64_t& length, struct FileStamp* stamp = nullptr);
+// with `error` 0 (length 0) for an empty file; nullptr with the error for one that cannot be
+// looked at or mapped, which is never an empty one. Only for files that never shrink while
+// mapped. `stamp`, when given, gets the file's stamp (file_stamp) from the same look.
+const char* file_view(int fn, int64_t& length, int& error, struct FileStamp* stamp = nullptr);
 // As file_view, with `length` the file's length when it was opened, not asked again: for a look
 // at bytes the file held then (a file that never shrinks holds them still).
-const char* file_view_as_opened(int fn, int64_t& length);
+const char* file_view_as_opened(int fn, int64_t& length, int& error);
 // Gives up every mapping file_view keeps, as a program starting afresh has none (tests and
 // benchmarks between runs); views taken before must not be read any more.
 void drop_file_views();
@@ -166,8 +172,8 @@ void set_fault_seam(std::function<FileFault(int fn, int64_t offset)> seam);
 void set_open_fault_seam(std::function<int(std::string_view path)> seam);
 
 // Failing system calls, for tests only: while set, every call the layer makes to the operating
-// system about a file or folder (the sharing check's and may_write's in folders.h as well) asks
-// the seam first with the call's kind and the path in the system's form. An answer with an error
+// system about a file or folder (folders.h's and the settings file's as well) asks the seam
+// first with the call's kind and the path in the system's form. An answer with an error
 // (an errno value, not one of the layer's error numbers) makes the call fail with that errno:
 // after the call was made when `carried_out` (a call in flight when a file server's client died,
 // which the server carried out), before it otherwise. The errno then goes through errno_to_error
@@ -181,8 +187,15 @@ void set_open_fault_seam(std::function<int(std::string_view path)> seam);
 //   Close     the close of an open file
 //   Look      a look at a file's or folder's state, its names or its file system
 //   Name      a name made, removed or changed (a folder made, a file removed or renamed)
+//   Permissions  a file's or folder's group or permissions set
+// Not asked: the calls Qt makes itself (the single-instance lock's file, env.cpp, which lies in
+// the private temporary folder; the file dialog's look at folders); the process's own places (its
+// working folder, asked and changed, and its program's file); and calls on a descriptor that ask
+// nothing of its file: its flags, a seek, the name /proc gives it, dropping the pages this
+// machine keeps of it, a mapping of a file open already (which fails only for want of memory and
+// is told as ERR_DEVICE_IO).
 struct SystemCall {
-  enum class Kind { Open, Read, Write, Flush, Truncate, Lock, Close, Look, Name };
+  enum class Kind { Open, Read, Write, Flush, Truncate, Lock, Close, Look, Name, Permissions };
   Kind kind = Kind::Open;
   std::string_view path;
 };
@@ -256,17 +269,20 @@ std::string os_path(std::string_view path, PathKind kind = PathKind::Program);
 std::optional<std::string> chosen_path(std::string_view system_path);
 // Does path (its last component not followed) name the very file open as fn? False when fn is
 // not open or the name is missing or names another file (one put in its place since the open,
-// by this client or another: the name is looked up anew).
+// by this client or another: the name is looked up anew), and when the look fails.
 bool same_file(int fn, std::string_view path);
 // What `path` (its last component not followed, as same_file looks) names beside the file open
-// as fn, in one look: no regular file (Missing, as file_exists tells it: a link is followed
-// there), the very file open as fn, or another one.
+// as fn, in one look, into `out`: no regular file (Missing, as file_exists tells it: a link is
+// followed there), the very file open as fn, or another one. 0, or the error of a look that
+// failed otherwise than on a name that is not there (then nothing is known of the name).
 enum class NameOf { Missing, ThisFile, Another };
-NameOf name_of(int fn, std::string_view path);
+[[nodiscard]] int name_of(int fn, std::string_view path, NameOf& out);
 // Has the file open as fn lost its name (removed, or another file put in its place), as the
 // file server tells it now? A client may still show the old file under the name for a moment
-// after another client replaced it, and so does same_file then.
-bool file_removed(int fn);
+// after another client replaced it, and so does same_file then. 0 with the answer in
+// `removed` (a server that no longer knows the file at all says so too), or the error of the
+// look.
+[[nodiscard]] int file_removed(int fn, bool& removed);
 // Renames `from` over `to`, in one folder, and flushes that folder to the disk: after a power
 // cut the name `to` names one of the two files whole.
 [[nodiscard]] int replace_file(std::string_view from, std::string_view to);
@@ -298,9 +314,10 @@ bool dir_exists(std::string_view path);
 [[nodiscard]] int delete_file(std::string_view path);      // ERR_FILE_NOT_FOUND when missing
 [[nodiscard]] int copy_file(std::string_view from, std::string_view to);
 [[nodiscard]] int make_dir(std::string_view path);         // an existing folder is ERR_FILE_ACCESS
-// Reads a whole regular file up to max_bytes; false when missing, not regular or larger.
+// Reads a whole regular file up to max_bytes; false when missing, not regular or larger, or
+// when it cannot be read.
 [[nodiscard]] bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes = INT64_C(1) << 30);
-// Writes a whole file (created or replaced).
+// Writes a whole file (created or replaced); its close checked as close_file checks it.
 [[nodiscard]] int write_whole_file(std::string_view path, std::string_view bytes);
 
 // A file written anew in place of one the user keeps (an export over the last one): until
@@ -316,8 +333,9 @@ bool dir_exists(std::string_view path);
 // and leaves the old one untouched; the file number is free afterwards either way.
 [[nodiscard]] int commit_replacement(int fn);
 // The names (CP932) of the regular files in a folder (links followed, as file_exists does), in
-// no particular order; empty when the folder cannot be read. A name that CP932 cannot hold is left out: no
-// file of this system has one, and converted back it would name another file.
+// no particular order; empty when the folder cannot be read, part-way too. A name that CP932
+// cannot hold is left out: no file of this system has one, and converted back it would name
+// another file.
 std::vector<std::string> list_files(std::string_view folder);
 
 namespace testing {

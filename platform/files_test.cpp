@@ -16,6 +16,16 @@
 namespace plat {
 namespace {
 
+// The length and the record count of an open file as a look tells them now (-1: the look failed).
+int64_t length_now(int fn) {
+  int64_t n = -1;
+  return file_length(fn, n) == 0 ? n : -1;
+}
+int64_t records_now(int fn) {
+  int64_t n = -1;
+  return record_count(fn, n) == 0 ? n : -1;
+}
+
 struct FilesTest : ::testing::Test {
   void TearDown() override { close_all_files(); }
 };
@@ -39,17 +49,17 @@ TEST_F(FilesTest, FileNumbersAreHandedOutLowestFirst) {
 
 TEST_F(FilesTest, RecordsLieAtTheirOffsetsAndCountRoundsUp) {
   ASSERT_EQ(open_random(1, "r.dat", 10), 0);
-  EXPECT_EQ(record_count(1), 0);
+  EXPECT_EQ(records_now(1), 0);
   ASSERT_EQ(put_record(1, 3, "ccc"), 0);  // padded with zero bytes to 10
-  EXPECT_EQ(file_length(1), 30);
-  EXPECT_EQ(record_count(1), 3);
+  EXPECT_EQ(length_now(1), 30);
+  EXPECT_EQ(records_now(1), 3);
   std::string rec;
   ASSERT_EQ(get_record(1, 3, rec), 0);
   EXPECT_EQ(rec, std::string("ccc") + std::string(7, '\0'));
   ASSERT_EQ(get_record(1, 7, rec), 0);  // past the end reads zeros
   EXPECT_EQ(rec, std::string(10, '\0'));
   ASSERT_EQ(put_bytes(1, 30, "x"), 0);  // 31 bytes: 4 records
-  EXPECT_EQ(record_count(1), 4);
+  EXPECT_EQ(records_now(1), 4);
   EXPECT_EQ(get_record(1, 0, rec), ERR_BAD_RECORD_NUMBER);
   EXPECT_EQ(put_record(1, 1, std::string(12, 'z')), 0);  // cut to the record length
   ASSERT_EQ(get_record(1, 2, rec), 0);
@@ -174,7 +184,7 @@ TEST_F(FilesTest, BufferedFileReadsAndWritesLikeAnyOther) {
   ASSERT_EQ(open_random(1, "buf.dat", 10), 0);
   ASSERT_EQ(buffer_file(1), 0);
   for (int i = 1; i <= 300; ++i) ASSERT_EQ(put_record(1, i, "R" + std::to_string(i)), 0);
-  EXPECT_EQ(record_count(1), 300);  // the length sees the gathered writes
+  EXPECT_EQ(records_now(1), 300);  // the length sees the gathered writes
   std::string r;
   ASSERT_EQ(get_record(1, 7, r), 0);
   EXPECT_EQ(r, std::string("R7") + std::string(8, '\0'));
@@ -199,7 +209,8 @@ TEST_F(FilesTest, FileViewShowsTheFileAsItIs) {
   ASSERT_EQ(write_whole_file("view.dat", "abcdef"), 0);
   ASSERT_EQ(open_binary(1, "view.dat"), 0);
   int64_t length = 0;
-  const char* v = file_view(1, length);
+  int error = 0;
+  const char* v = file_view(1, length, error);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(std::string(v, static_cast<size_t>(length)), "abcdef");
   ASSERT_EQ(open_binary(2, "view.dat"), 0);
@@ -211,7 +222,7 @@ TEST_F(FilesTest, FileViewShowsTheFileAsItIs) {
   ASSERT_EQ(open_binary(1, "view.dat"), 0);
   const std::string big(std::size_t{40} << 20, 'z');  // beyond the room the first mapping left
   ASSERT_EQ(put_bytes(1, 6, big), 0);
-  const char* w = file_view(1, length);
+  const char* w = file_view(1, length, error);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(length, static_cast<int64_t>(6 + big.size()));
   EXPECT_EQ(std::string(w, 8), "abXYefzz");
@@ -220,13 +231,14 @@ TEST_F(FilesTest, FileViewShowsTheFileAsItIs) {
   // The view keeps no share lock: a file viewed while held not shared can be taken again.
   ASSERT_EQ(close_file(1), 0);
   ASSERT_EQ(open_binary(1, "view.dat", Share::Exclusive), 0);
-  ASSERT_NE(file_view(1, length), nullptr);
+  ASSERT_NE(file_view(1, length, error), nullptr);
   ASSERT_EQ(close_file(1), 0);
   EXPECT_EQ(open_binary(1, "view.dat", Share::Exclusive), 0);
   ASSERT_EQ(write_whole_file("empty.dat", ""), 0);
   ASSERT_EQ(open_binary(3, "empty.dat"), 0);
-  EXPECT_EQ(file_view(3, length), nullptr);
+  EXPECT_EQ(file_view(3, length, error), nullptr);
   EXPECT_EQ(length, 0);
+  EXPECT_EQ(error, 0);  // empty, not a failure
 }
 
 // A named pipe with no one at the other end is refused at once by every way of opening a file,
@@ -385,11 +397,15 @@ TEST_F(FilesTest, NameOfTellsMissingThisFileAndAnother) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(name_of(1, c.name), c.expected);
+    NameOf got = NameOf::Another;
+    EXPECT_EQ(name_of(1, c.name, got), 0);
+    EXPECT_EQ(got, c.expected);
     EXPECT_EQ(same_file(1, c.name), c.expected == NameOf::ThisFile);
     EXPECT_EQ(file_exists(c.name), c.expected != NameOf::Missing);
   }
-  EXPECT_EQ(name_of(2, "table.idx"), NameOf::Another);  // no file open as 2
+  NameOf got = NameOf::Missing;
+  EXPECT_EQ(name_of(2, "table.idx", got), 0);
+  EXPECT_EQ(got, NameOf::Another);  // no file open as 2
 }
 
 // A look at a name tells what the disk holds there, in the way of a local disk and in the way
@@ -486,7 +502,7 @@ TEST_F(FilesTest, InjectedFaultsFailTheirOperationAfterPartOfAWrite) {
   EXPECT_EQ(put_record(2, 1, "CCCC"), 0);
   set_fault_seam(nullptr);
   EXPECT_EQ(offsets, (std::vector<int64_t>{4, -1, -1, 0}));
-  EXPECT_EQ(file_length(1), 6);  // the record and half of the next
+  EXPECT_EQ(length_now(1), 6);  // the record and half of the next
   std::string r;
   ASSERT_EQ(get_record(1, 2, r), 0);
   EXPECT_EQ(r, std::string("BB\0\0", 4));

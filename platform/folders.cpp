@@ -68,10 +68,12 @@ std::string temp_folder() {
   std::string dir = temp_folder_os();
   // Looked at first and made only when missing: once made, each use costs one look.
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) {
+  const auto look = [&] { return system_call(Call::Look, dir, [&] { return lstat(dir.c_str(), &st); }); };
+  if (look() != 0) {
     if (errno != ENOENT) refuse(dir, "cannot be read");
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) refuse(dir, "cannot be created");
-    if (lstat(dir.c_str(), &st) != 0) refuse(dir, "cannot be read");
+    if (system_call(Call::Name, dir, [&] { return mkdir(dir.c_str(), 0700); }) != 0 && errno != EEXIST)
+      refuse(dir, "cannot be created");
+    if (look() != 0) refuse(dir, "cannot be read");
   }
   if (S_ISLNK(st.st_mode)) refuse(dir, "is a link");
   if (!S_ISDIR(st.st_mode)) refuse(dir, "is not a folder");
@@ -79,10 +81,11 @@ std::string temp_folder() {
   if (owner != user_id()) refuse(dir, "belongs to another user");
   if ((st.st_mode & 07777) != 0700) {
     // Through a descriptor of the folder itself, so a link swapped in meanwhile is not followed.
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        system_call(Call::Open, dir, [&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (fd < 0) refuse(dir, "cannot be opened");
-    int r = fchmod(fd, 0700);
-    close(fd);
+    const int r = system_call(Call::Permissions, dir, [fd] { return fchmod(fd, 0700); });
+    (void)system_call(Call::Close, dir, [fd] { return close(fd); });
     if (r != 0) refuse(dir, "mode cannot be set");
   }
   return from_utf8(dir) + "/";
@@ -98,13 +101,15 @@ void provide_runtime_folder() {
   // The private folder is the user's alone (0700), so nobody else can plant anything in it;
   // the checks below still refuse whatever is not a plain folder of the user's own.
   const std::string dir = temp_folder_os() + "/runtime";
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (system_call(Call::Name, dir, [&] { return mkdir(dir.c_str(), 0700); }) != 0 && errno != EEXIST) return;
+  const int fd =
+      system_call(Call::Open, dir, [&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
   if (fd < 0) return;
   struct stat st;
-  const bool usable = fstat(fd, &st) == 0 && st.st_uid == getuid() &&
-                      ((st.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
-  close(fd);
+  const bool usable = system_call(Call::Look, dir, [&] { return fstat(fd, &st); }) == 0 && st.st_uid == getuid() &&
+                      ((st.st_mode & 07777) == 0700 ||
+                       system_call(Call::Permissions, dir, [fd] { return fchmod(fd, 0700); }) == 0);
+  (void)system_call(Call::Close, dir, [fd] { return close(fd); });
   if (usable) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
@@ -121,33 +126,36 @@ RunningCopy::RunningCopy(std::string_view name) {
   }
   // The last copy removes the mark after it found itself alone: a lock taken meanwhile on the
   // file it removed counts for nobody, so the mark is taken again until the name gives it.
+  const std::string& p = path_;
   for (int tries = 0; tries < 100; ++tries) {
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        system_call(Call::Open, p, [&] { return ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); });
     if (fd < 0) return;
     int r;
-    while ((r = ::flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
+    while ((r = system_call(Call::Lock, p, [fd] { return ::flock(fd, LOCK_SH); })) != 0 && errno == EINTR) {
     }
     struct stat held, named;
-    if (r == 0 && ::fstat(fd, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+    if (r == 0 && system_call(Call::Look, p, [&] { return ::fstat(fd, &held); }) == 0 &&
+        system_call(Call::Look, p, [&] { return ::lstat(p.c_str(), &named); }) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
       fd_ = fd;
       return;
     }
-    ::close(fd);
+    (void)system_call(Call::Close, p, [fd] { return ::close(fd); });
     if (r != 0) return;
   }
 }
 
 RunningCopy::~RunningCopy() {
   if (fd_ < 0) return;
-  if (last_) (void)::unlink(path_.c_str());
-  ::close(fd_);
+  if (last_) (void)system_call(Call::Name, path_, [this] { return ::unlink(path_.c_str()); });
+  (void)system_call(Call::Close, path_, [this] { return ::close(fd_); });
 }
 
 bool RunningCopy::last() {
   if (fd_ < 0) return false;
   // The shared lock turns exclusive only where no other copy holds one.
-  if (!last_) last_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  if (!last_) last_ = system_call(Call::Lock, path_, [this] { return ::flock(fd_, LOCK_EX | LOCK_NB); }) == 0;
   return last_;
 }
 
@@ -238,11 +246,20 @@ struct Mount {
 std::vector<Mount> mount_table() {
   std::string table = g_mount_table ? *g_mount_table : std::string();
   if (!g_mount_table) {
-    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    // The kernel's own file: it cannot be read only where /proc is not mounted, and then nothing
+    // is judged from it (the lock tried on the folder still is).
+    const std::string mounts = "/proc/self/mountinfo";
+    const int fd = system_call(Call::Open, mounts, [&] { return ::open(mounts.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) return {};
     char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) table.append(buf, static_cast<size_t>(n));
-    ::close(fd);
+    ssize_t n;
+    while ((n = system_call(Call::Read, mounts, [&] { return ::read(fd, buf, sizeof buf); })) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      table.append(buf, static_cast<size_t>(n));
+    }
+    (void)system_call(Call::Close, mounts, [fd] { return ::close(fd); });
+    if (n < 0) return {};
   }
   std::vector<Mount> out;
   std::istringstream lines(table);
@@ -331,7 +348,7 @@ std::optional<std::string> meta_file(const std::string& path) {
     text.append(buf, static_cast<size_t>(n));
   }
   const int e = n < 0 ? errno : EFBIG;
-  ::close(fd);
+  (void)system_call(Call::Close, path, [fd] { return ::close(fd); });
   if (n == 0) return text;
   errno = e;
   return std::nullopt;
@@ -346,21 +363,9 @@ ShareCheck unread(const std::string& path, int e) {
 // quick-read, stat-prefetch and io-cache options), by their names in the client's graph.
 ShareCheck glusterfs_caches(const std::string& top) {
   const std::string graph = top + "/.meta/graphs/active";
-  DIR* opened = nullptr;
-  const int looked = system_call(Call::Look, graph, [&] {
-    opened = ::opendir(graph.c_str());
-    return opened ? 0 : -1;
-  });
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opened, &::closedir);
-  if (looked != 0) return unread(graph, errno);
+  detail::FolderNames d(graph);
   std::vector<std::string> found;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d.get());
-    if (!e) {
-      if (errno != 0) return unread(graph, errno);
-      break;
-    }
+  while (const dirent* e = d.next()) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     // Beside the translators' folders the graph holds files (its "volfile"): no "type" there.
@@ -373,6 +378,7 @@ ShareCheck glusterfs_caches(const std::string& top) {
     if (type == "performance/quick-read" || type == "performance/md-cache" || type == "performance/io-cache")
       found.push_back(name);
   }
+  if (d.error() != 0) return unread(graph, d.error());
   if (found.empty()) return {};
   std::sort(found.begin(), found.end());
   std::string out;
@@ -489,7 +495,8 @@ ShareCheck check_sharing(std::string_view folder) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (dir.empty()) dir = ".";
   char real[PATH_MAX];
-  const std::string resolved = ::realpath(dir.c_str(), real) ? std::string(real) : dir;
+  const bool real_found = system_call(Call::Look, dir, [&] { return ::realpath(dir.c_str(), real) ? 0 : -1; }) == 0;
+  const std::string resolved = real_found ? std::string(real) : dir;
   const std::vector<Mount> table = mount_table();
   if (const std::optional<Mount> m = mount_of(resolved, table)) {
     if (std::string o = local_lock_option(*m); !o.empty()) return {ShareFault::LocalLocks, o};

@@ -1,8 +1,9 @@
 // A client of a file server that dies while a call is in flight: the call may have been carried
 // out, it fails with ECONNABORTED, and every call after it fails with ENOTCONN
-// (testsupport::LostClient). The layer tells each as the folder that cannot be reached (68), never
-// as a refused access (75), which the database would wait out as another desktop's hold, or as
-// anything the sharing check would take for a folder that cannot be shared.
+// (testsupport::LostClient). The layer tells each as the folder that cannot be reached (68), a
+// call that only looks as well as one that writes, never as a refused access (75), which the
+// database would wait out as another desktop's hold, as a length or an empty file, or as anything
+// the sharing check would take for a folder that cannot be shared.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -58,6 +59,31 @@ TEST_F(LostClientTest, TheCallInFlightAndEveryCallAfterItTellTheFolderLost) {
       {"a truncation", Kind::Truncate, [] { return truncate_file(1, 2); }, [this] { EXPECT_EQ(bytes(), "ab"); }},
       {"a read", Kind::Read, [&read] { return get_bytes(1, 0, 3, read); }, [] {}},
       {"a look at the file", Kind::Look, [] { FileStamp s; return file_stamp(1, s); }, [] {}},
+      // A look is never a length, an empty view or a name that is not there.
+      {"a look for its length", Kind::Look, [] { int64_t n = 0; return file_length(1, n); }, [] {}},
+      {"a look for its view", Kind::Look,
+       [] {
+         int64_t n = 0;
+         int e = 0;
+         EXPECT_EQ(file_view(1, n, e), nullptr);
+         return e;
+       },
+       [] {}},
+      {"a look at its name", Kind::Look, [this] { NameOf name; return name_of(1, file, name); }, [] {}},
+      {"the look at a file just opened", Kind::Look, [this] { return open_binary(2, file); },
+       [] { EXPECT_FALSE(is_open(2)); }},
+      {"a file read whole", Kind::Look, [this] { return copy_file(file, dir + "/COPY.DAT"); }, [] {}},
+      {"a new file given another's permissions", Kind::Permissions,
+       [this] { return create_new_file(2, dir + "/NEW.IDX", file); }, [] { EXPECT_FALSE(is_open(2)); }},
+      {"the open of a link's file, to replace it", Kind::Open,
+       [this] {
+         EXPECT_TRUE(testsupport::make_link(file, dir + "/LINK.DAT"));
+         return open_replacement(2, dir + "/LINK.DAT");
+       },
+       [this] {
+         EXPECT_FALSE(is_open(2));
+         EXPECT_EQ(bytes(), "abcdef");
+       }},
       {"a lock", Kind::Lock, [] { return lock_range(1, 100, 1, false); }, [] {}},
       {"the close", Kind::Close, [] { return close_file(1); }, [] { EXPECT_FALSE(is_open(1)); }},
       {"an open", Kind::Open, [this] { return open_binary(2, dir + "/NEW.DAT"); },

@@ -32,10 +32,13 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/system_calls.h"
 
 namespace {
 
 using plat::SettingsFault;
+using plat::detail::system_call;
+using Call = plat::SystemCall::Kind;
 
 std::vector<std::string> split_lines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -60,18 +63,20 @@ SettingsFault read_whole(const std::string& path, std::string& out) {
   const std::string os = plat::os_path(path);
   if (plat::testing::access_denied(os)) return SettingsFault::NoPermission;
   // Non-blocking, so that a named pipe planted under the name cannot hold the program.
-  const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = system_call(Call::Open, os, [&] { return ::open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) return errno == EACCES || errno == EPERM ? SettingsFault::NoPermission : SettingsFault::ReadFailed;
   struct Closer {
+    const std::string& os;
     int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+    ~Closer() { (void)system_call(Call::Close, os, [this] { return ::close(fd); }); }
+  } closer{os, fd};
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return SettingsFault::ReadFailed;
+  if (system_call(Call::Look, os, [&] { return fstat(fd, &st); }) != 0 || !S_ISREG(st.st_mode))
+    return SettingsFault::ReadFailed;
   if (st.st_size > plat::MAX_SETTINGS_BYTES) return SettingsFault::TooLarge;
   char buf[65536];
   for (;;) {
-    const ssize_t r = ::read(fd, buf, sizeof buf);
+    const ssize_t r = system_call(Call::Read, os, [&] { return ::read(fd, buf, sizeof buf); });
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return SettingsFault::ReadFailed;
     if (r == 0) return SettingsFault::None;
@@ -91,7 +96,7 @@ bool look_at(const std::string& os, SettingsFault& fault) {
     return true;
   }
   struct stat st;
-  if (::lstat(os.c_str(), &st) != 0) {
+  if (system_call(Call::Look, os, [&] { return ::lstat(os.c_str(), &st); }) != 0) {
     if (errno == ENOENT) return false;
     fault = errno == EACCES ? SettingsFault::FolderClosed
             : errno == ENOTDIR ? SettingsFault::NotAFolder
@@ -99,7 +104,7 @@ bool look_at(const std::string& os, SettingsFault& fault) {
     return true;
   }
   // A link is taken for the file it leads to: an office may keep the file elsewhere.
-  if (S_ISLNK(st.st_mode) && ::stat(os.c_str(), &st) != 0) {
+  if (S_ISLNK(st.st_mode) && system_call(Call::Look, os, [&] { return ::stat(os.c_str(), &st); }) != 0) {
     fault = errno == ENOENT ? SettingsFault::LinkNowhere
             : errno == EACCES ? SettingsFault::NoPermission
                               : SettingsFault::ReadFailed;

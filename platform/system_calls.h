@@ -1,10 +1,12 @@
 // The layer's calls to the system about files and folders as the system-fault seam of files.h
-// has them (files.cpp, folders.cpp): each asks the seam before it is made.
+// has them (files.cpp, folders.cpp, settings.cpp): each asks the seam before it is made.
 #pragma once
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 
 #include "files.h"
@@ -33,5 +35,50 @@ auto system_call(SystemCall::Kind kind, std::string_view path, F&& call) -> decl
   errno = fault.error;
   return -1;
 }
+
+// The names of the folder at `path` (system form), read as the seam has it: the folder's open
+// and each read of its names are looks at it, its release a close. error() is the errno of the
+// open or of a read that failed (0 while none did): next() answers nullptr at the end of the
+// names and when a read fails, and a caller that stopped there tells the two apart by it.
+class FolderNames {
+ public:
+  explicit FolderNames(std::string path) : path_(std::move(path)) {
+    const char* at = path_.empty() ? "." : path_.c_str();
+    if (system_call(SystemCall::Kind::Look, path_, [&] {
+          dir_ = ::opendir(at);
+          return dir_ ? 0 : -1;
+        }) != 0)
+      error_ = errno;
+  }
+  ~FolderNames() {
+    if (dir_ == nullptr) return;
+    DIR* d = dir_;
+    (void)system_call(SystemCall::Kind::Close, path_, [d] { return ::closedir(d); });
+  }
+  FolderNames(const FolderNames&) = delete;
+  FolderNames& operator=(const FolderNames&) = delete;
+
+  const dirent* next() {
+    if (dir_ == nullptr || error_ != 0) return nullptr;
+    const dirent* e = nullptr;
+    if (system_call(SystemCall::Kind::Look, path_, [&] {
+          errno = 0;
+          e = ::readdir(dir_);
+          return e == nullptr && errno != 0 ? -1 : 0;
+        }) != 0) {
+      error_ = errno;
+      return nullptr;
+    }
+    return e;
+  }
+  int error() const { return error_; }
+  // The descriptor of the folder, for looks at its names relative to it.
+  int fd() const { return ::dirfd(dir_); }
+
+ private:
+  std::string path_;
+  DIR* dir_ = nullptr;
+  int error_ = 0;
+};
 
 }  // namespace plat::detail

@@ -42,7 +42,8 @@ void root_names_a_parent(const std::string& path, int k, Parent parent) {
   const int fn = plat::free_file();
   ASSERT_EQ(plat::open_binary(fn, path), 0);
   plat::FileGuard guard(fn);
-  const int64_t length = plat::file_length(fn);
+  int64_t length = 0;
+  ASSERT_EQ(plat::file_length(fn, length), 0);
   std::string b;
   ASSERT_EQ(plat::get_bytes(fn, 0, static_cast<size_t>(length), b), 0);
   auto node_at = [](int32_t n) { return static_cast<size_t>(n - 1) * 1026; };

@@ -362,7 +362,9 @@ void parent_links_below_the_roots_past_the_end(const std::string& path) {
   plat::FileGuard guard(fn);
   std::string head;
   ASSERT_EQ(plat::get_bytes(fn, 0, 17 * 1026, head), 0);
-  const int64_t nodes = plat::file_length(fn) / 1026;
+  int64_t length = 0;
+  ASSERT_EQ(plat::file_length(fn, length), 0);
+  const int64_t nodes = length / 1026;
   auto i32 = [](const std::string& b, size_t at) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
                                 static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |

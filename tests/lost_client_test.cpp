@@ -3,7 +3,8 @@
 // ENOTCONN (testsupport::LostClient, through the file layer's own mapping of the errors). At the
 // start, in a list's read and in a number's draw, at each of their calls in turn, the user gets
 // the one box that says the folder cannot be reached, and the program ends only where the start
-// stops. (The pieces of work on requests: tests/work_faults_test.cpp.)
+// stops. (The pieces of work on requests: tests/work_faults_test.cpp at their writes,
+// tests/failing_calls_test.cpp at every call.)
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -34,16 +35,16 @@ struct LostClient : ::testing::Test {
 };
 
 // Walks the calls about the DataBase folder that a start makes while `armed` is set: start k
-// (from 1, in a copy of `folder`) has the client die at the k-th of them. `script` sets each start
-// up (and arms it), `check` looks at it once it has ended, with its exit code; the walk ends with
-// the first start in which the client did not die.
+// (from 1, in a copy of `folder`, or in a new folder where `folder` is empty) has the client die
+// at the k-th of them. `script` sets each start up (and arms it), `check` looks at it once it has
+// ended, with its exit code; the walk ends with the first start in which the client did not die.
 void at_each_call(const std::string& folder,
                   const std::function<void(Program& run, bool& armed, const testsupport::LostClient& client)>& script,
                   const std::function<void(Program& run, int code)>& check) {
   for (int at = 1;; ++at) {
     SCOPED_TRACE("the client dies at call " + std::to_string(at));
     Program run;
-    run.continue_in(folder);
+    if (!folder.empty()) run.continue_in(folder);
     bool armed = false;
     int n = 0;
     const testsupport::LostClient client(in_database, [&](const plat::SystemCall&) { return armed && ++n == at; });
@@ -84,9 +85,12 @@ std::string folder_with_work_left() {
 }
 
 // The start meets the dead client at any of its calls about the DataBase folder (from its first
-// look at the folder on, through the putting back of a piece of work left and the login dialog's
-// read of the employee master): it stops in the lost folder's one box (code 1). It goes on only
-// where the client died after it was done with the folder, and then shows no box.
+// look at the folder on, the look at a file just opened among them, through the putting back of
+// a piece of work left and the login dialog's read of the employee master), also in a new folder,
+// whose first start makes the database (the look gave a refused access there, 75, at the
+// catalogue's registration and at a key's making): it stops in the lost folder's one box (code
+// 1). It goes on only where the client died after it was done with the folder, and then shows no
+// box.
 TEST_F(LostClient, TheStartStopsInTheLostFolderBox) {
   struct Case {
     const char* name;
@@ -97,6 +101,7 @@ TEST_F(LostClient, TheStartStopsInTheLostFolderBox) {
       {"a start", seeded_folder(), false},
       {"a start that puts back a piece of work left", folder_with_work_left(), false},
       {"a start up to the login dialog", seeded_folder(), true},
+      {"a first start", std::string(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

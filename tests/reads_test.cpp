@@ -2,7 +2,8 @@
 // unreadable in each way a table can be (a file removed, emptied, cut or changed, an index that
 // lost its nodes, files of another table, a table the catalogue no longer lists, the index
 // damage whose rebuild the user declines, a read that fails on a full or failing disk or whose
-// transaction file cannot be read back) while a
+// transaction file cannot be read back, its files that cannot be looked at while its open is
+// under way) while a
 // user enters a new overtime request or money form: the user hears of it once, with the table
 // or its file named; the screen stays in key entry, so no number is drawn and nothing is stored,
 // never a request without the approval route its department has. With the table readable again
@@ -45,6 +46,7 @@ struct Unreadable {
   std::function<void(const std::string& db)> make;
   std::function<void()> undo = [] {};
   std::vector<int> answers = {};  // to the database's question
+  const char* says = nullptr;     // words the box holds, where they tell what happened
 };
 
 void remove(const std::string& path) { ASSERT_EQ(plat::delete_file(path), 0) << path; }
@@ -116,6 +118,16 @@ std::vector<Unreadable> unreadable_states() {
          });
        },
        [] { plat::set_system_fault_seam(nullptr); }},
+      // Its open's looks at its files (their state, their lengths) fail on a failing disk: told
+      // with their error, never as an index cut short or empty, nor ending the program.
+      {"the looks of its open failing",
+       [](const std::string&) {
+         plat::set_system_fault_seam([](const plat::SystemCall& call) {
+           const bool master = call.path.find(MASTER) != std::string_view::npos;
+           return master && call.kind == plat::SystemCall::Kind::Look ? plat::SystemFault{EIO, false} : plat::SystemFault{};
+         });
+       },
+       [] { plat::set_system_fault_seam(nullptr); }, {}, "エラー番号: 57"},
   };
 }
 
@@ -173,6 +185,9 @@ TEST(UnreadableTables, ANewRequestWhoseApproversCannotBeReadIsNeitherNumberedNor
             // One box, naming the approvers master or one of its files; then nothing more.
             ASSERT_EQ(run.env.boxes.size(), 1u);
             EXPECT_NE(run.env.boxes[0].text.find(MASTER), std::string::npos) << plat::to_utf8(run.env.boxes[0].text);
+            if (u.says)
+              EXPECT_NE(plat::to_utf8(run.env.boxes[0].text).find(u.says), std::string::npos)
+                  << plat::to_utf8(run.env.boxes[0].text);
             // Still in key entry: no approver shown, F12 not reachable, 確定 there to try again.
             EXPECT_EQ(VMR_GETPROTECT(static_cast<int16_t>(e.f12_button)), 1);
             EXPECT_EQ(VMR_GETPROTECT(static_cast<int16_t>(e.confirm)), 0);

@@ -239,7 +239,9 @@ std::optional<std::vector<std::string>> select_all(int k, int low = 0, int high 
   std::vector<std::string> out;
   const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(TABLE));
   if (fn <= 0) return std::nullopt;
-  for (int64_t i = 1; i <= plat::record_count(fn); ++i) {
+  int64_t count = 0;
+  if (plat::record_count(fn, count) != 0) return std::nullopt;
+  for (int64_t i = 1; i <= count; ++i) {
     std::string r;
     if (plat::get_record(fn, i, r) != 0) return std::nullopt;
     out.push_back(r);

@@ -34,14 +34,21 @@ float open_transaction(const std::string& table_name, bool fresh) {
   // The open has the transaction file open already, shared and with the record length the
   // caller needs: hand that number over instead of closing and opening the file again.
   const int fn = S.TRAN_FILENO;
+  const std::string tran = trimmed(S.TRAN_PATH);
   S.TRAN_FILENO = 0;
   QDB_CLOSE();
   // A new batch starts from an empty file: cut to nothing rather than deleted and created
   // (after a finished batch it is empty already).
-  if (fresh && plat::file_length(fn) != 0) check(plat::truncate_file(fn, 0), "QDB_CREATE_TRAN");
+  int64_t length = 0;
+  int e = fresh ? plat::file_length(fn, length) : 0;
+  if (e == 0 && length != 0) e = plat::truncate_file(fn, 0);
   // The caller reads or writes it record by record and closes it before the next selection
   // or batch of the table: its reads and writes go through buffers.
-  check(plat::buffer_file(fn), "QDB_OPEN_TRAN");
+  if (e == 0) e = plat::buffer_file(fn);
+  if (e != 0) {
+    plat::close_file(fn);  // the caller gets no file number to close
+    check_path(e, tran, fresh ? "QDB_CREATE_TRAN" : "QDB_OPEN_TRAN");
+  }
   return static_cast<float>(fn);
 }
 
@@ -60,7 +67,9 @@ float apply(const std::string& table_name, float (*operation)(int16_t)) {
     // A batch is whole records: a transaction file that ends inside one was cut short on its
     // way (its disk filled up), and what it holds is not what the caller meant. Nothing is
     // applied.
-    if (const int64_t length = plat::file_length(S.TRAN_FILENO); length < 0 || length % S.HEADER_BUFFER.record_length != 0) {
+    int64_t length = 0;
+    check_file(plat::file_length(S.TRAN_FILENO, length), S.TRAN_FILENO, "QDB");
+    if (length % S.HEADER_BUFFER.record_length != 0) {
       const std::string tran = trimmed(S.TRAN_PATH);
       QDB_CLOSE();
       show_file_box(texts().transaction_cut, tran);
@@ -165,29 +174,29 @@ bool only_tree_of(int k, const IndexKey& K, std::initializer_list<std::string_vi
 // The open table's transaction file as the last selection left it; its file number, 0 on
 // failure. The caller closes it.
 float QDB_OPEN_TRAN(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return open_transaction(table_name, false); });
+  return unless_file_failed(0.0f, [&] { return open_transaction(table_name, false); });
 }
 
 // A new, empty transaction file for a batch; its file number, 0 on failure.
 float QDB_CREATE_TRAN(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return open_transaction(table_name, true); });
+  return unless_file_failed(0.0f, [&] { return open_transaction(table_name, true); });
 }
 
 // Inserts the batch of the transaction file; -1 all inserted, 0 otherwise.
 float QDB_INSERT_RECORDS(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return apply(table_name, QDB_INSERT); });
+  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_INSERT); });
 }
 
 // Replaces the stored records with the batch's key-1 values; -1 all replaced, 0 otherwise.
 float QDB_UPDATE_RECORDS(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return apply(table_name, QDB_UPDATE); });
+  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_UPDATE); });
 }
 
 bool QDB_LAST_BATCH_WROTE() { return qdb_state().batch_wrote; }
 
 // Deletes the stored records with the batch's key-1 values; -1 all deleted, 0 otherwise.
 float QDB_DELETE_RECORDS(const std::string& table_name) {
-  return unless_folder_lost(0.0f, [&] { return apply(table_name, QDB_DELETE); });
+  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_DELETE); });
 }
 
 // Rewrites, record by record, the stored record found through key 1 and brings its entries

@@ -112,8 +112,10 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
   int fn = plat::free_file();
   if (!open_catalogue(fn, path, true, "QDB_INSERT_DATABASE")) return 0;
   plat::FileGuard guard(fn);
-  if (plat::record_count(fn) <= 0) return 0;
-  check(lock_catalogue(fn), "QDB_INSERT_DATABASE");
+  int64_t blocks = 0;
+  check_path(plat::record_count(fn, blocks), path, "QDB_INSERT_DATABASE");
+  if (blocks <= 0) return 0;
+  check_path(lock_catalogue(fn), path, "QDB_INSERT_DATABASE");
   struct Unlock {
     int fn;
     ~Unlock() { unlock_catalogue(fn); }
@@ -122,8 +124,8 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
   // registration: read under the lock afresh.
   if (on_server(path)) check_path(plat::refresh_file(fn), path, "QDB_INSERT_DATABASE");
   std::string all;
-  check(plat::get_bytes(fn, 0, static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, all),
-        "QDB_INSERT_DATABASE");
+  check_path(plat::get_bytes(fn, 0, static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, all), path,
+             "QDB_INSERT_DATABASE");
   all.resize(static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, '\0');
   for (int block = 2; block <= CATALOGUE_BLOCKS; ++block) {
     S.ENTRY_BUFFER = CatalogueEntry::decode(
@@ -141,8 +143,8 @@ int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_na
 }
 
 // Opens the catalogue for the rest of the program, in place of one opened before; -1, 0 when
-// missing, empty, not a regular file or not a catalogue (a box names the last two); a wrong
-// password ends the program.
+// missing, empty, not a regular file, not a catalogue or not read (a box names the last three, a
+// folder that cannot be reached as the library tells it); a wrong password ends the program.
 int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) {
   QdbState& S = qdb_state();
   if (S.CATALOGUE_FILENO != 0) {
@@ -150,18 +152,36 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
     S.CATALOGUE_FILENO = 0;
   }
   int fn = plat::free_file();
-  // Missing: nothing to open. A folder, a pipe or a link in its place is named in a box.
-  if (!plat::name_taken(path)) return 0;
-  if (!open_catalogue(fn, path, false, "QDB_OPEN_DATABASE")) return 0;
+  // Missing: nothing to open (the open tells it, not a look that may fail for another reason).
+  // A folder, a pipe or a link in its place is named in a box.
+  const int opened = plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared, false,
+                                       plat::Links::Refuse);
+  if (opened == plat::ERR_FILE_NOT_FOUND) return 0;
+  if (opened == plat::ERR_NOT_REGULAR_FILE) {
+    show_file_box(texts().not_a_file, path);
+    return 0;
+  }
+  // A look or a read that fails is told with the file, as at every later read of the catalogue:
+  // the caller stops over a catalogue it could not open, and nothing was written.
+  const auto failed = [&](int error) {
+    if (opened == 0) plat::close_file(fn);
+    show_failed_file(error, path);
+    return int16_t{0};
+  };
+  if (opened != 0) return failed(opened);
   // On a file server, what this client kept of the file may be of before another desktop's
   // registration: its length and blocks are read afresh.
-  if (on_server(path)) check_path(plat::refresh_file(fn), path, "QDB_OPEN_DATABASE");
-  const int64_t length = plat::file_length(fn);
-  if (length <= 0) {
+  if (on_server(path))
+    if (const int e = plat::refresh_file(fn)) return failed(e);
+  int64_t length = 0;
+  if (const int e = plat::file_length(fn, length)) return failed(e);
+  if (length == 0) {
     plat::close_file(fn);
     return 0;
   }
-  const CatalogueHeader head = CatalogueHeader::decode(get_rec(fn, 1));
+  std::string block;
+  if (const int e = plat::get_record(fn, 1, block)) return failed(e);
+  const CatalogueHeader head = CatalogueHeader::decode(block);
   // A file of another size, or scramble indices no catalogue holds, is no catalogue: telling it
   // as a wrong password would send the user after the wrong fault.
   auto index_ok = [](uint8_t i) { return i >= 1 && i <= 7; };
@@ -211,8 +231,9 @@ float QDB_OPEN_RECORD(const std::string& table_name) {
   std::string chunk, last;
   for (int64_t first = 2; first <= CATALOGUE_BLOCKS; first += CHUNK) {
     const size_t n = std::min<size_t>(CHUNK, static_cast<size_t>(CATALOGUE_BLOCKS - first + 1));
-    check(plat::get_bytes(S.CATALOGUE_FILENO, (first - 1) * CATALOGUE_BLOCK_LENGTH, n * CATALOGUE_BLOCK_LENGTH, chunk),
-          "QDB");
+    check_path(
+        plat::get_bytes(S.CATALOGUE_FILENO, (first - 1) * CATALOGUE_BLOCK_LENGTH, n * CATALOGUE_BLOCK_LENGTH, chunk),
+        S.CATALOGUE_PATH, "QDB");
     // A partial last block counts as a block, read as zero bytes where the file ends.
     const size_t got = (chunk.size() + CATALOGUE_BLOCK_LENGTH - 1) / CATALOGUE_BLOCK_LENGTH;
     chunk.resize(got * CATALOGUE_BLOCK_LENGTH, '\0');

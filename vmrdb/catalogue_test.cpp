@@ -1,4 +1,5 @@
 // The scrambler, the catalogue and table creation, checked on the bytes of the files.
+#include <cerrno>
 #include <cstdint>
 
 #include <functional>
@@ -120,6 +121,53 @@ TEST_F(Catalogue, MissingOrEmptyCatalogue) {
   EXPECT_TRUE(plat::file_exists(CATALOGUE));  // left behind empty
   EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), 0);
   EXPECT_EQ(testing::files().CATALOGUE_FILENO, 0);
+}
+
+// A catalogue that cannot be looked at or read while it is opened is told with the file and the
+// error, never taken for a missing or empty one, nor ending the program; a folder that cannot be
+// reached is the lost folder's box, or none while the caller keeps the loss (the start does).
+// Nothing is written: the catalogue opens once it can be read.
+TEST_F(Catalogue, ACatalogueThatCannotBeReadIsToldAndNotOpened) {
+  ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
+  const std::string before = file_bytes(CATALOGUE);
+  using Kind = plat::SystemCall::Kind;
+  const std::string failed = plat::from_utf8("ファイルの読み書きでエラーが発生しました\r") + CATALOGUE + plat::from_utf8("\rエラー番号: 57");
+  const std::string lost = plat::from_utf8("ファイルのあるフォルダのファイルサーバーに接続できないため、読み書きできません\r") + CATALOGUE;
+  const struct {
+    const char* name;
+    Kind kind;
+    int error;
+    bool kept;
+    std::string box;  // empty: none
+  } cases[] = {
+      {"its looks fail", Kind::Look, EIO, false, failed},
+      {"its reads fail", Kind::Read, EIO, false, failed},
+      {"its folder cannot be reached", Kind::Look, ENOTCONN, false, lost},
+      {"its folder cannot be reached, the loss kept", Kind::Read, ENOTCONN, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::reset();
+    env.boxes.clear();
+    QDB_KEEP_FOLDER_LOST(c.kept);
+    plat::set_system_fault_seam([&c](const plat::SystemCall& call) {
+      return call.kind == c.kind && call.path.find("TEST.QDB") != std::string_view::npos ? plat::SystemFault{c.error, false}
+                                                                                         : plat::SystemFault{};
+    });
+    EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), 0);
+    plat::set_system_fault_seam(nullptr);
+    QDB_KEEP_FOLDER_LOST(false);
+    EXPECT_EQ(testing::files().CATALOGUE_FILENO, 0);
+    if (c.box.empty()) {
+      EXPECT_TRUE(env.boxes.empty());
+      EXPECT_EQ(QDB_FOLDER_LOST(), FolderLost::Unwritten);
+    } else {
+      ASSERT_EQ(env.boxes.size(), 1u);
+      EXPECT_EQ(env.boxes[0].text, c.box);
+    }
+    EXPECT_EQ(file_bytes(CATALOGUE), before);
+    EXPECT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), -1);
+  }
 }
 
 TEST_F(Catalogue, RegistrationAndLookup) {

@@ -264,6 +264,11 @@ void check_file(int err, int fn, const char* place) {
   if (err != 0) check_path(err, file_of(fn), place);
 }
 
+bool file_failed(const plat::RuntimeError& e) {
+  const QdbState& S = qdb_state();
+  return e.number == plat::ERR_DEVICE_UNAVAILABLE || (e.number == S.failed_error && !S.failed_file.empty());
+}
+
 namespace {
 
 // Writes `count` records from record recno on (`bytes`: one record, or `count` whole ones back

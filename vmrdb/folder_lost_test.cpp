@@ -56,7 +56,7 @@ TEST_F(FolderLostTest, ACallThatMeetsALostFolderFailsAndTellsItOrLeavesItToItsCa
     const char* name;
     std::function<void()> lose;
     std::function<float()> call;
-    const char* file;  // the file the box names (the catalogue: the open's file is not known)
+    const char* file;  // the file the box names: the one the call met
     FolderLost met;
   };
   const auto select_all = [] { return QDB_SELECT_RECORDS("T", 1, std::string(64, '\0'), std::string(64, '\xFF')); };
@@ -79,10 +79,10 @@ TEST_F(FolderLostTest, ACallThatMeetsALostFolderFailsAndTellsItOrLeavesItToItsCa
                    [](const plat::SystemCall&) { return true; });
   };
   const Case cases[] = {
-      {"a selection", lose_the_folder_at_opens, select_all, ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
-      {"a key bound", lose_the_folder_at_opens, bound, ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
+      {"a selection", lose_the_folder_at_opens, select_all, ".\\DataBase\\T.IDX", FolderLost::Unwritten},
+      {"a key bound", lose_the_folder_at_opens, bound, ".\\DataBase\\T.IDX", FolderLost::Unwritten},
       {"a new transaction file", lose_the_folder_at_opens, [] { return QDB_CREATE_TRAN("T"); },
-       ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
+       ".\\DataBase\\T.IDX", FolderLost::Unwritten},
       {"a batch that had written its record", [] {}, batch, ".\\DataBase\\T.DAT", FolderLost::Written},
       {"a table's short lock", lose_the_client, [] { return static_cast<float>(QDB_TABLE_LOCK("T", 500)); },
        ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},

@@ -328,16 +328,25 @@ void release_table();
 // the table was written and left for repair otherwise; then the box of the failure (`error`
 // with the noted file) and the boxes kept meanwhile.
 void abandon_table(int error);
-// Runs the work of a caller's selection, batch, key bound or transaction file: run-time error
-// ERR_DEVICE_UNAVAILABLE raised anywhere in it, where nothing else catches it (the catalogue,
-// the open), gives the table up as abandon_table does and answers `failed`; any other goes on
-// up as before.
+// Is `e` a file operation that failed (noted with its file by check_path and check_file), or a
+// folder that cannot be reached, met anywhere: what the work of a caller gives up, told, rather
+// than the program? The other run-time errors of the library end the program as before (an
+// open whose waits for another desktop's hold of a file ran out, a bound no table has).
+bool file_failed(const plat::RuntimeError& e);
+// Runs the work of a caller's selection, batch, key bound, transaction file or short lock: a
+// file that failed anywhere in it (file_failed), where nothing else catches it (the catalogue's
+// reads, the open, a transaction file's look), gives the table up as abandon_table does, which
+// tells the failure with its file, and answers `failed`, as a read that fails once the table
+// is open does; any other error goes on up as before.
 template <class R, class F>
-R unless_folder_lost(R failed, F&& work) {
+R unless_file_failed(R failed, F&& work) {
+  QdbState& S = qdb_state();
+  S.failed_error = 0;  // what an earlier call noted is not this work's
+  S.failed_file.clear();
   try {
     return work();
   } catch (const plat::RuntimeError& e) {
-    if (e.number != plat::ERR_DEVICE_UNAVAILABLE) throw;
+    if (!file_failed(e)) throw;
     abandon_table(e.number);
     return failed;
   }

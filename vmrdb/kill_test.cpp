@@ -284,7 +284,8 @@ TEST_P(Kill, ABatchStoppedByAFullDiskOrAnIoErrorIsRepairedByTheNextOpen) {
                         : fn == S.CATALOGUE_FILENO ? CATALOGUE : "transaction file";
           table_written = table_written || table_file;
           // A disk fills up while a file grows: a record or node appended is cut short.
-          const bool grows = offset >= 0 && offset >= plat::file_length(fn);
+          int64_t length = 0;
+          const bool grows = offset >= 0 && plat::file_length(fn, length) == 0 && offset >= length;
           return plat::FileFault{fault.error, fault.half && grows ? size_t{RECLEN / 2} : 0};
         });
         const float result = apply(ops[b]);

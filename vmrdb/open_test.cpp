@@ -1,7 +1,8 @@
 // Opens that refuse a table (files of another table or cut short, links and other things than
 // regular files in the place of a table's files, a catalogue that is not one), each with a box
-// naming the file and nothing written; a repair that cannot be made; and no box of the library
-// while it holds a table.
+// naming the file and nothing written; opens whose looks or reads fail; a repair that cannot be
+// made; and no box of the library while it holds a table.
+#include <cerrno>
 #include <functional>
 
 #include "platform/cp932.h"
@@ -291,6 +292,72 @@ TEST_F(Open, ARepairThatCannotBeMadeIsToldAndWritesNothing) {
     EXPECT_EQ(select("A", 1, "CODE", ""), (std::vector<std::string>{rec_a(1), rec_a(2)}));
     EXPECT_TRUE(env.boxes.empty());
     EXPECT_EQ(flag_of("A"), 0);
+  }
+}
+
+// A look or a read that fails while a table is opened (or its catalogue entry looked up) fails the
+// call that opened it as a read of the open table does: the table given up, one box naming the
+// file and the error, the program going on; never an index taken for an empty or cut one. The
+// table serves again once the file can be read.
+TEST_F(Open, AnOpenWhoseLookOrReadFailsFailsItsCallAndTellsTheFile) {
+  using Kind = plat::SystemCall::Kind;
+  struct Fault {
+    const char* what;
+    Kind kind;
+    const char* file;  // the file's name in the system's form, as the box names it below
+    bool server;       // the DataBase folder read as a file server's (plain reads, no mapping)
+  };
+  const Fault faults[] = {
+      {"the looks at the index", Kind::Look, "A.IDX", false},
+      {"the looks at the data file", Kind::Look, "A.DAT", false},
+      {"the reads of the index on a file server", Kind::Read, "A.IDX", true},
+      {"the reads of the catalogue", Kind::Read, "TEST.QDB", false},
+  };
+  struct Call {
+    const char* what;
+    std::function<float()> call;
+    std::function<void()> before = [] {};  // made before the fault comes
+  };
+  const Call calls[] = {
+      {"a selection", [] {
+         const float r = select_all("A");
+         EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Failed);  // never taken for an empty table
+         return r;
+       }},
+      {"a key bound",
+       [] {
+         IndexKey key;
+         return QDB_SET_KEYS("A", 1, key, {"CODE", ""}, {"A00001", ""}, 1);
+       }},
+      {"a new transaction file", [] { return QDB_CREATE_TRAN("A"); }},
+      {"a batch", [] { return QDB_INSERT_RECORDS("A"); }, [] { write_batch("A", {rec_a(3)}); }},
+  };
+  for (const Fault& f : faults) {
+    for (const Call& c : calls) {
+      SCOPED_TRACE(std::string(c.what) + ", " + f.what);
+      c.before();
+      // A program that has not opened the table yet.
+      testing::reset();
+      plat::close_all_files();
+      if (f.server) plat::testing::client_folders(std::string("./DataBase"));
+      open_database();
+      const std::string file = std::string(".\\DataBase\\") + f.file;
+      env.boxes.clear();
+      plat::set_system_fault_seam([&f](const plat::SystemCall& call) {
+        return call.kind == f.kind && call.path.find(std::string("/") + f.file) != std::string_view::npos
+                   ? plat::SystemFault{EIO, false}
+                   : plat::SystemFault{};
+      });
+      EXPECT_EQ(c.call(), 0);
+      plat::set_system_fault_seam(nullptr);
+      const testing::Files S = testing::files();
+      EXPECT_EQ(S.INDEX_FILENO + S.DATA_FILENO + S.TRAN_FILENO, 0);
+      ASSERT_EQ(env.boxes.size(), 1u);
+      expect_box(0, {"ファイルの読み書きでエラーが発生しました", plat::to_utf8(file), "エラー番号: 57"});
+      EXPECT_EQ(select("A", 1, "CODE", ""), (std::vector<std::string>{rec_a(1), rec_a(2)}));
+      EXPECT_EQ(flag_of("A"), 0);
+      plat::testing::client_folders(std::nullopt);
+    }
   }
 }
 

@@ -242,9 +242,13 @@ int64_t read_index_head(bool held, plat::FileStamp* stamp) {
   }
   // Before the table is held the header serves only to open the data file: the length the
   // open found does (the file never shrinks), and is not asked again.
+  // A look that fails is the file's error, never an empty index (which the open would tell as
+  // one that lost its records).
   int64_t length = 0;
-  P.index_view = held ? plat::file_view(S.INDEX_FILENO, length, stamp) : plat::file_view_as_opened(S.INDEX_FILENO, length);
-  if (!P.index_view && plat::file_length(S.INDEX_FILENO) > 0) check_file(plat::ERR_DEVICE_IO, S.INDEX_FILENO, "QDB_OPEN");
+  int error = 0;
+  P.index_view = held ? plat::file_view(S.INDEX_FILENO, length, error, stamp)
+                      : plat::file_view_as_opened(S.INDEX_FILENO, length, error);
+  check_file(error, S.INDEX_FILENO, "QDB_OPEN");
   P.index_view_records = length / INDEX_RECORD_LENGTH;
   P.index_records = (length + INDEX_RECORD_LENGTH - 1) / INDEX_RECORD_LENGTH;
   if (const unsigned char* head = index_record(1))
@@ -334,7 +338,9 @@ const unsigned char* index_record(int64_t n) {
   if (n > P.index_view_records) {
     // Written since the view was taken: the file has grown.
     int64_t length = 0;
-    P.index_view = plat::file_view(S.INDEX_FILENO, length);
+    int error = 0;
+    P.index_view = plat::file_view(S.INDEX_FILENO, length, error);
+    check_file(error, S.INDEX_FILENO, "QDB");
     P.index_view_records = length / INDEX_RECORD_LENGTH;
     if (n > P.index_view_records) {
       // The file ends inside record n (a write cut short): its missing bytes read as zero.
@@ -366,7 +372,9 @@ std::string_view data_record(int32_t n, std::string& scratch) {
   }
   if (n > P.data_view_records) {
     int64_t length = 0;
-    P.data_view = plat::file_view(S.DATA_FILENO, length);
+    int error = 0;
+    P.data_view = plat::file_view(S.DATA_FILENO, length, error);
+    check_file(error, S.DATA_FILENO, "QDB");
     P.data_view_records = length / reclen;
     if (n > P.data_view_records) {
       const int64_t from = (n - 1) * reclen;

@@ -527,7 +527,9 @@ inline std::vector<std::string> all_by(int k, bool& ok) {
     return out;
   }
   std::string r;
-  for (int64_t i = 1; i <= plat::record_count(fn); ++i)
+  int64_t count = 0;
+  if (plat::record_count(fn, count) != 0) ok = false;
+  for (int64_t i = 1; i <= count; ++i)
     if (plat::get_record(fn, i, r) == 0) out.push_back(r);
   plat::close_file(fn);
   return out;

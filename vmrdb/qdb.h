@@ -196,14 +196,17 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 [[nodiscard]] float QDB_UPDATE(int16_t unused);
 [[nodiscard]] float QDB_DELETE(int16_t unused);
 
-// --- a DataBase folder that cannot be reached
-// A selection, batch, key bound, transaction file or short lock whose work meets run-time error
-// plat::ERR_DEVICE_UNAVAILABLE anywhere, its open and the catalogue included (the folder's file
-// server, or this machine's client of it, gone), fails as after a failed write: the table's
-// files closed, a batch that had begun writing left for the repair of the next open. A box
-// names the file, unless a caller keeps the loss to tell it in its own words, as only it knows
-// what its user lost: from QDB_KEEP_FOLDER_LOST(true) to QDB_KEEP_FOLDER_LOST(false) no box,
-// and QDB_FOLDER_LOST() tells what was met since the keeping began.
+// --- a file that fails, a DataBase folder that cannot be reached
+// A selection, batch, key bound, transaction file or short lock whose work meets a file that
+// fails anywhere, its open and the catalogue included (a read, a look, a write: a failing disk,
+// a full one), fails as after a failed write: the table's files closed, a batch that had begun
+// writing left for the repair of the next open, a box naming the file and the error; the program
+// goes on. (A file another desktop holds past the open's waits still ends it.) So does run-time
+// error plat::ERR_DEVICE_UNAVAILABLE (the folder's file server, or this machine's client of it,
+// gone), whose box names the file too, unless a caller keeps the loss to tell it in its own
+// words, as only it knows what its user lost: from QDB_KEEP_FOLDER_LOST(true) to
+// QDB_KEEP_FOLDER_LOST(false) no box, and QDB_FOLDER_LOST() tells what was met since the keeping
+// began.
 enum class FolderLost {
   No,
   Unwritten,  // met only where nothing of a table was written yet

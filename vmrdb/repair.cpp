@@ -58,10 +58,12 @@ constexpr int FILL = 12;
 constexpr size_t CHUNK = size_t{1} << 20;
 constexpr uint32_t UNRANKED = std::numeric_limits<uint32_t>::max();
 
-// Why the repair stops: the words of the cause and the file.
+// Why the repair stops: the words of the cause and the file, and the error of a file that failed
+// (0 for what the repair found).
 struct Failure {
   std::string cause;
   std::string file;
+  int error = 0;
 };
 
 std::string cause_of(int error) {
@@ -72,7 +74,7 @@ std::string cause_of(int error) {
 }
 
 void must(int error, const std::string& file) {
-  if (error != 0) throw Failure{cause_of(error), file};
+  if (error != 0) throw Failure{cause_of(error), file, error};
 }
 
 // One entry of a tree being built.
@@ -184,12 +186,17 @@ std::string build_tree(const std::vector<Entry>& e, int32_t root, int64_t first,
 
 // The bytes of the file open as fn (`length` of them): in place on a local disk, read whole
 // with plain reads on a file server once this client's copy was made current (nothing of a
-// file there is mapped). nullptr for an empty file or one that cannot be mapped.
+// file there is mapped). nullptr for an empty file; Failure for one that cannot be looked at,
+// mapped or read.
 const char* file_bytes(int fn, const std::string& path, bool server, int64_t& length, std::string& buffer) {
-  if (!server) return plat::file_view(fn, length);
+  if (!server) {
+    int error = 0;
+    const char* view = plat::file_view(fn, length, error);
+    must(error, path);
+    return view;
+  }
   must(plat::refresh_file(fn), path);
-  length = plat::file_length(fn);
-  if (length < 0) must(plat::ERR_DEVICE_IO, path);
+  must(plat::file_length(fn, length), path);
   must(plat::get_bytes(fn, 0, static_cast<size_t>(length), buffer), path);
   // The table is held: a file read shorter than it is was cut by someone outside its locks.
   if (static_cast<int64_t>(buffer.size()) < length) must(plat::ERR_INPUT_PAST_END, path);
@@ -246,7 +253,15 @@ void release_before_end(plat::FileGuard& index_guard, int data_fn) {
 int open_old_index(const OldTable& t) {
   const int ifn = plat::free_file();
   int opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
-  for (int look = 0; opened == 0 && plat::file_removed(ifn); ++look) {
+  const auto removed = [&] {
+    bool gone = false;
+    if (const int e = plat::file_removed(ifn, gone)) {
+      plat::close_file(ifn);
+      must(e, t.idx);
+    }
+    return gone;
+  };
+  for (int look = 0; opened == 0 && removed(); ++look) {
     plat::close_file(ifn);
     if (look == 300) must(plat::ERR_FILE_ACCESS, t.idx);
     plat::env().sleep10(1);
@@ -578,7 +593,7 @@ void finish_data_and_clear_flag(const OldTable& t, int data_fn) {
     write_flag(0);
     check_file(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_FILENO, "QDB");
   } catch (const plat::RuntimeError& e) {
-    throw Failure{cause_of(e.number), S.CATALOGUE_PATH};
+    throw Failure{cause_of(e.number), S.CATALOGUE_PATH, e.number};
   }
 }
 
@@ -621,7 +636,7 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   }
   S.REPAIR_FILENO = static_cast<int16_t>(fn);
   Probe result = Probe::Repaired;
-  std::string failure;
+  std::string failure, lost;
   try {
     // Read again under the held table: another opener may have repaired it meanwhile.
     reread_entry();
@@ -637,13 +652,23 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
       result = Probe::Missing;
   } catch (const Failure& f) {
     failure = texts().repair_failed + "\r" + f.cause + "\r" + f.file;
+    if (f.error == plat::ERR_DEVICE_UNAVAILABLE) lost = f.file;
     result = Probe::Failed;
   } catch (const plat::RuntimeError& e) {
     failure = texts().repair_failed + "\r" + cause_of(e.number) + "\r" + S.CATALOGUE_PATH;
+    if (e.number == plat::ERR_DEVICE_UNAVAILABLE) lost = S.failed_file.empty() ? S.CATALOGUE_PATH : S.failed_file;
     result = Probe::Failed;
   }
   plat::close_file(fn);
   S.REPAIR_FILENO = 0;
+  S.failed_error = 0;  // told here: no failure of the open that called the repair
+  S.failed_file.clear();
+  // A folder that cannot be reached is told (or kept for the caller) as everywhere else: no
+  // repair can be made or judged without it.
+  if (!lost.empty()) {
+    show_failed_file(plat::ERR_DEVICE_UNAVAILABLE, lost);
+    failure.clear();
+  }
   // One piece of work opens a table several times (a selection: three): a repair that failed
   // is told once for it, not at each open.
   if (!failure.empty()) {

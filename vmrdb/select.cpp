@@ -75,29 +75,34 @@ float select(const std::string& table_name, int16_t key_number, std::span<const 
   // tells the damage (or finds the table sound).
   bool found = false;
   for (int round = 0;; ++round) {
-    // A refused open has named what is in the way; the selection leaves it as it is.
-    if (const int16_t opened = open_for_work(data_path, true); opened == QDB_REFUSED) {
-      QDB_CLOSE();
-      if (round > 0) leave_empty_transaction(data_path);  // not the scan that met the damage
-      return 0;
-    } else if (!qdb_opened(opened)) {
-      return fail();
-    }
-    note_bound_key(data_path, key_number);
-    if (!ext && S.data_length <= 0) {  // no record in the data file
-      S.last_select = SelectOutcome::Empty;
-      return fail();
-    }
     S.failed_error = 0;
     S.failed_file.clear();
+    bool scanning = false;
     try {
+      // A refused open has named what is in the way; the selection leaves it as it is.
+      if (const int16_t opened = open_for_work(data_path, true); opened == QDB_REFUSED) {
+        QDB_CLOSE();
+        if (round > 0) leave_empty_transaction(data_path);  // not the scan that met the damage
+        return 0;
+      } else if (!qdb_opened(opened)) {
+        return fail();
+      }
+      note_bound_key(data_path, key_number);
+      if (!ext && S.data_length <= 0) {  // no record in the data file
+        S.last_select = SelectOutcome::Empty;
+        return fail();
+      }
+      scanning = true;
       found = qdb_positioned(search(key_number, ranges, ext));
       break;
     } catch (const DamageMet&) {
       leave_on_damage();
       if (round > 0) return fail();
     } catch (const plat::RuntimeError& e) {
-      // A file that cannot be read: the table is released before the box tells it.
+      // A file that cannot be read, met by the scan or by the open: the table is released
+      // before the box tells it, and the selection leaves nothing. (What else ends an open, a
+      // wait for another desktop that ran out, still ends the program.)
+      if (!scanning && !file_failed(e)) throw;
       abandon_table(e.number);
       leave_empty_transaction(data_path);
       return 0;
@@ -416,7 +421,7 @@ float set_keys(const std::string& table_name, int16_t key_number, IndexKey& key,
 float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
                    const std::vector<std::string>& names, const std::vector<std::string>& values,
                    int16_t mode) {
-  return unless_folder_lost(0.0f, [&] { return set_keys(table_name, key_number, key, names, values, mode); });
+  return unless_file_failed(0.0f, [&] { return set_keys(table_name, key_number, key, names, values, mode); });
 }
 
 // Copies the records whose key-k value lies between the bounds into the transaction file;
@@ -424,13 +429,13 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
 float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
                          const IndexKey& upper) {
   const KeyRange range{lower, upper};
-  return unless_folder_lost(0.0f, [&] { return select(table_name, key_number, {&range, 1}, false); });
+  return unless_file_failed(0.0f, [&] { return select(table_name, key_number, {&range, 1}, false); });
 }
 
 // As QDB_SELECT_RECORDS over several ranges in one hold of the table: the records of each
 // range in turn (a record met again is copied once); -1 done (possibly none), 0 no selection.
 float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number, const std::vector<KeyRange>& ranges) {
-  return unless_folder_lost(0.0f, [&] { return select(table_name, key_number, ranges, false); });
+  return unless_file_failed(0.0f, [&] { return select(table_name, key_number, ranges, false); });
 }
 
 // As QDB_SELECT_RECORDS, keeping also every key field within its own part of the bounds;
@@ -438,7 +443,7 @@ float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number, const
 float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper) {
   const KeyRange range{lower, upper};
-  return unless_folder_lost(0.0f, [&] { return select(table_name, key_number, {&range, 1}, true); });
+  return unless_file_failed(0.0f, [&] { return select(table_name, key_number, {&range, 1}, true); });
 }
 
 namespace detail {

@@ -181,15 +181,18 @@ struct Opening {
   bool asked = false, rebuilt = false;
 };
 
-// Runs `step` again through a wait while it meets a file-access conflict and fewer than five
-// waits were spent; raises the run-time error it ends with.
-void retry(Opening& o, const std::function<int()>& step, const char* place) {
+// Runs `step`, a call on the file at `path`, again through a wait while it meets a file-access
+// conflict and fewer than five waits were spent; raises the run-time error it ends with. A
+// conflict that outlasted the waits ends the program, as the open's waits always did; any other
+// failure is the file's, noted with it (check_path), for the work to give up and tell.
+void retry(Opening& o, const std::function<int()>& step, const std::string& path, const char* place) {
   int err = step();
   while (err == plat::ERR_FILE_ACCESS && o.counter < WAIT_LIMIT) {
     wait_one_second([&] { return (err = step()) != plat::ERR_FILE_ACCESS; });
     ++o.counter;
   }
-  if (err != 0) plat::raise_error(err, place);
+  if (err == plat::ERR_FILE_ACCESS) plat::raise_error(err, place);
+  check_path(err, path, place);
 }
 
 // Opens the index or data file `path` in a free file number (`fn`), through the waits above. A
@@ -201,7 +204,7 @@ int open_table_file(Opening& o, const std::string& path, int record_length, plat
     fn = plat::free_file();
     err = plat::open_random(fn, path, record_length, share, false, plat::Links::Refuse);
     return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-  }, "QDB_OPEN");
+  }, path, "QDB_OPEN");
   return err;
 }
 
@@ -223,7 +226,7 @@ std::optional<int16_t> wait_for_flag(Opening& o) {
       continue;
     }
     wait_one_second([&] {
-      retry(o, [&] { return fetch_entry(S.ENTRY_BUFFER); }, "QDB_OPEN");
+      retry(o, [&] { return fetch_entry(S.ENTRY_BUFFER); }, S.CATALOGUE_PATH, "QDB_OPEN");
       return S.ENTRY_BUFFER.in_use != 1;
     });
     ++o.counter;
@@ -273,7 +276,7 @@ std::optional<int16_t> open_files(Opening& o) {
     fn = plat::free_file();
     err = plat::open_random(fn, o.trn, reclen, share, true, plat::Links::Refuse);
     return err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
-  }, "QDB_OPEN");
+  }, o.trn, "QDB_OPEN");
   if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.trn);
   S.TRAN_FILENO = static_cast<int16_t>(fn);
   return std::nullopt;
@@ -300,9 +303,12 @@ std::optional<int16_t> take_index_anew(Opening& o) {
   // On a local disk the name is looked up in the machine's one copy of the folder: a name
   // that gives this file proves it has not lost its name.
   auto replaced = [&] {
-    const plat::NameOf name = plat::name_of(S.INDEX_FILENO, o.idx);
-    if (name == plat::NameOf::Missing) return false;
-    return name == plat::NameOf::Another || (S.TABLE_ON_SERVER && plat::file_removed(S.INDEX_FILENO));
+    plat::NameOf name = plat::NameOf::Missing;
+    check_file(plat::name_of(S.INDEX_FILENO, o.idx, name), S.INDEX_FILENO, "QDB_OPEN");
+    if (name != plat::NameOf::ThisFile || !S.TABLE_ON_SERVER) return name == plat::NameOf::Another;
+    bool removed = false;
+    check_file(plat::file_removed(S.INDEX_FILENO, removed), S.INDEX_FILENO, "QDB_OPEN");
+    return removed;
   };
   for (int look = 0; replaced(); ++look) {
     if (look == STALE_NAME_LOOKS) check_file(plat::ERR_FILE_ACCESS, S.INDEX_FILENO, "QDB_OPEN");
@@ -344,7 +350,7 @@ std::optional<int16_t> check_held_table(Opening& o) {
     // An empty index (nothing to view) has no stamp from the view.
     if (index_stamp.size < 0) check_file(plat::file_stamp(S.INDEX_FILENO, index_stamp), S.INDEX_FILENO, "QDB_OPEN");
   } else {
-    data_stamp.size = plat::file_length(S.DATA_FILENO);
+    check_file(plat::file_length(S.DATA_FILENO, data_stamp.size), S.DATA_FILENO, "QDB_OPEN");
   }
   const int64_t data_length = data_stamp.size;
   S.data_length = data_length;
@@ -531,7 +537,8 @@ std::string transaction_path(std::string_view data_path) {
 std::string transaction_records() {
   QdbState& S = qdb_state();
   const size_t reclen = static_cast<size_t>(std::max<int16_t>(S.HEADER_BUFFER.record_length, 1));
-  const int64_t count = plat::record_count(S.TRAN_FILENO);
+  int64_t count = 0;
+  check_file(plat::record_count(S.TRAN_FILENO, count), S.TRAN_FILENO, "QDB");
   std::string all;
   if (count <= 0) return all;
   check_file(plat::get_bytes(S.TRAN_FILENO, 0, static_cast<size_t>(count) * reclen, all), S.TRAN_FILENO, "QDB");

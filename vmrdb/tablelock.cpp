@@ -24,7 +24,7 @@ constexpr int64_t TABLE_LOCK_OFFSET = INT64_C(0x7FFFFFFD00000000);
 }  // namespace
 
 int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps) {
-  return unless_folder_lost(int16_t{0}, [&]() -> int16_t {
+  return unless_file_failed(int16_t{0}, [&]() -> int16_t {
     QdbState& S = qdb_state();
     if (QDB_OPEN_RECORD(table_name) == 0) return 0;
     const int64_t at = TABLE_LOCK_OFFSET + S.CATALOGUE_BLOCK;
@@ -41,7 +41,7 @@ int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps) {
 }
 
 void QDB_TABLE_UNLOCK(const std::string& table_name) {
-  unless_folder_lost(0, [&] {
+  unless_file_failed(0, [&] {
     QdbState& S = qdb_state();
     if (QDB_OPEN_RECORD(table_name) != 0)
       plat::unlock_range(S.CATALOGUE_FILENO, TABLE_LOCK_OFFSET + S.CATALOGUE_BLOCK, 1);

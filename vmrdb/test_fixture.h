@@ -110,7 +110,9 @@ class QdbTest : public ::testing::Test {
     int fn = static_cast<int>(QDB_OPEN_TRAN(table));
     EXPECT_GT(fn, 0);
     if (fn <= 0) return out;
-    for (int64_t i = 1; i <= plat::record_count(fn); ++i) {
+    int64_t count = 0;
+    EXPECT_EQ(plat::record_count(fn, count), 0);
+    for (int64_t i = 1; i <= count; ++i) {
       std::string r;
       EXPECT_EQ(plat::get_record(fn, i, r), 0);
       out.push_back(r);

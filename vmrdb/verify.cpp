@@ -82,9 +82,9 @@ const char* whole_file(int fn, bool server, int64_t length, std::string& buffer,
   if (length <= 0) return nullptr;
   if (!server) {
     int64_t viewed = 0;
-    const char* v = plat::file_view(fn, viewed);
+    const char* v = plat::file_view(fn, viewed, error);
     if (v && viewed >= length) return v;
-    error = plat::ERR_DEVICE_IO;
+    if (error == 0) error = plat::ERR_DEVICE_IO;  // shorter than the open found it
     return nullptr;
   }
   error = plat::get_bytes(fn, 0, static_cast<size_t>(length), buffer);

@@ -70,7 +70,11 @@ class RowFile {
       : place_(place), f_(vmrgui::take_file_number(place)) {
     vmrgui::check_file(plat::open_random(f_.get(), path, ROW_RECORD), place);
   }
-  int64_t count() const { return plat::record_count(f_.get()); }
+  int64_t count() const {
+    int64_t n = 0;
+    vmrgui::check_file(plat::record_count(f_.get(), n), place_);
+    return n;
+  }
   Row read(int64_t record) const {
     std::string rec;
     vmrgui::check_file(plat::get_record(f_.get(), record, rec), place_);

@@ -23,7 +23,9 @@ std::vector<std::string> read_items(const std::string& path) {
   std::vector<std::string> items;
   plat::FileGuard f(vmrgui::take_file_number(place));
   vmrgui::check_file(plat::open_random(f.get(), path, ITEM_RECORD), place);
-  const int64_t n = std::min<int64_t>(plat::record_count(f.get()), ITEM_COUNT);
+  int64_t n = 0;
+  vmrgui::check_file(plat::record_count(f.get(), n), place);
+  n = std::min<int64_t>(n, ITEM_COUNT);
   for (int64_t i = 1; i <= n; ++i) {
     std::string rec;
     vmrgui::check_file(plat::get_record(f.get(), i, rec), place);

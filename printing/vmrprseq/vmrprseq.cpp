@@ -51,9 +51,9 @@ constexpr int ERR_OVERFLOW = 6;
 // Appends one whole command at the end of the open sequence.
 void append(const std::string& bytes, const char* place) {
   if (g_seq.fn == 0) plat::raise_error(plat::ERR_BAD_FILE_NUMBER, place);
-  int64_t end = plat::file_length(g_seq.fn);
-  if (end < 0) plat::raise_error(plat::ERR_DEVICE_IO, place);
-  int err = plat::put_bytes(g_seq.fn, end, bytes);
+  int64_t end = 0;
+  int err = plat::file_length(g_seq.fn, end);
+  if (err == 0) err = plat::put_bytes(g_seq.fn, end, bytes);
   if (err != 0) plat::raise_error(err, place);
 }
 
