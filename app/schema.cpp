@@ -250,12 +250,41 @@ Held held_in(const std::string& path) {
   return seen.length == 0 ? Held::Empty : Held::Bytes;
 }
 
-// Ends the start-up over a step of the database's making that failed with a file error (none: 0).
-void stop_on_error(const std::string& table, const char* step, int error) {
-  if (error == 0) return;
+// Ends the start-up over a step of the database's making that failed with a file error.
+[[noreturn]] void stop_over(const std::string& table, const char* step, int error) {
   std::vector<std::string> lines = not_ready(table, step);
   lines.push_back(texts().ERROR_NUMBER + std::to_string(error));
   stop_on_tables(lines, texts().DB_CANNOT_GO_ON);
+}
+void stop_on_error(const std::string& table, const char* step, int error) {
+  if (error != 0) stop_over(table, step, error);
+}
+
+// The result of a step of the database library at the start, `table` and `step` naming it. A
+// file that fails it (a read, a write, a full disk: the library raises the run-time error) ends
+// the start in a box that names them and the error, never as an unexpected error; a folder that
+// cannot be reached goes on to the start's one box of it (unless_folder_lost_at_start).
+template <class F>
+auto library_step(const std::string& table, const char* step, F&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const plat::RuntimeError& e) {
+    if (e.number == plat::ERR_DEVICE_UNAVAILABLE) throw;
+    stop_over(table, step, e.number);
+  }
+}
+
+// Does the open catalogue list the table? A read of the catalogue that fails ends the start as
+// a look that fails does.
+bool listed(const TableDef& t) {
+  try {
+    return vmrdb::QDB_OPEN_RECORD(t.name) == -1;
+  } catch (const plat::RuntimeError& e) {
+    if (e.number == plat::ERR_DEVICE_UNAVAILABLE) throw;
+    const FrameTexts& x = texts();
+    stop_on_tables({x.DB_FILE_NOT_LOOKED + CATALOGUE_PATH, x.ERROR_NUMBER + std::to_string(e.number)},
+                   x.DB_CANNOT_GO_ON);
+  }
 }
 
 void create_table(const TableDef& t) {
@@ -265,7 +294,8 @@ void create_table(const TableDef& t) {
   h.key_count = static_cast<int32_t>(t.keys.size());
   h.record_length = t.record_length;
   h.scramble_flag = 1;
-  if (vmrdb::QDB_CREATE_HEAD(t.name, h) != -1) stop(t.name, "QDB_CREATE_HEAD");
+  if (library_step(t.name, "QDB_CREATE_HEAD", [&] { return vmrdb::QDB_CREATE_HEAD(t.name, h); }) != -1)
+    stop(t.name, "QDB_CREATE_HEAD");
   for (size_t k = 0; k < t.keys.size(); ++k) {
     vmrdb::KeyDefinition kd;
     for (size_t s = 0; s < t.keys[k].size(); ++s) {
@@ -275,7 +305,8 @@ void create_table(const TableDef& t) {
       kd.lengths[s] = p.length;
       kd.record_positions[s] = p.record_position;
     }
-    if (vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd) != -1) stop(t.name, "QDB_CREATE_KEY");
+    if (library_step(t.name, "QDB_CREATE_KEY", [&] { return vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd); }) != -1)
+      stop(t.name, "QDB_CREATE_KEY");
   }
 }
 
@@ -354,7 +385,7 @@ Look look_at_folder(bool& catalogue_open) {
   // is then one that making had begun, and it is made anew.
   std::vector<std::string> unlisted;
   for (Found& f : look.found) {
-    if (f.fresh || vmrdb::QDB_OPEN_RECORD(f.table->name) == -1) continue;
+    if (f.fresh || listed(*f.table)) continue;
     if (look.new_beside && f.dat != Held::Bytes) {
       f.fresh = true;
       continue;
@@ -371,7 +402,7 @@ Look look_at_folder(bool& catalogue_open) {
   std::vector<std::string> gone;
   for (const Found& f : look.found) {
     const bool data_gone = f.idx == Held::Bytes && f.dat == Held::Missing;
-    if (!(f.fresh || data_gone) || vmrdb::QDB_OPEN_RECORD(f.table->name) != -1) continue;
+    if (!(f.fresh || data_gone) || !listed(*f.table)) continue;
     const std::string base = data_path(*f.table);
     gone.push_back(x.DB_TABLE + f.table->name);
     if (!data_gone) gone.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + base + ".IDX");
@@ -530,14 +561,19 @@ void make_database(const Look& look) {
     if (f.fresh) fresh.push_back(f.table);
   const auto make_tables = [&fresh](const char* catalogue) {
     for (const TableDef* t : fresh)
-      if (vmrdb::QDB_INSERT_DATABASE(catalogue, t->name, data_path(*t)) != -1) stop(t->name, "QDB_INSERT_DATABASE");
+      if (library_step(t->name, "QDB_INSERT_DATABASE",
+                       [&] { return vmrdb::QDB_INSERT_DATABASE(catalogue, t->name, data_path(*t)); }) != -1)
+        stop(t->name, "QDB_INSERT_DATABASE");
     for (const TableDef* t : fresh) create_table(*t);
   };
   if (!look.had_catalogue) {
-    if (vmrdb::QDB_CREATE_DATABASE(NEW_CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_CREATE_DATABASE");
+    if (library_step("PX40.QDB", "QDB_CREATE_DATABASE",
+                     [&] { return vmrdb::QDB_CREATE_DATABASE(NEW_CATALOGUE_PATH, password); }) != -1)
+      stop("PX40.QDB", "QDB_CREATE_DATABASE");
     if (vmrdb::QDB_OPEN_DATABASE(NEW_CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
     make_tables(NEW_CATALOGUE_PATH);
-    if (vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH) != -1) stop("PX40.QDB", "QDB_PLACE_DATABASE");
+    if (library_step("PX40.QDB", "QDB_PLACE_DATABASE", [] { return vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH); }) != -1)
+      stop("PX40.QDB", "QDB_PLACE_DATABASE");
     return;
   }
   if (!fresh.empty()) {
@@ -545,7 +581,8 @@ void make_database(const Look& look) {
     if (vmrdb::QDB_OPEN_DATABASE(NEW_CATALOGUE_PATH, password) != -1) stop("PX40.QDB.NEW", "QDB_OPEN_DATABASE");
     make_tables(NEW_CATALOGUE_PATH);
     for (const TableDef* t : fresh)
-      if (vmrdb::QDB_INSERT_DATABASE(CATALOGUE_PATH, t->name, data_path(*t)) != -1)
+      if (library_step(t->name, "QDB_INSERT_DATABASE",
+                       [&] { return vmrdb::QDB_INSERT_DATABASE(CATALOGUE_PATH, t->name, data_path(*t)); }) != -1)
         stop(t->name, "QDB_INSERT_DATABASE");
     if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
   }
@@ -574,7 +611,9 @@ void check_working_folder() {
   const std::string work = plat::working_folder();
   if (!plat::may_write(work)) stop_unwritable(t.FOLDER_NOT_WRITABLE, work);
   const std::string folder = work + "DataBase";
-  if (!plat::dir_exists(folder)) return;
+  // Looked at first, as the disk or file server has them: a look that fails is told as such, not
+  // as a folder or file that cannot be written.
+  if (look_at(folder, plat::Links::Follow).kind != plat::NameLook::Kind::Other || !plat::dir_exists(folder)) return;
   if (!plat::may_write(folder)) stop_unwritable(t.DATABASE_FOLDER_NOT_WRITABLE, folder);
   std::vector<std::string> files{folder + "/PX40.QDB", folder + "/PX40.QDB.NEW", folder + "/PX40.WRK"};
   for (const TableDef* table : TABLES) {
@@ -583,7 +622,8 @@ void check_working_folder() {
   }
   // Every file the program opens for writing; one still to be made is written by the folder.
   for (const std::string& f : files)
-    if (plat::file_exists(f) && !plat::may_write(f)) stop_unwritable(t.DATABASE_FILE_NOT_WRITABLE, f);
+    if (look_at(f, plat::Links::Follow).kind == plat::NameLook::Kind::File && !plat::may_write(f))
+      stop_unwritable(t.DATABASE_FILE_NOT_WRITABLE, f);
 }
 
 void check_shared_folder() {

@@ -144,32 +144,63 @@ TEST(Startup, AMakingLeftUnfinishedBesideTheCatalogueIsFinishedByTheNextStart) {
   }
 }
 
-// A look at the DataBase folder's files that fails (a disk that cannot read them) stops the start
-// in one box that names the file and the error, before anything is written: the file is not
-// taken for a missing or empty one, which would make a table anew or stop with damage words.
+// A look at the DataBase folder's files that fails (a disk that cannot read them), or a read of
+// the catalogue's entries, stops the start in one box that names the file and the error, before
+// anything is written: the file is not taken for a missing or empty one, which would make a table
+// anew or stop with damage words, nor for one that cannot be written, and no run-time error ends
+// the program.
 TEST(Startup, AFileTheStartCannotLookAtIsNamedWithTheError) {
-  for (const char* name : {"PX40.QDB", "PX40.QDB.NEW", "PX40M01.IDX", "PX40T00.DAT"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char* name;
+    plat::SystemCall::Kind kind;
+    int from;         // the call of that kind about the file that fails first (1: every one)
+    bool in_working;  // named as the working folder's file (else as the program names it)
+  } cases[] = {
+      {"PX40.QDB", plat::SystemCall::Kind::Look, 1, true},
+      {"PX40.QDB.NEW", plat::SystemCall::Kind::Look, 1, true},
+      {"PX40M01.IDX", plat::SystemCall::Kind::Look, 1, true},
+      {"PX40T00.DAT", plat::SystemCall::Kind::Look, 1, true},
+      {"PX40.QDB", plat::SystemCall::Kind::Read, 2, false},  // its entries, once its head was read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Program run;
     scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
     const auto before = run.database_files();
-    const std::string file = std::string("DataBase/") + name;
+    const std::string file = std::string("DataBase/") + c.name;
+    int calls = 0;
     plat::set_system_fault_seam([&](const plat::SystemCall& call) {
-      const bool at = call.kind == plat::SystemCall::Kind::Look && call.path.size() >= file.size() &&
+      const bool at = call.kind == c.kind && call.path.size() >= file.size() &&
                       call.path.substr(call.path.size() - file.size()) == file;
-      return at ? plat::SystemFault{EIO, false} : plat::SystemFault{};
+      return at && ++calls >= c.from ? plat::SystemFault{EIO, false} : plat::SystemFault{};
     });
     run.then([] { ADD_FAILURE() << "the program started"; });
     const int code = run.start();
     plat::set_system_fault_seam(nullptr);
     EXPECT_EQ(code, 1);
     ASSERT_EQ(run.env.boxes.size(), 1u);
-    EXPECT_EQ(run.env.boxes[0].text,
-              plat::from_utf8(std::string("データベースのファイルを調べられませんでした: .\\DataBase\\") + name +
-                              "\rエラー番号: 57\r"
-                              "フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。"));
+    const std::string named = c.in_working ? run.folder + "DataBase/" + c.name : std::string(".\\DataBase\\") + c.name;
+    EXPECT_EQ(plat::to_utf8(run.env.boxes[0].text),
+              "データベースのファイルを調べられませんでした: " + named +
+                  "\rエラー番号: 57\r"
+                  "フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。");
     EXPECT_EQ(run.database_files(), before);
   }
+}
+
+// A first start whose disk fills up as it makes the database says which step of the making
+// failed and the error, and stops (code 1): no run-time error. (The next start finishes the
+// making once there is room: tests/damaged_files_test.cpp.)
+TEST(Startup, AFirstStartOnAFullDiskNamesTheStepThatFailed) {
+  Program run;
+  const testsupport::StuckDisk full([](std::string_view path) { return path.find("DataBase/") != std::string_view::npos; },
+                                    testsupport::StuckDisk::Fault::Full, [](const plat::SystemCall&) { return true; });
+  run.then([] { ADD_FAILURE() << "the program started"; });
+  EXPECT_EQ(run.start(), 1);
+  ASSERT_EQ(run.env.boxes.size(), 1u);
+  EXPECT_EQ(plat::to_utf8(run.env.boxes[0].text),
+            "データベースを準備できませんでした。\r表: PX40.QDB\r手順: QDB_CREATE_DATABASE\rエラー番号: 61\r"
+            "フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。");
 }
 
 // Two desktops on a new folder: while one makes the database (held at its first write, under
