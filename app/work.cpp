@@ -375,7 +375,14 @@ int own_slot(int fn, int& error) {
   if (!all) return -1;
   for (int s = 0; s < SLOTS; ++s) {
     if (decode_slot(slot_of(*all, s))) continue;  // under way: its number's next holder clears it
-    if (plat::lock_range(fn, SLOT_LOCK_AT + s, 1, false) != 0) continue;
+    // Another desktop's slot is passed over; a lock that cannot be taken at all (a folder lost)
+    // is the work file's failure, not a slot held.
+    if (const int locked = plat::lock_range(fn, SLOT_LOCK_AT + s, 1, false); locked == plat::ERR_FILE_ACCESS) {
+      continue;
+    } else if (locked != 0) {
+      error = locked;
+      return -1;
+    }
     st.WORK_SLOT = s;
     return s;
   }

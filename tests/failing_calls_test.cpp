@@ -8,8 +8,9 @@
 // the database tells what it met in one box naming the file (the lost folder, or the error and
 // its number), or leaves the lost folder to the screen's one box, and the program goes on. Never
 // the run-time error that ends the program, a look taken for an empty or cut index, or a refused
-// access. (What the screens say after the database's box is theirs; the start at every call:
-// tests/lost_client_test.cpp.)
+// access, in the database's words or the screens' (the work file's slot lock that meets the dead
+// client among them). (What else the screens say after the database's box is theirs; the start
+// at every call: tests/lost_client_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -144,6 +145,9 @@ TEST_P(EachCall, TheDatabaseTellsTheFileAndTheProgramGoesOn) {
       if (caption == "VmrDB") told.push_back(text);
     }
     ASSERT_LE(told.size(), 1u) << told[0] << "\n" << told[1];
+    // The screens' words too: a dead client is never told as a refused access (75).
+    if (c.fault == Fault::ClientDies)
+      for (const auto& [caption, text] : r.boxes) EXPECT_EQ(text.find("エラー番号: 75"), std::string::npos) << text;
     if (told.empty()) continue;
     if (c.fault == Fault::ClientDies) {
       EXPECT_EQ(told[0].rfind(FOLDER_LOST, 0), 0u) << told[0];
