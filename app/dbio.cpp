@@ -67,7 +67,10 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   if (!build_key(t, key, values, 1, low) || !build_key(t, key, values, 2, high)) return result;
   const float selected = vmrdb::QDB_SELECT_RECORDS(t.name, static_cast<int16_t>(key), low, high);
   const vmrdb::SelectOutcome outcome = vmrdb::QDB_LAST_SELECT_OUTCOME();
-  if (outcome == vmrdb::SelectOutcome::Failed) return result;
+  if (outcome == vmrdb::SelectOutcome::Failed) {
+    result.error = vmrdb::QDB_LAST_SELECT_ERROR();
+    return result;
+  }
   if (selected != -1 || outcome == vmrdb::SelectOutcome::Empty) {
     result.outcome = ReadOutcome::None;
     return result;
@@ -77,18 +80,21 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   plat::FileGuard guard(fn);
   EmptiedAfterRead emptied{fn};
   RegisterFileNumber hold(t, fn);
+  // The table may be sound where the transaction file cannot be looked at or read back: the
+  // failure is the file's, named as a failed write of it is.
+  const auto failed = [&](int error) {
+    result.records.clear();
+    if (places != nullptr) places->clear();
+    result.error = error;
+    const FrameTexts& x = texts();
+    tell_transaction_file(x.READ_FAILED + "\r" + transaction_file(t) + "\r" + x.ERROR_NUMBER + std::to_string(error));
+    return result;
+  };
   int64_t count = 0;
-  if (plat::record_count(fn, count) != 0) return result;
+  if (const int error = plat::record_count(fn, count); error != 0) return failed(error);
   std::string rec;
   for (int64_t n = 1; n <= count; ++n) {
-    if (const int error = plat::get_record(fn, n, rec); error != 0) {
-      result.records.clear();
-      if (places != nullptr) places->clear();
-      // The table may be sound: the failure is the file's, named as a failed write of it is.
-      const FrameTexts& x = texts();
-      tell_transaction_file(x.READ_FAILED + "\r" + transaction_file(t) + "\r" + x.ERROR_NUMBER + std::to_string(error));
-      return result;
-    }
+    if (const int error = plat::get_record(fn, n, rec); error != 0) return failed(error);
     result.records.push_back(rec);
     // The library's latest selection is this read's own: none runs between it and here.
     if (places != nullptr) places->push_back(vmrdb::QDB_LAST_SELECT_PLACE(n));

@@ -42,6 +42,11 @@ enum class ReadOutcome {
 struct ReadResult {
   ReadOutcome outcome = ReadOutcome::Failed;
   std::vector<std::string> records;  // whole records in key order, plain
+  // Failed: the platform's error where a file failed the read (a read or a look of the table's
+  // files, the catalogue or the transaction file: a failing or full disk, a folder that cannot
+  // be reached), which a box has named with the file; 0 where the table itself could not be read
+  // (damage, a table the catalogue does not list).
+  int error = 0;
 };
 
 // The records whose key `key` holds exactly the given values (parts not named range over

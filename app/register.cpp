@@ -78,15 +78,6 @@ ReadOutcome registered(const std::string& number) {
   return SHINSEITRN_READ(number).outcome;
 }
 
-// A counter whose read failed beside registered forms: has it been lost, or did only the read
-// fail? A damaged table, or one whose files are gone, fails every read; a read that failed at a
-// full or failing disk, at its transaction file or a read error of the table, has been named in
-// its box with the file, and the counter reads again now, unchanged under the lock. So it is
-// read once more, and taken for lost only when it still cannot be read, or holds nothing.
-bool counter_lost_after_failed_read() {
-  return CONTROLMASTER_READ(COUNTER_NAME).outcome != ReadOutcome::Records;
-}
-
 // The drawing itself, under the counter's lock: the next number into `number`, written back.
 // The register is the witness of the counter: a counter that is missing, unreadable or no
 // number while forms are registered has been lost (a damaged or emptied table reads so), and
@@ -99,8 +90,12 @@ Draw draw_locked(std::optional<std::string>& number) {
   if (c.outcome != ReadOutcome::Failed) next = next_number(c.value);
   if (!next || c.outcome == ReadOutcome::None) {
     const ReadOutcome forms = registered("");
+    // A counter whose read failed beside registered forms has been lost where the table itself
+    // could not be read (damage, its files gone); a read that a file failed (a full or failing
+    // disk under the table or its transaction file, a read error) was named in its box with the
+    // file, and says nothing of the counter.
     if (forms == ReadOutcome::Records)
-      return c.outcome == ReadOutcome::Failed && !counter_lost_after_failed_read() ? Draw::TryAgain : Draw::Damaged;
+      return c.outcome == ReadOutcome::Failed && c.error != 0 ? Draw::TryAgain : Draw::Damaged;
     if (forms == ReadOutcome::Failed || !next) return Draw::TryAgain;
   }
   const ReadOutcome held = registered(*next);
@@ -126,6 +121,7 @@ ControlValue CONTROLMASTER_READ(const std::string& name) {
   ControlValue out;
   ReadResult r = read_records(CONTROLMASTER, 1, {{"CONTROLNAME", key_text(name, CONTROL_NAME.width)}});
   out.outcome = r.outcome;
+  out.error = r.error;
   if (r.outcome != ReadOutcome::Records) return out;
   state().CONTROLMASTER_REC = ControlMasterRecord::decode(r.records.front());
   out.value = plat::trim(state().CONTROLMASTER_REC.CONTROLVALUE);

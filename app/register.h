@@ -35,6 +35,7 @@ namespace app {
 struct ControlValue {
   ReadOutcome outcome = ReadOutcome::Failed;  // Records: stored; None: not stored; Failed: unreadable
   std::string value;                          // trimmed of half- and full-width blanks
+  int error = 0;                              // Failed: as ReadResult's
 };
 
 // The value stored under the name (cut at 32 bytes), read into CONTROLMASTER_REC.

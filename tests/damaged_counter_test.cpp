@@ -166,7 +166,7 @@ TEST(DamagedCounter, AnIntactCounterGivesTheNextNumber) {
 
 // The counter is sound, but its read at a number's draw fails: once (a disk that fills up or
 // fails for a moment, a read error) or from then on (the temporary folder's disk stays full or
-// failing). The user is told the failure, with the file it met, and that no number was drawn, to
+// failing, its data file's disk cannot read it). The user is told the failure, with the file it met, and that no number was drawn, to
 // be tried again; never that the counter may be damaged. Nothing is written, and once the fault
 // is gone the save takes the next number.
 TEST(DamagedCounter, ASoundCounterWhoseReadFailsIsToldAsTheFailure) {
@@ -190,6 +190,17 @@ TEST(DamagedCounter, ASoundCounterWhoseReadFailsIsToldAsTheFailure) {
       plat::set_system_fault_seam([=, n = 0](const plat::SystemCall& call) mutable {
         plat::SystemFault fault;
         if (call.kind == kind && ends_with(call.path, file) && ++n == 1) fault.error = error;
+        return fault;
+      });
+    };
+  };
+  // Every call of this kind about the file fails with `error`.
+  const auto always = [ends_with](Kind kind, const char* file, int error) {
+    return [=](Fault& f) {
+      f.seam = true;
+      plat::set_system_fault_seam([=](const plat::SystemCall& call) {
+        plat::SystemFault fault;
+        if (call.kind == kind && ends_with(call.path, file)) fault.error = error;
         return fault;
       });
     };
@@ -219,6 +230,8 @@ TEST(DamagedCounter, ASoundCounterWhoseReadFailsIsToldAsTheFailure) {
        "PX40CTL.TRN"},
       {"its transaction file cannot be read back", once(Kind::Read, "PX40CTL.TRN", EIO), NOT_READ_BACK, "PX40CTL.TRN"},
       {"its data file cannot be read", once(Kind::Read, "PX40CTL.DAT", EIO), IO_ERROR, "PX40CTL.DAT"},
+      {"its data file cannot be read, read after read", always(Kind::Read, "PX40CTL.DAT", EIO), IO_ERROR,
+       "PX40CTL.DAT"},
       {"the temporary folder's disk stays full", stuck(Disk::Full), DISK_FULL, "PX40CTL.TRN"},
       {"the temporary folder's disk keeps failing", stuck(Disk::Failing), IO_ERROR, "PX40CTL.TRN"},
   };

@@ -224,6 +224,8 @@ struct QdbState {
   std::vector<BoundKey> bound_keys;
   // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
+  int last_select_error = 0;   // QDB_LAST_SELECT_ERROR
+  int last_abandoned_error = 0;  // the error abandon_table gave a table up for last
   int64_t scan_copied = 0;
   // Where the records the latest selection copied lie in the data file (the offset of each, in
   // the order of the transaction file); empty when it copied none.

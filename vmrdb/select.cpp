@@ -424,18 +424,34 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
   return unless_file_failed(0.0f, [&] { return set_keys(table_name, key_number, key, names, values, mode); });
 }
 
+namespace {
+
+// Runs a selection as a caller's work (unless_file_failed), noting for QDB_LAST_SELECT_ERROR
+// the error of a file that failed it: whichever of its catches gave the table up, it was given
+// up through abandon_table.
+template <class F>
+float selection(F&& work) {
+  QdbState& S = qdb_state();
+  S.last_abandoned_error = 0;
+  const float result = unless_file_failed(0.0f, work);
+  S.last_select_error = S.last_select == SelectOutcome::Failed ? S.last_abandoned_error : 0;
+  return result;
+}
+
+}  // namespace
+
 // Copies the records whose key-k value lies between the bounds into the transaction file;
 // -1 done (possibly none), 0 no selection (the transaction file is then empty).
 float QDB_SELECT_RECORDS(const std::string& table_name, int16_t key_number, const IndexKey& lower,
                          const IndexKey& upper) {
   const KeyRange range{lower, upper};
-  return unless_file_failed(0.0f, [&] { return select(table_name, key_number, {&range, 1}, false); });
+  return selection([&] { return select(table_name, key_number, {&range, 1}, false); });
 }
 
 // As QDB_SELECT_RECORDS over several ranges in one hold of the table: the records of each
 // range in turn (a record met again is copied once); -1 done (possibly none), 0 no selection.
 float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number, const std::vector<KeyRange>& ranges) {
-  return unless_file_failed(0.0f, [&] { return select(table_name, key_number, ranges, false); });
+  return selection([&] { return select(table_name, key_number, ranges, false); });
 }
 
 // As QDB_SELECT_RECORDS, keeping also every key field within its own part of the bounds;
@@ -443,7 +459,7 @@ float QDB_SELECT_RANGES(const std::string& table_name, int16_t key_number, const
 float QDB_EXT_SELECT_RECORDS(const std::string& table_name, int16_t key_number,
                              const IndexKey& lower, const IndexKey& upper) {
   const KeyRange range{lower, upper};
-  return unless_file_failed(0.0f, [&] { return select(table_name, key_number, {&range, 1}, true); });
+  return selection([&] { return select(table_name, key_number, {&range, 1}, true); });
 }
 
 namespace detail {
@@ -473,6 +489,7 @@ int selection_file(const std::string& table_name) {
 }  // namespace detail
 
 SelectOutcome QDB_LAST_SELECT_OUTCOME() { return qdb_state().last_select; }
+int QDB_LAST_SELECT_ERROR() { return qdb_state().last_select_error; }
 
 int64_t QDB_LAST_SELECT_PLACE(int64_t i) {
   const std::vector<int64_t>& places = qdb_state().last_select_places;

@@ -514,6 +514,7 @@ void abandon_table(int error) {
     }
   }
   const int failed = S.failed_error != 0 ? S.failed_error : error;
+  S.last_abandoned_error = failed;
   const std::string file = S.failed_file;
   const bool written = S.TABLE_WRITTEN;
   close_table_files();
