@@ -60,6 +60,17 @@ std::string transaction_file(const TableDef& t) {
   return plat::temp_folder() + t.base + ".TRN";
 }
 
+namespace {
+
+// Tells that the transaction file of a selection of `t` could not be looked at or read back:
+// the table may be sound, and the failure is the file's, named as a failed write of it is.
+void tell_read_back_failed(const TableDef& t, int error) {
+  const FrameTexts& x = texts();
+  tell_transaction_file(x.READ_FAILED + "\r" + transaction_file(t) + "\r" + x.ERROR_NUMBER + std::to_string(error));
+}
+
+}  // namespace
+
 ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>& values, std::vector<int64_t>* places) {
   ReadResult result;
   if (places != nullptr) places->clear();
@@ -80,14 +91,11 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   plat::FileGuard guard(fn);
   EmptiedAfterRead emptied{fn};
   RegisterFileNumber hold(t, fn);
-  // The table may be sound where the transaction file cannot be looked at or read back: the
-  // failure is the file's, named as a failed write of it is.
   const auto failed = [&](int error) {
     result.records.clear();
     if (places != nullptr) places->clear();
     result.error = error;
-    const FrameTexts& x = texts();
-    tell_transaction_file(x.READ_FAILED + "\r" + transaction_file(t) + "\r" + x.ERROR_NUMBER + std::to_string(error));
+    tell_read_back_failed(t, error);
     return result;
   };
   int64_t count = 0;
@@ -137,8 +145,10 @@ void Selection::take(float selected) {
   fn_ = fn;
   if (&table_ == &SHINSEITRAN) state().SHINSEITRN_FILENO = static_cast<int16_t>(fn);
   reclen_ = static_cast<size_t>(plat::record_length(fn));
-  if (reclen_ == 0 || plat::record_count(fn, count_) != 0) {
+  if (reclen_ == 0) return;
+  if (const int error = plat::record_count(fn, count_); error != 0) {
     count_ = 0;
+    tell_read_back_failed(table_, error);
     return;
   }
   outcome_ = count_ == 0 ? ReadOutcome::None : ReadOutcome::Records;
@@ -160,10 +170,13 @@ std::string_view Selection::record(int64_t n) {
     const int64_t per_block = std::max<int64_t>(1, static_cast<int64_t>(SELECTION_BLOCK_BYTES / reclen_));
     first_ = (n - 1) / per_block * per_block + 1;
     const int64_t records = std::min(per_block, count_ - first_ + 1);
-    if (plat::get_bytes(fn_, (first_ - 1) * static_cast<int64_t>(reclen_), static_cast<size_t>(records) * reclen_,
-                        block_) != 0) {
+    if (const int error = plat::get_bytes(fn_, (first_ - 1) * static_cast<int64_t>(reclen_),
+                                          static_cast<size_t>(records) * reclen_,
+                        block_);
+        error != 0) {
       block_.clear();
       outcome_ = ReadOutcome::Failed;
+      tell_read_back_failed(table_, error);
       return {};
     }
     block_.resize(static_cast<size_t>(records) * reclen_, '\0');

@@ -9,6 +9,8 @@
 // the register entry with the register procedures.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "app/appstate.h"
 #include "app/mainform.h"
 #include "app/register.h"
@@ -17,6 +19,7 @@
 #include "lists/listdefs.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "tests/scenario.h"
 #include "tests/stub_screens.h"
 #include "vmrgui/controls.h"
@@ -442,28 +445,49 @@ TEST(ListScenario, ARowWhoseScreenIsOpenGetsItsRefusalAndTheListStays) {
   EXPECT_EQ(run.start(), 0);
 }
 
+// The register cannot be read: its data file gone (nothing names it but the list), or the
+// selection's transaction file in the temporary folder cannot be read back (named first, with
+// its error). The list stays empty and says so, and the program goes on.
 TEST(ListScenario, AnUnreadableRegisterIsToldAndTheListStaysEmpty) {
-  Program run;
-  seed_staff(run);
-  register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}});
-  run.login("yamada", "pw")
-      .then([&] { ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40T00.DAT"), 0); })
-      .answers({plat::ANSWER_OK})
-      .menu("ShinseiList")
-      .then([&] {
-        ASSERT_EQ(run.env.boxes.size(), 1u);
-        const plat::BoxShown& b = run.env.boxes[0];
-        EXPECT_EQ(b.text, cp("申請データを読み込めませんでした。一覧には何も表示されません。\r"
-                             "しばらくしてから一覧を開き直してください。"));
-        EXPECT_EQ(b.caption, "Varnel");
-        EXPECT_EQ(b.icon, plat::Icon::Stop);
-        EXPECT_EQ(b.buttons, plat::Buttons::Ok);
-        expect_list("PX40L01", {});
-        EXPECT_EQ(VMR_GETWINDOWTEXT(2), "1001");
-        EXPECT_EQ(app::state().LIST_REFRESH_FLAG, 0);
-      })
-      .end();
-  EXPECT_EQ(run.start(), 0);
+  for (const bool read_back : {false, true}) {
+    SCOPED_TRACE(read_back ? "its transaction file cannot be read back" : "its data file is gone");
+    Program run;
+    seed_staff(run);
+    register_entry("00000001", "1001", "山田太郎", "PX40T02", "Printer toner", app::MISYONIN, {{"2001", 0}});
+    run.login("yamada", "pw")
+        .then([&] {
+          if (!read_back) {
+            ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40T00.DAT"), 0);
+            return;
+          }
+          plat::set_system_fault_seam([](const plat::SystemCall& call) {
+            const std::string_view tail = "PX40T00.TRN";
+            const bool at = call.kind == plat::SystemCall::Kind::Read && call.path.size() >= tail.size() &&
+                            call.path.substr(call.path.size() - tail.size()) == tail;
+            return at ? plat::SystemFault{EIO, false} : plat::SystemFault{};
+          });
+        })
+        .menu("ShinseiList")
+        .then([&] {
+          plat::set_system_fault_seam(nullptr);
+          ASSERT_EQ(run.env.boxes.size(), read_back ? 2u : 1u);
+          if (read_back)
+            EXPECT_EQ(plat::to_utf8(run.env.boxes[0].text),
+                      "一時フォルダのファイルを読み込めないため、読み込みを中止しました。\r" +
+                          plat::to_utf8(plat::temp_folder()) + "PX40T00.TRN\rエラー番号: 57");
+          const plat::BoxShown& b = run.env.boxes.back();
+          EXPECT_EQ(b.text, cp("申請データを読み込めませんでした。一覧には何も表示されません。\r"
+                               "しばらくしてから一覧を開き直してください。"));
+          EXPECT_EQ(b.caption, "Varnel");
+          EXPECT_EQ(b.icon, plat::Icon::Stop);
+          EXPECT_EQ(b.buttons, plat::Buttons::Ok);
+          expect_list("PX40L01", {});
+          EXPECT_EQ(VMR_GETWINDOWTEXT(2), "1001");
+          EXPECT_EQ(app::state().LIST_REFRESH_FLAG, 0);
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
 }
 
 }  // namespace
