@@ -218,9 +218,23 @@ std::vector<std::string> not_ready(const std::string& table, const char* step) {
   return {t.DB_NOT_READY, t.DB_TABLE + table, t.DB_STEP + step};
 }
 
-// Ends the start-up: the database is not what the program can run on.
-[[noreturn]] void stop(const std::string& table, const char* step) {
-  stop_on_tables(not_ready(table, step), texts().DB_CANNOT_GO_ON);
+// Ends the start-up: the database is not what the program can run on (a step of its making
+// failed, with the file error `error` where one is known).
+[[noreturn]] void stop(const std::string& table, const char* step, int error = 0) {
+  std::vector<std::string> lines = not_ready(table, step);
+  if (error != 0) lines.push_back(texts().ERROR_NUMBER + std::to_string(error));
+  stop_on_tables(lines, texts().DB_CANNOT_GO_ON);
+}
+void stop_on_error(const std::string& table, const char* step, int error) {
+  if (error != 0) stop(table, step, error);
+}
+
+// Ends the start-up over a file of the DataBase folder that could not be looked at or read:
+// the lost folder's one box where the file server cannot be reached, else the file and error.
+[[noreturn]] void stop_on_look(const std::string& path, int error) {
+  if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
+  const FrameTexts& x = texts();
+  stop_on_tables({x.DB_FILE_NOT_LOOKED + path, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
 }
 
 // What the start finds under a name of the DataBase folder, as the disk or file server holds it
@@ -231,11 +245,8 @@ std::vector<std::string> not_ready(const std::string& table, const char* step) {
 // must not be taken for nothing.
 plat::NameLook look_at(const std::string& path, plat::Links links) {
   plat::NameLook seen;
-  const int error = plat::look_at_name(path, links, seen);
-  if (error == 0) return seen;
-  if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
-  const FrameTexts& x = texts();
-  stop_on_tables({x.DB_FILE_NOT_LOOKED + path, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
+  if (const int error = plat::look_at_name(path, links, seen)) stop_on_look(path, error);
+  return seen;
 }
 
 // Is anything at all under the name (a link not followed)?
@@ -250,28 +261,21 @@ Held held_in(const std::string& path) {
   return seen.length == 0 ? Held::Empty : Held::Bytes;
 }
 
-// Ends the start-up over a step of the database's making that failed with a file error.
-[[noreturn]] void stop_over(const std::string& table, const char* step, int error) {
-  std::vector<std::string> lines = not_ready(table, step);
-  lines.push_back(texts().ERROR_NUMBER + std::to_string(error));
-  stop_on_tables(lines, texts().DB_CANNOT_GO_ON);
-}
-void stop_on_error(const std::string& table, const char* step, int error) {
-  if (error != 0) stop_over(table, step, error);
-}
-
-// The result of a step of the database library at the start, `table` and `step` naming it. A
-// file that fails it (a read, a write, a full disk: the library raises the run-time error) ends
-// the start in a box that names them and the error, never as an unexpected error; a folder that
-// cannot be reached goes on to the start's one box of it (unless_folder_lost_at_start).
+// Runs a step of the database's making, `table` and `step` naming it. A result other than the
+// library's -1, or a file that fails the step (a write, a read, a full disk: the library raises
+// its run-time error), ends the start in a box that names them and the error, never as an
+// unexpected error; a folder that cannot be reached goes on to the start's one box of it
+// (unless_folder_lost_at_start).
 template <class F>
-auto library_step(const std::string& table, const char* step, F&& call) -> decltype(call()) {
+void making(const std::string& table, const char* step, F&& call) {
+  int error = 0;
   try {
-    return call();
+    if (call() == -1) return;
   } catch (const plat::RuntimeError& e) {
     if (e.number == plat::ERR_DEVICE_UNAVAILABLE) throw;
-    stop_over(table, step, e.number);
+    error = e.number;
   }
+  stop(table, step, error);
 }
 
 // Does the open catalogue list the table? A read of the catalogue that fails ends the start as
@@ -280,10 +284,7 @@ bool listed(const TableDef& t) {
   try {
     return vmrdb::QDB_OPEN_RECORD(t.name) == -1;
   } catch (const plat::RuntimeError& e) {
-    if (e.number == plat::ERR_DEVICE_UNAVAILABLE) throw;
-    const FrameTexts& x = texts();
-    stop_on_tables({x.DB_FILE_NOT_LOOKED + CATALOGUE_PATH, x.ERROR_NUMBER + std::to_string(e.number)},
-                   x.DB_CANNOT_GO_ON);
+    stop_on_look(CATALOGUE_PATH, e.number);
   }
 }
 
@@ -294,8 +295,7 @@ void create_table(const TableDef& t) {
   h.key_count = static_cast<int32_t>(t.keys.size());
   h.record_length = t.record_length;
   h.scramble_flag = 1;
-  if (library_step(t.name, "QDB_CREATE_HEAD", [&] { return vmrdb::QDB_CREATE_HEAD(t.name, h); }) != -1)
-    stop(t.name, "QDB_CREATE_HEAD");
+  making(t.name, "QDB_CREATE_HEAD", [&] { return vmrdb::QDB_CREATE_HEAD(t.name, h); });
   for (size_t k = 0; k < t.keys.size(); ++k) {
     vmrdb::KeyDefinition kd;
     for (size_t s = 0; s < t.keys[k].size(); ++s) {
@@ -305,8 +305,7 @@ void create_table(const TableDef& t) {
       kd.lengths[s] = p.length;
       kd.record_positions[s] = p.record_position;
     }
-    if (library_step(t.name, "QDB_CREATE_KEY", [&] { return vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd); }) != -1)
-      stop(t.name, "QDB_CREATE_KEY");
+    making(t.name, "QDB_CREATE_KEY", [&] { return vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd); });
   }
 }
 
@@ -559,32 +558,30 @@ void make_database(const Look& look) {
   std::vector<const TableDef*> fresh;
   for (const Found& f : look.found)
     if (f.fresh) fresh.push_back(f.table);
-  const auto make_tables = [&fresh](const char* catalogue) {
+  const auto open = [&password](const char* catalogue, const char* named) {
+    making(named, "QDB_OPEN_DATABASE", [&] { return vmrdb::QDB_OPEN_DATABASE(catalogue, password); });
+  };
+  const auto register_in = [&fresh](const char* catalogue) {
     for (const TableDef* t : fresh)
-      if (library_step(t->name, "QDB_INSERT_DATABASE",
-                       [&] { return vmrdb::QDB_INSERT_DATABASE(catalogue, t->name, data_path(*t)); }) != -1)
-        stop(t->name, "QDB_INSERT_DATABASE");
-    for (const TableDef* t : fresh) create_table(*t);
+      making(t->name, "QDB_INSERT_DATABASE",
+             [&] { return vmrdb::QDB_INSERT_DATABASE(catalogue, t->name, data_path(*t)); });
   };
   if (!look.had_catalogue) {
-    if (library_step("PX40.QDB", "QDB_CREATE_DATABASE",
-                     [&] { return vmrdb::QDB_CREATE_DATABASE(NEW_CATALOGUE_PATH, password); }) != -1)
-      stop("PX40.QDB", "QDB_CREATE_DATABASE");
-    if (vmrdb::QDB_OPEN_DATABASE(NEW_CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
-    make_tables(NEW_CATALOGUE_PATH);
-    if (library_step("PX40.QDB", "QDB_PLACE_DATABASE", [] { return vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH); }) != -1)
-      stop("PX40.QDB", "QDB_PLACE_DATABASE");
+    making("PX40.QDB", "QDB_CREATE_DATABASE",
+           [&] { return vmrdb::QDB_CREATE_DATABASE(NEW_CATALOGUE_PATH, password); });
+    open(NEW_CATALOGUE_PATH, "PX40.QDB");
+    register_in(NEW_CATALOGUE_PATH);
+    for (const TableDef* t : fresh) create_table(*t);
+    making("PX40.QDB", "QDB_PLACE_DATABASE", [] { return vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH); });
     return;
   }
   if (!fresh.empty()) {
     copy_catalogue();
-    if (vmrdb::QDB_OPEN_DATABASE(NEW_CATALOGUE_PATH, password) != -1) stop("PX40.QDB.NEW", "QDB_OPEN_DATABASE");
-    make_tables(NEW_CATALOGUE_PATH);
-    for (const TableDef* t : fresh)
-      if (library_step(t->name, "QDB_INSERT_DATABASE",
-                       [&] { return vmrdb::QDB_INSERT_DATABASE(CATALOGUE_PATH, t->name, data_path(*t)); }) != -1)
-        stop(t->name, "QDB_INSERT_DATABASE");
-    if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, password) != -1) stop("PX40.QDB", "QDB_OPEN_DATABASE");
+    open(NEW_CATALOGUE_PATH, "PX40.QDB.NEW");
+    register_in(NEW_CATALOGUE_PATH);
+    for (const TableDef* t : fresh) create_table(*t);
+    register_in(CATALOGUE_PATH);
+    open(CATALOGUE_PATH, "PX40.QDB");
   }
   if (const int error = plat::delete_file(NEW_CATALOGUE_PATH); error != plat::ERR_FILE_NOT_FOUND)
     stop_on_error("PX40.QDB.NEW", "delete_file", error);

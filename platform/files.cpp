@@ -29,6 +29,8 @@
 
 namespace plat {
 
+using detail::close_fd;
+using detail::close_told;
 using detail::system_call;
 using Call = SystemCall::Kind;
 
@@ -126,12 +128,6 @@ int set_ofd_lock(const std::string& path, int fd, short type, int64_t offset, in
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EACCES ? ERR_FILE_ACCESS : errno_to_error(errno);
   }
-}
-
-// Closes a descriptor whose close tells the caller nothing (one only looked through, or one given
-// up after a failure that is the caller's error).
-void close_fd(const std::string& path, int fd) {
-  (void)system_call(Call::Close, path, [fd] { return ::close(fd); });
 }
 
 // Opens the system file behind a CP932 path. Files in the private temporary folder are made
@@ -258,6 +254,12 @@ FileFault fault_of(int fn, int64_t offset = FAULT_AT_FLUSH) {
 void trace(FileEvent::Kind kind, const std::string& path, int64_t offset = 0, std::string_view bytes = {},
            const std::string& to = {}) {
   if (g_trace_seam) g_trace_seam(FileEvent{kind, path, offset, std::string(bytes), to});
+}
+
+// Removes a file this layer made and gives up (a replacement not put in place), as the seams see
+// a removal; what cannot be removed stays as it is.
+void remove_made(const std::string& path) {
+  if (system_call(Call::Name, path, [&] { return ::unlink(path.c_str()); }) == 0) trace(FileEvent::Kind::Remove, path);
 }
 
 // Writes bytes at offset (the end of the file for -1), as the seams see a write reach the file.
@@ -456,12 +458,9 @@ int close_file(int fn) {
   if (e == 0) e = fault_of(fn, FAULT_AT_CLOSE).error;
   // Closing the descriptor releases its share lock (OFD locks end with their open). A close
   // that fails has written nothing it tells of, but for a file server that cannot be reached.
-  const int fd = f->fd;
-  if (system_call(Call::Close, f->path, [fd] { return ::close(fd); }) != 0 && e == 0 && errno != EINTR)
-    e = detail::server_lost(errno) ? ERR_DEVICE_UNAVAILABLE : ERR_DEVICE_IO;
+  if (const int closed = close_told(f->path, f->fd); e == 0) e = closed;
   // A replacement closed before its commit is given up.
-  if (!f->replaces.empty() && system_call(Call::Name, f->path, [f] { return ::unlink(f->path.c_str()); }) == 0)
-    trace(FileEvent::Kind::Remove, f->path);
+  if (!f->replaces.empty()) remove_made(f->path);
   g_files[fn].reset();
   return e;
 }
@@ -978,8 +977,8 @@ bool server_unreachable(std::string_view path) {
 //     the new name up and before any file system hears of the link (a name that is there is
 //     EEXIST first). Nothing is made, whatever the answer; the client then holds the server's
 //     answer for the name, which the statx that follows reads.
-//   - on a local disk (folder_cache Machine) the system's own answer is the disk's: the first
-//     step is left out there.
+//   - on a local disk (folder_cache Machine) every look reads the disk itself, so the lookup
+//     through the link is left out there.
 // Where /proc is not mounted, the link fails before its lookup and the look is only the statx:
 // as good as a plain look, never worse.
 int look_at_name(std::string_view path, Links links, NameLook& out) {
@@ -1070,8 +1069,7 @@ int write_whole_file(std::string_view path, std::string_view bytes) {
   const bool ok = write_all(p, fd, bytes.data(), bytes.size(), -1);
   int e = ok ? 0 : errno_to_error(errno);
   // As close_file: a file server may tell at the close that the bytes did not reach the file.
-  if (system_call(Call::Close, p, [fd] { return ::close(fd); }) != 0 && e == 0 && errno != EINTR)
-    e = detail::server_lost(errno) ? ERR_DEVICE_UNAVAILABLE : ERR_DEVICE_IO;
+  if (const int closed = close_told(p, fd); e == 0) e = closed;
   return e;
 }
 
@@ -1163,7 +1161,7 @@ int open_replacement(int fn, std::string_view path, PathKind kind) {
   trace(FileEvent::Kind::Create, made);
   if (const int e = exists ? take_permissions(made, fd, old, 0777) : 0) {
     close_fd(made, fd);
-    if (system_call(Call::Name, made, [&] { return ::unlink(made.c_str()); }) == 0) trace(FileEvent::Kind::Remove, made);
+    remove_made(made);
     return e;
   }
   auto f = std::make_unique<OpenFile>();
@@ -1190,7 +1188,7 @@ int commit_replacement(int fn) {
   if (e == 0 && system_call(Call::Name, target, [&] { return ::rename(made.c_str(), target.c_str()); }) != 0)
     e = errno_to_error(errno);
   if (e != 0) {
-    if (system_call(Call::Name, made, [&] { return ::unlink(made.c_str()); }) == 0) trace(FileEvent::Kind::Remove, made);
+    remove_made(made);
     return e;
   }
   trace(FileEvent::Kind::Rename, made, 0, {}, target);

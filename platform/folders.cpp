@@ -85,7 +85,7 @@ std::string temp_folder() {
         system_call(Call::Open, dir, [&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (fd < 0) refuse(dir, "cannot be opened");
     const int r = system_call(Call::Permissions, dir, [fd] { return fchmod(fd, 0700); });
-    (void)system_call(Call::Close, dir, [fd] { return close(fd); });
+    detail::close_fd(dir, fd);
     if (r != 0) refuse(dir, "mode cannot be set");
   }
   return from_utf8(dir) + "/";
@@ -109,7 +109,7 @@ void provide_runtime_folder() {
   const bool usable = system_call(Call::Look, dir, [&] { return fstat(fd, &st); }) == 0 && st.st_uid == getuid() &&
                       ((st.st_mode & 07777) == 0700 ||
                        system_call(Call::Permissions, dir, [fd] { return fchmod(fd, 0700); }) == 0);
-  (void)system_call(Call::Close, dir, [fd] { return close(fd); });
+  detail::close_fd(dir, fd);
   if (usable) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
@@ -141,7 +141,7 @@ RunningCopy::RunningCopy(std::string_view name) {
       fd_ = fd;
       return;
     }
-    (void)system_call(Call::Close, p, [fd] { return ::close(fd); });
+    detail::close_fd(p, fd);
     if (r != 0) return;
   }
 }
@@ -149,7 +149,7 @@ RunningCopy::RunningCopy(std::string_view name) {
 RunningCopy::~RunningCopy() {
   if (fd_ < 0) return;
   if (last_) (void)system_call(Call::Name, path_, [this] { return ::unlink(path_.c_str()); });
-  (void)system_call(Call::Close, path_, [this] { return ::close(fd_); });
+  detail::close_fd(path_, fd_);
 }
 
 bool RunningCopy::last() {
@@ -258,7 +258,7 @@ std::vector<Mount> mount_table() {
       if (n < 0) break;
       table.append(buf, static_cast<size_t>(n));
     }
-    (void)system_call(Call::Close, mounts, [fd] { return ::close(fd); });
+    detail::close_fd(mounts, fd);
     if (n < 0) return {};
   }
   std::vector<Mount> out;
@@ -348,7 +348,7 @@ std::optional<std::string> meta_file(const std::string& path) {
     text.append(buf, static_cast<size_t>(n));
   }
   const int e = n < 0 ? errno : EFBIG;
-  (void)system_call(Call::Close, path, [fd] { return ::close(fd); });
+  detail::close_fd(path, fd);
   if (n == 0) return text;
   errno = e;
   return std::nullopt;
@@ -483,7 +483,7 @@ ShareCheck probe_locks(const std::string& dir) {
     out = {ShareFault::LockNotSeen, {}};
   }
   for (const int fd : {second, first})
-    if (fd >= 0) (void)system_call(Call::Close, probe, [fd] { return ::close(fd); });
+    if (fd >= 0) detail::close_fd(probe, fd);
   (void)remove();
   return out;
 }

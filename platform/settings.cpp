@@ -68,7 +68,7 @@ SettingsFault read_whole(const std::string& path, std::string& out) {
   struct Closer {
     const std::string& os;
     int fd;
-    ~Closer() { (void)system_call(Call::Close, os, [this] { return ::close(fd); }); }
+    ~Closer() { plat::detail::close_fd(os, fd); }
   } closer{os, fd};
   struct stat st;
   if (system_call(Call::Look, os, [&] { return fstat(fd, &st); }) != 0 || !S_ISREG(st.st_mode))

@@ -36,6 +36,19 @@ auto system_call(SystemCall::Kind kind, std::string_view path, F&& call) -> decl
   return -1;
 }
 
+// Closes a descriptor whose close tells the caller nothing (one only looked through, or one given
+// up after a failure that is the caller's error).
+inline void close_fd(std::string_view path, int fd) {
+  (void)system_call(SystemCall::Kind::Close, path, [fd] { return ::close(fd); });
+}
+
+// Closes a descriptor the caller wrote through: 0, or the error of a close that tells the bytes
+// may not have reached the file (a file server that cannot be reached: 68; else 57).
+inline int close_told(std::string_view path, int fd) {
+  if (system_call(SystemCall::Kind::Close, path, [fd] { return ::close(fd); }) == 0 || errno == EINTR) return 0;
+  return server_lost(errno) ? ERR_DEVICE_UNAVAILABLE : ERR_DEVICE_IO;
+}
+
 // The names of the folder at `path` (system form), read as the seam has it: the folder's open
 // and each read of its names are looks at it, its release a close. error() is the errno of the
 // open or of a read that failed (0 while none did): next() answers nullptr at the end of the
@@ -53,7 +66,7 @@ class FolderNames {
   ~FolderNames() {
     if (dir_ == nullptr) return;
     DIR* d = dir_;
-    (void)system_call(SystemCall::Kind::Close, path_, [d] { return ::closedir(d); });
+    (void)system_call(SystemCall::Kind::Close, path_, [d] { return ::closedir(d); });  // not a descriptor's close
   }
   FolderNames(const FolderNames&) = delete;
   FolderNames& operator=(const FolderNames&) = delete;
