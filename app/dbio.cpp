@@ -75,7 +75,12 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   ReadResult result;
   if (places != nullptr) places->clear();
   vmrdb::IndexKey low, high;
-  if (!build_key(t, key, values, 1, low) || !build_key(t, key, values, 2, high)) return result;
+  // A step that a file failed says so (QDB_LAST_SELECT_ERROR), the key bounds and the
+  // transaction file's open as the selection: the table may be sound.
+  if (!build_key(t, key, values, 1, low) || !build_key(t, key, values, 2, high)) {
+    result.error = vmrdb::QDB_LAST_SELECT_ERROR();
+    return result;
+  }
   const float selected = vmrdb::QDB_SELECT_RECORDS(t.name, static_cast<int16_t>(key), low, high);
   const vmrdb::SelectOutcome outcome = vmrdb::QDB_LAST_SELECT_OUTCOME();
   if (outcome == vmrdb::SelectOutcome::Failed) {
@@ -87,7 +92,10 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
     return result;
   }
   const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(t.name));
-  if (fn <= 0) return result;
+  if (fn <= 0) {
+    result.error = vmrdb::QDB_LAST_SELECT_ERROR();
+    return result;
+  }
   plat::FileGuard guard(fn);
   EmptiedAfterRead emptied{fn};
   RegisterFileNumber hold(t, fn);

@@ -354,6 +354,12 @@ R unless_file_failed(R failed, F&& work) {
   }
 }
 
+// Runs a step of a read that is not its selection (a key bound, the open of the selection's
+// transaction file) as unless_file_failed does, noting for QDB_LAST_SELECT_ERROR the error of a
+// file that failed it (0 when the step did not fail, or failed for anything else): the read stops
+// there, as at a selection that a file failed.
+float read_step(const std::function<float()>& work);
+
 // Is the folder that holds `path` (a file's path, CP932) a file server's? Decided once per
 // folder (plat::folder_cache).
 bool on_server(std::string_view path);

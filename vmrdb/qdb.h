@@ -172,10 +172,12 @@ struct KeyRange {
                                            const IndexKey& lower, const IndexKey& upper);
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
 SelectOutcome QDB_LAST_SELECT_OUTCOME();
-// Where that selection Failed for a file of its table or the catalogue that failed (a read, a
-// look or a write: a failing or full disk, a folder that cannot be reached), the platform's
-// error, which the library's box named with the file; 0 where it failed for anything else
-// (damage, a table the catalogue does not list) or did not fail.
+// Where the latest step of a read failed for a file of its table or the catalogue that failed
+// (a read, a look, an open or a write: a failing or full disk, no descriptor left, a folder that
+// cannot be reached), the platform's error, which the library's box named with the file; 0
+// where it failed for anything else (damage, a table the catalogue does not list) or did not
+// fail. The steps of a read: its key bounds (QDB_SET_KEYS), the selection that Failed, the open
+// of the selection's transaction file (QDB_OPEN_TRAN); each sets it.
 [[nodiscard]] int QDB_LAST_SELECT_ERROR();
 // Where record i (from 1) of the transaction file the latest selection of this process filled
 // lies in its table's data file: the offset of its stored bytes; -1 when that selection copied
