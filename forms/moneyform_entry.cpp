@@ -223,8 +223,10 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       return SaveEnd::Stay;
     case Stop::FormUnreadable:
       // Not taken for a form that is not stored: nothing is written, the screen keeps what was
-      // typed, and the user hears why once.
-      if (!form_unread_told) app::tell_unreadable(*s.table, app::texts().UNREAD_SAVE_STOPPED, s.caption);
+      // typed. The table and its files are named once: where the database (or the record
+      // helpers) named the file that failed, the screen says only what it did.
+      if (form_unread_told) tell(form_texts().FORM_UNREADABLE, s.caption);
+      else app::tell_unreadable(*s.table, app::texts().UNREAD_SAVE_STOPPED, s.caption);
       return SaveEnd::Stay;
     case Stop::FormFailed:
       return form_write_failed();

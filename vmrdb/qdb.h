@@ -228,8 +228,23 @@ FolderLost QDB_FOLDER_LOST();
 // shown before the call that met it returns. A caller that tells a failure in its own words
 // compares the counts before and after its call, so that what the library named already is not
 // told twice. (A damage box the library leaves out, having told the same files a moment ago,
-// is not counted.)
+// is not counted; a failure's box kept back in a caller's telling, below, is.)
 [[nodiscard]] int64_t QDB_BOXES_TOLD();
+
+// --- one box per failed file in a caller's telling
+// A caller may tell what one action of its user sets off as one telling, from QDB_BEGIN_TELLING()
+// to QDB_END_TELLING(): within it the box of a file that fails again with the same error (a
+// failed write, then the read of what is stored; each table read under a catalogue that cannot be
+// read) is kept back, and so is a box of the caller's own about it (QDB_FIRST_TOLD). A box kept
+// back is counted in QDB_BOXES_TOLD all the same, as its user has been told. A telling begun
+// inside another starts afresh (a new action of the user) and is part of it; outside any telling
+// every failure is told.
+void QDB_BEGIN_TELLING();
+void QDB_END_TELLING();
+// For a box of the caller's own that names `file` failing with `error`: true when it is the first
+// of that file and error in the telling (the caller shows it; noted), false when the file was
+// named with that error already (the caller keeps its box back). Always true outside a telling.
+[[nodiscard]] bool QDB_FIRST_TOLD(std::string_view file, int error);
 
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to
