@@ -39,10 +39,12 @@ struct RegisterFileNumber {
   }
 };
 
-// A box of the record helpers' own, counted with the database's (app/unreadable.h) so that a
-// caller that tells what the helpers did not tells it once.
-void tell_transaction_file(const std::string& text) {
+// A box of the record helpers' own about `file` failing with `error`, counted with the
+// database's (app/unreadable.h) so that a caller that tells what the helpers did not tells it
+// once; kept back (counted all the same) where this key press named the file with that error.
+void tell_transaction_file(const std::string& text, const std::string& file, int error) {
   ++state().RECORD_BOXES_TOLD;
+  if (!vmrdb::QDB_FIRST_TOLD(file, error)) return;
   plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
 }
 
@@ -66,7 +68,8 @@ namespace {
 // the table may be sound, and the failure is the file's, named as a failed write of it is.
 void tell_read_back_failed(const TableDef& t, int error) {
   const FrameTexts& x = texts();
-  tell_transaction_file(x.READ_FAILED + "\r" + transaction_file(t) + "\r" + x.ERROR_NUMBER + std::to_string(error));
+  const std::string file = transaction_file(t);
+  tell_transaction_file(x.READ_FAILED + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error), file, error);
 }
 
 }  // namespace
@@ -75,7 +78,12 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
   ReadResult result;
   if (places != nullptr) places->clear();
   vmrdb::IndexKey low, high;
-  if (!build_key(t, key, values, 1, low) || !build_key(t, key, values, 2, high)) return result;
+  // A step that a file failed says so (QDB_LAST_SELECT_ERROR), the key bounds and the
+  // transaction file's open as the selection: the table may be sound.
+  if (!build_key(t, key, values, 1, low) || !build_key(t, key, values, 2, high)) {
+    result.error = vmrdb::QDB_LAST_SELECT_ERROR();
+    return result;
+  }
   const float selected = vmrdb::QDB_SELECT_RECORDS(t.name, static_cast<int16_t>(key), low, high);
   const vmrdb::SelectOutcome outcome = vmrdb::QDB_LAST_SELECT_OUTCOME();
   if (outcome == vmrdb::SelectOutcome::Failed) {
@@ -87,7 +95,10 @@ ReadResult read_records(const TableDef& t, int key, const std::vector<KeyValue>&
     return result;
   }
   const int fn = static_cast<int>(vmrdb::QDB_OPEN_TRAN(t.name));
-  if (fn <= 0) return result;
+  if (fn <= 0) {
+    result.error = vmrdb::QDB_LAST_SELECT_ERROR();
+    return result;
+  }
   plat::FileGuard guard(fn);
   EmptiedAfterRead emptied{fn};
   RegisterFileNumber hold(t, fn);
@@ -204,7 +215,8 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
     const FrameTexts& x = texts();
     tell_transaction_file(error == plat::ERR_DISK_FULL
                               ? x.SAVE_DISK_FULL + "\r" + file
-                              : x.SAVE_WRITE_FAILED + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error));
+                              : x.SAVE_WRITE_FAILED + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error),
+                          file, error);
     return false;
   }
   bool applied = false;

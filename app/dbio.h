@@ -42,10 +42,11 @@ enum class ReadOutcome {
 struct ReadResult {
   ReadOutcome outcome = ReadOutcome::Failed;
   std::vector<std::string> records;  // whole records in key order, plain
-  // Failed: the platform's error where a file failed the read (a read or a look of the table's
-  // files, the catalogue or the transaction file: a failing or full disk, a folder that cannot
-  // be reached), which a box has named with the file; 0 where the table itself could not be read
-  // (damage, a table the catalogue does not list).
+  // Failed: the platform's error where a file failed the read at any of its steps (an open, a
+  // read or a look of the table's files, the catalogue or the transaction file, at the key
+  // bounds, the selection or the transaction file's open: a failing or full disk, no descriptor
+  // left, a folder that cannot be reached), which a box has named with the file; 0 where the
+  // table itself could not be read (damage, a table the catalogue does not list).
   int error = 0;
 };
 

@@ -238,6 +238,7 @@ int16_t picker_call(const Picker& p, void (*create)(), void (*main)()) {
   create();
   while (state().*p.hwnd != 0) {
     (void)VMR_INPUT();  // the queue tells all that its result would
+    const KeyPressTelling telling;  // one box per failed file for what this event sets off
     PROCESS_WINDOW_EVENTS();
     main();
   }

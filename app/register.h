@@ -51,7 +51,8 @@ struct ControlValue {
 // be read, locked, understood or written, when it is missing or unreadable while the register
 // holds forms, or when the next number is registered already (the box then says the counter
 // looks damaged), or when it gave its last number, 99999999 (the box says the numbers are used
-// up): the caller then stops its save, nothing written. A DataBase folder that cannot be reached
+// up): the caller then stops its save, nothing written. Unreadable is the table itself; a read or
+// write that a file failed at any step (told with the file) says only to try again. A DataBase folder that cannot be reached
 // meanwhile is told in its one box instead, as nothing saved (app/lostfolder.h).
 [[nodiscard]] std::optional<std::string> DRAW_REQUEST_NUMBER();
 

@@ -127,6 +127,7 @@ FrameTexts make_texts() {
   x.UNREAD_SAVE_STOPPED = t("登録を中止しました。何も保存していません。");
   x.UNREAD_NAME_UNKNOWN = t("コードに当たる名前を表示できません。名前を読み込めるまで登録はできません。");
   x.UNREAD_LIST_EMPTY = t("一覧には何も表示されません。");
+  x.WORK_FILE_FAILED = t("処理記録ファイルを読み書きできなかったため、処理できませんでした。何も保存していません。");
   return x;
 }
 

@@ -137,6 +137,10 @@ struct FrameTexts {
   std::string UNREAD_SAVE_STOPPED;     // a save stops, nothing written
   std::string UNREAD_NAME_UNKNOWN;     // a name looked up from its code
   std::string UNREAD_LIST_EMPTY;       // a picker's list
+  // The work file that the hold of a request's number could not open, lock, read, look at or
+  // write (app/work.h, HoldOutcome::WorkFileFailed): this line, the file, ERROR_NUMBER and its
+  // error, NUMBER_TRY_AGAIN.
+  std::string WORK_FILE_FAILED;
 };
 
 const FrameTexts& texts();

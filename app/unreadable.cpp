@@ -16,6 +16,10 @@ int64_t boxes_told() { return vmrdb::QDB_BOXES_TOLD() + state().RECORD_BOXES_TOL
 
 }  // namespace
 
+KeyPressTelling::KeyPressTelling() { vmrdb::QDB_BEGIN_TELLING(); }
+
+KeyPressTelling::~KeyPressTelling() { vmrdb::QDB_END_TELLING(); }
+
 ReadWatch watch_read() { return ReadWatch{boxes_told()}; }
 
 bool told_since(const ReadWatch& w) { return boxes_told() != w.boxes; }

@@ -10,6 +10,17 @@
 // read back (counted with them), some not at all (a data or index file removed, a table missing
 // from the catalogue). Those are told here, with the table and its files named and what the
 // screen does now. What each screen does is decided where it reads.
+//
+// One key press, one box per failed file. Whatever one event of the user sets off (a key press
+// with the question it asks, a click, a menu command) is one telling (KeyPressTelling, made by
+// the loops that hand events to the screens: the main loop's and a picker's): a file that fails
+// is named in one box, the first, however often the work meets it again, and a box of the same
+// file and error is kept back, the database library's and the record helpers' own alike. The
+// work meets it again where it must look: a failed write is followed by the read of what is
+// stored, to take back what may have reached it; a catalogue that cannot be read fails every
+// table read under it. A box kept back counts as told (told_since), so no screen names the table
+// again in its own words; the screen's own box, saying what it did and what was and was not
+// saved, comes after the file's, as before. This is the one place that decides it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +31,18 @@
 #include "app/schema.h"
 
 namespace app {
+
+// For its life, one telling of the database library's and the record helpers' boxes
+// (QDB_BEGIN_TELLING): made when a loop has taken the user's next event, before its screen
+// handles it. One made inside another (a picker's loop inside the key press that opened it) is
+// a new event of the user: it starts afresh.
+class KeyPressTelling {
+ public:
+  KeyPressTelling();
+  ~KeyPressTelling();
+  KeyPressTelling(const KeyPressTelling&) = delete;
+  KeyPressTelling& operator=(const KeyPressTelling&) = delete;
+};
 
 // What the database library and the record helpers had told the user when a read began.
 struct ReadWatch {

@@ -41,6 +41,7 @@
 #include "app/schema.h"
 #include "app/screens.h"
 #include "app/texts.h"
+#include "app/unreadable.h"
 #include "app/work.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -116,6 +117,7 @@ void OPEN_REQUESTED_SCREEN() {
 
 void MAIN_LOOP_PASS() {
   (void)VMR_INPUT();  // its result tells the caller nothing the queue does not
+  const KeyPressTelling telling;  // one box per failed file for what this event sets off
   PROCESS_WINDOW_EVENTS();
   const int16_t level = VMR_GETHWND();
   for (const ScreenRow& row : SCREEN_TABLE()) {

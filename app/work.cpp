@@ -439,10 +439,12 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
   hook(testing::WorkStep::Hold);
   int error = 0;
   const int fn = work_file(error);
-  // A folder that cannot be reached is told as such (the screen says whether anything was saved);
-  // any other failure as one a later try may get past.
+  // The work file's own failure: a folder that cannot be reached is told as such (the screen says
+  // whether anything was saved), any other with the file and its error, as one a later try may
+  // get past. Only a table that a piece of work left could not be put back from is NotPutBack.
   const auto failed = [this](int e) {
-    outcome_ = e == plat::ERR_DEVICE_UNAVAILABLE ? HoldOutcome::Unreachable : HoldOutcome::NotPutBack;
+    outcome_ = e == plat::ERR_DEVICE_UNAVAILABLE ? HoldOutcome::Unreachable : HoldOutcome::WorkFileFailed;
+    error_ = e;
   };
   if (fn == 0) {  // nothing can be put back, nor written whole
     failed(error);
@@ -459,7 +461,9 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
   }
   error = 0;
   if (const SlotsAbout found = finish_slots_about(fn, number_, error); found != SlotsAbout::Finished) {
-    failed(error);
+    // No error of the work file: a table of the work left could not be read or written.
+    if (error != 0) failed(error);
+    else outcome_ = HoldOutcome::NotPutBack;
     if (found == SlotsAbout::Left) outcome_ = HoldOutcome::SlotLeft;
     plat::unlock_range(fn, lock_at_, 1);
     lock_at_ = 0;
@@ -549,8 +553,12 @@ std::string left_slot_lines() {
 
 }  // namespace
 
-void tell_hold(HoldOutcome outcome, std::string_view caption) {
+void tell_hold(HoldOutcome outcome, int error, std::string_view caption) {
   const FrameTexts& t = texts();
+  if (outcome == HoldOutcome::WorkFileFailed)
+    plat::msgbox(t.WORK_FILE_FAILED + "\r" + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(error) + "\r" +
+                     t.NUMBER_TRY_AGAIN,
+                 plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::Busy) plat::msgbox(t.WORK_BUSY, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::NotPutBack) plat::msgbox(t.WORK_NOT_PUT_BACK, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::Unreachable)

@@ -140,10 +140,12 @@ enum class HoldOutcome {
   Held,
   Busy,       // another desktop held the number through the whole wait
   NotPutBack, // a piece of work left unfinished on the number could not be put back now (a
-              // table or the work file could not be read or written): a later try may
+              // table it wrote could not be read or written): a later try may
   SlotLeft,   // a slot about the number that this program cannot read, or that lists what no
               // piece of work on the number writes: it stays until the work file is mended
   Unreachable,  // the DataBase folder could not be reached (plat::ERR_DEVICE_UNAVAILABLE)
+  WorkFileFailed,  // the work file could not be opened, locked, read, looked at or written
+                   // (its error: RequestHold::error): a later try may
 };
 
 // The hold of one request number, taken when made (`wait`: while another desktop holds it, for
@@ -157,6 +159,8 @@ class RequestHold {
 
   HoldOutcome outcome() const { return outcome_; }
   bool held() const { return outcome_ == HoldOutcome::Held; }
+  // WorkFileFailed: the file layer's error.
+  int error() const { return error_; }
   // The number held, as the register keys it (8 bytes).
   const std::string& number() const { return number_; }
 
@@ -164,6 +168,7 @@ class RequestHold {
   std::string number_;
   int64_t lock_at_ = 0;
   HoldOutcome outcome_ = HoldOutcome::NotPutBack;
+  int error_ = 0;
 };
 
 // One record a piece of work writes: its table, its bytes as stored when the checks read them
@@ -204,9 +209,10 @@ struct WorkResult {
 [[nodiscard]] WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> changes);
 
 // The message of a hold not taken (Busy, NotPutBack; SlotLeft names the file, the number of the
-// latest hold refused so and what mends it; Unreachable says that nothing was saved) or of a work
-// file that could not be written (NotWritten): caption `caption`, OK, stop icon.
-void tell_hold(HoldOutcome outcome, std::string_view caption);
+// latest hold refused so and what mends it; Unreachable says that nothing was saved;
+// WorkFileFailed names the work file and `error`, the hold's) or of a work file that could not be
+// written (NotWritten): caption `caption`, OK, stop icon.
+void tell_hold(HoldOutcome outcome, int error, std::string_view caption);
 void tell_not_written(const WorkResult& result, std::string_view caption);
 
 // Of a piece of work left (End::Left): will the next holder of its number put it back? Yes where

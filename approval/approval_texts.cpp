@@ -25,11 +25,10 @@ ApprovalTexts make_texts() {
                        "何も保存していません。");
   x.ENTRY_UNREADABLE = t("申請データを読み込めませんでした。何も保存していません。\r"
                          "しばらくしてからもう一度やり直してください。");
-  // The entry screens refuse a changed form, and tell a failed write of it, in the same words;
-  // the rows are theirs, as the forms lie below these screens.
+  // The entry screens refuse a changed form, and tell a form they cannot read or a failed write
+  // of it, in the same words; the rows are theirs, as the forms lie below these screens.
   x.FORM_CHANGED = forms::form_texts().FORM_CHANGED;
-  x.FORM_UNREADABLE = t("伝票のデータを読み込めませんでした。何も保存していません。\r"
-                        "しばらくしてからもう一度やり直してください。");
+  x.FORM_UNREADABLE = forms::form_texts().FORM_UNREADABLE;
   x.BALANCE_OUT_OF_RANGE = t("精算残高が扱える範囲を超えています。\r仮払い精算額を見直してください。");
   x.FORM_WRITE_FAILED = forms::form_texts().FORM_WRITE_FAILED;
   x.REGISTER_WRITE_FAILED = t("申請データに書き込めませんでした。何も保存していません。\r"

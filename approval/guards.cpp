@@ -40,6 +40,7 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
   const std::string& number = loaded.record.SHINSEINUMBER;
   Stop stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
+  int hold_error = 0;
   app::WorkResult work;
   std::vector<app::RecordChange> changes;
   std::optional<app::KinShinseiTranRecord> written;
@@ -47,6 +48,7 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
   {
     app::RequestHold hold(number);
     held = hold.outcome();
+    hold_error = hold.error();
     if (!hold.held()) stop = Stop::Hold;
     std::string entry_before, form_before;
     if (stop == Stop::None) {
@@ -87,7 +89,7 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
       if (written) app::state().KINSHINSEITRAN_REC = *written;
       return Guard::Go;
     case Stop::Hold:
-      app::tell_hold(held, caption);
+      app::tell_hold(held, hold_error, caption);
       return Guard::Stay;
     case Stop::EntryMovedOn:
       TELL(tx.ENTRY_MOVED_ON, caption);

@@ -140,6 +140,7 @@ void DECIDE(uint8_t decision) {
 
   enum class Stop { None, Hold, Unreadable, MovedOn, Changed, NoSlot, Work } stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
+  int hold_error = 0;
   app::WorkResult work;
   std::vector<app::RecordChange> changes;
   const app::FolderLostKept kept;
@@ -147,6 +148,7 @@ void DECIDE(uint8_t decision) {
     const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH);
     app::RequestHold hold(key);
     held = hold.outcome();
+    hold_error = hold.error();
     app::StoredEntry entry_now;
     app::ReadResult request_now;
     if (!hold.held()) stop = Stop::Hold;
@@ -194,7 +196,7 @@ void DECIDE(uint8_t decision) {
       app::state().LIST_REFRESH_FLAG = 1;
       return SCREEN_CLOSE();
     case Stop::Hold:
-      return app::tell_hold(held, tx().TITLE);
+      return app::tell_hold(held, hold_error, tx().TITLE);
     case Stop::Unreadable:
       return tell(tx().UNREADABLE);
     case Stop::MovedOn:

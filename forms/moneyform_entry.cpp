@@ -142,6 +142,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
   // Why the save stopped, told once the hold is released.
   enum class Stop { None, Hold, EntryNow, Changed, Exists, FormUnreadable, FormFailed, Work } stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
+  int hold_error = 0;
   EntryNow entry_now = EntryNow::Actable;
   app::WorkResult work;
   std::vector<app::RecordChange> changes;
@@ -150,6 +151,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
   {
     app::RequestHold hold(s.number);
     held = hold.outcome();
+    hold_error = hold.error();
     std::string entry_before;
     std::optional<std::string> form_before;
     if (!hold.held()) {
@@ -208,7 +210,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     case Stop::None:
       return SaveEnd::Done;
     case Stop::Hold:
-      app::tell_hold(held, s.caption);
+      app::tell_hold(held, hold_error, s.caption);
       return SaveEnd::Stay;
     case Stop::EntryNow:
       TELL_ENTRY_NOW(entry_now, s.caption);
@@ -221,8 +223,10 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       return SaveEnd::Stay;
     case Stop::FormUnreadable:
       // Not taken for a form that is not stored: nothing is written, the screen keeps what was
-      // typed, and the user hears why once.
-      if (!form_unread_told) app::tell_unreadable(*s.table, app::texts().UNREAD_SAVE_STOPPED, s.caption);
+      // typed. The table and its files are named once: where the database (or the record
+      // helpers) named the file that failed, the screen says only what it did.
+      if (form_unread_told) tell(form_texts().FORM_UNREADABLE, s.caption);
+      else app::tell_unreadable(*s.table, app::texts().UNREAD_SAVE_STOPPED, s.caption);
       return SaveEnd::Stay;
     case Stop::FormFailed:
       return form_write_failed();

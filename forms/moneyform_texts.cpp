@@ -46,6 +46,8 @@ FormTexts make_texts() {
   x.LINE_QUANTITY_NAME = t("行目の数量");
   x.FORM_CHANGED = t("この伝票は画面を開いた後に変更されたか削除されたため、処理できません。\r"
                      "何も保存していません。");
+  x.FORM_UNREADABLE = t("伝票のデータを読み込めませんでした。何も保存していません。\r"
+                        "しばらくしてからもう一度やり直してください。");
   return x;
 }
 

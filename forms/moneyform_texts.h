@@ -55,6 +55,10 @@ struct FormTexts {
   // The stored form or its register entry is gone or no longer what the screen loaded: the
   // approval screens' words too (approval/approval_texts.cpp takes them from here).
   std::string FORM_CHANGED;
+  // The form table could not be read under the hold, where the database or the record helpers
+  // named the file that failed: nothing saved, try again. The approval screens' words too
+  // (approval/approval_texts.cpp takes them from here).
+  std::string FORM_UNREADABLE;
 };
 
 const FormTexts& form_texts();

@@ -2,8 +2,8 @@
 // a full disk or a careless copy damage it. Whatever the database library makes of the damaged
 // files (a box of its own, an empty or a failed read), the save never gives a number the
 // register holds: it stops with the counter's box, and nothing is written. A sound counter whose
-// read fails (a full or failing disk under its transaction file, a read error) is told as that
-// failure, never as damage.
+// read fails (a full or failing disk under its transaction file, a read error, an open or a look
+// of its files or the catalogue's read that fails) is told as that failure, never as damage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "app/register.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "tests/lost_fixture.h"
 #include "tests/overtime_fixture.h"
 #include "tests/testsupport.h"
 
@@ -220,6 +221,7 @@ TEST(DamagedCounter, ASoundCounterWhoseReadFailsIsToldAsTheFailure) {
     std::function<void(Fault&)> arm;
     const char* told;  // the first line of the box that names the file
     const char* file;
+    bool server = false;  // the DataBase folder on a file server, whose index is read with plain reads
   };
   const Case cases[] = {
       {"the disk fills up at its transaction file, for a moment", once(Kind::Write, "PX40CTL.TRN", ENOSPC), DISK_FULL,
@@ -232,11 +234,25 @@ TEST(DamagedCounter, ASoundCounterWhoseReadFailsIsToldAsTheFailure) {
       {"its data file cannot be read", once(Kind::Read, "PX40CTL.DAT", EIO), IO_ERROR, "PX40CTL.DAT"},
       {"its data file cannot be read, read after read", always(Kind::Read, "PX40CTL.DAT", EIO), IO_ERROR,
        "PX40CTL.DAT"},
+      // Its table's open: an open or a look of one of its files, or the catalogue's read.
+      {"its index cannot be opened", once(Kind::Open, "PX40CTL.IDX", EIO), IO_ERROR, "PX40CTL.IDX"},
+      {"its data file cannot be opened, no descriptor left", once(Kind::Open, "PX40CTL.DAT", EMFILE), IO_ERROR,
+       "PX40CTL.DAT"},
+      {"its transaction file cannot be opened", once(Kind::Open, "PX40CTL.TRN", EIO), IO_ERROR, "PX40CTL.TRN"},
+      {"its index cannot be looked at", once(Kind::Look, "PX40CTL.IDX", EIO), IO_ERROR, "PX40CTL.IDX"},
+      {"its data file cannot be looked at", once(Kind::Look, "PX40CTL.DAT", EIO), IO_ERROR, "PX40CTL.DAT"},
+      {"its transaction file cannot be looked at", once(Kind::Look, "PX40CTL.TRN", EIO), IO_ERROR, "PX40CTL.TRN"},
+      {"its index cannot be read", once(Kind::Read, "PX40CTL.IDX", EIO), IO_ERROR, "PX40CTL.IDX", true},
+      {"its index cannot be read, read after read", always(Kind::Read, "PX40CTL.IDX", EIO), IO_ERROR, "PX40CTL.IDX",
+       true},
+      {"the catalogue cannot be read", once(Kind::Read, "PX40.QDB", EIO), IO_ERROR, "PX40.QDB"},
       {"the temporary folder's disk stays full", stuck(Disk::Full), DISK_FULL, "PX40CTL.TRN"},
       {"the temporary folder's disk keeps failing", stuck(Disk::Failing), IO_ERROR, "PX40CTL.TRN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<lost_fixture::OnFileServer> server;
+    if (c.server) server.emplace();
     Program run;
     seed_office();
     for (const char* n : {"00000001", "00000002", "00000003"}) seed_request(request(n), app::MISYONIN);

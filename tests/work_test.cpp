@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -552,6 +554,59 @@ TEST(PiecesOfWork, ACopyTakenWhileARejectedRequestIsResubmittedKeepsTheChangesAf
     ASSERT_NE(changed_back.forms, resubmitted.forms);
     ASSERT_EQ(changed_back.entries, resubmitted.entries);
     expect_copy_starts_as(copied, changed_back);
+  }
+}
+
+// The work file fails under the hold of the number (its reads, its looks or its lock, with an
+// I/O error): no piece of work was left, so the user is told of the work file and its error, that
+// nothing was saved and to try again, never of a stopped piece of work waiting to be put back.
+// Tried again once the file is read, the approval is saved.
+TEST(PiecesOfWork, AWorkFileThatFailsAtTheHoldIsToldWithItsError) {
+  using Kind = plat::SystemCall::Kind;
+  const Kind kinds[] = {Kind::Read, Kind::Look, Kind::Lock};
+  for (const Kind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Program run;
+    seed_office();
+    // The work file as any piece of work leaves it: its slot written and cleared.
+    ASSERT_EQ(plat::write_whole_file(run.folder + "DataBase/PX40.WRK", std::string(4096, '\0')), 0);
+    bool armed = false, failed = false;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      plat::SystemFault f;
+      const std::string_view p = call.path;
+      if (armed && call.kind == kind && p.size() >= 8 && p.substr(p.size() - 8) == "PX40.WRK") {
+        failed = true;
+        f.error = EIO;
+      }
+      return f;
+    });
+    run.login("sato", "pw");
+    open_from_list(run, "PX40J02", AWAITING, QUIET);
+    run.then([&] {
+         run.env.boxes.clear();
+         armed = true;
+       })
+        .fkey(12)
+        .then([&] {
+          armed = false;
+          EXPECT_TRUE(failed);
+          ASSERT_EQ(run.env.boxes.size(), 1u);
+          scenario::expect_box(run, 0,
+                               "処理記録ファイルを読み書きできなかったため、処理できませんでした。何も保存していません。\r"
+                               ".\\DataBase\\PX40.WRK\rエラー番号: 57\rしばらくしてからもう一度やり直してください。",
+                               cp("物品購入申請書"));
+          EXPECT_EQ(tables_now(), seeded());
+        })
+        .fkey(12)
+        .then([&] {
+          EXPECT_EQ(run.env.boxes.size(), 1u);
+          const std::optional<app::ShinseiTranRecord> e = scenario::entry_of(AWAITING);
+          ASSERT_TRUE(e.has_value());
+          EXPECT_EQ(e->SYONINFLAG[0], 1);
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    plat::set_system_fault_seam(nullptr);
   }
 }
 

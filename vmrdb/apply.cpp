@@ -174,7 +174,7 @@ bool only_tree_of(int k, const IndexKey& K, std::initializer_list<std::string_vi
 // The open table's transaction file as the last selection left it; its file number, 0 on
 // failure. The caller closes it.
 float QDB_OPEN_TRAN(const std::string& table_name) {
-  return unless_file_failed(0.0f, [&] { return open_transaction(table_name, false); });
+  return read_step([&] { return open_transaction(table_name, false); });
 }
 
 // A new, empty transaction file for a batch; its file number, 0 on failure.

@@ -167,12 +167,32 @@ void show_stop_box(const std::string& text) {
 
 void show_file_box(const std::string& words, std::string_view file) { show_stop_box(words + "\r" + std::string(file)); }
 
+bool told_already(std::string_view file, int error) {
+  QdbState& S = qdb_state();
+  if (S.tellings == 0) return false;
+  for (const auto& [f, e] : S.files_told)
+    if (e == error && f == file) return true;
+  S.files_told.emplace_back(file, error);
+  return false;
+}
+
+bool kept_back(std::string_view file, int error) {
+  if (!told_already(file, error)) return false;
+  ++qdb_state().boxes_told;
+  return true;
+}
+
 void show_failed_file(int error, std::string_view file, bool written) {
   QdbState& S = qdb_state();
+  const std::string_view named = file.empty() && error == plat::ERR_DEVICE_UNAVAILABLE ? S.CATALOGUE_PATH : file;
   if (error == plat::ERR_DEVICE_UNAVAILABLE) {
     if (written) S.folder_lost = FolderLost::Written;
     else if (S.folder_lost == FolderLost::No) S.folder_lost = FolderLost::Unwritten;
-    if (!S.keep_folder_lost) show_file_box(texts().folder_lost, file.empty() ? S.CATALOGUE_PATH : file);
+    if (S.keep_folder_lost) return;
+  }
+  if (kept_back(named, error)) return;
+  if (error == plat::ERR_DEVICE_UNAVAILABLE) {
+    show_file_box(texts().folder_lost, named);
     return;
   }
   if (error == plat::ERR_DISK_FULL) {
@@ -368,5 +388,18 @@ void QDB_KEEP_FOLDER_LOST(bool keep) {
 FolderLost QDB_FOLDER_LOST() { return qdb_state().folder_lost; }
 
 int64_t QDB_BOXES_TOLD() { return qdb_state().boxes_told; }
+
+void QDB_BEGIN_TELLING() {
+  QdbState& S = qdb_state();
+  ++S.tellings;
+  S.files_told.clear();
+}
+
+void QDB_END_TELLING() {
+  QdbState& S = qdb_state();
+  if (S.tellings > 0 && --S.tellings == 0) S.files_told.clear();
+}
+
+bool QDB_FIRST_TOLD(std::string_view file, int error) { return !told_already(file, error); }
 
 }  // namespace vmrdb

@@ -133,6 +133,10 @@ struct QdbState {
   std::vector<PendingBox> pending_boxes;
   // Boxes the library has shown or holds to show, ever (QDB_BOXES_TOLD).
   int64_t boxes_told = 0;
+  // The callers' tellings under way (QDB_BEGIN_TELLING), and the files named in a box of a
+  // failure since the latest began, each with its error.
+  int tellings = 0;
+  std::vector<std::pair<std::string, int>> files_told;
   // A folder that could not be reached: kept from the box for the caller (QDB_KEEP_FOLDER_LOST),
   // and what was met since the keeping began.
   bool keep_folder_lost = false;
@@ -289,6 +293,12 @@ void show_file_box(const std::string& words, std::string_view file);
 // error, and the file. A folder that cannot be reached is noted (`written`: by a batch that had
 // begun writing its table) and, while its caller keeps it, not shown.
 void show_failed_file(int error, std::string_view file, bool written = false);
+// Within a caller's telling (QDB_BEGIN_TELLING), has `file` been named failing with `error`
+// already? Noted when not. Always false outside a telling.
+bool told_already(std::string_view file, int error);
+// The box of `file` failing with `error` is kept back: told in this telling already. Counted as
+// told (QDB_BOXES_TOLD), as its user has been.
+bool kept_back(std::string_view file, int error);
 void show_wrong_password(bool catalogue);
 [[noreturn]] void end_program_now();
 // The internal-error box of the tree procedures.
@@ -353,6 +363,12 @@ R unless_file_failed(R failed, F&& work) {
     return failed;
   }
 }
+
+// Runs a step of a read that is not its selection (a key bound, the open of the selection's
+// transaction file) as unless_file_failed does, noting for QDB_LAST_SELECT_ERROR the error of a
+// file that failed it (0 when the step did not fail, or failed for anything else): the read stops
+// there, as at a selection that a file failed.
+float read_step(const std::function<float()>& work);
 
 // Is the folder that holds `path` (a file's path, CP932) a file server's? Decided once per
 // folder (plat::folder_cache).

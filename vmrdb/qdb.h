@@ -172,10 +172,12 @@ struct KeyRange {
                                            const IndexKey& lower, const IndexKey& upper);
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
 SelectOutcome QDB_LAST_SELECT_OUTCOME();
-// Where that selection Failed for a file of its table or the catalogue that failed (a read, a
-// look or a write: a failing or full disk, a folder that cannot be reached), the platform's
-// error, which the library's box named with the file; 0 where it failed for anything else
-// (damage, a table the catalogue does not list) or did not fail.
+// Where the latest step of a read failed for a file of its table or the catalogue that failed
+// (a read, a look, an open or a write: a failing or full disk, no descriptor left, a folder that
+// cannot be reached), the platform's error, which the library's box named with the file; 0
+// where it failed for anything else (damage, a table the catalogue does not list) or did not
+// fail. The steps of a read: its key bounds (QDB_SET_KEYS), the selection that Failed, the open
+// of the selection's transaction file (QDB_OPEN_TRAN); each sets it.
 [[nodiscard]] int QDB_LAST_SELECT_ERROR();
 // Where record i (from 1) of the transaction file the latest selection of this process filled
 // lies in its table's data file: the offset of its stored bytes; -1 when that selection copied
@@ -226,8 +228,23 @@ FolderLost QDB_FOLDER_LOST();
 // shown before the call that met it returns. A caller that tells a failure in its own words
 // compares the counts before and after its call, so that what the library named already is not
 // told twice. (A damage box the library leaves out, having told the same files a moment ago,
-// is not counted.)
+// is not counted; a failure's box kept back in a caller's telling, below, is.)
 [[nodiscard]] int64_t QDB_BOXES_TOLD();
+
+// --- one box per failed file in a caller's telling
+// A caller may tell what one action of its user sets off as one telling, from QDB_BEGIN_TELLING()
+// to QDB_END_TELLING(): within it the box of a file that fails again with the same error (a
+// failed write, then the read of what is stored; each table read under a catalogue that cannot be
+// read) is kept back, and so is a box of the caller's own about it (QDB_FIRST_TOLD). A box kept
+// back is counted in QDB_BOXES_TOLD all the same, as its user has been told. A telling begun
+// inside another starts afresh (a new action of the user) and is part of it; outside any telling
+// every failure is told.
+void QDB_BEGIN_TELLING();
+void QDB_END_TELLING();
+// For a box of the caller's own that names `file` failing with `error`: true when it is the first
+// of that file and error in the telling (the caller shows it; noted), false when the file was
+// named with that error already (the caller keeps its box back). Always true outside a telling.
+[[nodiscard]] bool QDB_FIRST_TOLD(std::string_view file, int error);
 
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to

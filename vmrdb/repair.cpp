@@ -636,7 +636,8 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   }
   S.REPAIR_FILENO = static_cast<int16_t>(fn);
   Probe result = Probe::Repaired;
-  std::string failure, lost;
+  std::string failure, lost, failed_file;
+  int failed_error = 0;
   try {
     // Read again under the held table: another opener may have repaired it meanwhile.
     reread_entry();
@@ -652,10 +653,14 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
       result = Probe::Missing;
   } catch (const Failure& f) {
     failure = texts().repair_failed + "\r" + f.cause + "\r" + f.file;
+    failed_file = f.file;
+    failed_error = f.error;
     if (f.error == plat::ERR_DEVICE_UNAVAILABLE) lost = f.file;
     result = Probe::Failed;
   } catch (const plat::RuntimeError& e) {
     failure = texts().repair_failed + "\r" + cause_of(e.number) + "\r" + S.CATALOGUE_PATH;
+    failed_file = S.CATALOGUE_PATH;
+    failed_error = e.number;
     if (e.number == plat::ERR_DEVICE_UNAVAILABLE) lost = S.failed_file.empty() ? S.CATALOGUE_PATH : S.failed_file;
     result = Probe::Failed;
   }
@@ -670,8 +675,9 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
     failure.clear();
   }
   // One piece of work opens a table several times (a selection: three): a repair that failed
-  // is told once for it, not at each open.
-  if (!failure.empty()) {
+  // is told once for it, not at each open; nor where the caller's telling named the file failing
+  // with that error already (a batch's write that failed, left for this repair).
+  if (!failure.empty() && !(failed_error != 0 && kept_back(failed_file, failed_error))) {
     const size_t table = std::hash<std::string>()(data_path);
     if (!(S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS)) show_stop_box(failure);
     S.told_repair = {table, {}, {}, plat::env().ticks()};

@@ -417,12 +417,28 @@ float set_keys(const std::string& table_name, int16_t key_number, IndexKey& key,
 }  // namespace
 
 // Builds a lower (mode 1) or upper bound of key `key_number` from field names and values;
-// -1 built, 0 table unknown or not openable, or a name met a blank slot.
+// -1 built, 0 table unknown or not openable, or a name met a blank slot. A bound that a file
+// failed (the table opened for its key definition, the catalogue read) names it for
+// QDB_LAST_SELECT_ERROR: the read it begins stops there.
 float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& key,
                    const std::vector<std::string>& names, const std::vector<std::string>& values,
                    int16_t mode) {
-  return unless_file_failed(0.0f, [&] { return set_keys(table_name, key_number, key, names, values, mode); });
+  return read_step([&] { return set_keys(table_name, key_number, key, names, values, mode); });
 }
+
+namespace detail {
+
+float read_step(const std::function<float()>& work) {
+  QdbState& S = qdb_state();
+  S.last_abandoned_error = 0;
+  const float result = unless_file_failed(0.0f, work);
+  // Both steps answer 0 for a failure (a bound -1, a file number otherwise); whichever catch gave
+  // the table up, it was given up through abandon_table.
+  S.last_select_error = result != 0 ? 0 : S.last_abandoned_error;
+  return result;
+}
+
+}  // namespace detail
 
 namespace {
 

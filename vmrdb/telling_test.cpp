@@ -1,0 +1,134 @@
+// What the library tells of a file that fails, within a caller's telling (QDB_BEGIN_TELLING): a
+// file that fails again with the same error is named once, its later boxes kept back and counted
+// as told, and a box of the caller's own about it too (QDB_FIRST_TOLD); a telling begun inside
+// another starts afresh; outside a telling each failure is told. And which file error stopped a
+// read at a step that is not its selection: the key bound, the open of its transaction file
+// (QDB_LAST_SELECT_ERROR).
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "platform/cp932.h"
+#include "vmrdb/test_fixture.h"
+
+namespace vmrdb::test {
+namespace {
+
+std::string rec(int i) { return "C0000" + std::to_string(i) + "-payload--"; }
+
+bool ends_with(std::string_view path, std::string_view name) {
+  return path.size() >= name.size() && path.substr(path.size() - name.size()) == name;
+}
+
+class TellingTest : public QdbTest {
+ protected:
+  void SetUp() override {
+    QdbTest::SetUp();
+    open_database();
+    make_table("T", 16, true, {{{"CODE", 1, 6, 1}}}, true);
+    ASSERT_EQ(insert("T", {rec(1), rec(2)}), -1);
+  }
+  void TearDown() override {
+    plat::set_system_fault_seam(nullptr);
+    while (told_open > 0) end();
+    QdbTest::TearDown();
+  }
+  // From now on every call of `kind` about the file whose name ends so fails with EIO.
+  static void fail_every(plat::SystemCall::Kind kind, std::string_view name) {
+    plat::set_system_fault_seam([kind, name](const plat::SystemCall& call) {
+      plat::SystemFault f;
+      if (call.kind == kind && ends_with(call.path, name)) f.error = EIO;
+      return f;
+    });
+  }
+  static float select_all() { return QDB_SELECT_RECORDS("T", 1, std::string(64, '\0'), std::string(64, '\xFF')); }
+  void begin() {
+    QDB_BEGIN_TELLING();
+    ++told_open;
+  }
+  void end() {
+    QDB_END_TELLING();
+    --told_open;
+  }
+  int told_open = 0;
+};
+
+const std::string DATA_FAILED = "ファイルの読み書きでエラーが発生しました\r.\\DataBase\\T.DAT\rエラー番号: 57";
+
+TEST_F(TellingTest, AFileThatFailsAgainIsNamedOncePerTelling) {
+  fail_every(plat::SystemCall::Kind::Read, "T.DAT");
+  // Outside a telling: each failure.
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(select_all(), 0);
+  ASSERT_EQ(env.boxes.size(), 2u);
+  EXPECT_EQ(plat::to_utf8(env.boxes[1].text), DATA_FAILED);
+
+  // Within one: the first box, the second kept back and counted.
+  env.boxes.clear();
+  begin();
+  const int64_t told = QDB_BOXES_TOLD();
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(select_all(), 0);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(plat::to_utf8(env.boxes[0].text), DATA_FAILED);
+  EXPECT_EQ(QDB_BOXES_TOLD(), told + 2);
+  // The caller's own box of the same file and error is kept back; of another error, or of
+  // another file, shown once.
+  EXPECT_FALSE(QDB_FIRST_TOLD(".\\DataBase\\T.DAT", 57));
+  EXPECT_TRUE(QDB_FIRST_TOLD(".\\DataBase\\T.DAT", 61));
+  EXPECT_FALSE(QDB_FIRST_TOLD(".\\DataBase\\T.DAT", 61));
+  EXPECT_TRUE(QDB_FIRST_TOLD(".\\DataBase\\T.IDX", 57));
+
+  // A telling inside it (the user's next key press in a picker's loop) starts afresh, and the
+  // outer goes on with what it told.
+  begin();
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(env.boxes.size(), 2u);
+  end();
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(env.boxes.size(), 2u);
+  end();
+
+  // Over: each failure again.
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(env.boxes.size(), 3u);
+  EXPECT_TRUE(QDB_FIRST_TOLD(".\\DataBase\\T.DAT", 57));
+  EXPECT_TRUE(QDB_FIRST_TOLD(".\\DataBase\\T.DAT", 57));
+
+  // The disk mended, the table serves.
+  plat::set_system_fault_seam(nullptr);
+  EXPECT_EQ(select_all(), -1);
+}
+
+// A key bound that opens the table for its key definition, and the open of the selection's
+// transaction file, stop a read as its selection does: the error of the file that failed them.
+TEST_F(TellingTest, AKeyBoundOrATransactionFileThatAFileFailedSaysWhichError) {
+  const auto bound = [] {
+    IndexKey key;
+    return QDB_SET_KEYS("T", 1, key, {"CODE", ""}, {"C00001", ""}, 1);
+  };
+  // A program that has not read the table yet: the bound opens it.
+  vmrdb::testing::reset();
+  plat::close_all_files();
+  open_database();
+  fail_every(plat::SystemCall::Kind::Open, "T.IDX");
+  EXPECT_EQ(bound(), 0);
+  EXPECT_EQ(QDB_LAST_SELECT_ERROR(), 57);
+  plat::set_system_fault_seam(nullptr);
+  EXPECT_EQ(bound(), -1);
+  EXPECT_EQ(QDB_LAST_SELECT_ERROR(), 0);
+
+  ASSERT_EQ(select_all(), -1);
+  EXPECT_EQ(QDB_LAST_SELECT_ERROR(), 0);
+  fail_every(plat::SystemCall::Kind::Open, "T.TRN");
+  EXPECT_EQ(QDB_OPEN_TRAN("T"), 0);
+  EXPECT_EQ(QDB_LAST_SELECT_ERROR(), 57);
+  plat::set_system_fault_seam(nullptr);
+  const int fn = static_cast<int>(QDB_OPEN_TRAN("T"));
+  EXPECT_GT(fn, 0);
+  EXPECT_EQ(QDB_LAST_SELECT_ERROR(), 0);
+  if (fn > 0) plat::close_file(fn);
+}
+
+}  // namespace
+}  // namespace vmrdb::test
