@@ -19,6 +19,10 @@
 // - A desktop whose client of the volume dies (VARNEL_SHARED_LOST, killed) in the middle of a
 //   piece of work on a request says in one box that the DataBase folder cannot be reached and
 //   that nothing was saved, and goes on; a desktop on another client finds the request as it was.
+// - A desktop running on one client while a later start on another makes a table the catalogue
+//   did not list uses that table at once, told nothing, through a client as the README has it,
+//   one that keeps "not there" (VARNEL_SHARED_NEGATIVE) and one that keeps names and lengths for
+//   30 seconds (VARNEL_SHARED_TIMEOUT_30).
 // - The start-up check: the volume as the script sets it up can be shared, also through a
 //   client that keeps file pages across opens (VARNEL_SHARED_KEEP_CACHE), but not through a
 //   client mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK): a desktop
@@ -802,6 +806,108 @@ TEST_F(SharedFolder, ThreeFirstStartsAtOnceMakeOneWholeDatabaseAndAllThreeWork) 
     for (int k = 0; k < 3; ++k) expect_worked(ends[k], sync, who[k]);
     expect_one_whole_database_in(on.a + work, {"01", "02", "03"});
     if (HasFailure()) break;
+  }
+}
+
+// --- a table made while a desktop runs
+
+// A desktop that runs on one client while a later start on another client makes a table its
+// catalogue did not list (the employee master: its entry zeroed and its files removed, as a
+// failing disk or a careless tool leaves them) uses the new table at once, told nothing, whatever
+// its client kept of the catalogue's blocks and of the table's names: a client as the README has
+// it, one that keeps "not there" for 30 seconds, and one that keeps names and lengths for 30
+// seconds. The running desktop read every table before (its client holds the catalogue's pages,
+// and names of the old files).
+TEST_F(SharedFolder, ARunningDesktopUsesATableALaterStartMadeOnAnotherClient) {
+  const std::string neg = mount_of("VARNEL_SHARED_NEGATIVE"), t30 = mount_of("VARNEL_SHARED_TIMEOUT_30");
+  ASSERT_FALSE(neg.empty() || t30.empty()) << "the script names the clients that keep \"not there\", names and lengths";
+  using namespace first_start_fixture;
+  struct Case {
+    const char* client;
+    std::string mount;
+  };
+  const Case cases[] = {{"as the README has it", on.a}, {"negative-timeout=30", neg},
+                        {"entry-timeout=30 attribute-timeout=30", t30}};
+  // What went wrong in a desktop, by its exit code.
+  enum Code { WORKED = 0, NOT_ENDED = 2, BOXES = 3, NOT_READ = 4, NOT_STORED = 5, NOT_FOUND = 6, NOT_MADE = 7, NOT_READ_BEFORE = 8 };
+  int office = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client);
+    const std::string work = make_office(name, on.a, "office" + std::to_string(++office));
+    const Sync sync{testsupport::new_folder("sync")};
+    // The boxes a desktop showed go to <who>.boxes, for the message of a failure.
+    const auto boxes_to = [&](const plat::ScriptedEnv& env, const std::string& who) {
+      std::string boxes;
+      for (const plat::BoxShown& b : env.boxes) boxes += plat::to_utf8(b.caption) + ": " + plat::to_utf8(b.text) + "\n";
+      (void)plat::write_whole_file(sync.folder + "/" + who + ".boxes", boxes);
+    };
+    const auto ends = run({
+        // The running desktop: the first start, every table read; once the later start has
+        // ended, every table read again and an employee stored and read back.
+        [&] {
+          testsupport::make_folders(sync.folder + "/running-tmp");
+          testsupport::set_variable("TEMP", sync.folder + "/running-tmp");
+          Program run;
+          run.continue_in(c.mount + work);
+          run.without_login();
+          run.env.set_real_time_sleeps(true);
+          run.env.set_idle_limit(INT64_C(1) << 40);
+          Code code = WORKED;
+          const auto read_all = [&](Code failed) {
+            for (const app::TableDef* t : app::TABLES)
+              if (app::read_records(*t, 1, {}).outcome == app::ReadOutcome::Failed && code == WORKED) code = failed;
+          };
+          run.then([&] {
+               read_all(NOT_READ_BEFORE);
+               sync.say("running");
+               (void)sync.wait_any({"later.ended"});
+             })
+              .then([&] {
+                read_all(NOT_READ);
+                const std::string employee =
+                    scenario::employee("9001", "新", "人", "01", "shinjin", "pw").encode();
+                if (!app::write_records(app::SYAINMASTER, app::WriteOp::Insert, {employee})) {
+                  if (code == WORKED) code = NOT_STORED;
+                  return;
+                }
+                const app::ReadResult r = app::read_records(app::SYAINMASTER, 1, {});
+                if (r.records != std::vector<std::string>{employee} && code == WORKED) code = NOT_FOUND;
+              })
+              .end();
+          const int exit_code = run.start();
+          boxes_to(run.env, "running");
+          if (exit_code != 0 || run.exhausted) return static_cast<int>(NOT_ENDED);
+          if (!run.env.boxes.empty()) return static_cast<int>(BOXES);
+          return static_cast<int>(code);
+        },
+        // The later start, through client b: the employee master's entry zeroed and its files
+        // removed first; it makes the table again.
+        [&] {
+          if (!sync.wait_any({"running"})) return static_cast<int>(NOT_ENDED);
+          testsupport::make_folders(sync.folder + "/later-tmp");
+          testsupport::set_variable("TEMP", sync.folder + "/later-tmp");
+          Program later;
+          later.continue_in(on.b + work);
+          later.without_login();
+          later.env.set_real_time_sleeps(true);
+          later.env.set_idle_limit(INT64_C(1) << 40);
+          const std::string db = later.folder + "DataBase/";
+          scenario::zero_catalogue_entry(db, app::SYAINMASTER);
+          for (const char* ext : {".IDX", ".DAT"})
+            if (plat::delete_file(db + app::SYAINMASTER.base + ext) != 0) return static_cast<int>(NOT_MADE);
+          later.end();
+          const int exit_code = later.start();
+          boxes_to(later.env, "later");
+          sync.say("later.ended");
+          if (exit_code != 0 || later.exhausted) return static_cast<int>(NOT_ENDED);
+          if (!later.env.boxes.empty()) return static_cast<int>(BOXES);
+          return plat::file_exists(db + app::SYAINMASTER.base + ".IDX") ? static_cast<int>(WORKED)
+                                                                        : static_cast<int>(NOT_MADE);
+        },
+    });
+    expect_worked(ends[1], sync, "later");
+    expect_worked(ends[0], sync, "running");
+    expect_one_whole_database_in(on.a + work, {});
   }
 }
 
