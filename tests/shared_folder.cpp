@@ -911,6 +911,40 @@ TEST_F(SharedFolder, ARunningDesktopUsesATableALaterStartMadeOnAnotherClient) {
   }
 }
 
+// A look at a name (plat::look_at_name, what a start decides by) tells a file's length as the
+// server has it, however long this machine's client keeps lengths: a file another client grew
+// right after this client looked at it, named itself or through a link, through a client as the
+// README has it and one that keeps lengths for 30 seconds. (Each case has a file of its own: a
+// look at one name makes the client ask the server for that file again.)
+TEST_F(SharedFolder, ALookAtANameTellsTheLengthTheServerHasNow) {
+  const std::string t30 = mount_of("VARNEL_SHARED_TIMEOUT_30");
+  ASSERT_FALSE(t30.empty()) << "the script names the client that keeps names and lengths";
+  struct Case {
+    std::string name, file;  // the name looked at, and the file it names
+    plat::Links links;
+  };
+  const Case cases[] = {{"refused.bin", "refused.bin", plat::Links::Refuse},
+                        {"followed.bin", "followed.bin", plat::Links::Follow},
+                        {"link.bin", "linked.bin", plat::Links::Follow}};
+  ASSERT_TRUE(testsupport::make_link("linked.bin", folder(1) + "/link.bin"));
+  for (const std::string& mount : {on.a, t30}) {
+    SCOPED_TRACE(mount);
+    for (const Case& c : cases) ASSERT_EQ(plat::write_whole_file(folder(1) + "/" + c.file, "12345"), 0);
+    for (const Case& c : cases) {
+      plat::NameLook seen;
+      ASSERT_EQ(plat::look_at_name(mount + "/" + name + "/" + c.name, c.links, seen), 0) << c.name;
+      ASSERT_EQ(seen.length, 5) << c.name;
+    }
+    for (const Case& c : cases) ASSERT_EQ(plat::write_whole_file(folder(1) + "/" + c.file, std::string(100, 'x')), 0);
+    for (const Case& c : cases) {
+      plat::NameLook seen;
+      ASSERT_EQ(plat::look_at_name(mount + "/" + name + "/" + c.name, c.links, seen), 0) << c.name;
+      EXPECT_EQ(seen.kind, plat::NameLook::Kind::File) << c.name;
+      EXPECT_EQ(seen.length, 100) << c.name;
+    }
+  }
+}
+
 // --- a client that dies
 
 TEST_F(SharedFolder, ADesktopWhoseClientDiesInAPieceOfWorkSaysTheFolderIsLostAndThatNothingWasSaved) {
