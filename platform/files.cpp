@@ -596,7 +596,8 @@ int put_bytes(int fn, int64_t offset, std::string_view bytes) {
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
   // A client's own write changes what it keeps (whole pages dropped here, read again).
-  drop_kept(*f, offset / KEPT_PAGE * KEPT_PAGE, (offset + static_cast<int64_t>(bytes.size()) + KEPT_PAGE - 1) / KEPT_PAGE * KEPT_PAGE);
+  drop_kept(*f, offset / KEPT_PAGE * KEPT_PAGE,
+            (offset + static_cast<int64_t>(bytes.size()) + KEPT_PAGE - 1) / KEPT_PAGE * KEPT_PAGE);
   if (const FileFault fault = fault_of(fn, offset); fault.error != 0) {
     f->rblock_at = -1;
     if (flush_out(*f) == 0 && fault.written > 0)

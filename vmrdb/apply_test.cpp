@@ -268,7 +268,8 @@ TEST_P(Apply, ANewBatchWhoseTransactionFileCannotBeCutIsRefused) {
   env.boxes.clear();
   int cuts = 0;
   plat::set_system_fault_seam([&](const plat::SystemCall& call) {
-    if (call.kind != plat::SystemCall::Kind::Truncate || call.path.find("T.TRN") == std::string_view::npos) return plat::SystemFault{};
+    if (call.kind != plat::SystemCall::Kind::Truncate || call.path.find("T.TRN") == std::string_view::npos)
+      return plat::SystemFault{};
     return ++cuts == 1 ? plat::SystemFault{ENOSPC, false} : plat::SystemFault{};
   });
   const float fn = QDB_CREATE_TRAN("T");
