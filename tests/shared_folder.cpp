@@ -23,6 +23,9 @@
 //   did not list uses that table at once, told nothing, through a client as the README has it,
 //   one that keeps "not there" (VARNEL_SHARED_NEGATIVE) and one that keeps names and lengths for
 //   30 seconds (VARNEL_SHARED_TIMEOUT_30).
+// - A repair through one client puts a new index in place while a desktop on another waits for
+//   the table's data file, through a client as the README has it and one that keeps names for
+//   30 seconds: the waiting desktop writes into the new index.
 // - The start-up check: the volume as the script sets it up can be shared, also through a
 //   client that keeps file pages across opens (VARNEL_SHARED_KEEP_CACHE), but not through a
 //   client mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK): a desktop
@@ -160,6 +163,10 @@ class SharedFolder : public ::testing::Test {
   static std::vector<ChildEnd> run(const std::vector<std::function<int()>>& bodies) {
     return testsupport::run_in_children(bodies);
   }
+
+  // A desktop on client b waits for a table's data file while one on client a repairs the table,
+  // putting a new index in place (the test below).
+  void repair_while_another_waits();
 
   // Makes the test table through client a: 24-byte records, key 1 CODE, key 2 GROUP and
   // CODE, key 3 NAME (many records share a key-3 value), stored scrambled.
@@ -521,7 +528,7 @@ TEST_F(SharedFolder, AWriterKilledInABatchLeavesItWholeOrAbsentAndTheOtherGoesOn
 // client a repairs the table a killed writer left, putting a new index in place: client b may
 // still show the old index under the name for a moment, and the waiting desktop must not write
 // into it.
-TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWrites) {
+void SharedFolder::repair_while_another_waits() {
   ASSERT_NO_FATAL_FAILURE(make_table());
   std::vector<std::string> first;
   for (int i = 0; i < 60; ++i) first.push_back(rec(10000 + i, i % 4, i % 20, "first"));
@@ -563,6 +570,18 @@ TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWri
   for (const std::string& r : first) want[code_of(r)] = r;
   want[code_of(mine[0])] = mine[0];
   expect_table(*this, want);
+}
+
+TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWrites) { repair_while_another_waits(); }
+
+// The same where the waiting desktop's client keeps names for 30 seconds (entry-timeout): the
+// old index's name gives the old file, which the server no longer knows, until the open looks
+// the name up as the server has it (it ended the program, error 75 at QDB_OPEN).
+TEST_F(SharedFolder, AnIndexARepairPutInPlaceIsTheOneAClientThatKeepsNamesWrites) {
+  const std::optional<std::string> t30 = testsupport::variable("VARNEL_SHARED_TIMEOUT_30");
+  ASSERT_TRUE(t30 && !t30->empty()) << "the script names the client that keeps names and lengths";
+  on.b = *t30;
+  repair_while_another_waits();
 }
 
 // --- pieces of work on one request
