@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 
 #include "cp932.h"
@@ -66,12 +67,16 @@ struct OpenFile {
   // A replacement (open_replacement): the file it is to stand in for, system form; the file
   // itself (path) is removed when it is closed before its commit.
   std::string replaces;
+  // Pages as a client of a file server keeps them (testing::keep_client_pages), by page number.
+  std::map<int64_t, std::string> kept_pages;
 };
 
 constexpr size_t READ_BLOCK = 64 * 1024;
 constexpr size_t WRITE_RUN = 256 * 1024;
 
 std::array<std::unique_ptr<OpenFile>, MAX_FILE_NUMBER + 1> g_files;
+// Paths (system form) taken for a file server's folder (testing::client_folders).
+std::optional<std::string> g_client_prefix;
 
 // A file server that cannot be reached is told apart from a refused access (75, which the
 // database waits out as another desktop's hold of a file, and which a user takes for a matter
@@ -514,12 +519,49 @@ int record_count(int fn, int64_t& count) {
 
 namespace {
 
+bool g_keep_client_pages = false;
+constexpr int64_t KEPT_PAGE = 4096;
+
+// Does the file keep the pages it read, as a client of a file server (testing::keep_client_pages)?
+bool keeps_pages(const OpenFile& f) {
+  return g_keep_client_pages && g_client_prefix && f.path.compare(0, g_client_prefix->size(), *g_client_prefix) == 0;
+}
+
+// Reads as a client that keeps pages: each page read from the file once, then as it was read.
+int read_kept(OpenFile& f, int64_t offset, size_t n, std::string& out) {
+  std::string got;
+  for (int64_t at = offset, end = offset + static_cast<int64_t>(n); at < end;) {
+    const int64_t page = at / KEPT_PAGE;
+    auto kept = f.kept_pages.find(page);
+    if (kept == f.kept_pages.end()) {
+      std::string bytes;
+      if (int e = read_at(f.path, f.fd, page * KEPT_PAGE, KEPT_PAGE, bytes)) return e;
+      kept = f.kept_pages.emplace(page, std::move(bytes)).first;
+    }
+    const int64_t from = at - page * KEPT_PAGE;
+    if (from >= static_cast<int64_t>(kept->second.size())) break;  // the file ended there
+    const int64_t take = std::min(end - at, static_cast<int64_t>(kept->second.size()) - from);
+    got.append(kept->second, static_cast<size_t>(from), static_cast<size_t>(take));
+    at += take;
+  }
+  out = std::move(got);
+  return 0;
+}
+
+// Drops the kept pages that lie wholly in bytes [from, to) (to 0: to the end of the file).
+void drop_kept(OpenFile& f, int64_t from, int64_t to) {
+  std::erase_if(f.kept_pages, [&](const auto& kept) {
+    return kept.first * KEPT_PAGE >= from && (to == 0 || (kept.first + 1) * KEPT_PAGE <= to);
+  });
+}
+
 int get_bytes_of(OpenFile* f, int64_t offset, size_t n, std::string& out) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
   if (!f->buffered || n > READ_BLOCK) {
     if (int e = flush_out(*f)) return e;
+    if (keeps_pages(*f)) return read_kept(*f, offset, n, out);
     return read_at(f->path, f->fd, offset, n, out);
   }
   const auto in_block = [f](int64_t at, size_t len) {
@@ -553,6 +595,9 @@ int put_bytes(int fn, int64_t offset, std::string_view bytes) {
   if (!f) return ERR_BAD_FILE_NUMBER;
   if (f->mode != Mode::Random && f->mode != Mode::Binary) return ERR_BAD_FILE_MODE;
   if (offset < 0) return ERR_BAD_RECORD_NUMBER;
+  // A client's own write changes what it keeps (whole pages dropped here, read again).
+  drop_kept(*f, offset / KEPT_PAGE * KEPT_PAGE,
+            (offset + static_cast<int64_t>(bytes.size()) + KEPT_PAGE - 1) / KEPT_PAGE * KEPT_PAGE);
   if (const FileFault fault = fault_of(fn, offset); fault.error != 0) {
     f->rblock_at = -1;
     if (flush_out(*f) == 0 && fault.written > 0)
@@ -712,8 +757,6 @@ constexpr CacheRow MACHINE_CACHE[] = {
     {0xF15F, "ecryptfs"},       {0x15013346, "udf"},
 };
 
-std::optional<std::string> g_client_prefix;
-
 }  // namespace
 
 FolderCache folder_cache(std::string_view path) {
@@ -753,11 +796,13 @@ int refresh_file(int fn, int64_t offset, int64_t length) {
   const int64_t to = length > 0 ? (offset + length + page - 1) / page * page : 0;
   if (const int e = ::posix_fadvise(f->fd, from, to > 0 ? to - from : 0, POSIX_FADV_DONTNEED); e != 0)
     return errno_to_error(e);
+  drop_kept(*f, from, to);
   return 0;
 }
 
 namespace testing {
 void client_folders(std::optional<std::string> prefix) { g_client_prefix = std::move(prefix); }
+void keep_client_pages(bool on) { g_keep_client_pages = on; }
 }  // namespace testing
 
 int get_record(int fn, int64_t recno, std::string& out) {
@@ -789,6 +834,7 @@ int truncate_file(int fn, int64_t length) {
   if (const FileFault fault = fault_of(fn); fault.error != 0) return fault.error;
   if (int e = flush_out(*f)) return e;
   f->rblock_at = -1;
+  f->kept_pages.clear();
   if (system_call(Call::Truncate, f->path, [&] { return ::ftruncate(f->fd, length); }) != 0)
     return errno_to_error(errno);
   trace(FileEvent::Kind::Truncate, f->path, length);

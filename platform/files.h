@@ -342,6 +342,11 @@ namespace testing {
 // Makes folder_cache answer Client for every path (system form) that starts with `prefix`, so
 // that tests on a local disk take the way of a file server's folder. std::nullopt ends it.
 void client_folders(std::optional<std::string> prefix);
+// While on, each file open in those folders keeps, per file number, the pages (4,096 bytes) its
+// reads found and answers later reads from them, as a client of a file server does for a file it
+// holds open: until refresh_file drops the pages of its range, or a write or a cut through that
+// number changes them. Writes through another number, like another client's, do not reach them.
+void keep_client_pages(bool on);
 }  // namespace testing
 
 }  // namespace plat

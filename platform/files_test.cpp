@@ -749,5 +749,78 @@ TEST_F(FilesTest, AReplacementFollowsLinksAndRefusesWhatItMayNotWrite) {
   EXPECT_EQ(bytes, "theirs");
 }
 
+// A folder's names read part-way are no list of the folder: a read of its names, or a look at
+// one of them, that fails after some names came back leaves the list empty, never the names read
+// so far, which would pass for the whole of it (a start would take files that are there for
+// missing).
+TEST_F(FilesTest, AFolderWhoseNamesCannotBeReadWholeListsNothing) {
+  ASSERT_EQ(make_dir("many"), 0);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(write_whole_file("many/F" + std::to_string(i), "x"), 0);
+  ASSERT_EQ(list_files("many").size(), 40u);
+  using Kind = SystemCall::Kind;
+  const struct {
+    const char* name;
+    bool folder;  // the call is about the folder itself (its open and the reads of its names)
+    int at;       // the how manieth such call fails
+    int error;
+  } cases[] = {
+      {"the third read of its names", true, 4, EIO},
+      {"the tenth read of its names", true, 11, EIO},
+      {"the tenth read of its names, its client dead", true, 11, ENOTCONN},
+      {"the look at its tenth name", false, 10, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0, failed = 0;
+    set_system_fault_seam([&](const SystemCall& call) {
+      if (call.kind != Kind::Look || (call.path == "many") != c.folder || call.path.find("many") != 0) return SystemFault{};
+      if (++calls != c.at) return SystemFault{};
+      ++failed;
+      return SystemFault{c.error, false};
+    });
+    EXPECT_EQ(list_files("many"), std::vector<std::string>{});
+    set_system_fault_seam(nullptr);
+    EXPECT_EQ(failed, 1);
+  }
+  EXPECT_EQ(list_files("many").size(), 40u);
+}
+
+// Whether an open file has lost its name, as a look tells it now: still named, removed, or
+// unknown to the file server (ESTALE: removed too). A look that fails otherwise is its error,
+// never "not removed": the open of a table would go on with a file another desktop replaced.
+TEST_F(FilesTest, FileRemovedTellsALookThatFailsAsItsError) {
+  ASSERT_EQ(write_whole_file("named.bin", "x"), 0);
+  ASSERT_EQ(open_binary(1, "named.bin"), 0);
+  const struct {
+    const char* name;
+    int error;  // of the look; 0: none
+    int told;
+    bool removed;
+  } cases[] = {
+      {"still named", 0, 0, false},
+      {"unknown to the file server", ESTALE, 0, true},
+      {"a look that fails", EIO, ERR_DEVICE_IO, false},
+      {"a file server that cannot be reached", ENOTCONN, ERR_DEVICE_UNAVAILABLE, false},
+      {"a look refused", EACCES, ERR_FILE_ACCESS, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_system_fault_seam([&](const SystemCall& call) {
+      return call.kind == SystemCall::Kind::Look && call.path.find("named.bin") != std::string_view::npos
+                 ? SystemFault{c.error, false}
+                 : SystemFault{};
+    });
+    bool removed = !c.removed;
+    EXPECT_EQ(file_removed(1, removed), c.told);
+    set_system_fault_seam(nullptr);
+    if (c.told == 0) EXPECT_EQ(removed, c.removed);
+  }
+  ASSERT_EQ(delete_file("named.bin"), 0);
+  bool removed = false;
+  EXPECT_EQ(file_removed(1, removed), 0);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(file_removed(2, removed), ERR_BAD_FILE_NUMBER);
+}
+
 }  // namespace
 }  // namespace plat

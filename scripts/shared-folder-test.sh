@@ -20,7 +20,10 @@
 # VARNEL_SHARED_LOST_PID) is killed by the test in the middle of a piece of work, as a client
 # that dies. Two more serve the first starts: a third client as the README has it
 # (VARNEL_SHARED_CLIENT_C), for three desktops at once, and one that keeps a "not there" answer
-# for 30 seconds (negative-timeout, VARNEL_SHARED_NEGATIVE), which the start must see past.
+# for 30 seconds (negative-timeout, VARNEL_SHARED_NEGATIVE), which the start must see past. One
+# more keeps what it learnt of names and of files' lengths for 30 seconds (entry-timeout and
+# attribute-timeout, VARNEL_SHARED_TIMEOUT_30): a desktop running there must see past it to a
+# table another desktop made meanwhile.
 # Needs root, /dev/fuse and the Debian packages glusterfs-server and glusterfs-client; where it
 # cannot start it says why in one line and ends with 0 (skipped).
 #
@@ -77,7 +80,7 @@ case "$ADDR" in 127.*) ;; *) ip addr add "$ADDR/32" dev lo || skip "$ADDR cannot
 D="$(mktemp -d /tmp/varnel-gluster.XXXXXX)"
 VOL="varnel$$"
 LOGS="$D/logs"
-mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/c" "$D/neg" "$D/wb" "$D/keep" "$D/lost" "$D/bound" "$LOGS"
+mkdir -p "$D/lib" "$D/run" "$D/brick" "$D/a" "$D/b" "$D/c" "$D/neg" "$D/t30" "$D/wb" "$D/keep" "$D/lost" "$D/bound" "$LOGS"
 covered=()  # folders under a memory file system of the namespace
 made=()     # of them, those made here (removed again)
 
@@ -85,10 +88,10 @@ teardown() {
   local code=$?
   # A mount whose client was killed answers no look at its mount point (mountpoint says it is
   # none): the mount table tells, and such a mount goes only lazily.
-  for m in "$D/bound" "$D/a" "$D/b" "$D/c" "$D/neg" "$D/wb" "$D/keep" "$D/lost"; do
+  for m in "$D/bound" "$D/a" "$D/b" "$D/c" "$D/neg" "$D/t30" "$D/wb" "$D/keep" "$D/lost"; do
     grep -q " $m " /proc/self/mounts && { umount "$m" 2>/dev/null || umount -l "$m"; }
   done
-  for p in "$D/a.pid" "$D/b.pid" "$D/c.pid" "$D/neg.pid" "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
+  for p in "$D/a.pid" "$D/b.pid" "$D/c.pid" "$D/neg.pid" "$D/t30.pid" "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
     [ -s "$p" ] && kill "$(cat "$p")" 2>/dev/null
   done
   if [ -S "$D/glusterd.socket" ]; then
@@ -100,7 +103,7 @@ teardown() {
   done
   sleep 1
   for p in $(find "$D/run" -name '*.pid' 2>/dev/null) "$D/glusterd.pid" "$D/a.pid" "$D/b.pid" "$D/c.pid" "$D/neg.pid" \
-    "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
+    "$D/t30.pid" "$D/wb.pid" "$D/keep.pid" "$D/lost.pid"; do
     [ -s "$p" ] && kill -9 "$(cat "$p")" 2>/dev/null
   done
   for f in "${covered[@]}"; do umount "$f" 2>/dev/null; done
@@ -151,15 +154,15 @@ gl volume create "$VOL" "$HOST:$D/brick" force || skip "the volume could not be 
 gl volume set "$VOL" group db-workload || skip "the volume's group db-workload could not be set"
 gl volume start "$VOL" || skip "the volume could not be started"
 # The clients' own options, as mount -t glusterfs -o OPTION passes them on.
-declare -A OPTIONS=([a]="" [b]="" [c]="" [neg]="--negative-timeout=30" [wb]="--kernel-writeback-cache=yes"
-  [keep]="--fopen-keep-cache=yes" [lost]="")
-for c in a b c neg wb keep lost; do
+declare -A OPTIONS=([a]="" [b]="" [c]="" [neg]="--negative-timeout=30" [t30]="--entry-timeout=30 --attribute-timeout=30"
+  [wb]="--kernel-writeback-cache=yes" [keep]="--fopen-keep-cache=yes" [lost]="")
+for c in a b c neg t30 wb keep lost; do
   # shellcheck disable=SC2086 # an option or none
   glusterfs ${OPTIONS[$c]} --volfile-server="$HOST" --volfile-id="$VOL" -l "$LOGS/$c.log" -p "$D/$c.pid" "$D/$c" ||
     skip "client $c could not mount the volume"
 done
 is_mounted() { [ "$(stat -f -c %T "$1" 2>/dev/null)" = fuseblk ] && [ -d "$1/." ]; }
-for c in a b c neg wb keep lost; do
+for c in a b c neg t30 wb keep lost; do
   wait_for is_mounted "$D/$c" || skip "the volume did not appear at its mount points"
 done
 
@@ -170,7 +173,7 @@ echo "shared-folder test: volume $VOL on $HOST, clients at $D/a and $D/b, a fold
 export VARNEL_SHARED_CLIENT_A="$D/a" VARNEL_SHARED_CLIENT_B="$D/b" VARNEL_SHARED_BOUND="$D/bound"
 export VARNEL_SHARED_WRITEBACK="$D/wb" VARNEL_SHARED_KEEP_CACHE="$D/keep"
 export VARNEL_SHARED_LOST="$D/lost" VARNEL_SHARED_LOST_PID="$D/lost.pid"
-export VARNEL_SHARED_CLIENT_C="$D/c" VARNEL_SHARED_NEGATIVE="$D/neg"
+export VARNEL_SHARED_CLIENT_C="$D/c" VARNEL_SHARED_NEGATIVE="$D/neg" VARNEL_SHARED_TIMEOUT_30="$D/t30"
 if [ ${#RUN[@]} -gt 0 ]; then
   "${RUN[@]//CLIENT_A/$D/a}"
   exit $?

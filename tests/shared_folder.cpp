@@ -19,6 +19,13 @@
 // - A desktop whose client of the volume dies (VARNEL_SHARED_LOST, killed) in the middle of a
 //   piece of work on a request says in one box that the DataBase folder cannot be reached and
 //   that nothing was saved, and goes on; a desktop on another client finds the request as it was.
+// - A desktop running on one client while a later start on another makes a table the catalogue
+//   did not list uses that table at once, told nothing, through a client as the README has it,
+//   one that keeps "not there" (VARNEL_SHARED_NEGATIVE) and one that keeps names and lengths for
+//   30 seconds (VARNEL_SHARED_TIMEOUT_30).
+// - A repair through one client puts a new index in place while a desktop on another waits for
+//   the table's data file, through a client as the README has it and one that keeps names for
+//   30 seconds: the waiting desktop writes into the new index.
 // - The start-up check: the volume as the script sets it up can be shared, also through a
 //   client that keeps file pages across opens (VARNEL_SHARED_KEEP_CACHE), but not through a
 //   client mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK): a desktop
@@ -156,6 +163,10 @@ class SharedFolder : public ::testing::Test {
   static std::vector<ChildEnd> run(const std::vector<std::function<int()>>& bodies) {
     return testsupport::run_in_children(bodies);
   }
+
+  // A desktop on client b waits for a table's data file while one on client a repairs the table,
+  // putting a new index in place (the test below).
+  void repair_while_another_waits();
 
   // Makes the test table through client a: 24-byte records, key 1 CODE, key 2 GROUP and
   // CODE, key 3 NAME (many records share a key-3 value), stored scrambled.
@@ -517,7 +528,7 @@ TEST_F(SharedFolder, AWriterKilledInABatchLeavesItWholeOrAbsentAndTheOtherGoesOn
 // client a repairs the table a killed writer left, putting a new index in place: client b may
 // still show the old index under the name for a moment, and the waiting desktop must not write
 // into it.
-TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWrites) {
+void SharedFolder::repair_while_another_waits() {
   ASSERT_NO_FATAL_FAILURE(make_table());
   std::vector<std::string> first;
   for (int i = 0; i < 60; ++i) first.push_back(rec(10000 + i, i % 4, i % 20, "first"));
@@ -559,6 +570,18 @@ TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWri
   for (const std::string& r : first) want[code_of(r)] = r;
   want[code_of(mine[0])] = mine[0];
   expect_table(*this, want);
+}
+
+TEST_F(SharedFolder, AnIndexARepairPutInPlaceThroughOneClientIsTheOneTheOtherWrites) { repair_while_another_waits(); }
+
+// The same where the waiting desktop's client keeps names for 30 seconds (entry-timeout): the
+// old index's name gives the old file, which the server no longer knows, until the open looks
+// the name up as the server has it (it ended the program, error 75 at QDB_OPEN).
+TEST_F(SharedFolder, AnIndexARepairPutInPlaceIsTheOneAClientThatKeepsNamesWrites) {
+  const std::optional<std::string> t30 = testsupport::variable("VARNEL_SHARED_TIMEOUT_30");
+  ASSERT_TRUE(t30 && !t30->empty()) << "the script names the client that keeps names and lengths";
+  on.b = *t30;
+  repair_while_another_waits();
 }
 
 // --- pieces of work on one request
@@ -802,6 +825,142 @@ TEST_F(SharedFolder, ThreeFirstStartsAtOnceMakeOneWholeDatabaseAndAllThreeWork) 
     for (int k = 0; k < 3; ++k) expect_worked(ends[k], sync, who[k]);
     expect_one_whole_database_in(on.a + work, {"01", "02", "03"});
     if (HasFailure()) break;
+  }
+}
+
+// --- a table made while a desktop runs
+
+// A desktop that runs on one client while a later start on another client makes a table its
+// catalogue did not list (the employee master: its entry zeroed and its files removed, as a
+// failing disk or a careless tool leaves them) uses the new table at once, told nothing, whatever
+// its client kept of the catalogue's blocks and of the table's names: a client as the README has
+// it, one that keeps "not there" for 30 seconds, and one that keeps names and lengths for 30
+// seconds. The running desktop read every table before (its client holds the catalogue's pages,
+// and names of the old files).
+TEST_F(SharedFolder, ARunningDesktopUsesATableALaterStartMadeOnAnotherClient) {
+  const std::string neg = mount_of("VARNEL_SHARED_NEGATIVE"), t30 = mount_of("VARNEL_SHARED_TIMEOUT_30");
+  ASSERT_FALSE(neg.empty() || t30.empty()) << "the script names the clients that keep \"not there\", names and lengths";
+  using namespace first_start_fixture;
+  struct Case {
+    const char* client;
+    std::string mount;
+  };
+  const Case cases[] = {{"as the README has it", on.a}, {"negative-timeout=30", neg},
+                        {"entry-timeout=30 attribute-timeout=30", t30}};
+  // What went wrong in a desktop, by its exit code.
+  enum Code { WORKED = 0, NOT_ENDED = 2, BOXES = 3, NOT_READ = 4, NOT_STORED = 5, NOT_FOUND = 6, NOT_MADE = 7, NOT_READ_BEFORE = 8 };
+  int office = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client);
+    const std::string work = make_office(name, on.a, "office" + std::to_string(++office));
+    const Sync sync{testsupport::new_folder("sync")};
+    // The boxes a desktop showed go to <who>.boxes, for the message of a failure.
+    const auto boxes_to = [&](const plat::ScriptedEnv& env, const std::string& who) {
+      std::string boxes;
+      for (const plat::BoxShown& b : env.boxes) boxes += plat::to_utf8(b.caption) + ": " + plat::to_utf8(b.text) + "\n";
+      (void)plat::write_whole_file(sync.folder + "/" + who + ".boxes", boxes);
+    };
+    const auto ends = run({
+        // The running desktop: the first start, every table read; once the later start has
+        // ended, every table read again and an employee stored and read back.
+        [&] {
+          testsupport::make_folders(sync.folder + "/running-tmp");
+          testsupport::set_variable("TEMP", sync.folder + "/running-tmp");
+          Program run;
+          run.continue_in(c.mount + work);
+          run.without_login();
+          run.env.set_real_time_sleeps(true);
+          run.env.set_idle_limit(INT64_C(1) << 40);
+          Code code = WORKED;
+          const auto read_all = [&](Code failed) {
+            for (const app::TableDef* t : app::TABLES)
+              if (app::read_records(*t, 1, {}).outcome == app::ReadOutcome::Failed && code == WORKED) code = failed;
+          };
+          run.then([&] {
+               read_all(NOT_READ_BEFORE);
+               sync.say("running");
+               (void)sync.wait_any({"later.ended"});
+             })
+              .then([&] {
+                read_all(NOT_READ);
+                const std::string employee =
+                    scenario::employee("9001", "新", "人", "01", "shinjin", "pw").encode();
+                if (!app::write_records(app::SYAINMASTER, app::WriteOp::Insert, {employee})) {
+                  if (code == WORKED) code = NOT_STORED;
+                  return;
+                }
+                const app::ReadResult r = app::read_records(app::SYAINMASTER, 1, {});
+                if (r.records != std::vector<std::string>{employee} && code == WORKED) code = NOT_FOUND;
+              })
+              .end();
+          const int exit_code = run.start();
+          boxes_to(run.env, "running");
+          if (exit_code != 0 || run.exhausted) return static_cast<int>(NOT_ENDED);
+          if (!run.env.boxes.empty()) return static_cast<int>(BOXES);
+          return static_cast<int>(code);
+        },
+        // The later start, through client b: the employee master's entry zeroed and its files
+        // removed first; it makes the table again.
+        [&] {
+          if (!sync.wait_any({"running"})) return static_cast<int>(NOT_ENDED);
+          testsupport::make_folders(sync.folder + "/later-tmp");
+          testsupport::set_variable("TEMP", sync.folder + "/later-tmp");
+          Program later;
+          later.continue_in(on.b + work);
+          later.without_login();
+          later.env.set_real_time_sleeps(true);
+          later.env.set_idle_limit(INT64_C(1) << 40);
+          const std::string db = later.folder + "DataBase/";
+          scenario::zero_catalogue_entry(db, app::SYAINMASTER);
+          for (const char* ext : {".IDX", ".DAT"})
+            if (plat::delete_file(db + app::SYAINMASTER.base + ext) != 0) return static_cast<int>(NOT_MADE);
+          later.end();
+          const int exit_code = later.start();
+          boxes_to(later.env, "later");
+          sync.say("later.ended");
+          if (exit_code != 0 || later.exhausted) return static_cast<int>(NOT_ENDED);
+          if (!later.env.boxes.empty()) return static_cast<int>(BOXES);
+          return plat::file_exists(db + app::SYAINMASTER.base + ".IDX") ? static_cast<int>(WORKED)
+                                                                        : static_cast<int>(NOT_MADE);
+        },
+    });
+    expect_worked(ends[1], sync, "later");
+    expect_worked(ends[0], sync, "running");
+    expect_one_whole_database_in(on.a + work, {});
+  }
+}
+
+// A look at a name (plat::look_at_name, what a start decides by) tells a file's length as the
+// server has it, however long this machine's client keeps lengths: a file another client grew
+// right after this client looked at it, named itself or through a link, through a client as the
+// README has it and one that keeps lengths for 30 seconds. (Each case has a file of its own: a
+// look at one name makes the client ask the server for that file again.)
+TEST_F(SharedFolder, ALookAtANameTellsTheLengthTheServerHasNow) {
+  const std::string t30 = mount_of("VARNEL_SHARED_TIMEOUT_30");
+  ASSERT_FALSE(t30.empty()) << "the script names the client that keeps names and lengths";
+  struct Case {
+    std::string name, file;  // the name looked at, and the file it names
+    plat::Links links;
+  };
+  const Case cases[] = {{"refused.bin", "refused.bin", plat::Links::Refuse},
+                        {"followed.bin", "followed.bin", plat::Links::Follow},
+                        {"link.bin", "linked.bin", plat::Links::Follow}};
+  ASSERT_TRUE(testsupport::make_link("linked.bin", folder(1) + "/link.bin"));
+  for (const std::string& mount : {on.a, t30}) {
+    SCOPED_TRACE(mount);
+    for (const Case& c : cases) ASSERT_EQ(plat::write_whole_file(folder(1) + "/" + c.file, "12345"), 0);
+    for (const Case& c : cases) {
+      plat::NameLook seen;
+      ASSERT_EQ(plat::look_at_name(mount + "/" + name + "/" + c.name, c.links, seen), 0) << c.name;
+      ASSERT_EQ(seen.length, 5) << c.name;
+    }
+    for (const Case& c : cases) ASSERT_EQ(plat::write_whole_file(folder(1) + "/" + c.file, std::string(100, 'x')), 0);
+    for (const Case& c : cases) {
+      plat::NameLook seen;
+      ASSERT_EQ(plat::look_at_name(mount + "/" + name + "/" + c.name, c.links, seen), 0) << c.name;
+      EXPECT_EQ(seen.kind, plat::NameLook::Kind::File) << c.name;
+      EXPECT_EQ(seen.length, 100) << c.name;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // Selection, insertion, update and deletion through the read and write protocols, on a
 // scrambled and a plain table.
+#include <cerrno>
 #include <functional>
 #include <set>
 
@@ -253,6 +254,39 @@ TEST_P(Apply, ABatchTellsWhetherItWroteToItsTable) {
     EXPECT_EQ(c.batch(), c.result);
     EXPECT_EQ(QDB_LAST_BATCH_WROTE(), c.wrote);
   }
+}
+
+// A new batch starts from an empty transaction file. The file holds what the last selection
+// left (three records) when a new batch is asked for; a cut of it that fails gives the caller no
+// file, and the box names the file and the error: handed out, the batch written into it would
+// carry the selection's records along, and the apply store them again.
+TEST_P(Apply, ANewBatchWhoseTransactionFileCannotBeCutIsRefused) {
+  const std::vector<std::string> stored = {rec("C1", "G1", "N1"), rec("C2", "G1", "N2"), rec("C3", "G1", "N3")};
+  ASSERT_EQ(insert("T", stored), -1);
+  ASSERT_EQ(select("T", 1, "CODE", "").size(), 3u);
+  const std::string tran = testing::table().transaction_file;
+  env.boxes.clear();
+  int cuts = 0;
+  plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+    if (call.kind != plat::SystemCall::Kind::Truncate || call.path.find("T.TRN") == std::string_view::npos)
+      return plat::SystemFault{};
+    return ++cuts == 1 ? plat::SystemFault{ENOSPC, false} : plat::SystemFault{};
+  });
+  const float fn = QDB_CREATE_TRAN("T");
+  plat::set_system_fault_seam(nullptr);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_EQ(fn, 0);
+  if (fn > 0) {  // as a caller would go on: one record written, the batch applied
+    EXPECT_EQ(plat::put_record(static_cast<int>(fn), 1, rec("C4", "G1", "N4")), 0);
+    plat::close_file(static_cast<int>(fn));
+    EXPECT_EQ(QDB_INSERT_RECORDS("T"), -1);
+  }
+  EXPECT_EQ(select("T", 1, "CODE", ""), stored);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text, plat::from_utf8("ディスクの空き容量が足りません\r") + tran);
+  // Asked again, the batch starts empty.
+  ASSERT_EQ(insert("T", {rec("C4", "G1", "N4")}), -1);
+  EXPECT_EQ(codes(select("T", 1, "CODE", "")), (std::vector<std::string>{"C1", "C2", "C3", "C4"}));
 }
 
 // A batch that writes flushes three times, whatever its size, four when it split a node: the

@@ -8,6 +8,12 @@
 // same free block. An in-use flag is written only by the process that holds the table's data
 // file without sharing (its writer, or the repair of an ended writer's batch), so its byte
 // needs no lock of its own.
+//
+// In a file server's folder each desktop's client keeps copies of the catalogue's blocks and of
+// the names of the tables' files, which other desktops' changes do not reach: a look-up of a
+// table (QDB_OPEN_RECORD) reads the blocks as the server has them, and the names of the table's
+// files as the server has them whenever its entry is new to this desktop. The in-use flag is
+// read afresh wherever it decides something (table.cpp).
 #include <algorithm>
 
 #include "platform/files.h"
@@ -72,6 +78,32 @@ bool open_catalogue(int fn, const std::string& path, bool create, const char* pl
   }
   check_path(err, path, place);
   return true;
+}
+
+// The names of the current table's files, on a file server, as the server has them: this
+// client may keep names of files another desktop has removed since and made anew (a later start
+// making a table the catalogue no longer listed), and an open by such a name reaches the old
+// file, which the server no longer knows, or none, for as long as the client keeps the name.
+// Looked at (plat::look_at_name), the names the table's open takes next are the server's. Each
+// table's names are looked at once for its entry: at its first look-up since the catalogue was
+// opened, and again when it is found in another block or with another data path (its entry made
+// anew), or after it was not found. Raises the error of a look that fails, with the file.
+void look_at_table_names(const std::string& table_name) {
+  QdbState& S = qdb_state();
+  const std::string data_path = trimmed(S.ENTRY_BUFFER.data_path);
+  if (!on_server(data_path)) return;
+  auto& looked = S.names_looked;
+  const auto it = std::find_if(looked.begin(), looked.end(), [&](const auto& l) { return l.table == table_name; });
+  if (it != looked.end() && it->block == S.CATALOGUE_BLOCK && it->data_path == data_path) return;
+  for (const char* ext : {".IDX", ".DAT"}) {
+    const std::string file = data_path + ext;
+    plat::NameLook seen;
+    check_path(plat::look_at_name(file, plat::Links::Refuse, seen), file, "QDB");
+  }
+  if (it != looked.end())
+    *it = {table_name, S.CATALOGUE_BLOCK, data_path};
+  else
+    looked.push_back({table_name, S.CATALOGUE_BLOCK, data_path});
 }
 
 }  // namespace
@@ -151,6 +183,7 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
     plat::close_file(S.CATALOGUE_FILENO);
     S.CATALOGUE_FILENO = 0;
   }
+  S.names_looked.clear();
   int fn = plat::free_file();
   // Missing: nothing to open (the open tells it, not a look that may fail for another reason).
   // A folder, a pipe or a link in its place is named in a box.
@@ -219,11 +252,18 @@ int16_t QDB_PLACE_DATABASE(const std::string& path) {
   return -1;
 }
 
-// Makes the named table current; -1 found, 0 not found or no catalogue open.
+// Makes the named table current; -1 found, 0 not found or no catalogue open. Raises the error
+// of a read of the catalogue, or a look at the table's files, that fails.
 float QDB_OPEN_RECORD(const std::string& table_name) {
   QdbState& S = qdb_state();
   const std::string name = pad(table_name, ENTRY_TABLE_NAME.width);
   if (S.CATALOGUE_FILENO == 0) return 0;
+  // On a file server, what this client kept of the catalogue may be of before another desktop
+  // listed a table (a later start making one while this desktop runs) or a tool took an entry
+  // out: the blocks are read as the server has them. Kept, a table listed since stayed unknown
+  // to the desktop until its restart, and an entry taken out still gave its table, whose open
+  // then found the entry gone and told the table's index as another table's.
+  if (S.CATALOGUE_ON_SERVER) check_path(plat::refresh_file(S.CATALOGUE_FILENO), S.CATALOGUE_PATH, "QDB");
   // Blocks are read eight (a page) at a time; only the block that matches (or, when none does, the
   // last one, which a block-by-block search leaves in ENTRY_BUFFER) is decoded. The file ends
   // where a read comes back short (no system call to ask for its length first).
@@ -242,12 +282,14 @@ float QDB_OPEN_RECORD(const std::string& table_name) {
       if (block.substr(ENTRY_TABLE_NAME.at, ENTRY_TABLE_NAME.width) != name) continue;
       S.ENTRY_BUFFER = CatalogueEntry::decode(block);
       S.CATALOGUE_BLOCK = static_cast<int16_t>(first + static_cast<int64_t>(b));
+      look_at_table_names(name);
       return -1;
     }
     if (got > 0) last.assign(chunk, (got - 1) * CATALOGUE_BLOCK_LENGTH, CATALOGUE_BLOCK_LENGTH);
     if (got < n) break;
   }
   if (!last.empty()) S.ENTRY_BUFFER = CatalogueEntry::decode(last);
+  std::erase_if(S.names_looked, [&](const auto& l) { return l.table == name; });
   return 0;
 }
 

@@ -170,6 +170,39 @@ TEST_F(Catalogue, ACatalogueThatCannotBeReadIsToldAndNotOpened) {
   }
 }
 
+// The catalogue opened again (as a later start does under the start's hold) takes the place of
+// the one opened before, whatever the new open finds: the catalogue, none, or a file that is no
+// catalogue. No file stays open for the earlier one (a descriptor per start would pile up in a
+// program that runs for weeks).
+TEST_F(Catalogue, OpeningTheCatalogueAgainGivesUpTheOneOpenedBefore) {
+  ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
+  const std::string not_one = ".\\DataBase\\SHORT.QDB";
+  ASSERT_EQ(plat::write_whole_file(not_one, std::string(512, '\1')), 0);
+  const auto files_open = [] {
+    int open = 0;
+    for (int fn = 1; fn <= plat::MAX_FILE_NUMBER; ++fn) open += plat::is_open(fn) ? 1 : 0;
+    return open;
+  };
+  const int before = files_open();
+  const struct {
+    const char* name;
+    std::string path;
+    int16_t result;
+  } cases[] = {
+      {"the catalogue", CATALOGUE, -1},
+      {"the catalogue again", CATALOGUE, -1},
+      {"no catalogue", ".\\DataBase\\NONE.QDB", 0},
+      {"the catalogue once more", CATALOGUE, -1},
+      {"a file that is no catalogue", not_one, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QDB_OPEN_DATABASE(c.path, PASSWORD), c.result);
+    EXPECT_EQ(files_open(), before + (c.result == -1 ? 1 : 0));
+    EXPECT_EQ(testing::files().CATALOGUE_FILENO != 0, c.result == -1);
+  }
+}
+
 TEST_F(Catalogue, RegistrationAndLookup) {
   ASSERT_EQ(QDB_CREATE_DATABASE(CATALOGUE, PASSWORD), -1);
   ASSERT_EQ(QDB_INSERT_DATABASE(CATALOGUE, "A", ".\\DataBase\\A1"), -1);

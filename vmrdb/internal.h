@@ -149,6 +149,15 @@ struct QdbState {
   bool TABLE_ON_SERVER = false;
   bool CATALOGUE_ON_SERVER = false;
   std::vector<std::pair<std::string, bool>> server_folders;
+  // Tables on a file server whose files' names were looked at as the server has them, since the
+  // catalogue was opened: by table name (padded), the block and data path of its entry then
+  // (catalogue.cpp, QDB_OPEN_RECORD).
+  struct NamesLooked {
+    std::string table;
+    int16_t block = 0;
+    std::string data_path;
+  };
+  std::vector<NamesLooked> names_looked;
   // Bytes of the open table's data file: its length once the table was held, and as this
   // open's writes made it since (no other writer holds the table meanwhile).
   int64_t data_length = 0;

@@ -43,6 +43,7 @@ class ServerBase : public QdbTest {
     make_table(TABLE, RECLEN, true, {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 2, 7}}}, true);
   }
   void TearDown() override {
+    plat::testing::keep_client_pages(false);
     plat::testing::client_folders(std::nullopt);
     QdbTest::TearDown();
   }
@@ -161,6 +162,47 @@ TEST_F(FileServer, AnIndexCutUnderAHeldTableEndsTheBatchWithItsError) {
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text, plat::from_utf8("インデックスファイルが途中で切れています") + "\r" + idx + "\r" +
                                    plat::from_utf8("DataBaseフォルダをバックアップから戻してください"));
+}
+
+// The client of a file server keeps the pages of the catalogue it holds open, as GlusterFS's
+// does (plat::testing::keep_client_pages), while another desktop changes the catalogue: a look-up
+// of a table reads the catalogue as the server has it. A table listed after this desktop read
+// the catalogue is found (kept, it stayed unknown until a restart); a table whose entry was
+// taken out and listed again in another block is opened through its new entry (kept, the old
+// entry gave the table and its open told its index as another table's).
+TEST_F(FileServer, ALookUpReadsTheCatalogueAsTheServerHasItNotAsTheClientKeptIt) {
+  ASSERT_NO_FATAL_FAILURE(make_table("G", RECLEN, true, {{{"CODE", 1, 6, 1}}}, true));
+  ASSERT_NO_FATAL_FAILURE(insert_all({rec(1, "HH"), rec(2, "HH")}));
+  const std::vector<std::string> of_g = {rec(7, "GG"), rec(8, "GG")};
+  ASSERT_EQ(insert("G", of_g), -1);
+  const std::string listed = bytes_of(CATALOGUE);  // H in block 2, G in block 3
+  ASSERT_EQ(listed.compare(2 * 512, 1, "G"), 0);
+  const auto block = [](int n) { return static_cast<size_t>(n - 1) * 512; };
+  const std::string free_entry = CatalogueEntry().encode(), g_entry = listed.substr(block(3), 512);
+  struct Case {
+    const char* name;
+    std::string read_first, then;  // the catalogue as this desktop reads it first, as the other leaves it
+  };
+  std::string unlisted = listed, moved = listed;
+  unlisted.replace(block(3), 512, free_entry);
+  moved.replace(block(3), 512, std::string(512, '\0'));
+  moved.replace(block(4), 512, g_entry);
+  const Case cases[] = {{"a table listed since", unlisted, listed},
+                        {"an entry taken out and listed again in another block", listed, moved}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::reset();
+    ASSERT_EQ(plat::write_whole_file(CATALOGUE, c.read_first), 0);
+    plat::testing::keep_client_pages(true);
+    open_database();
+    env.boxes.clear();
+    ASSERT_EQ(select(TABLE, 1, "CODE", "").size(), 2u);
+    ASSERT_EQ(plat::write_whole_file(CATALOGUE, c.then), 0);
+    EXPECT_EQ(select("G", 1, "CODE", ""), of_g);
+    EXPECT_EQ(select(TABLE, 1, "CODE", "").size(), 2u);
+    for (const plat::BoxShown& b : env.boxes) ADD_FAILURE() << plat::to_utf8(b.text);
+    plat::testing::keep_client_pages(false);
+  }
 }
 
 // Another process writes the table between two opens of this one: splits in the deep tree of

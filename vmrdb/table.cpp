@@ -298,7 +298,10 @@ std::optional<int16_t> take_index_anew(Opening& o) {
   // A file server's client may show the old index under the name for a moment after
   // another desktop's repair put the new one in place (and same_file then agrees), but the
   // server tells that the old one has lost its name: it is opened again until the name gives
-  // a file that has it, three seconds at most (a client looks the name up again after one).
+  // a file that has it, three seconds at most, each time after a look at the name as the server
+  // has it (plat::look_at_name): a client that keeps names (GlusterFS's entry-timeout) would
+  // give the old file for as long as it keeps the name, and the open could not even lock it
+  // (the server no longer knows it), which ended the program.
   //
   // On a local disk the name is looked up in the machine's one copy of the folder: a name
   // that gives this file proves it has not lost its name.
@@ -315,6 +318,10 @@ std::optional<int16_t> take_index_anew(Opening& o) {
     if (look > 0) plat::env().sleep10(1);
     plat::close_file(S.INDEX_FILENO);
     S.INDEX_FILENO = 0;
+    if (S.TABLE_ON_SERVER) {
+      plat::NameLook seen;
+      check_path(plat::look_at_name(o.idx, plat::Links::Refuse, seen), o.idx, "QDB_OPEN");
+    }
     int fn = 0;
     const int err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
     if (err == plat::ERR_FILE_NOT_FOUND) {
