@@ -137,6 +137,14 @@ struct FrameTexts {
   std::string UNREAD_SAVE_STOPPED;     // a save stops, nothing written
   std::string UNREAD_NAME_UNKNOWN;     // a name looked up from its code
   std::string UNREAD_LIST_EMPTY;       // a picker's list
+  // Start-up where the DataBase folder could not be looked at, or made: the words, its path, then
+  // ERROR_NUMBER and DB_CANNOT_GO_ON.
+  std::string DB_FOLDER_NOT_LOOKED;
+  std::string DB_FOLDER_NOT_MADE;
+  std::string DB_FILE;               // "ファイル: ", the file of a step of the making that failed
+  // Start-up in a folder whose disk is full: the words, the folder, what to do.
+  std::string START_DISK_FULL;
+  std::string START_DISK_FULL_HELP;
 };
 
 const FrameTexts& texts();
