@@ -649,9 +649,11 @@ Made copy_catalogue(bool seen) {
 
 // Makes, under the start's hold, what the look found to make, and nothing else: every file it
 // makes new it makes only where no name is there (a NewOnly making), and it removes only what the
-// look saw, once it knows that no other desktop's database stands in the folder. A name it finds
-// taken is handed back at once (the look missed a file another desktop made): nothing of that
-// desktop's was removed or written over, and the caller looks again.
+// look saw: a catalogue of a making as a name alone (a file that is a catalogue in place under a
+// second name keeps that name), a table's files only once it knows that no other desktop's
+// database stands in the folder. A name it finds taken is handed back at once (the look missed a
+// file another desktop made): nothing of that desktop's was removed or written over, and the
+// caller looks again.
 //
 // A first start makes its catalogue under NEW_CATALOGUE_PATH, registers and makes the seven
 // tables there and puts it in place (QDB_PLACE_DATABASE), where no catalogue is, as the last step.
