@@ -19,6 +19,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -61,6 +62,13 @@ bool read_look_or_write(const plat::SystemCall& call) {
   using Kind = plat::SystemCall::Kind;
   return call.kind == Kind::Read || call.kind == Kind::Look || call.kind == Kind::Write ||
          call.kind == Kind::Flush || call.kind == Kind::Truncate;
+}
+
+// Do the two paths (system form) name one file or folder of the DataBase folder? The start names
+// them relative to the working folder, and its checks by their whole paths.
+bool same_file(std::string_view a, std::string_view b) {
+  const auto tail = [](std::string_view p) { return p.substr(p.rfind("DataBase")); };
+  return tail(a) == tail(b);
 }
 
 // The DataBase folder of a later start, made once: a whole database whose employee master the
@@ -112,7 +120,7 @@ Ran run_start(const Walk& w, int at, std::string& folder) {
     plat::set_system_fault_seam([&](const plat::SystemCall& call) {
       if (!read_look_or_write(call) || !lost_fixture::in_database(call.path)) return plat::SystemFault{};
       if (out.met) {
-        const bool again = w.fault == Fault::ForGood && call.kind == *stuck_kind && call.path == out.path;
+        const bool again = w.fault == Fault::ForGood && call.kind == *stuck_kind && same_file(call.path, out.path);
         return again ? plat::SystemFault{EIO, false} : plat::SystemFault{};
       }
       if (++n != at) return plat::SystemFault{};
