@@ -14,7 +14,8 @@
 // A first start makes its catalogue under NEW_CATALOGUE_PATH and puts it in place only once the
 // seven tables are made (QDB_PLACE_DATABASE): a catalogue in place always lists tables that were
 // made, and a first start killed half-way leaves no catalogue in place but that one, beside
-// tables that hold no record, which the next start makes anew. (A table made and never written
+// tables that hold no record, which the next start makes anew (its catalogue, listing no table
+// yet, put in place first: see the making below). (A table made and never written
 // is an index file with its header and key definitions and an empty data file: never an index
 // that holds nothing.) A later start that makes tables the catalogue in place does not list
 // makes them the same way, under a copy of that catalogue as NEW_CATALOGUE_PATH, and lists them
@@ -22,13 +23,31 @@
 // for made before it is whole, and a start killed half-way leaves the copy beside the catalogue,
 // so that the next start makes anew the tables not listed whose data files hold no record.
 //
-// Every look at a name or a length of the folder asks the disk or file server as it is now
-// (plat::look_at_name): a client of a file server answers "not there" from what it kept of an
-// earlier look for as long as it is mounted to (a negative-lookup timeout), and a length from
-// its attribute cache, while another desktop may have made or written the file since; a look
-// taken from such a cache would make the database again over another desktop's, or stop a new
-// office with a damage box. A look that fails is told as such (the lost folder, or the file and
-// the error), never taken for a missing or empty file.
+// Every look at a name or a length of the folder asks the disk or file server as it is now, as
+// far as this machine's client of it lets it (plat::look_at_name): a client of a file server
+// answers "not there" from what it kept of an earlier look for as long as it is mounted to (a
+// negative-lookup timeout), and a length from its attribute cache, while another desktop may have
+// made or written the file since; a look taken from such a cache would make the database again
+// over another desktop's, or stop a new office with a damage box. A look that fails is told as
+// such (the lost folder, or the file or folder and the error), never taken for a missing or
+// empty file.
+//
+// The making. The look cannot be made to ask past every client's kept "not there" (an NFS client
+// keeps trusting it for a name to be made, leaving the making to the server's refusal), so the
+// making is safe whatever the look missed: every file it makes new (a catalogue, a copy of one, a
+// table's two files) it makes only where no name is there (vmrdb::Making::NewOnly, an exclusive
+// creation), the catalogue is put in place only where none is (plat::place_file), and it removes
+// only files its look under the hold saw (a catalogue of a making as a name alone, never emptied
+// in place: it may be a catalogue's second name, plat::place_file). A first start that saw
+// tables of a making to remove puts its catalogue in place first, so that a catalogue its look
+// missed is met before anything is removed. A name found taken (make_database hands it back)
+// says that the look missed a file another desktop made: the start looks again, the server
+// having answered for that name, and opens or finishes what is there. A stale "not there" so
+// costs a look, never another desktop's database. The same name taken twice is no missed file
+// but something the look does not take for one (a folder, a link that names nothing), told with
+// the name and error 58; a look again that would stop the start over missing files may be
+// seeing what the client still hides, and says that another desktop made the database, to be
+// started again, not that files were lost.
 //
 // The start's hold. Desktops that start at the same moment on one DataBase folder (an office's
 // first morning on a shared folder) must not make the database together: each would write its
@@ -54,7 +73,9 @@
 //      nobody has made anything yet, and the look stands. So a start that stops writes nothing.
 //      (A catalogue in place that cannot be opened is told at once: no start's making leaves
 //      one.)
-//   4. The hold is waited for by the platform's clock, looked at every 10 ms, for START_WAIT_TICKS
+//   4. A name the making found taken makes the start look again under the hold (above), as
+//      often as names are found taken for the first time.
+//   5. The hold is waited for by the platform's clock, looked at every 10 ms, for START_WAIT_TICKS
 //      (30 seconds: a first start on a file server takes longer than the database's five seconds
 //      for a held table). Held longer, the start ends with a box that says another desktop is
 //      making the database and to start again. A start lets the hold go before it tells what it
@@ -201,10 +222,14 @@ std::string login_setting(const char* key, const char* fallback) {
   plat::end_program(1);
 }
 
-
-// Ends the start-up over tables it cannot run on: the lines that name them, then what to do.
+// Ends the start-up over tables it cannot run on: the lines that name them, then what to do. No
+// lines: the database's own box has told what stopped the start (a catalogue it could not read,
+// with the file and the error), and nothing is added to it. A folder lost meanwhile, as the
+// database kept it from its boxes, is told instead.
 [[noreturn]] void stop_on_tables(const std::vector<std::string>& lines, const std::string& help) {
+  if (vmrdb::QDB_FOLDER_LOST() != vmrdb::FolderLost::No) stop_on_lost_folder();
   stop_if_folder_lost();
+  if (lines.empty()) plat::end_program(1);
   const FrameTexts& x = texts();
   std::string text;
   for (const std::string& l : lines) text += l + "\r";
@@ -219,14 +244,17 @@ std::vector<std::string> not_ready(const std::string& table, const char* step) {
 }
 
 // Ends the start-up: the database is not what the program can run on (a step of its making
-// failed, with the file error `error` where one is known).
-[[noreturn]] void stop(const std::string& table, const char* step, int error = 0) {
+// failed, with the file that failed and its error where they are known; a file server that
+// cannot be reached is the lost folder's box).
+[[noreturn]] void stop(const std::string& table, const char* step, int error = 0, const std::string& file = {}) {
+  if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
   std::vector<std::string> lines = not_ready(table, step);
+  if (!file.empty()) lines.push_back(texts().DB_FILE + file);
   if (error != 0) lines.push_back(texts().ERROR_NUMBER + std::to_string(error));
   stop_on_tables(lines, texts().DB_CANNOT_GO_ON);
 }
-void stop_on_error(const std::string& table, const char* step, int error) {
-  if (error != 0) stop(table, step, error);
+void stop_on_error(const std::string& table, const char* step, int error, const std::string& file = {}) {
+  if (error != 0) stop(table, step, error, file);
 }
 
 // Ends the start-up over a file of the DataBase folder that could not be looked at or read:
@@ -235,6 +263,25 @@ void stop_on_error(const std::string& table, const char* step, int error) {
   if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
   const FrameTexts& x = texts();
   stop_on_tables({x.DB_FILE_NOT_LOOKED + path, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
+}
+
+// The DataBase folder as the start's boxes name it: where the user finds it.
+std::string database_folder_named() { return plat::working_folder() + "DataBase"; }
+
+// What is under the DataBase folder's name `path` (relative or absolute), looked at as look_at
+// looks at a file. A look that fails ends the start naming the folder and the error (the lost
+// folder's box where its file server cannot be reached; look_failed_at_database_folder): a folder
+// that cannot be looked at is not one that is not there, to be made again and again.
+[[noreturn]] void look_failed_at_database_folder(int error) {
+  if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
+  const FrameTexts& x = texts();
+  stop_on_tables({x.DB_FOLDER_NOT_LOOKED + database_folder_named(), x.ERROR_NUMBER + std::to_string(error)},
+                 x.DB_CANNOT_GO_ON);
+}
+plat::NameLook look_at_database_folder(const std::string& path) {
+  plat::NameLook seen;
+  if (const int error = plat::look_at_name(path, plat::Links::Follow, seen)) look_failed_at_database_folder(error);
+  return seen;
 }
 
 // What the start finds under a name of the DataBase folder, as the disk or file server holds it
@@ -261,21 +308,42 @@ Held held_in(const std::string& path) {
   return seen.length == 0 ? Held::Empty : Held::Bytes;
 }
 
-// Runs a step of the database's making, `table` and `step` naming it. A result other than the
-// library's -1, or a file that fails the step (a write, a read, a full disk: the library raises
-// its run-time error), ends the start in a box that names them and the error, never as an
-// unexpected error; a folder that cannot be reached goes on to the start's one box of it
-// (unless_folder_lost_at_start).
+// A name a step of the making was to make new and found there already (plat::ERR_FILE_EXISTS
+// from a NewOnly making of the library, or from the start's own exclusive making): the look had
+// missed a file another desktop made, as a client of a file server may miss it (files.h, above
+// plat::look_at_name). Nothing under that name was removed or written over.
+struct TakenName {
+  std::string table;
+  const char* step;
+  std::string file;
+};
+// What a making came to: nullopt, made; else the name it found taken, where it stopped.
+using Made = std::optional<TakenName>;
+
+// Runs a step of the database's making, `table` and `step` naming it, `file` the file it works on
+// (where the library does not name the one that failed). A result other than the library's -1,
+// or a file that fails the step (a write, a read, a look, a full disk: the library raises its
+// run-time error and notes the file), ends the start in one box that names them, the file and
+// the error, never as an unexpected error; where the library told the failure in a box of its
+// own (a catalogue that is not one), that box is the one. A folder that cannot be reached goes on
+// to the start's one box of it (unless_folder_lost_at_start). A name the step was to make new and
+// found taken is handed back.
 template <class F>
-void making(const std::string& table, const char* step, F&& call) {
+Made making(const std::string& table, const char* step, const std::string& file, F&& call) {
+  const int64_t told = vmrdb::QDB_BOXES_TOLD();
   int error = 0;
+  std::string failed = file;
   try {
-    if (call() == -1) return;
+    if (call() == -1) return std::nullopt;
   } catch (const plat::RuntimeError& e) {
     if (e.number == plat::ERR_DEVICE_UNAVAILABLE) throw;
     error = e.number;
+    if (const vmrdb::FailedFile f = vmrdb::QDB_LAST_FAILED_FILE(); f.error == error && !f.file.empty())
+      failed = f.file;
   }
-  stop(table, step, error);
+  if (error == plat::ERR_FILE_EXISTS) return TakenName{table, step, failed};
+  if (error == 0 && vmrdb::QDB_BOXES_TOLD() != told) stop_on_tables({}, {});
+  stop(table, step, error, error != 0 ? failed : std::string());
 }
 
 // Does the open catalogue list the table? A read of the catalogue that fails ends the start as
@@ -288,14 +356,18 @@ bool listed(const TableDef& t) {
   }
 }
 
-void create_table(const TableDef& t) {
+// Makes the table's index and data files new, with its keys, where no file is under their names.
+Made create_table(const TableDef& t) {
+  const std::string idx = data_path(t) + ".IDX";
   vmrdb::IndexHeader h;
   h.table_name = plat::pad_bytes(t.name, 256);
   h.path = plat::pad_bytes(data_path(t), 256);
   h.key_count = static_cast<int32_t>(t.keys.size());
   h.record_length = t.record_length;
   h.scramble_flag = 1;
-  making(t.name, "QDB_CREATE_HEAD", [&] { return vmrdb::QDB_CREATE_HEAD(t.name, h); });
+  if (Made m = making(t.name, "QDB_CREATE_HEAD", idx,
+                      [&] { return vmrdb::QDB_CREATE_HEAD(t.name, h, vmrdb::Making::NewOnly); }))
+    return m;
   for (size_t k = 0; k < t.keys.size(); ++k) {
     vmrdb::KeyDefinition kd;
     for (size_t s = 0; s < t.keys[k].size(); ++s) {
@@ -305,8 +377,19 @@ void create_table(const TableDef& t) {
       kd.lengths[s] = p.length;
       kd.record_positions[s] = p.record_position;
     }
-    making(t.name, "QDB_CREATE_KEY", [&] { return vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd); });
+    if (Made m = making(t.name, "QDB_CREATE_KEY", idx,
+                        [&] { return vmrdb::QDB_CREATE_KEY(static_cast<int16_t>(k + 1), kd); }))
+      return m;
   }
+  return std::nullopt;
+}
+
+// Removes a file of the table `table` (or the catalogue's) that the look saw, for the making to
+// put a new one in its place: only what the look saw is ever removed, and one gone already is no
+// matter. A removal that fails ends the start naming the file.
+void remove_seen(const std::string& table, const std::string& path) {
+  if (const int error = plat::delete_file(path); error != plat::ERR_FILE_NOT_FOUND)
+    stop_on_error(table, "delete_file", error, path);
 }
 
 // What a look found of one table.
@@ -374,8 +457,13 @@ Look look_at_folder(bool& catalogue_open) {
   // Opened before anything is registered, so that a wrong password writes nothing, and that what
   // the catalogue lists is known.
   if (!catalogue_open) {
-    if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, DATABASE_PASSWORD()) != -1)
+    const int64_t told = vmrdb::QDB_BOXES_TOLD();
+    if (vmrdb::QDB_OPEN_DATABASE(CATALOGUE_PATH, DATABASE_PASSWORD()) != -1) {
+      // The database's box has named the catalogue and what is wrong with it (a read that failed,
+      // with its error; a file that is no catalogue): that is the start's one box.
+      if (vmrdb::QDB_BOXES_TOLD() != told) return stopping(Look::Verdict::Refused, {}, {});
       return stopping(Look::Verdict::Refused, not_ready("PX40.QDB", "QDB_OPEN_DATABASE"), x.DB_CANNOT_GO_ON);
+    }
     catalogue_open = true;
   }
   // A table whose files are there but that the catalogue does not list (its entry zeroed or
@@ -443,30 +531,38 @@ struct StartHold {
 // ticks of 10 ms): make_database_folder, take_start_hold.
 constexpr int64_t MAKE_AGAIN_TICKS = 500;
 
-// Makes the DataBase folder where it is not there. Made first and looked at after: another
-// desktop's first start may make it at the same moment, between any look and the making. And
-// made again until a look finds it, for a while: a file server may answer each of several
-// desktops that make the folder at once that it is there already, and then have none (measured
-// on GlusterFS, three desktops at once: every one told EEXIST, the folder seen for a moment by
-// one of them and then gone).
+// Makes the DataBase folder where it is not there, looked at as the disk or file server holds it.
+// And made again until a look finds it, for a while: another desktop's first start may make it
+// between the look and the making, and a file server may answer each of several desktops that
+// make the folder at once that it is there already, and then have none (measured on GlusterFS,
+// three desktops at once: every one told EEXIST, the folder seen for a moment by one of them and
+// then gone). A look that fails, and a making that fails otherwise, end the start naming the
+// folder and the error.
 void make_database_folder() {
+  const FrameTexts& x = texts();
   const int64_t asked = plat::env().ticks();
   for (;;) {
-    if (plat::dir_exists(DATABASE_FOLDER)) return;
-    const int rc = plat::make_dir(DATABASE_FOLDER);
-    if (rc == 0 || plat::dir_exists(DATABASE_FOLDER)) return;
-    const bool again = rc == plat::ERR_FILE_ACCESS && plat::env().ticks() - asked < MAKE_AGAIN_TICKS;
+    const plat::NameLook seen = look_at_database_folder(DATABASE_FOLDER);
+    if (seen.kind == plat::NameLook::Kind::Folder) return;
+    const bool again = plat::env().ticks() - asked < MAKE_AGAIN_TICKS;
     // A file (or anything else) under the folder's name is not made into a folder: words, not
-    // the internal error of the failed making. A regular file is told at once; anything else
-    // once it stays, since such a making may show the folder under its name for a moment, gone
-    // at the next look.
-    if (plat::file_exists(DATABASE_FOLDER) || (!again && plat::name_taken(DATABASE_FOLDER))) {
-      const FrameTexts& x = texts();
-      plat::msgbox(x.DATABASE_NOT_FOLDER + plat::working_folder() + "DataBase\r" + x.DATABASE_NOT_FOLDER_HELP,
+    // the error of the failed making. A regular file is told at once; anything else once it
+    // stays, since such a making may show the folder under its name for a moment, gone at the
+    // next look.
+    if (seen.kind == plat::NameLook::Kind::File || (seen.kind == plat::NameLook::Kind::Other && !again)) {
+      plat::msgbox(x.DATABASE_NOT_FOLDER + database_folder_named() + "\r" + x.DATABASE_NOT_FOLDER_HELP,
                    plat::Buttons::Ok, plat::Icon::Stop, x.VARNEL);
       plat::end_program(1);
     }
-    if (!again) plat::raise_error(rc, "CREATEDATABASE");
+    if (seen.kind == plat::NameLook::Kind::Missing) {
+      const int rc = plat::make_dir(DATABASE_FOLDER);
+      if (rc == 0) return;
+      if (rc == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
+      // Refused as there already, or otherwise: looked at again while others may be making it.
+      if (rc != plat::ERR_FILE_ACCESS || !again)
+        stop_on_tables({x.DB_FOLDER_NOT_MADE + database_folder_named(), x.ERROR_NUMBER + std::to_string(rc)},
+                       x.DB_CANNOT_GO_ON);
+    }
     plat::env().sleep10(1);
   }
 }
@@ -521,71 +617,118 @@ void take_start_hold(StartHold& hold, bool make) {
 // Writes the catalogue in place, byte for byte, as the catalogue of a later start's making
 // (NEW_CATALOGUE_PATH), whole and on the disk with its name before any table is made under it:
 // its stored password goes into the tables made, which the catalogue in place must take as its
-// own. A step that fails ends the start after a box.
-void copy_catalogue() {
+// own. The copy is a file made new, never one written over: a copy the look saw (`seen`) is
+// removed first (a name only: a copy left beside the catalogue may be the catalogue's own file
+// under a second name, QDB_PLACE_DATABASE), and the name is made only where none is there, else
+// handed back. A step that fails ends the start after a box naming the file.
+Made copy_catalogue(bool seen) {
   const size_t size = static_cast<size_t>(vmrdb::CATALOGUE_BLOCK_LENGTH) * vmrdb::CATALOGUE_BLOCKS;
-  const auto failed = [](int error) { stop_on_error("PX40.QDB.NEW", "copy_catalogue", error); };
+  const auto failed = [](int error, const char* file) { stop_on_error("PX40.QDB", "copy_catalogue", error, file); };
   std::string bytes;
   {
     const int fn = plat::free_file();
-    failed(fn == 0 ? plat::ERR_TOO_MANY_FILES : plat::open_binary(fn, CATALOGUE_PATH, plat::Share::Shared, false,
-                                                                  plat::Links::Refuse));
+    failed(fn == 0 ? plat::ERR_TOO_MANY_FILES
+                   : plat::open_binary(fn, CATALOGUE_PATH, plat::Share::Shared, false, plat::Links::Refuse),
+           CATALOGUE_PATH);
     plat::FileGuard guard(fn);
-    if (plat::folder_cache(CATALOGUE_PATH) == plat::FolderCache::Client) failed(plat::refresh_file(fn));
-    failed(plat::get_bytes(fn, 0, size, bytes));
-    if (bytes.size() != size) failed(plat::ERR_INPUT_PAST_END);
+    if (plat::folder_cache(CATALOGUE_PATH) == plat::FolderCache::Client) failed(plat::refresh_file(fn), CATALOGUE_PATH);
+    failed(plat::get_bytes(fn, 0, size, bytes), CATALOGUE_PATH);
+    if (bytes.size() != size) failed(plat::ERR_INPUT_PAST_END, CATALOGUE_PATH);
   }
+  if (seen) remove_seen("PX40.QDB", NEW_CATALOGUE_PATH);
   const int fn = plat::free_file();
-  failed(fn == 0 ? plat::ERR_TOO_MANY_FILES
-                 : plat::open_binary(fn, NEW_CATALOGUE_PATH, plat::Share::Shared, true, plat::Links::Refuse));
+  const int made = fn == 0 ? plat::ERR_TOO_MANY_FILES : plat::create_new_file(fn, NEW_CATALOGUE_PATH);
+  if (made == plat::ERR_FILE_EXISTS) return TakenName{"PX40.QDB", "copy_catalogue", NEW_CATALOGUE_PATH};
+  failed(made, NEW_CATALOGUE_PATH);
   plat::FileGuard guard(fn);
-  failed(plat::truncate_file(fn, 0));
-  failed(plat::put_bytes(fn, 0, bytes));
-  failed(plat::flush_file(fn, true));
-  failed(plat::flush_folder_of(NEW_CATALOGUE_PATH));
+  failed(plat::put_bytes(fn, 0, bytes), NEW_CATALOGUE_PATH);
+  failed(plat::flush_file(fn, true), NEW_CATALOGUE_PATH);
+  failed(plat::flush_folder_of(NEW_CATALOGUE_PATH), NEW_CATALOGUE_PATH);
+  return std::nullopt;
 }
 
-// Makes, under the start's hold, what the look found to make. A first start makes its catalogue
-// under NEW_CATALOGUE_PATH, registers and makes the seven tables there and puts it in place. A
-// later start makes the tables the catalogue in place does not list in the same way: under a
-// copy of that catalogue as NEW_CATALOGUE_PATH, which stands while they are made and lists them;
-// only once they are made are they listed in the catalogue in place (which stays the file every
+// Makes, under the start's hold, what the look found to make, and nothing else: every file it
+// makes new it makes only where no name is there (a NewOnly making), and it removes only what the
+// look saw: a catalogue of a making as a name alone (a file that is a catalogue in place under a
+// second name keeps that name), a table's files only once it knows that no other desktop's
+// database stands in the folder. A name it finds taken is handed back at once (the look missed a
+// file another desktop made): nothing of that desktop's was removed or written over, and the
+// caller looks again.
+//
+// A first start makes its catalogue under NEW_CATALOGUE_PATH, registers and makes the seven
+// tables there and puts it in place (QDB_PLACE_DATABASE), where no catalogue is, as the last step.
+// Where the look saw files of the tables to make anew (what a first start killed half-way left),
+// the catalogue's name comes first: the new catalogue, listing no table, is put in place before
+// anything is removed, so that a catalogue the look missed (another desktop's database, whose
+// tables may be what it saw) is met as a name taken; then the tables are made as a later start
+// makes them. A later start makes the tables the catalogue in place does not list under a copy
+// of that catalogue as NEW_CATALOGUE_PATH, which stands while they are made and lists them; only
+// once they are made are they listed in the catalogue in place (which stays the file every
 // desktop has open), and the copy goes. So a catalogue in place lists only tables that were made,
 // and a start stopped anywhere leaves the copy beside it, which the next start's look takes for a
 // making to finish: the tables not listed whose data files hold no record are made anew.
-void make_database(const Look& look) {
+Made make_database(const Look& look) {
   const std::string password = DATABASE_PASSWORD();
-  std::vector<const TableDef*> fresh;
-  for (const Found& f : look.found)
-    if (f.fresh) fresh.push_back(f.table);
+  std::vector<const Found*> fresh;
+  bool files_seen = false;  // of a table to make anew
+  for (const Found& f : look.found) {
+    if (!f.fresh) continue;
+    fresh.push_back(&f);
+    files_seen = files_seen || f.idx != Held::Missing || f.dat != Held::Missing;
+  }
   const auto open = [&password](const char* catalogue, const char* named) {
-    making(named, "QDB_OPEN_DATABASE", [&] { return vmrdb::QDB_OPEN_DATABASE(catalogue, password); });
+    return making(named, "QDB_OPEN_DATABASE", catalogue,
+                  [&] { return vmrdb::QDB_OPEN_DATABASE(catalogue, password); });
   };
-  const auto register_in = [&fresh](const char* catalogue) {
-    for (const TableDef* t : fresh)
-      making(t->name, "QDB_INSERT_DATABASE",
-             [&] { return vmrdb::QDB_INSERT_DATABASE(catalogue, t->name, data_path(*t)); });
+  const auto register_in = [&fresh](const char* catalogue) -> Made {
+    for (const Found* f : fresh) {
+      const TableDef& t = *f->table;
+      if (Made m = making(t.name, "QDB_INSERT_DATABASE", catalogue,
+                          [&] { return vmrdb::QDB_INSERT_DATABASE(catalogue, t.name, data_path(t)); }))
+        return m;
+    }
+    return std::nullopt;
   };
+  const auto make_tables = [&fresh]() -> Made {
+    for (const Found* f : fresh) {
+      const std::string base = data_path(*f->table);
+      if (f->idx != Held::Missing) remove_seen(f->table->name, base + ".IDX");
+      if (f->dat != Held::Missing) remove_seen(f->table->name, base + ".DAT");
+      if (Made m = create_table(*f->table)) return m;
+    }
+    return std::nullopt;
+  };
+  const auto place = [] {
+    return making("PX40.QDB", "QDB_PLACE_DATABASE", CATALOGUE_PATH,
+                  [] { return vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH, vmrdb::Making::NewOnly); });
+  };
+  Made m;
+  bool new_beside = look.new_beside;
   if (!look.had_catalogue) {
-    making("PX40.QDB", "QDB_CREATE_DATABASE",
-           [&] { return vmrdb::QDB_CREATE_DATABASE(NEW_CATALOGUE_PATH, password); });
-    open(NEW_CATALOGUE_PATH, "PX40.QDB");
-    register_in(NEW_CATALOGUE_PATH);
-    for (const TableDef* t : fresh) create_table(*t);
-    making("PX40.QDB", "QDB_PLACE_DATABASE", [] { return vmrdb::QDB_PLACE_DATABASE(CATALOGUE_PATH); });
-    return;
+    if (new_beside) remove_seen("PX40.QDB", NEW_CATALOGUE_PATH);
+    if ((m = making("PX40.QDB", "QDB_CREATE_DATABASE", NEW_CATALOGUE_PATH, [&] {
+           return vmrdb::QDB_CREATE_DATABASE(NEW_CATALOGUE_PATH, password, vmrdb::Making::NewOnly);
+         })) ||
+        (m = open(NEW_CATALOGUE_PATH, "PX40.QDB")))
+      return m;
+    if (!files_seen) {
+      if ((m = register_in(NEW_CATALOGUE_PATH)) || (m = make_tables())) return m;
+      return place();
+    }
+    // The catalogue's name is this start's now: nothing beside it is another desktop's.
+    if ((m = place())) return m;
+    new_beside = false;
   }
   if (!fresh.empty()) {
-    copy_catalogue();
-    open(NEW_CATALOGUE_PATH, "PX40.QDB.NEW");
-    register_in(NEW_CATALOGUE_PATH);
-    for (const TableDef* t : fresh) create_table(*t);
-    register_in(CATALOGUE_PATH);
-    open(CATALOGUE_PATH, "PX40.QDB");
+    if ((m = copy_catalogue(new_beside)) || (m = open(NEW_CATALOGUE_PATH, "PX40.QDB.NEW")) ||
+        (m = register_in(NEW_CATALOGUE_PATH)) || (m = make_tables()) || (m = register_in(CATALOGUE_PATH)) ||
+        (m = open(CATALOGUE_PATH, "PX40.QDB")))
+      return m;
   }
   if (const int error = plat::delete_file(NEW_CATALOGUE_PATH); error != plat::ERR_FILE_NOT_FOUND)
-    stop_on_error("PX40.QDB.NEW", "delete_file", error);
-  stop_on_error("PX40.QDB.NEW", "flush_folder_of", plat::flush_folder_of(NEW_CATALOGUE_PATH));
+    stop_on_error("PX40.QDB.NEW", "delete_file", error, NEW_CATALOGUE_PATH);
+  stop_on_error("PX40.QDB.NEW", "flush_folder_of", plat::flush_folder_of(NEW_CATALOGUE_PATH), NEW_CATALOGUE_PATH);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -610,23 +753,28 @@ void check_working_folder() {
   const std::string folder = work + "DataBase";
   // Looked at first, as the disk or file server has them: a look that fails is told as such, not
   // as a folder or file that cannot be written.
-  if (look_at(folder, plat::Links::Follow).kind != plat::NameLook::Kind::Other || !plat::dir_exists(folder)) return;
-  if (!plat::may_write(folder)) stop_unwritable(t.DATABASE_FOLDER_NOT_WRITABLE, folder);
+  if (look_at_database_folder(folder).kind != plat::NameLook::Kind::Folder) return;
+  bool allowed = false;
+  if (const int error = plat::write_allowed(folder, allowed)) look_failed_at_database_folder(error);
+  if (!allowed) stop_unwritable(t.DATABASE_FOLDER_NOT_WRITABLE, folder);
   std::vector<std::string> files{folder + "/PX40.QDB", folder + "/PX40.QDB.NEW", folder + "/PX40.WRK"};
   for (const TableDef* table : TABLES) {
     files.push_back(folder + "/" + table->base + ".IDX");
     files.push_back(folder + "/" + table->base + ".DAT");
   }
   // Every file the program opens for writing; one still to be made is written by the folder.
-  for (const std::string& f : files)
-    if (look_at(f, plat::Links::Follow).kind == plat::NameLook::Kind::File && !plat::may_write(f))
-      stop_unwritable(t.DATABASE_FILE_NOT_WRITABLE, f);
+  for (const std::string& f : files) {
+    if (look_at(f, plat::Links::Follow).kind != plat::NameLook::Kind::File) continue;
+    if (const int error = plat::write_allowed(f, allowed)) stop_on_look(f, error);
+    if (!allowed) stop_unwritable(t.DATABASE_FILE_NOT_WRITABLE, f);
+  }
 }
 
 void check_shared_folder() {
   const FrameTexts& t = texts();
   const std::string work = plat::working_folder();
-  const std::string folder = plat::dir_exists(work + "DataBase") ? work + "DataBase" : work;
+  const bool made = look_at_database_folder(work + "DataBase").kind == plat::NameLook::Kind::Folder;
+  const std::string folder = made ? work + "DataBase" : work;
   const plat::ShareCheck check = plat::check_sharing(folder);
   std::string why;
   switch (check.fault) {
@@ -647,6 +795,14 @@ void check_shared_folder() {
       break;
     case plat::ShareFault::ClientUnread: why = t.SHARE_CLIENT_UNREAD + check.detail + t.SHARE_END; break;
     case plat::ShareFault::Lost: stop_on_lost_folder();
+    // A folder that takes no new file is no matter of locks: told as one that cannot be written,
+    // or whose disk is full.
+    case plat::ShareFault::ReadOnly:
+      stop_unwritable(made ? t.DATABASE_FOLDER_NOT_WRITABLE : t.FOLDER_NOT_WRITABLE, folder);
+    case plat::ShareFault::DiskFull:
+      plat::msgbox(t.START_DISK_FULL + folder + "\r" + t.START_DISK_FULL_HELP, plat::Buttons::Ok, plat::Icon::Stop,
+                   t.VARNEL);
+      plat::end_program(1);
   }
   plat::msgbox(t.FOLDER_NOT_SHARED + folder + "\r" + why + "\r" + t.SHARE_FIX, plat::Buttons::Ok, plat::Icon::Stop,
                t.VARNEL);
@@ -671,7 +827,23 @@ void CREATEDATABASE() {
     catalogue_open = false;
     if (hold.fn != 0) look = look_at_folder(catalogue_open);
   }
-  if (look.verdict == Look::Verdict::Make) make_database(look);
+  // A name the making found taken was made by another desktop beyond what this machine's client
+  // of the file server showed the look: the folder is looked at again (the server has answered
+  // for that name now) and what is there is opened or finished. The same name taken twice is no
+  // look that missed it, but a name held by something else than the file the look takes it for.
+  std::vector<std::string> taken;
+  while (look.verdict == Look::Verdict::Make) {
+    const Made m = make_database(look);
+    if (!m) break;
+    if (std::find(taken.begin(), taken.end(), m->file) != taken.end())
+      stop(m->table, m->step, plat::ERR_FILE_EXISTS, m->file);
+    taken.push_back(m->file);
+    catalogue_open = false;
+    look = look_at_folder(catalogue_open);
+    // What it would stop over may be what the client still hides of the other desktop's making:
+    // told as that making, to be started again once the client shows it.
+    if (look.verdict == Look::Verdict::Stop) look = stopping(Look::Verdict::Stop, {texts().START_BUSY}, texts().START_AGAIN);
+  }
   hold.let_go();
   if (look.verdict == Look::Verdict::Stop || look.verdict == Look::Verdict::Refused)
     stop_on_tables(look.lines, look.help);

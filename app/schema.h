@@ -77,9 +77,12 @@ void check_shared_folder();
 void check_settings_file();
 
 // Makes sure the folder, the catalogue and the seven tables exist, and opens the catalogue for
-// the rest of the run. Whatever it cannot do ends the program after a box that names the table
-// and the step (a folder that cannot be made: the internal-error box; a file in the folder's
-// place: words naming it). Before anything is touched it ends the program, naming the files,
+// the rest of the run. Whatever it cannot do ends the program after one box that names the table,
+// the step, the file that failed and the error (a folder that cannot be looked at or made: the
+// folder and the error; a file in the folder's place: words naming it; a catalogue the database's
+// box named: that box alone). What it makes new it makes only where no name is there, and it
+// removes only what its look saw: a name found taken sends it to look again (the top of
+// schema.cpp). Before anything is touched it ends the program, naming the files,
 // over a table whose index file is gone or holds nothing while its data file holds records, and
 // over tables without their catalogue; once the catalogue is open, over tables it does not list
 // whose files are there, and over tables it lists whose two files are gone or hold nothing, or

@@ -128,6 +128,11 @@ FrameTexts make_texts() {
   x.UNREAD_NAME_UNKNOWN = t("コードに当たる名前を表示できません。名前を読み込めるまで登録はできません。");
   x.UNREAD_LIST_EMPTY = t("一覧には何も表示されません。");
   x.WORK_FILE_FAILED = t("処理記録ファイルを読み書きできなかったため、処理できませんでした。何も保存していません。");
+  x.DB_FOLDER_NOT_LOOKED = t("データベースのフォルダを調べられませんでした: ");
+  x.DB_FOLDER_NOT_MADE = t("データベースのフォルダを作れませんでした: ");
+  x.DB_FILE = t("ファイル: ");
+  x.START_DISK_FULL = t("ディスクの空き容量が足りません: ");
+  x.START_DISK_FULL_HELP = t("ディスクに空きを作ってから、もう一度起動してください。");
   return x;
 }
 

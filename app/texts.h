@@ -141,6 +141,14 @@ struct FrameTexts {
   // write (app/work.h, HoldOutcome::WorkFileFailed): this line, the file, ERROR_NUMBER and its
   // error, NUMBER_TRY_AGAIN.
   std::string WORK_FILE_FAILED;
+  // Start-up where the DataBase folder could not be looked at, or made: the words, its path, then
+  // ERROR_NUMBER and DB_CANNOT_GO_ON.
+  std::string DB_FOLDER_NOT_LOOKED;
+  std::string DB_FOLDER_NOT_MADE;
+  std::string DB_FILE;               // "ファイル: ", the file of a step of the making that failed
+  // Start-up in a folder whose disk is full: the words, the folder, what to do.
+  std::string START_DISK_FULL;
+  std::string START_DISK_FULL_HELP;
 };
 
 const FrameTexts& texts();

@@ -111,6 +111,7 @@ int errno_to_error(int e) {
 }  // namespace
 
 bool detail::server_lost(int e) { return errno_to_error(e) == ERR_DEVICE_UNAVAILABLE; }
+int detail::error_number(int e) { return errno_to_error(e); }
 
 namespace {
 
@@ -420,6 +421,14 @@ int create_new_file(int fn, std::string_view path, std::string_view like) {
     e = ERR_DEVICE_UNAVAILABLE;
   if (e != 0) (void)close_file(fn);  // the file made stays: its folder cannot be reached
   return e;
+}
+
+int open_random_new(int fn, std::string_view path, int reclen, Share share) {
+  if (reclen < 1 || reclen > 2048) return ERR_BAD_RECORD_LENGTH;
+  // O_EXCL is the server's to answer: a client never makes the name over one it does not see.
+  if (int e = open_locked(fn, path, Mode::Random, reclen, share, O_CREAT | O_EXCL, Links::Refuse)) return e;
+  trace(FileEvent::Kind::Create, g_files[fn]->path);
+  return 0;
 }
 
 int open_input(int fn, std::string_view path) {
@@ -911,6 +920,27 @@ int replace_file(std::string_view from, std::string_view to) {
   return flush_folder_of(to);
 }
 
+int place_file(std::string_view from, std::string_view to) {
+  if (const FileFault fault = fault_of(0); fault.error != 0) return fault.error;
+  const std::string old_name = os_path(from), new_name = os_path(to);
+  // The rename that will not replace is refused (EINVAL) where the file system has none: NFS,
+  // FUSE without it, 9p. A hard link is made by the server only where the name is free, too.
+  if (system_call(Call::Name, new_name, [&] {
+        return ::renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE);
+      }) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno_to_error(errno);
+    if (system_call(Call::Name, new_name, [&] { return ::link(old_name.c_str(), new_name.c_str()); }) != 0)
+      return errno_to_error(errno);
+    // Under both names now, whole under the new one: the old name goes after the new one is on
+    // the disk, so that a power cut never leaves the file under neither.
+    if (const int e = flush_folder(folder_of(new_name))) return e;
+    if (system_call(Call::Name, old_name, [&] { return ::unlink(old_name.c_str()); }) != 0)
+      return errno_to_error(errno);
+  }
+  trace(FileEvent::Kind::Rename, old_name, 0, {}, new_name);
+  return flush_folder(folder_of(new_name));
+}
+
 bool same_file(int fn, std::string_view path) {
   NameOf name = NameOf::Missing;
   return name_of(fn, path, name) == 0 && name == NameOf::ThisFile;
@@ -1014,19 +1044,26 @@ bool server_unreachable(std::string_view path) {
 // its old length for stat and fstat, also right after an open. So:
 //   - the length is asked with AT_STATX_FORCE_SYNC, which every network file system answers from
 //     the server;
-//   - the name is first looked up as the system does before it makes a name, which no client
-//     answers from a kept "not there" (the system's create-intent lookup asks the server
-//     afresh; FUSE, NFS and SMB clients all do so, since a name made over a stale "not there"
-//     would fail on the server). The one call that makes that lookup and can never make
-//     anything is a hard link of a folder: the link's source is /proc, a file system of its
-//     own, and the system refuses a link between two file systems (EXDEV) after it has looked
-//     the new name up and before any file system hears of the link (a name that is there is
-//     EEXIST first). Nothing is made, whatever the answer; the client then holds the server's
-//     answer for the name, which the statx that follows reads.
+//   - the name is first looked up as the system looks up a name it is to make. A FUSE client asks
+//     its server afresh for that lookup, past a kept "not there" (measured on GlusterFS, as
+//     above), and so does the kernel's SMB client, which drops a kept "not there" for a name to
+//     be made. An NFS client does not: it keeps trusting its "not there" for a name to be made,
+//     since the making itself goes to the server, which refuses a name that is there. On NFS this
+//     look may therefore still answer "not there" for a name another desktop made a moment ago,
+//     and a caller makes such a name only where none is there (files.h, above look_at_name).
+//     The one call that makes that lookup and can never make anything is a hard link of a
+//     folder, the link's source being /proc: the system looks the new name up (a name that is
+//     there is EEXIST) and then refuses the link before any file system hears of it, between
+//     two file systems (EXDEV) and, where /proc is only an empty folder (not mounted) on the
+//     name's own file system, because a folder is never linked (EPERM). Only where there is no
+//     /proc at all does the link fail before its lookup (ENOENT). Measured on Linux 6.18 (ext4,
+//     /proc unmounted in a mount namespace, and a root without /proc): EEXIST for a name that is
+//     there, else EXDEV, EPERM and ENOENT as said, and nothing made. Whatever the answer, the
+//     client then holds what the server answered for the name, which the statx that follows
+//     reads; without the lookup, the look is the statx alone: as good as a plain look, never
+//     worse.
 //   - on a local disk (folder_cache Machine) every look reads the disk itself, so the lookup
 //     through the link is left out there.
-// Where /proc is not mounted, the link fails before its lookup and the look is only the statx:
-// as good as a plain look, never worse.
 int look_at_name(std::string_view path, Links links, NameLook& out) {
   out = NameLook();
   if (path.empty()) return 0;
@@ -1044,7 +1081,9 @@ int look_at_name(std::string_view path, Links links, NameLook& out) {
     if (errno == ELOOP && links == Links::Follow) return 0;
     return errno_to_error(errno);
   }
-  out.kind = S_ISREG(sx.stx_mode) ? NameLook::Kind::File : NameLook::Kind::Other;
+  out.kind = S_ISREG(sx.stx_mode)   ? NameLook::Kind::File
+             : S_ISDIR(sx.stx_mode) ? NameLook::Kind::Folder
+                                    : NameLook::Kind::Other;
   out.length = out.kind == NameLook::Kind::File ? static_cast<int64_t>(sx.stx_size) : 0;
   return 0;
 }
@@ -1082,8 +1121,8 @@ int make_dir(std::string_view path) {
   if (path.empty()) return ERR_PATH_NOT_FOUND;
   const std::string p = os_path(path);
   if (system_call(Call::Name, p, [&] { return ::mkdir(p.c_str(), 0777); }) == 0) return 0;
-  if (detail::server_lost(errno)) return ERR_DEVICE_UNAVAILABLE;
-  return errno == ENOENT ? ERR_PATH_NOT_FOUND : ERR_FILE_ACCESS;
+  if (errno == ENOENT) return ERR_PATH_NOT_FOUND;
+  return errno == EEXIST ? ERR_FILE_ACCESS : errno_to_error(errno);
 }
 
 namespace {

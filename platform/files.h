@@ -77,6 +77,11 @@ enum class Links { Follow, Refuse };
 // put in its place serves the same users; a file server that cannot be reached meanwhile fails
 // it (ERR_DEVICE_UNAVAILABLE, the number closed, the file made left where it is).
 [[nodiscard]] int create_new_file(int fn, std::string_view path, std::string_view like = {});
+// Creates a regular file at path that must not exist yet and opens it as open_random does:
+// ERR_FILE_EXISTS when any name is there, a link included. The name is made by the disk or file
+// server only where it holds none, whatever this machine's client of it kept of an earlier look
+// (an exclusive creation is the server's to refuse): a file made so is never another's.
+[[nodiscard]] int open_random_new(int fn, std::string_view path, int reclen, Share share = Share::Shared);
 // Text files: input (must exist), output (created or emptied), append (created when missing).
 [[nodiscard]] int open_input(int fn, std::string_view path);
 [[nodiscard]] int open_output(int fn, std::string_view path);
@@ -286,6 +291,14 @@ enum class NameOf { Missing, ThisFile, Another };
 // Renames `from` over `to`, in one folder, and flushes that folder to the disk: after a power
 // cut the name `to` names one of the two files whole.
 [[nodiscard]] int replace_file(std::string_view from, std::string_view to);
+// Gives the file `from` the name `to`, in one folder, only where no name `to` is there
+// (ERR_FILE_EXISTS otherwise, `from` left as it was), as the disk or file server answers it,
+// whatever this machine's client kept of an earlier look; `from` loses its name, and the folder
+// is flushed to the disk. Made as one rename that refuses to replace, or where the file system
+// has none (NFS, most FUSE file systems), as a hard link made under `to` and `from` removed
+// after it: a power cut between the two leaves the file under both names, whole under `to`. A
+// file system that has neither refuses it (ERR_FILE_ACCESS). The trace seam sees a Rename.
+[[nodiscard]] int place_file(std::string_view from, std::string_view to);
 // Flushes the folder that holds path to the disk (the names made, renamed or removed in it).
 [[nodiscard]] int flush_folder_of(std::string_view path);
 // Is the file server of `path` beyond reach: does a look at it, asked of the server, fail as
@@ -294,26 +307,34 @@ enum class NameOf { Missing, ThisFile, Another };
 bool server_unreachable(std::string_view path);
 // What a name of a folder holds, as look_at_name found it on the disk or file server.
 struct NameLook {
-  enum class Kind { Missing, File, Other };
-  Kind kind = Kind::Missing;  // Other: a folder, device, pipe (or, with Links::Refuse, a link)
+  enum class Kind { Missing, File, Folder, Other };
+  Kind kind = Kind::Missing;  // Other: a device, pipe (or, with Links::Refuse, a link)
   int64_t length = 0;         // File: its length
 };
-// Looks at the name `path` as the disk or file server holds it now, however long ago this
-// machine's client of a file server last asked it (files.cpp, above look_at_name): a client
-// answers "not there" for a while from what it kept of an earlier look (a negative-lookup
-// timeout), and a file's length likewise (an attribute timeout), while another desktop may have
-// made the file or written to it since. Afterwards the client answers for the name as the look
-// found it, so an open that follows finds the file the look found. `links`: Follow looks at
-// what a link names (a link that names nothing is Missing), Refuse takes a link itself as Other.
-// 0, or the error of a look that failed (ERR_DEVICE_UNAVAILABLE for a file server that cannot
-// be reached, ERR_DEVICE_IO...): a failed look is never taken for a missing name.
+// Looks at the name `path` as the disk or file server holds it now, past what this machine's
+// client of a file server kept of earlier looks as far as the client lets it (files.cpp, above
+// look_at_name): a client answers "not there" for a while from what it kept of an earlier look
+// (a negative-lookup timeout), and a file's length likewise (an attribute timeout), while
+// another desktop may have made the file or written to it since. The length is the server's
+// always, and so is the name on a local disk, a FUSE client (GlusterFS) and the kernel's SMB
+// client; an NFS client may still answer "not there" from what it kept. So a caller that makes
+// a name this look found missing makes it only where no name is there (open_random_new,
+// create_new_file, place_file), and takes "already there" for a look to make again. Afterwards
+// the client answers for the name as the look found it, so an open that follows finds the file
+// the look found. `links`: Follow looks at what a link names (a link that names nothing is
+// Missing), Refuse takes a link itself as Other. 0, or the error of a look that failed
+// (ERR_DEVICE_UNAVAILABLE for a file server that cannot be reached, ERR_DEVICE_IO...): a failed
+// look is never taken for a missing name.
 [[nodiscard]] int look_at_name(std::string_view path, Links links, NameLook& out);
 bool file_exists(std::string_view path, PathKind kind = PathKind::Program);  // a regular file (links followed)
 bool name_taken(std::string_view path);      // anything at all under the name (not followed)
 bool dir_exists(std::string_view path);
 [[nodiscard]] int delete_file(std::string_view path);      // ERR_FILE_NOT_FOUND when missing
 [[nodiscard]] int copy_file(std::string_view from, std::string_view to);
-[[nodiscard]] int make_dir(std::string_view path);         // an existing folder is ERR_FILE_ACCESS
+// Makes a folder: 0, ERR_FILE_ACCESS where any name is there already (an existing folder too)
+// or the system refuses it, ERR_PATH_NOT_FOUND where the folder to hold it is missing, else
+// the error of the making (ERR_DEVICE_IO, ERR_DISK_FULL, ERR_DEVICE_UNAVAILABLE...).
+[[nodiscard]] int make_dir(std::string_view path);
 // Reads a whole regular file up to max_bytes; false when missing, not regular or larger, or
 // when it cannot be read.
 [[nodiscard]] bool read_whole_file(std::string_view path, std::string& out, int64_t max_bytes = INT64_C(1) << 30);

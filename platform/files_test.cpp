@@ -428,7 +428,7 @@ TEST_F(FilesTest, ALookAtANameTellsWhatIsThereMakesNothingAndTellsAFailure) {
   } cases[] = {
       {"five.bin", Links::Refuse, K::File, 5},   {"empty.bin", Links::Follow, K::File, 0},
       {"missing", Links::Refuse, K::Missing, 0}, {"missing", Links::Follow, K::Missing, 0},
-      {"folder", Links::Follow, K::Other, 0},    {"link", Links::Follow, K::File, 5},
+      {"folder", Links::Follow, K::Folder, 0},    {"link", Links::Follow, K::File, 5},
       {"link", Links::Refuse, K::Other, 0},      {"dangling", Links::Follow, K::Missing, 0},
       {"dangling", Links::Refuse, K::Other, 0},  {"five.bin/under", Links::Follow, K::Missing, 0},
   };
@@ -820,6 +820,86 @@ TEST_F(FilesTest, FileRemovedTellsALookThatFailsAsItsError) {
   EXPECT_EQ(file_removed(1, removed), 0);
   EXPECT_TRUE(removed);
   EXPECT_EQ(file_removed(2, removed), ERR_BAD_FILE_NUMBER);
+}
+
+// A record file made new is made only where no name is there, whatever holds the name (a file,
+// a link, one that names nothing, a folder), and never touches it.
+TEST_F(FilesTest, ARecordFileMadeNewIsMadeOnlyWhereNoNameIs) {
+  ASSERT_EQ(write_whole_file("held.dat", "theirs"), 0);
+  ASSERT_EQ(symlink("held.dat", "link.dat"), 0);
+  ASSERT_EQ(symlink("nowhere.dat", "dangling.dat"), 0);
+  ASSERT_EQ(mkdir("folder.dat", 0700), 0);
+  for (const char* taken : {"held.dat", "link.dat", "dangling.dat", "folder.dat"}) {
+    EXPECT_EQ(open_random_new(1, taken, 4), ERR_FILE_EXISTS) << taken;
+    EXPECT_FALSE(is_open(1));
+  }
+  EXPECT_NE(access("nowhere.dat", F_OK), 0);
+  std::string bytes;
+  ASSERT_TRUE(read_whole_file("held.dat", bytes));
+  EXPECT_EQ(bytes, "theirs");
+  ASSERT_EQ(open_random_new(1, "made.dat", 4), 0);
+  ASSERT_EQ(put_record(1, 2, "BBBB"), 0);
+  EXPECT_EQ(records_now(1), 2);
+  EXPECT_EQ(open_random(2, "made.dat", 4), 0);  // shared
+}
+
+// A file given a name where none is there: by a rename that refuses to replace, or, where the
+// file system has none (the seam refuses it as NFS does), by a hard link and the old name's
+// removal. Where the name is taken, nothing changes, whichever way.
+TEST_F(FilesTest, AFileIsPlacedOnlyUnderANameNoneHolds) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a hard link" : "through a rename that will not replace");
+    std::vector<FileEvent> seen;
+    const auto place = [&](const char* from, const char* to) {
+      bool renamed = false;
+      set_system_fault_seam([&](const SystemCall& call) {
+        const bool refused = linked && call.kind == SystemCall::Kind::Name && !renamed;
+        renamed = renamed || call.kind == SystemCall::Kind::Name;
+        return refused ? SystemFault{EINVAL, false} : SystemFault{};
+      });
+      set_trace_seam([&seen](const FileEvent& e) { seen.push_back(e); });
+      const int e = place_file(from, to);
+      set_trace_seam(nullptr);
+      set_system_fault_seam(nullptr);
+      return e;
+    };
+    ASSERT_EQ(write_whole_file("new.qdb", "made"), 0);
+    ASSERT_EQ(write_whole_file("held.qdb", "theirs"), 0);
+    EXPECT_EQ(place("new.qdb", "held.qdb"), ERR_FILE_EXISTS);
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file("held.qdb", bytes));
+    EXPECT_EQ(bytes, "theirs");
+    ASSERT_TRUE(read_whole_file("new.qdb", bytes));
+    EXPECT_EQ(bytes, "made");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(place("new.qdb", "placed.qdb"), 0);
+    ASSERT_TRUE(read_whole_file("placed.qdb", bytes));
+    EXPECT_EQ(bytes, "made");
+    EXPECT_NE(access("new.qdb", F_OK), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().kind, FileEvent::Kind::FolderFlush);
+    const auto renamed = std::find_if(seen.begin(), seen.end(), [](const FileEvent& e) { return e.kind == FileEvent::Kind::Rename; });
+    ASSERT_NE(renamed, seen.end());
+    EXPECT_EQ(renamed->path, "new.qdb");
+    EXPECT_EQ(renamed->to, "placed.qdb");
+    for (const char* name : {"held.qdb", "placed.qdb"}) ASSERT_EQ(unlink(name), 0);
+  }
+}
+
+// A folder made where a name is there already is refused as a matter of access; another failure
+// of the making is told with its own error, not taken for one.
+TEST_F(FilesTest, AFolderThatCannotBeMadeIsToldWithItsError) {
+  ASSERT_EQ(write_whole_file("taken", "a file"), 0);
+  EXPECT_EQ(make_dir("taken"), ERR_FILE_ACCESS);
+  for (const auto& [error, told] : {std::pair{EIO, ERR_DEVICE_IO}, std::pair{ENOSPC, ERR_DISK_FULL},
+                                    std::pair{ENOTCONN, ERR_DEVICE_UNAVAILABLE}, std::pair{EACCES, ERR_FILE_ACCESS}}) {
+    set_system_fault_seam([error](const SystemCall& call) {
+      return call.kind == SystemCall::Kind::Name ? SystemFault{error, false} : SystemFault{};
+    });
+    EXPECT_EQ(make_dir("made"), told) << error;
+    set_system_fault_seam(nullptr);
+  }
+  EXPECT_FALSE(dir_exists("made"));
 }
 
 }  // namespace

@@ -160,14 +160,27 @@ bool RunningCopy::last() {
 }
 
 bool may_write(std::string_view path) {
+  bool allowed = false;
+  return write_allowed(path, allowed) == 0 && allowed;
+}
+
+int write_allowed(std::string_view path, bool& allowed) {
+  allowed = false;
   const std::string os = os_path(path);
-  if (testing::access_denied(os)) return false;
+  if (testing::access_denied(os)) return 0;
   struct stat st;
-  if (system_call(Call::Look, os, [&] { return stat(os.c_str(), &st); }) != 0) return false;
+  if (system_call(Call::Look, os, [&] { return stat(os.c_str(), &st); }) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? 0 : detail::error_number(errno);
   // Files are made and removed in a folder only when it can also be searched.
   const int wanted = S_ISDIR(st.st_mode) ? (W_OK | X_OK) : W_OK;
   // As the system will judge the opens: by the effective user, a read-only mount included.
-  return system_call(Call::Look, os, [&] { return faccessat(AT_FDCWD, os.c_str(), wanted, AT_EACCESS); }) == 0;
+  if (system_call(Call::Look, os, [&] { return faccessat(AT_FDCWD, os.c_str(), wanted, AT_EACCESS); }) == 0) {
+    allowed = true;
+    return 0;
+  }
+  // What refuses the writes is an answer; anything else, a look that failed.
+  const bool refused = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY || errno == ENOENT;
+  return refused ? 0 : detail::error_number(errno);
 }
 
 std::string settings_folder() {
@@ -213,10 +226,14 @@ std::string error_name(int e) {
 }
 
 // The refusal `fault` for a call the system answered with `e` (detail: `what` and the error's
-// name), unless the error says that the file server cannot be reached at all: then that is what
-// keeps the desktops from the folder, not its locks or its client's settings.
+// name), unless the error says that the file server cannot be reached at all, or that the folder
+// takes no writes or has no room: then that is what keeps the desktops from the folder, not its
+// locks or its client's settings.
 ShareCheck failed(ShareFault fault, int e, const std::string& what = {}) {
-  return {detail::server_lost(e) ? ShareFault::Lost : fault, what + error_name(e)};
+  if (detail::server_lost(e)) fault = ShareFault::Lost;
+  else if (e == EROFS) fault = ShareFault::ReadOnly;
+  else if (e == ENOSPC || e == EDQUOT) fault = ShareFault::DiskFull;
+  return {fault, what + error_name(e)};
 }
 
 // A field of the mount table: a blank, tab, newline or backslash is written as \ooo.

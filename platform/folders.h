@@ -57,6 +57,9 @@ class RunningCopy {
 // True when this user may change the file at `path`, or make and remove files in the folder
 // at `path` (CP932); false for a path that is missing.
 bool may_write(std::string_view path);
+// As may_write, telling a look that fails apart: 0 with the answer in `allowed`, or the error of
+// the look (ERR_DEVICE_IO, ERR_DEVICE_UNAVAILABLE...), which says nothing of what may be written.
+[[nodiscard]] int write_allowed(std::string_view path, bool& allowed);
 
 // Why the desktops of an office cannot share the files of a folder (check_sharing).
 enum class ShareFault {
@@ -75,6 +78,10 @@ enum class ShareFault {
                     // cannot tell (detail: the file and the system's error)
   Lost,             // the file server of the folder cannot be reached: this machine's client of
                     // it has died (detail: the system's error, as the step that met it gives it)
+  ReadOnly,         // the folder takes no new file: its disk or file server refuses writes, the
+                    // mount looking writable (detail: the system's error)
+  DiskFull,         // the folder takes no new file: no room on its disk or under the user's
+                    // quota (detail: the system's error)
 };
 struct ShareCheck {
   ShareFault fault = ShareFault::None;
@@ -92,7 +99,9 @@ struct ShareCheck {
 // read stale bytes or lengths after it took a lock. The client's caches and command line are
 // read where it shows them (.meta), at the mount of the volume's top on this machine; where they
 // cannot be read the folder is refused, never passed. A call that fails because the file server
-// cannot be reached (files.cpp, above errno_to_error) is told as Lost, whatever step met it.
+// cannot be reached (files.cpp, above errno_to_error) is told as Lost, whatever step met it, and
+// one that fails because the folder's disk or file server takes no writes (EROFS) or has no room
+// (ENOSPC, EDQUOT) as ReadOnly or DiskFull: those are not matters of locks.
 ShareCheck check_sharing(std::string_view folder);
 
 namespace testing {

@@ -16,6 +16,8 @@ namespace plat::detail {
 // Does the system's error say that the file server of a file cannot be reached (error 68 of
 // the layer: files.cpp, above errno_to_error)?
 bool server_lost(int error);
+// The layer's error number for the system's error `error` (files.cpp, errno_to_error).
+int error_number(int error);
 
 // What the seam makes of a call about `path` (system form): nothing without a seam.
 SystemFault system_fault(SystemCall::Kind kind, std::string_view path);

@@ -188,8 +188,266 @@ TEST(Startup, AFileTheStartCannotLookAtIsNamedWithTheError) {
   }
 }
 
+// Whether a call of the file layer is of `kind` about the file whose system path ends with `tail`.
+bool call_at(const plat::SystemCall& call, plat::SystemCall::Kind kind, const std::string& tail) {
+  return call.kind == kind && call.path.size() >= tail.size() &&
+         call.path.substr(call.path.size() - tail.size()) == tail;
+}
+
+const char* const RUN_TIME_ERROR = "予期しないエラー";
+const char* const LOST_AT_START =
+    "データベースのフォルダ (DataBase) に接続できないため、起動を中止します。\r"
+    "ネットワークとファイルサーバーの様子を確かめてから、もう一度起動してください。";
+const char* const CANNOT_GO_ON = "フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。";
+
+// The start's look at the DataBase folder that fails at every try (a disk that cannot read it:
+// EIO; a client of its file server that has died), or its making that fails: one box naming the
+// folder and the error (the lost folder's box for the dead client), code 1, nothing written;
+// never the run-time error that came after the folder, taken for missing, was made again and
+// again for five seconds.
+TEST(Startup, ADatabaseFolderTheStartCannotLookAtOrMakeIsNamedWithTheError) {
+  using Kind = plat::SystemCall::Kind;
+  const struct {
+    const char* name;
+    bool database;     // an office's database is there
+    Kind kind;         // the calls that fail...
+    bool both_names;   // ...about the folder as the making names it, or by its whole path too
+    int error;
+    const char* words;  // the box's first words (the folder and the error follow); nullptr: the lost folder
+  } cases[] = {
+      {"every look as the making names it", true, Kind::Look, false, EIO, "データベースのフォルダを調べられませんでした: "},
+      {"every look by either name", true, Kind::Look, true, EIO, "データベースのフォルダを調べられませんでした: "},
+      {"every look, the client dead", true, Kind::Look, false, ENOTCONN, nullptr},
+      {"its making", false, Kind::Name, false, EIO, "データベースのフォルダを作れませんでした: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    if (c.database) scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
+    const auto before = run.database_files();
+    const std::string whole = plat::os_path(plat::working_folder() + "DataBase");
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      const bool at = call.kind == c.kind && (call.path == "./DataBase" || (c.both_names && call.path == whole));
+      return at ? plat::SystemFault{c.error, false} : plat::SystemFault{};
+    });
+    run.then([] { ADD_FAILURE() << "the program started"; });
+    const int code = run.start();
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u) << plat::to_utf8(run.env.boxes.back().text);
+    const std::string told = plat::to_utf8(run.env.boxes[0].text);
+    EXPECT_EQ(told.find(RUN_TIME_ERROR), std::string::npos) << told;
+    if (c.words)
+      EXPECT_EQ(told, c.words + plat::to_utf8(plat::working_folder()) + "DataBase\rエラー番号: 57\r" + CANNOT_GO_ON);
+    else
+      EXPECT_EQ(told, LOST_AT_START);
+    EXPECT_EQ(run.database_files(), before);
+  }
+}
+
+// A step of the database's making whose file fails (a write, a read) names that file, the
+// catalogue of the making among them, in the one box of the start with the table, the step and
+// the error. The catalogue in place whose first read fails is told in the database's one box
+// naming it and the error, without a second box of the start's that names neither.
+TEST(Startup, AStepOfTheMakingThatFailsNamesItsFile) {
+  using Kind = plat::SystemCall::Kind;
+  const std::string step = "データベースを準備できませんでした。\r表: ";
+  const struct {
+    const char* name;
+    bool later;        // a later start that makes the money forms' table, else a first start
+    Kind kind;
+    const char* file;  // under DataBase/
+    int nth;           // the call of that kind about the file that fails (the later ones pass)
+    std::string told;
+    const char* caption;
+  } cases[] = {
+      {"the making's catalogue, registering a table", true, Kind::Write, "PX40.QDB.NEW", 2,
+       step + "KINSHINSEITRAN\r手順: QDB_INSERT_DATABASE\rファイル: .\\DataBase\\PX40.QDB.NEW\rエラー番号: 57\r" +
+           CANNOT_GO_ON,
+       "Varnel"},
+      {"the catalogue in place, listing the table made", true, Kind::Write, "PX40.QDB", 1,
+       step + "KINSHINSEITRAN\r手順: QDB_INSERT_DATABASE\rファイル: .\\DataBase\\PX40.QDB\rエラー番号: 57\r" +
+           CANNOT_GO_ON,
+       "Varnel"},
+      {"a first start's catalogue, read to register a table", false, Kind::Read, "PX40.QDB.NEW", 2,
+       step + "CONTROLMASTER\r手順: QDB_INSERT_DATABASE\rファイル: .\\DataBase\\PX40.QDB.NEW\rエラー番号: 57\r" +
+           CANNOT_GO_ON,
+       "Varnel"},
+      {"a table's index file", true, Kind::Write, "PX40T02.IDX", 1,
+       step + "KINSHINSEITRAN\r手順: QDB_CREATE_HEAD\rファイル: .\\DataBase\\PX40T02.IDX\rエラー番号: 57\r" +
+           CANNOT_GO_ON,
+       "Varnel"},
+      {"the catalogue in place, read first", true, Kind::Read, "PX40.QDB", 1,
+       "ファイルの読み書きでエラーが発生しました\r.\\DataBase\\PX40.QDB\rエラー番号: 57", "VmrDB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    if (c.later) {
+      app::CREATEDATABASE();
+      const std::string db = run.folder + "DataBase/";
+      scenario::zero_catalogue_entry(db, app::KINSHINSEITRAN);
+      for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::KINSHINSEITRAN.base + ext), 0);
+    }
+    int calls = 0;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      return call_at(call, c.kind, std::string("DataBase/") + c.file) && ++calls == c.nth ? plat::SystemFault{EIO, false}
+                                                                                        : plat::SystemFault{};
+    });
+    run.then([] { ADD_FAILURE() << "the program started"; });
+    const int code = run.start();
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u) << plat::to_utf8(run.env.boxes.back().text);
+    scenario::expect_box(run, 0, c.told.c_str(), c.caption);
+  }
+}
+
+// Where the folder's disk or file server takes no new file at the sharing check, though the
+// folder looks writable (a volume the server holds read-only: EROFS; a full disk: ENOSPC), the
+// start says so: a folder that cannot be written, a disk without room, not a folder the desktops
+// cannot share.
+TEST(Startup, AFolderThatTakesNoNewFileAtTheSharingCheckIsToldForWhatItIs) {
+  const struct {
+    const char* name;
+    bool database;
+    int error;
+    const char* words;
+    const char* help;
+  } cases[] = {
+      {"a read-only volume, a first start", false, EROFS, "作業フォルダに書き込めません: ",
+       "書き込みの権限を確かめてから、もう一度起動してください。"},
+      {"a read-only volume under the database", true, EROFS, "データベースのフォルダに書き込めません: ",
+       "書き込みの権限を確かめてから、もう一度起動してください。"},
+      {"a full disk under the database", true, ENOSPC, "ディスクの空き容量が足りません: ",
+       "ディスクに空きを作ってから、もう一度起動してください。"},
+      {"a quota used up, a first start", false, EDQUOT, "ディスクの空き容量が足りません: ",
+       "ディスクに空きを作ってから、もう一度起動してください。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    if (c.database) scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
+    const auto before = run.database_files();
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      const bool probe = call.kind == plat::SystemCall::Kind::Open &&
+                         call.path.find(".varnel-share-check") != std::string_view::npos;
+      return probe ? plat::SystemFault{c.error, false} : plat::SystemFault{};
+    });
+    run.then([] { ADD_FAILURE() << "the program started"; });
+    const int code = run.start();
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    const std::string folder = plat::to_utf8(plat::working_folder()) + (c.database ? "DataBase" : "");
+    const std::string text = c.words + folder + "\r" + c.help;
+    scenario::expect_box(run, 0, text.c_str(), "Varnel");
+    EXPECT_EQ(run.database_files(), before);
+    EXPECT_EQ(plat::dir_exists(run.folder + "DataBase"), c.database);
+  }
+}
+
+// This machine's client of the DataBase folder's file server keeps "not there" for the names of
+// the folder that are there now, as an NFS client keeps trusting what it kept of a name it is to
+// make (platform/files.cpp, above plat::look_at_name): every look at such a name is answered
+// ENOENT until the server has answered for it. Per name: once the start makes, removes or
+// renames that very name (the server's refusal of a name made new drops what the client kept of
+// it). Else for every name at once, when the start first makes a name in the folder (the
+// server's answer to a making tells the client that the folder changed since it looked).
+class KeptNotThere {
+ public:
+  KeptNotThere(const std::string& db, bool per_name) {
+    for (const std::string& name : plat::list_files(db)) kept_.push_back("DataBase/" + name);
+    plat::set_system_fault_seam([this, per_name](const plat::SystemCall& call) {
+      using Kind = plat::SystemCall::Kind;
+      const std::string path(call.path);
+      const bool probe = path.find(".varnel-share-check") != std::string::npos;
+      const bool made = call.kind == Kind::Name || (call.kind == Kind::Open && !testsupport::path_exists(path));
+      if (made && !probe && path.find("DataBase/") != std::string::npos) {
+        if (!per_name) kept_.clear();
+        kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const std::string& k) { return ends(path, k); }),
+                    kept_.end());
+      }
+      if (call.kind == Kind::Open)
+        kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const std::string& k) { return ends(path, k); }),
+                    kept_.end());
+      for (const std::string& k : kept_)
+        if (call.kind == Kind::Look && ends(path, k)) return plat::SystemFault{ENOENT, false};
+      return plat::SystemFault{};
+    });
+  }
+  ~KeptNotThere() { plat::set_system_fault_seam(nullptr); }
+  KeptNotThere(const KeptNotThere&) = delete;
+  KeptNotThere& operator=(const KeptNotThere&) = delete;
+
+ private:
+  static bool ends(const std::string& path, const std::string& tail) {
+    return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  }
+  std::vector<std::string> kept_;
+};
+
+// Another desktop's database is in place, and this desktop's client answers "not there" for each
+// of its files (a client that looked before the other desktop's first start made them): the
+// start takes it for a first start, and what it makes it makes only where no name is there, so
+// the first name it finds taken sends it to look again. Nothing of the other desktop's is
+// removed, emptied or replaced: where the client then shows the folder as it is, the start opens
+// the database, told nothing; where it still hides the other names, the start says that another
+// desktop made the database, to be started again. The next start opens the database whole.
+TEST(Startup, ADatabaseTheLookMissedIsNeverMadeOverAndIsOpenedOnceSeen) {
+  using namespace first_start_fixture;
+  for (const bool per_name : {false, true}) {
+    SCOPED_TRACE(per_name ? "the client kept each name until the server answered for it"
+                          : "the client kept the names until the start made one");
+    Program run;
+    scenario::seed(app::BUSYOMASTER, {department("01").encode()});
+    const auto before = run.database_files();
+    {
+      const KeptNotThere kept(run.folder + "DataBase", per_name);
+      if (per_name) run.then([] { ADD_FAILURE() << "the program started"; });
+      else run.end();
+      const int code = run.start();
+      EXPECT_EQ(code, per_name ? 1 : 0);
+    }
+    if (per_name) {
+      ASSERT_EQ(run.env.boxes.size(), 1u);
+      scenario::expect_box(run, 0,
+                           "ほかのパソコンがデータベース (DataBase フォルダ) を作っているため、起動できませんでした。\r"
+                           "しばらくしてから、もう一度起動してください。",
+                           "Varnel");
+    } else {
+      for (const plat::BoxShown& b : run.env.boxes) ADD_FAILURE() << plat::to_utf8(b.text);
+      EXPECT_FALSE(plat::name_taken(run.folder + "DataBase/PX40.QDB.NEW"));
+    }
+    EXPECT_EQ(run.database_files(), before);
+    expect_one_whole_database_in(run.folder, {"01"});
+  }
+}
+
+// Another desktop's first start was killed half-way: its catalogue of the making stands beside
+// three tables it made, and this desktop's client answers "not there" for each of them until the
+// server has answered for that name. Each name the start finds taken costs it a look, and it
+// finishes what the other began: one whole database, told nothing.
+TEST(Startup, AFirstStartTheLookMissedIsFinishedOnceSeen) {
+  using namespace first_start_fixture;
+  Program run;
+  const std::string db = run.folder + "DataBase/";
+  app::CREATEDATABASE();
+  // What a first start killed before its fourth table leaves: its catalogue not yet in place.
+  ASSERT_EQ(plat::replace_file(db + "PX40.QDB", db + "PX40.QDB.NEW"), 0);
+  for (size_t t = 3; t < app::TABLES.size(); ++t)
+    for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::TABLES[t]->base + ext), 0);
+  {
+    const KeptNotThere kept(run.folder + "DataBase", true);
+    run.end();
+    EXPECT_EQ(run.start(), 0);
+  }
+  for (const plat::BoxShown& b : run.env.boxes) ADD_FAILURE() << plat::to_utf8(b.text);
+  expect_one_whole_database_in(run.folder, {});
+}
+
 // A first start whose disk fills up as it makes the database says which step of the making
-// failed and the error, and stops (code 1): no run-time error. (The next start finishes the
+// failed, the file and the error, and stops (code 1): no run-time error. (The next start finishes the
 // making once there is room: tests/damaged_files_test.cpp.)
 TEST(Startup, AFirstStartOnAFullDiskNamesTheStepThatFailed) {
   Program run;
@@ -199,7 +457,8 @@ TEST(Startup, AFirstStartOnAFullDiskNamesTheStepThatFailed) {
   EXPECT_EQ(run.start(), 1);
   ASSERT_EQ(run.env.boxes.size(), 1u);
   EXPECT_EQ(plat::to_utf8(run.env.boxes[0].text),
-            "データベースを準備できませんでした。\r表: PX40.QDB\r手順: QDB_CREATE_DATABASE\rエラー番号: 61\r"
+            "データベースを準備できませんでした。\r表: PX40.QDB\r手順: QDB_CREATE_DATABASE\r"
+            "ファイル: .\\DataBase\\PX40.QDB.NEW\rエラー番号: 61\r"
             "フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。");
 }
 

@@ -108,12 +108,15 @@ void look_at_table_names(const std::string& table_name) {
 
 }  // namespace
 
-// Creates (or writes over) a catalogue with 500 free entries and the password; -1, or 0 when
-// the path names something else than a regular file (a box names it).
-int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password) {
+// Creates (or, but NewOnly, writes over) a catalogue with 500 free entries and the password; -1,
+// or 0 when the path names something else than a regular file (a box names it).
+int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password, Making how) {
   QdbState& S = qdb_state();
   int fn = plat::free_file();
-  if (!open_catalogue(fn, path, true, "QDB_CREATE_DATABASE")) return 0;
+  if (how == Making::NewOnly)
+    check_path(plat::open_random_new(fn, path, CATALOGUE_BLOCK_LENGTH), path, "QDB_CREATE_DATABASE");
+  else if (!open_catalogue(fn, path, true, "QDB_CREATE_DATABASE"))
+    return 0;
   plat::FileGuard guard(fn);
   S.ENTRY_BUFFER = CatalogueEntry();
   std::string all(static_cast<size_t>(CATALOGUE_BLOCK_LENGTH) * CATALOGUE_BLOCKS, '\0');
@@ -238,15 +241,17 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
   return -1;
 }
 
-// Puts the open catalogue in place under `path` and names it so; -1, 0 when none is open.
-int16_t QDB_PLACE_DATABASE(const std::string& path) {
+// Puts the open catalogue in place under `path` (NewOnly: only where no file is there) and names
+// it so; -1, 0 when none is open.
+int16_t QDB_PLACE_DATABASE(const std::string& path, Making how) {
   QdbState& S = qdb_state();
   if (S.CATALOGUE_FILENO == 0) return 0;
   // The open file stays the catalogue under its new name. Its blocks are on the disk before the
   // name is, so that the name never stands for less than they hold.
   check_path(plat::flush_file(S.CATALOGUE_FILENO, true), S.CATALOGUE_PATH, "QDB_PLACE_DATABASE");
   write_hook();
-  check_path(plat::replace_file(S.CATALOGUE_PATH, path), path, "QDB_PLACE_DATABASE");
+  check_path(how == Making::NewOnly ? plat::place_file(S.CATALOGUE_PATH, path) : plat::replace_file(S.CATALOGUE_PATH, path),
+             path, "QDB_PLACE_DATABASE");
   S.CATALOGUE_PATH = path;
   S.CATALOGUE_ON_SERVER = on_server(path);
   return -1;

@@ -284,6 +284,15 @@ void check_file(int err, int fn, const char* place) {
   if (err != 0) check_path(err, file_of(fn), place);
 }
 
+}  // namespace detail
+
+FailedFile QDB_LAST_FAILED_FILE() {
+  const QdbState& S = qdb_state();
+  return {S.failed_error, S.failed_file};
+}
+
+namespace detail {
+
 bool file_failed(const plat::RuntimeError& e) {
   const QdbState& S = qdb_state();
   return e.number == plat::ERR_DEVICE_UNAVAILABLE || (e.number == S.failed_error && !S.failed_file.empty());

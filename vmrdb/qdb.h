@@ -129,8 +129,18 @@ uint8_t QDB_MAKE_SEQ(std::string& text);
 uint8_t QDB_MAKE_SEQ2(std::string& text, uint8_t index);
 uint8_t QDB_CONV_SEQ(std::string& text, uint8_t index);
 
+// --- how a making takes the names it makes
+// How QDB_CREATE_DATABASE, QDB_CREATE_HEAD and QDB_PLACE_DATABASE take a file already under a
+// name they make: Over writes over it (QDB_CREATE_HEAD removes it first, QDB_PLACE_DATABASE
+// renames over it); NewOnly makes the name only where none is there, as the disk or file server
+// answers (plat::open_random_new, plat::place_file), and raises run-time error
+// plat::ERR_FILE_EXISTS, the name noted as the failed file (QDB_LAST_FAILED_FILE), where one is:
+// for a caller whose look at the folder may have missed a file another process made meanwhile.
+enum class Making { Over, NewOnly };
+
 // --- catalogue
-[[nodiscard]] int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password);
+[[nodiscard]] int16_t QDB_CREATE_DATABASE(const std::string& path, const std::string& password,
+                                          Making how = Making::Over);
 [[nodiscard]] int16_t QDB_INSERT_DATABASE(const std::string& path, const std::string& table_name,
                                           const std::string& data_path);
 [[nodiscard]] int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password);
@@ -140,10 +150,11 @@ uint8_t QDB_CONV_SEQ(std::string& text, uint8_t index);
 // it whole) and names it so from now on: a database whose catalogue stands under its name has
 // every table the catalogue lists made. -1, or 0 when no catalogue is open; a failed rename is
 // a run-time error.
-[[nodiscard]] int16_t QDB_PLACE_DATABASE(const std::string& path);
+[[nodiscard]] int16_t QDB_PLACE_DATABASE(const std::string& path, Making how = Making::Over);
 
 // --- table creation, open and close
-[[nodiscard]] int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header);
+[[nodiscard]] int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header,
+                                      Making how = Making::Over);
 [[nodiscard]] int16_t QDB_CREATE_KEY(int16_t key_number, KeyDefinition& keydef);
 [[nodiscard]] int16_t QDB_OPEN(const std::string& data_path);
 [[nodiscard]] int16_t QDB_LOCK_OPEN(const std::string& data_path);
@@ -221,6 +232,16 @@ enum class FolderLost {
 };
 void QDB_KEEP_FOLDER_LOST(bool keep);
 FolderLost QDB_FOLDER_LOST();
+
+// The latest file operation of this process that the library raised as a run-time error (the
+// making calls raise theirs: a failing or full disk, a name NewOnly found taken): its error and
+// the file as the library names it (empty where the library does not know the file's name), for a
+// caller that tells the failure in its own box.
+struct FailedFile {
+  int error = 0;
+  std::string file;
+};
+FailedFile QDB_LAST_FAILED_FILE();
 
 // --- what the library told
 // How many boxes the library has put before the user in this process (a failure or damage it

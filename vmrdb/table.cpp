@@ -572,9 +572,9 @@ void empty_transaction_file() {
 }  // namespace detail
 
 // Writes a new index file (header and sixteen empty key definitions) and an empty data file
-// for a registered table; -1, or 0 when the table is not registered (or a file in the way is
-// not a regular one: a box names it).
-int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
+// for a registered table, in place of what is there (NewOnly: only where nothing is); -1, or 0
+// when the table is not registered (or a file in the way is not a regular one: a box names it).
+int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header, Making how) {
   QdbState& S = qdb_state();
   S.bound_keys.clear();  // a table made anew may define its keys otherwise
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
@@ -587,6 +587,7 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   forget_sound();  // the table made anew is looked at whole
   // The files are made anew: whatever is there goes (a link is removed, never followed).
   for (const std::string& path : {idx, dat}) {
+    if (how == Making::NewOnly) break;
     const int err = plat::delete_file(path);
     if (err == plat::ERR_FILE_ACCESS && plat::dir_exists(path)) {
       show_file_box(texts().not_a_file, path);
@@ -594,9 +595,13 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
     }
     if (err != 0 && err != plat::ERR_FILE_NOT_FOUND) check_path(err, path, "QDB_CREATE_HEAD");
   }
+  const auto make = [how](int fn, const std::string& path, int reclen) {
+    return how == Making::NewOnly
+               ? plat::open_random_new(fn, path, reclen)
+               : plat::open_random(fn, path, reclen, plat::Share::Shared, true, plat::Links::Refuse);
+  };
   int fn = plat::free_file();
-  check_path(plat::open_random(fn, idx, INDEX_RECORD_LENGTH, plat::Share::Shared, true, plat::Links::Refuse), idx,
-             "QDB_CREATE_HEAD");
+  check_path(make(fn, idx, INDEX_RECORD_LENGTH), idx, "QDB_CREATE_HEAD");
   {
     plat::FileGuard guard(fn);
     header.password_copy = S.CATALOGUE_HEADER_BUFFER.stored_password;
@@ -610,9 +615,7 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header) {
   }
   S.KEY_FILE_READY = true;
   fn = plat::free_file();
-  check_path(plat::open_random(fn, dat, header.record_length > 0 ? header.record_length : 1, plat::Share::Shared, true,
-                               plat::Links::Refuse),
-             dat, "QDB_CREATE_HEAD");
+  check_path(make(fn, dat, header.record_length > 0 ? header.record_length : 1), dat, "QDB_CREATE_HEAD");
   plat::close_file(fn);
   check_path(plat::flush_folder_of(idx), idx, "QDB_CREATE_HEAD");
   return -1;
