@@ -57,6 +57,8 @@ constexpr int FILL = 12;
 // Bytes of the new index written at once.
 constexpr size_t CHUNK = size_t{1} << 20;
 constexpr uint32_t UNRANKED = std::numeric_limits<uint32_t>::max();
+// Looks, 10 ms apart, for the index a name gives on a file server after a repair replaced it.
+constexpr int STALE_NAME_LOOKS = 300;
 
 // Why the repair stops: the words of the cause and the file, and the error of a file that failed
 // (0 for what the repair found).
@@ -249,10 +251,25 @@ void release_before_end(plat::FileGuard& index_guard, int data_fn) {
 
 // Phase 1: opens the index file: its file number, 0 when there is none. A file server's client
 // may give the index an earlier repair replaced for a moment after (see open_table): it is
-// opened again until the name gives a file that has it.
+// opened again until the name gives a file that has it. Through such a name GlusterFS answers
+// the open, or its lock, "not there" while the old index is still open anywhere, and "stale"
+// (which the file layer tells as a refused access) once it is not: on a file server the index is
+// looked for again after either too, every 10 ms, three seconds at most in all. (Nothing else
+// refuses the index: every open of it shares it, and the repair holds the table.)
 int open_old_index(const OldTable& t) {
   const int ifn = plat::free_file();
-  int opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
+  int look = 0;
+  const auto open = [&] {
+    int opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
+    const auto stale = [&] { return opened == plat::ERR_FILE_NOT_FOUND || opened == plat::ERR_FILE_ACCESS; };
+    while (t.server && stale() && look < STALE_NAME_LOOKS) {
+      ++look;
+      plat::env().sleep10(1);
+      opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
+    }
+    return opened;
+  };
+  int opened = open();
   const auto removed = [&] {
     bool gone = false;
     if (const int e = plat::file_removed(ifn, gone)) {
@@ -261,11 +278,11 @@ int open_old_index(const OldTable& t) {
     }
     return gone;
   };
-  for (int look = 0; opened == 0 && removed(); ++look) {
+  for (; opened == 0 && removed(); ++look) {
     plat::close_file(ifn);
-    if (look == 300) must(plat::ERR_FILE_ACCESS, t.idx);
+    if (look >= STALE_NAME_LOOKS) must(plat::ERR_FILE_ACCESS, t.idx);
     plat::env().sleep10(1);
-    opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
+    opened = open();
   }
   if (opened == plat::ERR_FILE_NOT_FOUND) return 0;
   must(opened, t.idx);
@@ -604,10 +621,10 @@ bool repair(const std::string& data_path, int data_fn) {
   t.idx = data_path + ".IDX";
   t.dat = data_path + ".DAT";
   t.fresh = data_path + ".IDX.NEW";
+  t.server = on_server(data_path);
   const int ifn = open_old_index(t);
   if (ifn == 0) return false;
   plat::FileGuard index_guard(ifn);
-  t.server = on_server(data_path);
   read_old_index(t, index_guard, data_fn);
   read_old_data(t, data_fn);
   LiveRecords l = find_live_records(t);

@@ -208,6 +208,24 @@ int open_table_file(Opening& o, const std::string& path, int record_length, plat
   return err;
 }
 
+// Opens the index file as open_table_file does. On a file server "not there" may be this
+// client's name of an index that another desktop's repair has just replaced: a client keeps what
+// a name gave for a moment (GlusterFS's entry time-out), and while the old index is still open
+// anywhere (the repairing desktop keeps it open until the repair has ended, a desktop waiting for
+// the table keeps it too, and the server learns of a close only after it) GlusterFS answers the
+// open of it, or its lock, "not there". Taken for a missing index, a batch or a selection failed
+// with no word. The open that failed makes the client look the name up again, so there the index
+// is opened again every 10 ms, three seconds at most, before it is taken for missing.
+int open_index_file(Opening& o, int& fn) {
+  int err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
+  const bool server = qdb_state().TABLE_ON_SERVER;
+  for (int look = 1; server && err == plat::ERR_FILE_NOT_FOUND && look < STALE_NAME_LOOKS; ++look) {
+    plat::env().sleep10(1);
+    err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
+  }
+  return err;
+}
+
 // Step 1 of an open. A set flag: a live writer holds the table (wait for it, five seconds at
 // most, then ask), or the writer ended in the middle of a batch and left it for repair, which
 // the first opener that finds the table free makes at once. The open's result when it ends here.
@@ -240,7 +258,7 @@ std::optional<int16_t> open_files(Opening& o) {
   QdbState& S = qdb_state();
   // A missing index file is told by its open (one system call less than asking first).
   int fn = 0;
-  int err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
+  int err = open_index_file(o, fn);
   if (err == plat::ERR_FILE_NOT_FOUND) return 1;
   if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.idx);
   S.INDEX_FILENO = static_cast<int16_t>(fn);
@@ -323,7 +341,7 @@ std::optional<int16_t> take_index_anew(Opening& o) {
       check_path(plat::look_at_name(o.idx, plat::Links::Refuse, seen), o.idx, "QDB_OPEN");
     }
     int fn = 0;
-    const int err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
+    const int err = open_index_file(o, fn);
     if (err == plat::ERR_FILE_NOT_FOUND) {
       close_table_files();
       return 1;
