@@ -30,7 +30,12 @@
 // made or written the file since; a look taken from such a cache would make the database again
 // over another desktop's, or stop a new office with a damage box. A look that fails is told as
 // such (the lost folder, or the file or folder and the error), never taken for a missing or
-// empty file.
+// empty file. And since no look can be made to ask past every client's kept "not there" (below),
+// a look that would stop the start over names it found nothing under asks, on a file server, the
+// folder's listing first, which its client reads from the server: a name listed there was made
+// by another desktop a moment ago, and the folder is looked at again (look_at_folder); where the
+// client still hides it, the start says that another desktop is making the database, never that
+// files were lost.
 //
 // The making. The look cannot be made to ask past every client's kept "not there" (an NFS client
 // keeps trusting it for a name to be made, leaving the making to the server's refusal), so the
@@ -243,11 +248,23 @@ std::vector<std::string> not_ready(const std::string& table, const char* step) {
   return {t.DB_NOT_READY, t.DB_TABLE + table, t.DB_STEP + step};
 }
 
+// The DataBase folder as the start's boxes name it: where the user finds it.
+std::string database_folder_named() { return plat::working_folder() + "DataBase"; }
+
+// Ends the start-up over a disk that has no room for what it was making, naming the file or
+// folder it could not make or write: a full disk is put right by making room, not by the
+// permissions or the state of the folder, nor by a table or a step of the making.
+[[noreturn]] void stop_on_full_disk(const std::string& where) {
+  const FrameTexts& x = texts();
+  stop_on_tables({x.START_DISK_FULL + where}, x.START_DISK_FULL_HELP);
+}
+
 // Ends the start-up: the database is not what the program can run on (a step of its making
 // failed, with the file that failed and its error where they are known; a file server that
-// cannot be reached is the lost folder's box).
+// cannot be reached is the lost folder's box, a disk without room the full disk's).
 [[noreturn]] void stop(const std::string& table, const char* step, int error = 0, const std::string& file = {}) {
   if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
+  if (error == plat::ERR_DISK_FULL) stop_on_full_disk(file.empty() ? database_folder_named() : file);
   std::vector<std::string> lines = not_ready(table, step);
   if (!file.empty()) lines.push_back(texts().DB_FILE + file);
   if (error != 0) lines.push_back(texts().ERROR_NUMBER + std::to_string(error));
@@ -264,9 +281,6 @@ void stop_on_error(const std::string& table, const char* step, int error, const 
   const FrameTexts& x = texts();
   stop_on_tables({x.DB_FILE_NOT_LOOKED + path, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
 }
-
-// The DataBase folder as the start's boxes name it: where the user finds it.
-std::string database_folder_named() { return plat::working_folder() + "DataBase"; }
 
 // What is under the DataBase folder's name `path` (relative or absolute), looked at as look_at
 // looks at a file. A look that fails ends the start naming the folder and the error (the lost
@@ -296,14 +310,21 @@ plat::NameLook look_at(const std::string& path, plat::Links links) {
   return seen;
 }
 
-// Is anything at all under the name (a link not followed)?
-bool taken(const std::string& path) { return look_at(path, plat::Links::Refuse).kind != plat::NameLook::Kind::Missing; }
+// Is anything at all under the name (a link not followed)? A name found with nothing under it is
+// noted in `missing`.
+bool taken(const std::string& path, std::vector<std::string>& missing) {
+  if (look_at(path, plat::Links::Refuse).kind != plat::NameLook::Kind::Missing) return true;
+  missing.push_back(path);
+  return false;
+}
 
 // What the start finds of one of a table's files: no regular file there (a link followed),
-// a file that holds nothing, or one that holds bytes.
+// a file that holds nothing, or one that holds bytes. A name found with nothing under it (nor a
+// link that names something) is noted in `missing`.
 enum class Held { Missing, Empty, Bytes };
-Held held_in(const std::string& path) {
+Held held_in(const std::string& path, std::vector<std::string>& missing) {
   const plat::NameLook seen = look_at(path, plat::Links::Follow);
+  if (seen.kind == plat::NameLook::Kind::Missing) missing.push_back(path);
   if (seen.kind != plat::NameLook::Kind::File) return Held::Missing;
   return seen.length == 0 ? Held::Empty : Held::Bytes;
 }
@@ -346,13 +367,15 @@ Made making(const std::string& table, const char* step, const std::string& file,
   stop(table, step, error, error != 0 ? failed : std::string());
 }
 
-// Does the open catalogue list the table? A read of the catalogue that fails ends the start as
-// a look that fails does.
+// Does the open catalogue list the table? A read of the catalogue that fails, or a look at the
+// table's files the look-up makes on a file server, ends the start as a look that fails does,
+// naming the file that failed (the library notes it).
 bool listed(const TableDef& t) {
   try {
     return vmrdb::QDB_OPEN_RECORD(t.name) == -1;
   } catch (const plat::RuntimeError& e) {
-    stop_on_look(CATALOGUE_PATH, e.number);
+    const vmrdb::FailedFile f = vmrdb::QDB_LAST_FAILED_FILE();
+    stop_on_look(f.error == e.number && !f.file.empty() ? f.file : std::string(CATALOGUE_PATH), e.number);
   }
 }
 
@@ -411,6 +434,9 @@ struct Look {
   std::vector<Found> found;
   std::vector<std::string> lines;  // Stop, Refused: what the box names, then
   std::string help;                // what to do
+  // The names the look found nothing under (of a Stop: what it may rest on, as a client of a
+  // file server may answer "not there" for a file another desktop made).
+  std::vector<std::string> missing;
 };
 
 // A look that stops the start (Stop or Refused), with its lines and what to do.
@@ -422,35 +448,41 @@ Look stopping(Look::Verdict verdict, std::vector<std::string> lines, std::string
   return look;
 }
 
-// Looks at the DataBase folder, writing nothing. A catalogue in place is opened for the rest of
-// the run, once (`catalogue_open`: by this look or an earlier one).
-Look look_at_folder(bool& catalogue_open) {
+// Looks at the DataBase folder once, writing nothing (look_at_folder). A catalogue in place is
+// opened for the rest of the run, once (`catalogue_open`: by this look or an earlier one).
+Look look_once(bool& catalogue_open) {
   // A table whose index is gone would be made anew, and making it empties its data file. When
   // that file holds records they are the company's forms: stop before anything is changed. An
   // index file that holds nothing is as lost as a missing one (the library reads no table from
   // it).
   const FrameTexts& x = texts();
   Look look;
+  // A stop, with the names it may rest on.
+  const auto stop_here = [&look](std::vector<std::string> lines, std::string help) {
+    Look s = stopping(Look::Verdict::Stop, std::move(lines), std::move(help));
+    s.missing = std::move(look.missing);
+    return s;
+  };
   std::vector<std::string> lost;
   for (const TableDef* t : TABLES) {
     const std::string idx = data_path(*t) + ".IDX";
-    Found f{t, held_in(idx), held_in(data_path(*t) + ".DAT"), false};
+    Found f{t, held_in(idx, look.missing), held_in(data_path(*t) + ".DAT", look.missing), false};
     if (f.idx != Held::Bytes && f.dat == Held::Bytes)
       lost.push_back((f.idx == Held::Missing ? x.INDEX_LOST : x.INDEX_EMPTY) + idx);
     f.fresh = f.idx != Held::Bytes && f.dat != Held::Bytes;
     look.found.push_back(f);
   }
-  if (!lost.empty()) return stopping(Look::Verdict::Stop, std::move(lost), x.INDEX_LOST_HELP);
+  if (!lost.empty()) return stop_here(std::move(lost), x.INDEX_LOST_HELP);
   // Tables there already need the catalogue that lists them: a new one would not. (Anything in
   // the catalogue's place counts as one: its open names what it is.) A first start that did not
   // finish left its own catalogue, and the tables it made hold no record: they are made anew.
-  look.had_catalogue = taken(CATALOGUE_PATH);
-  look.new_beside = taken(NEW_CATALOGUE_PATH);
+  look.had_catalogue = taken(CATALOGUE_PATH, look.missing);
+  look.new_beside = taken(NEW_CATALOGUE_PATH, look.missing);
   if (!look.had_catalogue) {
     if (look.new_beside)
       for (Found& f : look.found) f.fresh = f.fresh || f.dat != Held::Bytes;
     if (!std::all_of(look.found.begin(), look.found.end(), [](const Found& f) { return f.fresh; }))
-      return stopping(Look::Verdict::Stop, {x.CATALOGUE_LOST + CATALOGUE_PATH}, x.CATALOGUE_LOST_HELP);
+      return stop_here({x.CATALOGUE_LOST + CATALOGUE_PATH}, x.CATALOGUE_LOST_HELP);
     look.verdict = Look::Verdict::Make;
     return look;
   }
@@ -481,7 +513,7 @@ Look look_at_folder(bool& catalogue_open) {
   }
   if (!unlisted.empty()) {
     unlisted.insert(unlisted.begin(), x.CATALOGUE_UNLISTED + CATALOGUE_PATH);
-    return stopping(Look::Verdict::Stop, std::move(unlisted), x.CATALOGUE_LOST_HELP);
+    return stop_here(std::move(unlisted), x.CATALOGUE_LOST_HELP);
   }
   // A table the catalogue lists was made, and its files were there: both gone, or both holding
   // nothing, or the one gone and the other emptied, its records are lost, not new. So are they
@@ -497,7 +529,7 @@ Look look_at_folder(bool& catalogue_open) {
   }
   if (!gone.empty()) {
     gone.insert(gone.begin(), x.TABLE_FILES_GONE + CATALOGUE_PATH);
-    return stopping(Look::Verdict::Stop, std::move(gone), x.TABLE_FILES_GONE_HELP);
+    return stop_here(std::move(gone), x.TABLE_FILES_GONE_HELP);
   }
   // Only a table the catalogue does not list, and whose files are not there or were being made,
   // is left fresh. A catalogue of a making beside a whole database is what is left of a making
@@ -505,6 +537,37 @@ Look look_at_folder(bool& catalogue_open) {
   if (look.new_beside || std::any_of(look.found.begin(), look.found.end(), [](const Found& f) { return f.fresh; }))
     look.verdict = Look::Verdict::Make;
   return look;
+}
+
+// Does the DataBase folder's listing, as its disk or file server gives it now, show a name the
+// stopping look `look` found nothing under? Then the look was answered from what this machine's
+// client of a file server kept (files.cpp, above plat::look_at_name), and another desktop made
+// the file since. Only a file server's folder is listed: a local disk's look is the disk's. A
+// look at the folder's kind or a listing that fails ends the start naming the folder and the
+// error (the lost folder's box where the server cannot be reached).
+bool listing_shows_missing(const Look& look) {
+  if (look.verdict != Look::Verdict::Stop || look.missing.empty()) return false;
+  plat::FolderCache cache = plat::FolderCache::Client;
+  if (const int error = plat::folder_cache(DATABASE_FOLDER, cache)) look_failed_at_database_folder(error);
+  if (cache == plat::FolderCache::Machine) return false;
+  std::vector<std::string> listed;
+  if (const int error = plat::listed_files(DATABASE_FOLDER, listed)) look_failed_at_database_folder(error);
+  for (const std::string& path : look.missing)
+    if (std::find(listed.begin(), listed.end(), path.substr(path.find_last_of("\\/") + 1)) != listed.end()) return true;
+  return false;
+}
+
+// Looks at the DataBase folder, writing nothing (look_once). A look that would stop over a name it
+// found nothing under, which the folder's listing shows, is looked again: its client has now
+// answered for the folder as the server has it. Where the look again still stops so, the client
+// still hides what another desktop made a moment ago, and the start is told as one that met
+// another desktop's making, to be started again: never with words of lost files or a restore.
+Look look_at_folder(bool& catalogue_open) {
+  Look look = look_once(catalogue_open);
+  if (!listing_shows_missing(look)) return look;
+  look = look_once(catalogue_open);
+  if (!listing_shows_missing(look)) return look;
+  return stopping(Look::Verdict::Stop, {texts().START_BUSY}, texts().START_AGAIN);
 }
 
 // The start's hold (the top of this file): its byte of the work file, and how long it is waited
@@ -558,6 +621,7 @@ void make_database_folder() {
       const int rc = plat::make_dir(DATABASE_FOLDER);
       if (rc == 0) return;
       if (rc == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
+      if (rc == plat::ERR_DISK_FULL) stop_on_full_disk(database_folder_named());
       // Refused as there already, or otherwise: looked at again while others may be making it.
       if (rc != plat::ERR_FILE_ACCESS || !again)
         stop_on_tables({x.DB_FOLDER_NOT_MADE + database_folder_named(), x.ERROR_NUMBER + std::to_string(rc)},
@@ -595,6 +659,7 @@ void take_start_hold(StartHold& hold, bool make) {
     fn = open_work_file(make, error);
   }
   if (fn == 0) {
+    if (make && error == plat::ERR_DISK_FULL) stop_on_full_disk(WORK_FILE_PATH);
     if (make)
       stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)},
                      x.DB_CANNOT_GO_ON);
@@ -631,7 +696,9 @@ Made copy_catalogue(bool seen) {
                    : plat::open_binary(fn, CATALOGUE_PATH, plat::Share::Shared, false, plat::Links::Refuse),
            CATALOGUE_PATH);
     plat::FileGuard guard(fn);
-    if (plat::folder_cache(CATALOGUE_PATH) == plat::FolderCache::Client) failed(plat::refresh_file(fn), CATALOGUE_PATH);
+    plat::FolderCache cache = plat::FolderCache::Client;
+    failed(plat::folder_cache(CATALOGUE_PATH, cache), CATALOGUE_PATH);
+    if (cache == plat::FolderCache::Client) failed(plat::refresh_file(fn), CATALOGUE_PATH);
     failed(plat::get_bytes(fn, 0, size, bytes), CATALOGUE_PATH);
     if (bytes.size() != size) failed(plat::ERR_INPUT_PAST_END, CATALOGUE_PATH);
   }
@@ -799,10 +866,12 @@ void check_shared_folder() {
     // or whose disk is full.
     case plat::ShareFault::ReadOnly:
       stop_unwritable(made ? t.DATABASE_FOLDER_NOT_WRITABLE : t.FOLDER_NOT_WRITABLE, folder);
-    case plat::ShareFault::DiskFull:
-      plat::msgbox(t.START_DISK_FULL + folder + "\r" + t.START_DISK_FULL_HELP, plat::Buttons::Ok, plat::Icon::Stop,
-                   t.VARNEL);
-      plat::end_program(1);
+    case plat::ShareFault::DiskFull: stop_on_full_disk(folder);
+    // Nor is a file of the check that fails as a failing disk does: told with the file and the
+    // error, as a file of the database that could not be looked at.
+    case plat::ShareFault::FileFailed:
+      stop_on_tables({t.SHARE_FILE_FAILED + check.detail, t.ERROR_NUMBER + std::to_string(check.error)},
+                     t.SHARE_FILE_FAILED_HELP);
   }
   plat::msgbox(t.FOLDER_NOT_SHARED + folder + "\r" + why + "\r" + t.SHARE_FIX, plat::Buttons::Ok, plat::Icon::Stop,
                t.VARNEL);

@@ -133,6 +133,8 @@ FrameTexts make_texts() {
   x.DB_FILE = t("ファイル: ");
   x.START_DISK_FULL = t("ディスクの空き容量が足りません: ");
   x.START_DISK_FULL_HELP = t("ディスクに空きを作ってから、もう一度起動してください。");
+  x.SHARE_FILE_FAILED = t("共有フォルダを確かめるためのファイルでエラーが発生しました: ");
+  x.SHARE_FILE_FAILED_HELP = t("ディスクやファイルサーバーの状態を確かめてから、もう一度起動してください。");
   return x;
 }
 

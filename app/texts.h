@@ -146,9 +146,15 @@ struct FrameTexts {
   std::string DB_FOLDER_NOT_LOOKED;
   std::string DB_FOLDER_NOT_MADE;
   std::string DB_FILE;               // "ファイル: ", the file of a step of the making that failed
-  // Start-up in a folder whose disk is full: the words, the folder, what to do.
+  // Start-up in a folder whose disk is full, or whose disk filled up while the start made the
+  // database: the words, the folder or the file, what to do.
   std::string START_DISK_FULL;
   std::string START_DISK_FULL_HELP;
+  // Start-up where a file of the check whether the desktops can share the folder failed as a
+  // failing disk or file server fails (the file made to try a lock on, a file the file server's
+  // client shows of itself): the words, the file, then ERROR_NUMBER and what to do.
+  std::string SHARE_FILE_FAILED;
+  std::string SHARE_FILE_FAILED_HELP;
 };
 
 const FrameTexts& texts();

@@ -107,10 +107,13 @@ int work_file(int& error) {
 
 // The bytes of every slot as the file holds them now (other desktops' writes included; a client
 // of a file server drops its own copy first, as the database does once it holds a table);
-// nullopt, with the file layer's error in `error`, when they cannot be read.
+// nullopt, with the file layer's error in `error`, when they cannot be read, and when the kind of
+// their folder cannot be looked at (read from a client's copy, they might be another desktop's
+// slots as they were).
 std::optional<std::string> read_slots(int fn, int& error) {
-  if (plat::folder_cache(WORK_FILE_PATH) == plat::FolderCache::Client && (error = plat::refresh_file(fn)) != 0)
-    return std::nullopt;
+  plat::FolderCache cache = plat::FolderCache::Client;
+  if ((error = plat::folder_cache(WORK_FILE_PATH, cache)) != 0) return std::nullopt;
+  if (cache == plat::FolderCache::Client && (error = plat::refresh_file(fn)) != 0) return std::nullopt;
   plat::FileStamp stamp;
   if ((error = plat::file_stamp(fn, stamp)) != 0) return std::nullopt;
   std::string bytes;

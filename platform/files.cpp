@@ -768,20 +768,25 @@ constexpr CacheRow MACHINE_CACHE[] = {
 
 }  // namespace
 
-FolderCache folder_cache(std::string_view path) {
-  const std::string p = os_path(path);
-  if (g_client_prefix && p.compare(0, g_client_prefix->size(), *g_client_prefix) == 0) return FolderCache::Client;
+int folder_cache(std::string_view path, FolderCache& out) {
+  out = FolderCache::Client;
+  std::string p = os_path(path);
+  if (g_client_prefix && p.compare(0, g_client_prefix->size(), *g_client_prefix) == 0) return 0;
+  if (p.empty()) p = ".";
   struct statfs fs;
-  if (system_call(Call::Look, p, [&] { return ::statfs(p.empty() ? "." : p.c_str(), &fs); }) != 0) {
-    // A file not made yet: its folder decides.
+  // A name not made yet (or a link that names nothing, or one that leads round in a circle): the
+  // folder that is to hold it decides, or the one above that where it is not there either. Any
+  // other failure is the look's error: taken for either answer, it would let a file of a file
+  // server be read from this client's copy, or the caller go on unaware of a failing look.
+  while (system_call(Call::Look, p, [&] { return ::statfs(p.c_str(), &fs); }) != 0) {
+    if ((errno != ENOENT && errno != ENOTDIR && errno != ELOOP) || p == "." || p == "/") return errno_to_error(errno);
     const size_t cut = p.find_last_of('/');
-    const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
-    if (system_call(Call::Look, dir, [&] { return ::statfs(dir.c_str(), &fs); }) != 0) return FolderCache::Client;
+    p = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
   }
   const uint32_t type = static_cast<uint32_t>(fs.f_type);
   for (const CacheRow& row : MACHINE_CACHE)
-    if (row.type == type) return FolderCache::Machine;
-  return FolderCache::Client;
+    if (row.type == type) out = FolderCache::Machine;
+  return 0;
 }
 
 int refresh_file(int fn, int64_t offset, int64_t length) {
@@ -1038,19 +1043,33 @@ bool server_unreachable(std::string_view path) {
 
 // look_at_name. A client of a file server keeps the answers of its looks for a while: a name
 // found missing stays missing to it (FUSE's negative-lookup timeout, GlusterFS's negative-timeout
-// option; NFS's cached folder attributes), and a file's length stays what it was (the attribute
-// timeout). Measured on GlusterFS mounted with negative-timeout=30: a file another client made
-// stays "not there" to stat and to open for the 30 seconds; a file grown by another client keeps
-// its old length for stat and fstat, also right after an open. So:
+// option; an NFS or SMB client's negative entries), and a file's length stays what it was (the
+// attribute timeout). Measured on GlusterFS mounted with negative-timeout=30: a file another
+// client made stays "not there" to stat and to open for the 30 seconds; a file grown by another
+// client keeps its old length for stat and fstat, also right after an open. So:
 //   - the length is asked with AT_STATX_FORCE_SYNC, which every network file system answers from
 //     the server;
-//   - the name is first looked up as the system looks up a name it is to make. A FUSE client asks
-//     its server afresh for that lookup, past a kept "not there" (measured on GlusterFS, as
-//     above), and so does the kernel's SMB client, which drops a kept "not there" for a name to
-//     be made. An NFS client does not: it keeps trusting its "not there" for a name to be made,
-//     since the making itself goes to the server, which refuses a name that is there. On NFS this
-//     look may therefore still answer "not there" for a name another desktop made a moment ago,
-//     and a caller makes such a name only where none is there (files.h, above look_at_name).
+//   - the name is first looked up as the system looks up a name it is to make (a lookup with the
+//     intent to create). What each client does with a kept "not there" for that lookup:
+//       FUSE (GlusterFS): asks its server afresh (measured on GlusterFS, as above).
+//       SMB (the kernel's cifs client): keeps a "not there" for about a second for a plain look
+//         (unless its lookup cache is off), and drops it for a lookup to make a name, so that
+//         the name is asked of the server; so says the client's revalidation of a name in the
+//         kernel's source (cifs_d_revalidate, fs/smb/client/dir.c). Not measured: no kernel with
+//         an SMB (or NFS) client was at hand.
+//       NFS: keeps trusting its "not there" for a lookup to make a name whatever else (the
+//         making goes to the server, which refuses a name that is there), and drops it for a
+//         plain look only once it finds the folder changed since, which it asks the server at
+//         the latest when its folder attributes time out (acdirmin to acdirmax, 30 to 60 seconds
+//         by default) and at every open of the folder (close-to-open, unless mounted nocto); so
+//         says the kernel's source (nfs_neg_need_reval, fs/nfs/dir.c); not measured either.
+//     On NFS, and on any client that does as NFS does, this look may therefore still answer "not
+//     there" for a name another desktop made a moment ago. So a caller makes such a name only
+//     where none is there (files.h, above look_at_name), and one that would tell the name as
+//     lost first asks the folder's listing (listed_files), which every client here reads from
+//     the server at the folder's open, and looks again: NFS's open of the folder finds it
+//     changed, and the plain look after it asks the server; its listing with attributes
+//     (READDIRPLUS), as FUSE's, puts the names it lists in the place of the kept "not there".
 //     The one call that makes that lookup and can never make anything is a hard link of a
 //     folder, the link's source being /proc: the system looks the new name up (a name that is
 //     there is EEXIST) and then refuses the link before any file system hears of it, between
@@ -1059,17 +1078,18 @@ bool server_unreachable(std::string_view path) {
 //     /proc at all does the link fail before its lookup (ENOENT). Measured on Linux 6.18 (ext4,
 //     /proc unmounted in a mount namespace, and a root without /proc): EEXIST for a name that is
 //     there, else EXDEV, EPERM and ENOENT as said, and nothing made. Whatever the answer, the
-//     client then holds what the server answered for the name, which the statx that follows
-//     reads; without the lookup, the look is the statx alone: as good as a plain look, never
-//     worse.
+//     client then holds what it answered for the name, which the statx that follows reads;
+//     without the lookup, the look is the statx alone: as good as a plain look, never worse.
 //   - on a local disk (folder_cache Machine) every look reads the disk itself, so the lookup
-//     through the link is left out there.
+//     through the link is left out there. Where the kind of the folder cannot be looked at, the
+//     look has failed, and so tells its error.
 int look_at_name(std::string_view path, Links links, NameLook& out) {
   out = NameLook();
   if (path.empty()) return 0;
   const std::string p = os_path(path);
-  if (folder_cache(path) == FolderCache::Client &&
-      system_call(Call::Look, p, [&] { return ::link("/proc", p.c_str()); }) != 0 &&
+  FolderCache cache = FolderCache::Client;
+  if (const int e = folder_cache(path, cache)) return e;
+  if (cache == FolderCache::Client && system_call(Call::Look, p, [&] { return ::link("/proc", p.c_str()); }) != 0 &&
       (detail::server_lost(errno) || errno == EIO))
     return errno_to_error(errno);
   struct statx sx;
@@ -1308,6 +1328,22 @@ std::vector<std::string> list_files(std::string_view folder) {
   }
   if (d.error() != 0) return {};
   return names;
+}
+
+int listed_files(std::string_view folder, std::vector<std::string>& out) {
+  out.clear();
+  const std::string dir = os_path(folder);
+  detail::FolderNames d(dir);
+  std::vector<std::string> names;
+  while (const dirent* e = d.next()) {
+    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+    bool lossless = true;
+    std::string name = from_utf8(e->d_name, &lossless);
+    if (lossless) names.push_back(std::move(name));
+  }
+  if (d.error() != 0) return errno_to_error(d.error());
+  out = std::move(names);
+  return 0;
 }
 
 }  // namespace plat

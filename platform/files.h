@@ -141,8 +141,10 @@ void drop_file_views();
 // which other clients' writes do not reach: bytes and lengths read before a lock was taken may
 // be stale after it, and a file another client cuts can vanish under a mapping.
 enum class FolderCache { Machine, Client };
-// The kind of the folder at `path`, or of the folder that holds the file at `path`.
-FolderCache folder_cache(std::string_view path);
+// The kind of the folder at `path`, or of the folder that holds the file at `path` (the folder
+// above it where that is not there either), into `out`: 0, or the error of a look at its file
+// system that failed (ERR_DEVICE_IO, ERR_DEVICE_UNAVAILABLE...), which is neither answer.
+[[nodiscard]] int folder_cache(std::string_view path, FolderCache& out);
 // Makes this client's copy of the file open as fn current: its length asked of the file
 // server again, and the cached bytes from `offset` (`length` bytes, 0: to the end) dropped,
 // so that the reads that follow come from the file as it is now. For a file of a Client
@@ -316,13 +318,15 @@ struct NameLook {
 // look_at_name): a client answers "not there" for a while from what it kept of an earlier look
 // (a negative-lookup timeout), and a file's length likewise (an attribute timeout), while
 // another desktop may have made the file or written to it since. The length is the server's
-// always, and so is the name on a local disk, a FUSE client (GlusterFS) and the kernel's SMB
-// client; an NFS client may still answer "not there" from what it kept. So a caller that makes
-// a name this look found missing makes it only where no name is there (open_random_new,
-// create_new_file, place_file), and takes "already there" for a look to make again. Afterwards
-// the client answers for the name as the look found it, so an open that follows finds the file
-// the look found. `links`: Follow looks at what a link names (a link that names nothing is
-// Missing), Refuse takes a link itself as Other. 0, or the error of a look that failed
+// always, and so is the name on a local disk and a FUSE client (GlusterFS), and by its source on
+// the kernel's SMB client; an NFS client may still answer "not there" from what it kept. So a
+// caller that makes a name this look found missing makes it only where no name is there
+// (open_random_new, create_new_file, place_file), and takes "already there" for a look to make
+// again; and one that would tell a name this look found missing as a file lost asks the
+// folder's listing first (listed_files) and looks again where it lists the name. Afterwards the
+// client answers for the name as the look found it, so an open that follows finds the file the
+// look found. `links`: Follow looks at what a link names (a link that names nothing is Missing),
+// Refuse takes a link itself as Other. 0, or the error of a look that failed
 // (ERR_DEVICE_UNAVAILABLE for a file server that cannot be reached, ERR_DEVICE_IO...): a failed
 // look is never taken for a missing name.
 [[nodiscard]] int look_at_name(std::string_view path, Links links, NameLook& out);
@@ -358,6 +362,14 @@ bool dir_exists(std::string_view path);
 // cannot hold is left out: no file of this system has one, and converted back it would name
 // another file.
 std::vector<std::string> list_files(std::string_view folder);
+// The names (CP932) a folder's listing gives as regular files, or without saying what they are
+// (as some file systems list), into `out`, in no particular order: the folder's names as its
+// disk or file server lists them now, none looked at one by one (a look at a name may be
+// answered from what this machine's client of a file server kept: files.cpp, above
+// look_at_name). Links are left out: a link is a file of its own only to a look that does not
+// follow it. 0, or the error of the folder's open or of a read of its names (part-way too: then
+// nothing is listed).
+[[nodiscard]] int listed_files(std::string_view folder, std::vector<std::string>& out);
 
 namespace testing {
 // Makes folder_cache answer Client for every path (system form) that starts with `prefix`, so

@@ -902,5 +902,107 @@ TEST_F(FilesTest, AFolderThatCannotBeMadeIsToldWithItsError) {
   EXPECT_FALSE(dir_exists("made"));
 }
 
+// The kind of a folder is its file system's, a name not made yet taking its folder's (or the one
+// above, where that is not there either), and a file server's folder as tests make it (taken for
+// one without a look). A look at the file system that fails is its error, never either answer:
+// nor does a look at a name then go on as if the answer had come.
+TEST_F(FilesTest, TheKindOfAFolderThatCannotBeLookedAtIsItsError) {
+  ASSERT_EQ(mkdir("kinds", 0700), 0);
+  ASSERT_EQ(write_whole_file("kinds/here.bin", "x"), 0);
+  FolderCache here = FolderCache::Client, folder = FolderCache::Client;
+  ASSERT_EQ(folder_cache(".\\kinds\\here.bin", here), 0);
+  ASSERT_EQ(folder_cache(".", folder), 0);
+  for (const char* name : {".\\kinds\\not-made.bin", ".\\kinds\\no-folder\\not-made.bin", ".\\kinds"}) {
+    FolderCache kind = here == FolderCache::Client ? FolderCache::Machine : FolderCache::Client;
+    EXPECT_EQ(folder_cache(name, kind), 0) << name;
+    EXPECT_EQ(kind, folder) << name;
+  }
+  int calls = 0;
+  set_system_fault_seam([&](const SystemCall&) {
+    ++calls;
+    return SystemFault{};
+  });
+  testing::client_folders(std::string("./kinds"));
+  FolderCache kind = FolderCache::Machine;
+  EXPECT_EQ(folder_cache(".\\kinds\\here.bin", kind), 0);
+  EXPECT_EQ(kind, FolderCache::Client);
+  EXPECT_EQ(calls, 0);
+  testing::client_folders(std::nullopt);
+  const struct {
+    const char* name;
+    const char* path;  // the name looked at (its file system)
+    const char* fails;  // the path whose look fails
+    int error;
+    int told;
+  } cases[] = {
+      {"the file's", ".\\kinds\\here.bin", "./kinds/here.bin", EIO, ERR_DEVICE_IO},
+      {"the file's, its client dead", ".\\kinds\\here.bin", "./kinds/here.bin", ENOTCONN, ERR_DEVICE_UNAVAILABLE},
+      {"the folder's of a file not made", ".\\kinds\\not-made.bin", "./kinds", EIO, ERR_DEVICE_IO},
+      {"the file's, refused", ".\\kinds\\here.bin", "./kinds/here.bin", EACCES, ERR_FILE_ACCESS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_system_fault_seam([&](const SystemCall& call) {
+      return call.kind == SystemCall::Kind::Look && call.path == c.fails ? SystemFault{c.error, false} : SystemFault{};
+    });
+    kind = FolderCache::Machine;
+    EXPECT_EQ(folder_cache(c.path, kind), c.told);
+    // The look at the name fails with it, once (its later calls would answer).
+    int looks = 0;
+    set_system_fault_seam([&](const SystemCall& call) {
+      return call.kind == SystemCall::Kind::Look && call.path == c.fails && ++looks == 1 ? SystemFault{c.error, false}
+                                                                                        : SystemFault{};
+    });
+    NameLook seen;
+    EXPECT_EQ(look_at_name(c.path, Links::Follow, seen), c.told);
+    set_system_fault_seam(nullptr);
+  }
+}
+
+// A folder's listing gives the names its disk lists as regular files, none looked at one by one:
+// no folder, link or pipe. A listing that fails, at the folder's open or part-way through its
+// names, is its error and lists nothing, never the names read so far.
+TEST_F(FilesTest, AFolderListingGivesItsFilesOrItsError) {
+  ASSERT_EQ(make_dir("shown"), 0);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(write_whole_file("shown/F" + std::to_string(i), "x"), 0);
+  ASSERT_EQ(mkdir("shown/folder", 0700), 0);
+  ASSERT_EQ(symlink("F0", "shown/link"), 0);
+  ASSERT_EQ(mkfifo("shown/pipe", 0600), 0);
+  std::vector<std::string> names;
+  ASSERT_EQ(listed_files(".\\shown", names), 0);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> files;
+  for (int i = 0; i < 30; ++i) files.push_back("F" + std::to_string(i));
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(names, files);
+  names = {"left"};
+  EXPECT_EQ(listed_files("no-such-folder", names), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(names, std::vector<std::string>{});
+  const struct {
+    const char* name;
+    int at;  // the how manieth look at the folder fails: its open, then each read of its names
+    int error;
+    int told;
+  } cases[] = {
+      {"its open", 1, EIO, ERR_DEVICE_IO},
+      {"its open, the client dead", 1, ENOTCONN, ERR_DEVICE_UNAVAILABLE},
+      {"the fifth read of its names", 6, EIO, ERR_DEVICE_IO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int looks = 0;
+    set_system_fault_seam([&](const SystemCall& call) {
+      return call.kind == SystemCall::Kind::Look && call.path == "./shown" && ++looks == c.at
+                 ? SystemFault{c.error, false}
+                 : SystemFault{};
+    });
+    names = {"left"};
+    EXPECT_EQ(listed_files(".\\shown", names), c.told);
+    set_system_fault_seam(nullptr);
+    EXPECT_GE(looks, c.at);
+    EXPECT_EQ(names, std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace plat

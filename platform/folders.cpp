@@ -236,6 +236,15 @@ ShareCheck failed(ShareFault fault, int e, const std::string& what = {}) {
   return {fault, what + error_name(e)};
 }
 
+// As failed, for a call about the file `path` (system form) that is no lock: an error that is
+// neither one of those nor one the refusal `fault` is about (`refusal`) is the file's failure, told
+// with the file and the error, not as something that keeps the desktops from sharing the folder.
+ShareCheck failed_file(ShareFault fault, int e, const std::string& path, bool refusal, const std::string& what = {}) {
+  ShareCheck c = failed(fault, e, what);
+  if (c.fault != fault || refusal) return c;
+  return {ShareFault::FileFailed, from_utf8(path), detail::error_number(e)};
+}
+
 // A field of the mount table: a blank, tab, newline or backslash is written as \ooo.
 std::string unescaped(const std::string& field) {
   const auto octal = [](char c) { return c >= '0' && c <= '7'; };
@@ -371,9 +380,11 @@ std::optional<std::string> meta_file(const std::string& path) {
   return std::nullopt;
 }
 
-// The refusal for a file of .meta that could not be read: the file and the system's error.
+// The refusal for a file of .meta that could not be read: the file and the system's error. What
+// the client does not show as the check reads it (no such file, another form) is the client's
+// matter; a read that fails as a failing disk's does (EIO) is the file's.
 ShareCheck unread(const std::string& path, int e) {
-  return failed(ShareFault::ClientUnread, e, from_utf8(path) + ": ");
+  return failed_file(ShareFault::ClientUnread, e, path, e != EIO, from_utf8(path) + ": ");
 }
 
 // The caches of a GlusterFS client that keep file contents or attributes (the volume's
@@ -486,12 +497,17 @@ ShareCheck probe_locks(const std::string& dir) {
   const auto open = [&probe](int flags) {
     return system_call(Call::Open, probe, [&] { return ::open(probe.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600); });
   };
+  // A file that cannot be made or opened there is refused by the folder's permissions (or an SMB
+  // server's), or has failed.
+  const auto unopened = [&probe](int e) {
+    return failed_file(ShareFault::ProbeFile, e, probe, e == EACCES || e == EPERM);
+  };
   const int first = open(O_RDWR | O_CREAT | O_EXCL);
-  if (first < 0) return failed(ShareFault::ProbeFile, errno);
+  if (first < 0) return unopened(errno);
   ShareCheck out;
   const int second = open(O_RDWR);
   if (second < 0) {
-    out = failed(ShareFault::ProbeFile, errno);
+    out = unopened(errno);
   } else if (!take_lock(probe, first)) {
     out = failed(ShareFault::LockFailed, errno);
   } else if (!g_hide_locks && !take_lock(probe, second)) {

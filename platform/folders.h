@@ -64,7 +64,8 @@ bool may_write(std::string_view path);
 // Why the desktops of an office cannot share the files of a folder (check_sharing).
 enum class ShareFault {
   None,
-  ProbeFile,    // no file to try a lock on could be made there (detail: the system's error)
+  ProbeFile,    // no file to try a lock on could be made there: refused (detail: the system's
+                // error)
   LockFailed,   // no lock could be taken on it (detail: the system's error)
   LockNotSeen,  // a lock taken through one open was not seen through a second one
   LocalLocks,   // the folder is mounted so that locks stay on this machine (detail: the option)
@@ -82,10 +83,16 @@ enum class ShareFault {
                     // mount looking writable (detail: the system's error)
   DiskFull,         // the folder takes no new file: no room on its disk or under the user's
                     // quota (detail: the system's error)
+  FileFailed,       // a file of the check failed otherwise than by a refusal, a read-only volume
+                    // or a full disk: the file to try a lock on could not be made or opened, or a
+                    // file the GlusterFS client shows of itself could not be read, as a failing
+                    // disk or file server fails (EIO); no matter of sharing (detail: the file,
+                    // error: the layer's error number)
 };
 struct ShareCheck {
   ShareFault fault = ShareFault::None;
   std::string detail;  // CP932
+  int error = 0;       // FileFailed: the error number of the file layer (files.h)
 };
 // Can several desktops share files in `folder` (CP932) through locks? A lock is taken on a
 // file made there for the purpose, as the database takes its share locks, and must be refused
@@ -101,7 +108,10 @@ struct ShareCheck {
 // cannot be read the folder is refused, never passed. A call that fails because the file server
 // cannot be reached (files.cpp, above errno_to_error) is told as Lost, whatever step met it, and
 // one that fails because the folder's disk or file server takes no writes (EROFS) or has no room
-// (ENOSPC, EDQUOT) as ReadOnly or DiskFull: those are not matters of locks.
+// (ENOSPC, EDQUOT) as ReadOnly or DiskFull: those are not matters of locks. Nor is a file of the
+// check that fails otherwise than by a refusal (EACCES, EPERM: ProbeFile), a failing disk's EIO
+// above all: FileFailed, with the file. A lock that cannot be taken (ENOLCK, or EIO from an NFS
+// client whose lock service fails) is LockFailed: the locks are what fails there.
 ShareCheck check_sharing(std::string_view folder);
 
 namespace testing {

@@ -317,6 +317,7 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
     ShareFault fault;
     std::string detail;
     std::string cmdline = {};  // what the client at base/client shows as its command line ("": none)
+    int error = 0;             // FileFailed: the file layer's error number
   };
   const Case cases[] = {
       {"the machine's own disk", "", "/office/DataBase", false, ShareFault::None, ""},
@@ -379,7 +380,9 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
       {"a client that shows nothing of itself", line(base + "/bare", "fuse.glusterfs", "rw,user_id=0"),
        "/bare/DataBase", false, ShareFault::ClientUnread, base + "/bare/.meta/graphs/active: ENOENT"},
       {"locks a second open does not see", "", "/office/DataBase", true, ShareFault::LockNotSeen, ""},
-      {"a folder that is not there", "", "/missing", false, ShareFault::ProbeFile, "ENOENT"},
+      // No file can be made where there is no folder: no refusal, the file's failure.
+      {"a folder that is not there", "", "/missing", false, ShareFault::FileFailed,
+       base + "/missing/" + testing::share_check_file(), "", ERR_FILE_NOT_FOUND},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,6 +394,80 @@ TEST(Folders, SharingAFolderNeedsLocksSeenByOthersAndNoClientCopies) {
     testing::hide_locks(false);
     EXPECT_EQ(check.fault, c.fault);
     EXPECT_EQ(check.detail, c.detail);
+    EXPECT_EQ(check.error, c.error);
+    EXPECT_EQ(testsupport::folder_entries(base + c.folder), std::vector<std::string>{}) << "the check left its file";
+  }
+}
+
+// A call of the sharing check that fails is told for what it is: a file of the check that the
+// disk or file server fails (EIO: the file to try a lock on, made or opened again; a file the
+// GlusterFS client shows of itself) as that file and its error; a file refused (EACCES, EPERM)
+// as a folder the check cannot use; a lock that cannot be taken, whatever its error (ENOLCK, or
+// EIO from a client whose lock service fails), as a matter of locks; a client that has died as
+// the lost folder; a full disk as such. Never a failing disk as a folder the desktops cannot share.
+TEST(Folders, ACallOfTheSharingCheckThatFailsIsToldForWhatItIs) {
+  const std::string root = testsupport::new_folder("share-fails");
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(root.c_str(), real), nullptr);
+  const std::string base = real;
+  std::filesystem::create_directories(base + "/office/DataBase");
+  std::filesystem::create_directories(base + "/client/DataBase");
+  ASSERT_NO_FATAL_FAILURE(fake_glusterfs_client(base + "/client", {"vol-write-behind", "vol-client-0"},
+                                                client_cmdline("--volfile-server=server --volfile-id=/office")));
+  const std::string disk = "22 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n";
+  const std::string client =
+      "40 22 0:60 / " + base + "/client rw,relatime shared:9 - fuse.glusterfs server:/share rw,user_id=0\n";
+  using Kind = SystemCall::Kind;
+  const std::string probe = testing::share_check_file();
+  const std::string cmdline = base + "/client/.meta/cmdline";
+  const struct {
+    const char* name;
+    std::string mounts;  // after the disk's line
+    const char* folder;  // under base
+    Kind kind;
+    std::string at;      // the file whose calls of that kind fail (its name's end)
+    int nth;             // the how manieth such call fails (the others pass)
+    int error;
+    ShareFault fault;
+    std::string detail;
+    int told;            // FileFailed: the file layer's error number
+  } cases[] = {
+      {"the file made to try a lock on", "", "/office/DataBase", Kind::Open, probe, 1, EIO, ShareFault::FileFailed,
+       base + "/office/DataBase/" + probe, ERR_DEVICE_IO},
+      {"its second open", "", "/office/DataBase", Kind::Open, probe, 2, EIO, ShareFault::FileFailed,
+       base + "/office/DataBase/" + probe, ERR_DEVICE_IO},
+      {"the file refused", "", "/office/DataBase", Kind::Open, probe, 1, EACCES, ShareFault::ProbeFile, "EACCES", 0},
+      {"its second open refused", "", "/office/DataBase", Kind::Open, probe, 2, EPERM, ShareFault::ProbeFile, "EPERM",
+       0},
+      {"the file, the client dead", "", "/office/DataBase", Kind::Open, probe, 1, ENOTCONN, ShareFault::Lost,
+       "ENOTCONN", 0},
+      {"the file on a full disk", "", "/office/DataBase", Kind::Open, probe, 1, ENOSPC, ShareFault::DiskFull, "ENOSPC",
+       0},
+      {"the lock, no lock service", "", "/office/DataBase", Kind::Lock, probe, 1, ENOLCK, ShareFault::LockFailed,
+       "ENOLCK", 0},
+      {"the lock failing as a disk", "", "/office/DataBase", Kind::Lock, probe, 1, EIO, ShareFault::LockFailed, "EIO",
+       0},
+      {"the client's command line", client, "/client/DataBase", Kind::Read, "/.meta/cmdline", 1, EIO,
+       ShareFault::FileFailed, cmdline, ERR_DEVICE_IO},
+      {"the client's command line refused", client, "/client/DataBase", Kind::Open, "/.meta/cmdline", 1, EACCES,
+       ShareFault::ClientUnread, cmdline + ": EACCES", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::mount_table(disk + c.mounts);
+    int calls = 0;
+    set_system_fault_seam([&](const SystemCall& call) {
+      const std::string_view p = call.path;
+      const bool at = call.kind == c.kind && p.size() >= c.at.size() && p.substr(p.size() - c.at.size()) == c.at;
+      return at && ++calls == c.nth ? SystemFault{c.error, false} : SystemFault{};
+    });
+    const ShareCheck check = check_sharing(base + c.folder);
+    set_system_fault_seam(nullptr);
+    testing::mount_table(std::nullopt);
+    EXPECT_EQ(calls, c.nth);
+    EXPECT_EQ(check.fault, c.fault);
+    EXPECT_EQ(check.detail, c.detail);
+    EXPECT_EQ(check.error, c.told);
     EXPECT_EQ(testsupport::folder_entries(base + c.folder), std::vector<std::string>{}) << "the check left its file";
   }
 }

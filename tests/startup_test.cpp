@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "tests/first_start_fixture.h"
+#include "tests/lost_fixture.h"
 #include "tests/scenario.h"
 #include "tests/testsupport.h"
 #include "vmrcal/vmrcal.h"
@@ -148,26 +149,34 @@ TEST(Startup, AMakingLeftUnfinishedBesideTheCatalogueIsFinishedByTheNextStart) {
 // the catalogue's entries, stops the start in one box that names the file and the error, before
 // anything is written: the file is not taken for a missing or empty one, which would make a table
 // anew or stop with damage words, nor for one that cannot be written, and no run-time error ends
-// the program.
+// the program. On a file server, the look-up of a table in the catalogue looks at the table's
+// files as the server has them: one that fails there is named, not the catalogue.
 TEST(Startup, AFileTheStartCannotLookAtIsNamedWithTheError) {
   const struct {
     const char* name;
     plat::SystemCall::Kind kind;
     int from;         // the call of that kind about the file that fails first (1: every one)
     bool in_working;  // named as the working folder's file (else as the program names it)
+    bool server = false;  // the DataBase folder on a file server
   } cases[] = {
       {"PX40.QDB", plat::SystemCall::Kind::Look, 1, true},
       {"PX40.QDB.NEW", plat::SystemCall::Kind::Look, 1, true},
       {"PX40M01.IDX", plat::SystemCall::Kind::Look, 1, true},
       {"PX40T00.DAT", plat::SystemCall::Kind::Look, 1, true},
       {"PX40.QDB", plat::SystemCall::Kind::Read, 2, false},  // its entries, once its head was read
+      // The look-up's, after the start's own looks at the file (four as the working folder's,
+      // two as the program names it).
+      {"PX40M01.IDX", plat::SystemCall::Kind::Look, 7, false, true},
+      {"PX40T00.DAT", plat::SystemCall::Kind::Look, 7, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name + std::string(c.server ? " on a file server" : ""));
     Program run;
     scenario::seed(app::BUSYOMASTER, {app::BusyoMasterRecord{"01", "Sales"}.encode()});
     const auto before = run.database_files();
     const std::string file = std::string("DataBase/") + c.name;
+    std::optional<lost_fixture::OnFileServer> server;
+    if (c.server) server.emplace();
     int calls = 0;
     plat::set_system_fault_seam([&](const plat::SystemCall& call) {
       const bool at = call.kind == c.kind && call.path.size() >= file.size() &&
@@ -306,14 +315,16 @@ TEST(Startup, AStepOfTheMakingThatFailsNamesItsFile) {
 // Where the folder's disk or file server takes no new file at the sharing check, though the
 // folder looks writable (a volume the server holds read-only: EROFS; a full disk: ENOSPC), the
 // start says so: a folder that cannot be written, a disk without room, not a folder the desktops
-// cannot share.
-TEST(Startup, AFolderThatTakesNoNewFileAtTheSharingCheckIsToldForWhatItIs) {
+// cannot share. So is a file of the check that fails as a failing disk does (EIO): the file and
+// the error, and to look at the disk or file server.
+TEST(Startup, AFolderThatFailsAtTheSharingCheckIsToldForWhatItIs) {
   const struct {
     const char* name;
     bool database;
     int error;
     const char* words;
     const char* help;
+    const char* number = nullptr;  // the file made for the check is named, with this error number
   } cases[] = {
       {"a read-only volume, a first start", false, EROFS, "作業フォルダに書き込めません: ",
        "書き込みの権限を確かめてから、もう一度起動してください。"},
@@ -323,6 +334,10 @@ TEST(Startup, AFolderThatTakesNoNewFileAtTheSharingCheckIsToldForWhatItIs) {
        "ディスクに空きを作ってから、もう一度起動してください。"},
       {"a quota used up, a first start", false, EDQUOT, "ディスクの空き容量が足りません: ",
        "ディスクに空きを作ってから、もう一度起動してください。"},
+      {"a failing disk under the database", true, EIO, "共有フォルダを確かめるためのファイルでエラーが発生しました: ",
+       "ディスクやファイルサーバーの状態を確かめてから、もう一度起動してください。", "57"},
+      {"a failing disk, a first start", false, EIO, "共有フォルダを確かめるためのファイルでエラーが発生しました: ",
+       "ディスクやファイルサーバーの状態を確かめてから、もう一度起動してください。", "57"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,8 +354,12 @@ TEST(Startup, AFolderThatTakesNoNewFileAtTheSharingCheckIsToldForWhatItIs) {
     plat::set_system_fault_seam(nullptr);
     EXPECT_EQ(code, 1);
     ASSERT_EQ(run.env.boxes.size(), 1u);
-    const std::string folder = plat::to_utf8(plat::working_folder()) + (c.database ? "DataBase" : "");
-    const std::string text = c.words + folder + "\r" + c.help;
+    const std::string work = plat::to_utf8(plat::working_folder());
+    const std::string folder = c.database ? work + "DataBase" : work.substr(0, work.size() - 1);
+    const std::string named =
+        c.number ? folder + "/" + plat::testing::share_check_file() + "\rエラー番号: " + c.number
+                 : plat::to_utf8(plat::working_folder()) + (c.database ? "DataBase" : "");
+    const std::string text = c.words + named + "\r" + c.help;
     scenario::expect_box(run, 0, text.c_str(), "Varnel");
     EXPECT_EQ(run.database_files(), before);
     EXPECT_EQ(plat::dir_exists(run.folder + "DataBase"), c.database);
@@ -354,14 +373,29 @@ TEST(Startup, AFolderThatTakesNoNewFileAtTheSharingCheckIsToldForWhatItIs) {
 // renames that very name (the server's refusal of a name made new drops what the client kept of
 // it). Else for every name at once, when the start first makes a name in the folder (the
 // server's answer to a making tells the client that the folder changed since it looked).
+// A listing of the folder (its names read, the folder given up) shows the names as the server
+// has them; what the client does then (`at_listing`): nothing more (Keeps, as a client whose
+// kept "not there" outlives the listing), drops every name it kept (Drops: NFS, whose open of
+// the folder finds it changed, and the listing with attributes of NFS and FUSE), or the listing
+// fails, at the disk (Fails: EIO) or with the client dead (Dies).
 class KeptNotThere {
  public:
-  KeptNotThere(const std::string& db, bool per_name) {
-    for (const std::string& name : plat::list_files(db)) kept_.push_back("DataBase/" + name);
-    plat::set_system_fault_seam([this, per_name](const plat::SystemCall& call) {
+  enum class AtListing { Keeps, Drops, Fails, Dies };
+  KeptNotThere(const std::string& db, bool per_name, AtListing at_listing = AtListing::Keeps,
+               std::vector<std::string> only = {}) {
+    for (const std::string& name : plat::list_files(db))
+      if (only.empty() || std::find(only.begin(), only.end(), name) != only.end()) kept_.push_back("DataBase/" + name);
+    plat::set_system_fault_seam([this, per_name, at_listing](const plat::SystemCall& call) {
       using Kind = plat::SystemCall::Kind;
       const std::string path(call.path);
       const bool probe = path.find(".varnel-share-check") != std::string::npos;
+      // The folder as the start names it, once it looked at a hidden name so (the start looks at
+      // the folder itself before that): its listing.
+      if (hidden_ && path == "./DataBase") {
+        if (call.kind == Kind::Look && at_listing == AtListing::Fails) return plat::SystemFault{EIO, false};
+        if (call.kind == Kind::Look && at_listing == AtListing::Dies) return plat::SystemFault{ENOTCONN, false};
+        if (call.kind == Kind::Close && at_listing == AtListing::Drops) kept_.clear();
+      }
       const bool made = call.kind == Kind::Name || (call.kind == Kind::Open && !testsupport::path_exists(path));
       if (made && !probe && path.find("DataBase/") != std::string::npos) {
         if (!per_name) kept_.clear();
@@ -372,7 +406,10 @@ class KeptNotThere {
         kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [&](const std::string& k) { return ends(path, k); }),
                     kept_.end());
       for (const std::string& k : kept_)
-        if (call.kind == Kind::Look && ends(path, k)) return plat::SystemFault{ENOENT, false};
+        if (call.kind == Kind::Look && ends(path, k)) {
+          hidden_ = hidden_ || path.rfind("./", 0) == 0;
+          return plat::SystemFault{ENOENT, false};
+        }
       return plat::SystemFault{};
     });
   }
@@ -385,6 +422,7 @@ class KeptNotThere {
     return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
   }
   std::vector<std::string> kept_;
+  bool hidden_ = false;
 };
 
 // Another desktop's database is in place, and this desktop's client answers "not there" for each
@@ -446,20 +484,112 @@ TEST(Startup, AFirstStartTheLookMissedIsFinishedOnceSeen) {
   expect_one_whole_database_in(run.folder, {});
 }
 
-// A first start whose disk fills up as it makes the database says which step of the making
-// failed, the file and the error, and stops (code 1): no run-time error. (The next start finishes the
-// making once there is room: tests/damaged_files_test.cpp.)
-TEST(Startup, AFirstStartOnAFullDiskNamesTheStepThatFailed) {
-  Program run;
-  const testsupport::StuckDisk full([](std::string_view path) { return path.find("DataBase/") != std::string_view::npos; },
-                                    testsupport::StuckDisk::Fault::Full, [](const plat::SystemCall&) { return true; });
-  run.then([] { ADD_FAILURE() << "the program started"; });
-  EXPECT_EQ(run.start(), 1);
-  ASSERT_EQ(run.env.boxes.size(), 1u);
-  EXPECT_EQ(plat::to_utf8(run.env.boxes[0].text),
-            "データベースを準備できませんでした。\r表: PX40.QDB\r手順: QDB_CREATE_DATABASE\r"
-            "ファイル: .\\DataBase\\PX40.QDB.NEW\rエラー番号: 61\r"
-            "フォルダ DataBase の状態と書き込みの権限を確かめてから、もう一度起動してください。");
+// On a file server, another desktop made files of the database a moment ago (its first start
+// just put the catalogue in place, a later start made a table) and this desktop's client still
+// answers "not there" for them: the start's look finds the tables without the catalogue, a table
+// listed without its files, an index gone beside its records, a data file gone. Before it says
+// that files were lost and to restore the folder, the start asks the folder's listing: the names
+// it lists are looked at again. Where the client then answers as the server has it, the start
+// opens the database, told nothing; where it still hides them, the start says that another
+// desktop is making the database, to start again; a listing that fails is told with the folder
+// and its error (the lost folder's box for a client that died). Never words of lost files or of
+// a restore, and nothing written.
+TEST(Startup, AFileTheClientStillHidesIsNeverToldAsLost) {
+  using At = KeptNotThere::AtListing;
+  const std::string busy =
+      "ほかのパソコンがデータベース (DataBase フォルダ) を作っているため、起動できませんでした。\r"
+      "しばらくしてから、もう一度起動してください。";
+  const std::string not_looked = "データベースのフォルダを調べられませんでした: ";  // the folder follows
+  const struct {
+    const char* name;
+    std::vector<std::string> hidden;
+    At at_listing;
+    std::string told;  // "": none, the start goes on
+  } cases[] = {
+      {"the catalogue, seen once listed", {"PX40.QDB"}, At::Drops, ""},
+      {"the catalogue, still hidden", {"PX40.QDB"}, At::Keeps, busy},
+      {"a listed table's two files, seen once listed", {"PX40T02.IDX", "PX40T02.DAT"}, At::Drops, ""},
+      {"a listed table's two files, still hidden", {"PX40T02.IDX", "PX40T02.DAT"}, At::Keeps, busy},
+      {"an index beside its records, seen once listed", {"PX40M01.IDX"}, At::Drops, ""},
+      {"an index beside its records, still hidden", {"PX40M01.IDX"}, At::Keeps, busy},
+      {"a data file, seen once listed", {"PX40T00.DAT"}, At::Drops, ""},
+      {"a data file, still hidden", {"PX40T00.DAT"}, At::Keeps, busy},
+      {"the catalogue, the listing failing", {"PX40.QDB"}, At::Fails, not_looked},
+      {"an index, the client dying at the listing", {"PX40M01.IDX"}, At::Dies, LOST_AT_START},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    scenario::seed(app::BUSYOMASTER, {first_start_fixture::department("01").encode()});
+    const auto before = run.database_files();
+    {
+      const lost_fixture::OnFileServer server;
+      const KeptNotThere kept(run.folder + "DataBase", true, c.at_listing, c.hidden);
+      if (c.told.empty()) run.end();
+      else run.then([] { ADD_FAILURE() << "the program started"; });
+      EXPECT_EQ(run.start(), c.told.empty() ? 0 : 1);
+    }
+    if (c.told.empty()) {
+      for (const plat::BoxShown& b : run.env.boxes) ADD_FAILURE() << plat::to_utf8(b.text);
+    } else {
+      ASSERT_EQ(run.env.boxes.size(), 1u) << plat::to_utf8(run.env.boxes.back().text);
+      const std::string told = c.told != not_looked ? c.told
+                                                    : c.told + plat::to_utf8(plat::working_folder()) +
+                                                          "DataBase\rエラー番号: 57\r" + CANNOT_GO_ON;
+      scenario::expect_box(run, 0, told.c_str(), "Varnel");
+    }
+    EXPECT_EQ(run.database_files(), before);
+    first_start_fixture::expect_one_whole_database_in(run.folder, {"01"});
+  }
+}
+
+// A start whose disk fills up as it makes the database (a first start, a later start that makes
+// a table) says that the disk is full, naming the file or folder it could not make or write, and
+// to make room, in the words of a full disk at the sharing check, and stops (code 1): no
+// run-time error, and no error number, table or step that would send the user after the
+// permissions of the folder. (The next start finishes the making once there is room:
+// tests/damaged_files_test.cpp.)
+TEST(Startup, AStartOnAFullDiskSaysSoNamingTheFile) {
+  using Kind = plat::SystemCall::Kind;
+  const struct {
+    const char* name;
+    bool later;        // a later start that makes the money forms' table, else a first start
+    Kind kind;         // the calls about the file that fail, from the first one on
+    const char* file;  // under DataBase/ ("": the folder itself, named by its whole path)
+  } cases[] = {
+      {"a first start's catalogue", false, Kind::Write, "PX40.QDB.NEW"},
+      {"a later start's copy of the catalogue", true, Kind::Write, "PX40.QDB.NEW"},
+      {"a later start's table", true, Kind::Write, "PX40T02.IDX"},
+      {"the work file made for the start's hold", false, Kind::Open, "PX40.WRK"},
+      {"the DataBase folder", false, Kind::Name, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    if (c.later) {
+      app::CREATEDATABASE();
+      const std::string db = run.folder + "DataBase/";
+      scenario::zero_catalogue_entry(db, app::KINSHINSEITRAN);
+      for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::KINSHINSEITRAN.base + ext), 0);
+    }
+    const std::string file = std::string("DataBase") + (*c.file ? "/" : "") + c.file;
+    bool met = false;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      if (!call_at(call, c.kind, file)) return plat::SystemFault{};
+      met = true;
+      return plat::SystemFault{ENOSPC, false};
+    });
+    run.then([] { ADD_FAILURE() << "the program started"; });
+    const int code = run.start();
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_TRUE(met);
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(run.env.boxes.size(), 1u) << plat::to_utf8(run.env.boxes.back().text);
+    const std::string named =
+        *c.file ? std::string(".\\DataBase\\") + c.file : plat::to_utf8(plat::working_folder()) + "DataBase";
+    const std::string text = "ディスクの空き容量が足りません: " + named + "\rディスクに空きを作ってから、もう一度起動してください。";
+    scenario::expect_box(run, 0, text.c_str(), "Varnel");
+  }
 }
 
 // Two desktops on a new folder: while one makes the database (held at its first write, under

@@ -558,14 +558,19 @@ TEST(PiecesOfWork, ACopyTakenWhileARejectedRequestIsResubmittedKeepsTheChangesAf
 }
 
 // The work file fails under the hold of the number (its reads, its looks or its lock, with an
-// I/O error): no piece of work was left, so the user is told of the work file and its error, that
-// nothing was saved and to try again, never of a stopped piece of work waiting to be put back.
+// I/O error, at every call; or only the first look, at what kind of folder holds it, which says
+// whether its slots are read afresh from a file server): no piece of work was left, so the user
+// is told of the work file and its error, that nothing was saved and to try again, never of a
+// stopped piece of work waiting to be put back, and never saved as if the look had answered.
 // Tried again once the file is read, the approval is saved.
 TEST(PiecesOfWork, AWorkFileThatFailsAtTheHoldIsToldWithItsError) {
   using Kind = plat::SystemCall::Kind;
-  const Kind kinds[] = {Kind::Read, Kind::Look, Kind::Lock};
-  for (const Kind kind : kinds) {
-    SCOPED_TRACE(static_cast<int>(kind));
+  const struct {
+    Kind kind;
+    bool once;  // the first such call alone
+  } cases[] = {{Kind::Read, false}, {Kind::Look, false}, {Kind::Lock, false}, {Kind::Look, true}};
+  for (const auto& [kind, once] : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + (once ? " once" : " at every call"));
     Program run;
     seed_office();
     // The work file as any piece of work leaves it: its slot written and cleared.
@@ -574,7 +579,7 @@ TEST(PiecesOfWork, AWorkFileThatFailsAtTheHoldIsToldWithItsError) {
     plat::set_system_fault_seam([&](const plat::SystemCall& call) {
       plat::SystemFault f;
       const std::string_view p = call.path;
-      if (armed && call.kind == kind && p.size() >= 8 && p.substr(p.size() - 8) == "PX40.WRK") {
+      if (armed && !(once && failed) && call.kind == kind && p.size() >= 8 && p.substr(p.size() - 8) == "PX40.WRK") {
         failed = true;
         f.error = EIO;
       }

@@ -206,8 +206,15 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
   };
   if (opened != 0) return failed(opened);
   // On a file server, what this client kept of the file may be of before another desktop's
-  // registration: its length and blocks are read afresh.
-  if (on_server(path))
+  // registration: its length and blocks are read afresh. (Whether it lies on one is looked at
+  // here, and told as any look.)
+  bool server = false;
+  try {
+    server = on_server(path);
+  } catch (const plat::RuntimeError& e) {
+    return failed(e.number);
+  }
+  if (server)
     if (const int e = plat::refresh_file(fn)) return failed(e);
   int64_t length = 0;
   if (const int e = plat::file_length(fn, length)) return failed(e);

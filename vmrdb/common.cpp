@@ -331,7 +331,9 @@ bool on_server(std::string_view path) {
   const std::string folder(cut == std::string_view::npos ? std::string_view(".") : path.substr(0, cut + 1));
   for (const auto& [known, server] : S.server_folders)
     if (known == folder) return server;
-  const bool server = plat::folder_cache(folder) == plat::FolderCache::Client;
+  plat::FolderCache cache = plat::FolderCache::Client;
+  check_path(plat::folder_cache(folder, cache), path, "QDB");
+  const bool server = cache == plat::FolderCache::Client;
   S.server_folders.emplace_back(folder, server);
   return server;
 }

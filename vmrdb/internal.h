@@ -380,7 +380,7 @@ R unless_file_failed(R failed, F&& work) {
 float read_step(const std::function<float()>& work);
 
 // Is the folder that holds `path` (a file's path, CP932) a file server's? Decided once per
-// folder (plat::folder_cache).
+// folder (plat::folder_cache); raises the error of a look at its kind that fails, with `path`.
 bool on_server(std::string_view path);
 // Reads the catalogue entry of the current table into `out` as the catalogue file holds it now
 // (afresh from the server for a catalogue on one); the platform's error, 0 when read.
