@@ -47,6 +47,8 @@ struct FrameTexts {
   std::string WORK_LEFT_NOT_KNOWN;
   // Start-up where the work file cannot be opened or made: the words, its path.
   std::string WORK_FILE_UNUSABLE;
+  // Start-up where the work file's slots cannot be read, or a number held in it: the words, its path.
+  std::string WORK_FILE_UNREADABLE;
   // Start-up that waited through its whole wait for another desktop making the database (the
   // start's hold, app/schema.cpp): the words, then what to do.
   std::string START_BUSY;

@@ -591,20 +591,32 @@ void tell_left(const WorkResult& result, std::span<const RecordChange> changes, 
                plat::Icon::Stop, caption);
 }
 
+namespace {
+
+// Ends the start-up over a work file that fails it (its open or making; `opened`: the read of its
+// slots or the hold of a number in it), in one box: the lost folder's; a full disk's, which making
+// room mends; else the file and its error. A start that went on without looking at the slots would
+// leave work stopped half-way unseen until a piece of work on its number met it.
+[[noreturn]] void stop_on_work_file(int error, bool opened) {
+  if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
+  const FrameTexts& t = texts();
+  const std::string text =
+      error == plat::ERR_DISK_FULL
+          ? t.START_DISK_FULL + WORK_FILE_PATH + "\r" + t.START_DISK_FULL_HELP
+          : (opened ? t.WORK_FILE_UNREADABLE : t.WORK_FILE_UNUSABLE) + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(error) + "\r" +
+                t.DB_CANNOT_GO_ON;
+  plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
+  plat::end_program(1);
+}
+
+}  // namespace
+
 void RECOVER_UNFINISHED_WORK() {
   int error = 0;
   const int fn = work_file(error);
-  if (fn == 0) {
-    if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
-    const FrameTexts& t = texts();
-    plat::msgbox(t.WORK_FILE_UNUSABLE + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(error) + "\r" +
-                     t.DB_CANNOT_GO_ON,
-                 plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
-    plat::end_program(1);
-  }
+  if (fn == 0) stop_on_work_file(error, false);
   const std::optional<std::string> all = read_slots(fn, error);
-  if (!all && error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
-  if (!all) return;
+  if (!all) stop_on_work_file(error, true);
   std::vector<std::string> told;
   for (int s = 0; static_cast<size_t>(s) * SLOT_BYTES < all->size(); ++s) {
     const std::optional<Slot> seen = decode_slot(slot_of(*all, s));
@@ -613,6 +625,7 @@ void RECOVER_UNFINISHED_WORK() {
     // told once per number (a second slot about it is left with the first).
     RequestHold hold(seen->number, false);
     if (hold.outcome() == HoldOutcome::Unreachable) stop_on_lost_folder();
+    if (hold.outcome() == HoldOutcome::WorkFileFailed) stop_on_work_file(hold.error(), true);
     if (hold.outcome() == HoldOutcome::SlotLeft && std::find(told.begin(), told.end(), seen->number) == told.end()) {
       told.push_back(seen->number);
       plat::msgbox(left_slot_lines(), plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);

@@ -238,11 +238,12 @@ void tell_left(const WorkResult& result, std::span<const RecordChange> changes, 
 // which waiting would not mend.
 [[nodiscard]] int take_work_lock(int fn, int64_t at, int64_t ticks, const std::function<void(int look)>& each_look);
 
-// The start's look at the work file, after CREATEDATABASE: the file made when missing (a file
-// that cannot be opened or made ends the start-up after a box naming it), then every slot under
-// way whose number no desktop holds now put back or kept as above, silently; a slot left (as
-// SlotLeft) is told, once per number, with the file, the number and what mends it. A DataBase
-// folder that cannot be reached ends the start-up in its own box (app/lostfolder.h).
+// The start's look at the work file, after CREATEDATABASE: the file made when missing, then every
+// slot under way whose number no desktop holds now put back or kept as above, silently; a slot
+// left (as SlotLeft) is told, once per number, with the file, the number and what mends it. A work
+// file that cannot be opened, made, read or held in ends the start-up after one box naming it and
+// its error (a full disk in the start's words for it); a DataBase folder that cannot be reached
+// ends it in its own box (app/lostfolder.h).
 void RECOVER_UNFINISHED_WORK();
 
 namespace testing {

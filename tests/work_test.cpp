@@ -615,6 +615,65 @@ TEST(PiecesOfWork, AWorkFileThatFailsAtTheHoldIsToldWithItsError) {
   }
 }
 
+// The work file fails the start's look at the slots under way (the read of its slots, the hold of
+// a slot's number; or its making, on a full disk; a look at it that fails is the start's): the
+// start stops in one box naming the file and its error, a full disk in its own words, and
+// touches no table; never goes on as if no piece of work had stopped half-way.
+TEST(PiecesOfWork, AWorkFileThatFailsTheStartStopsItInOneBox) {
+  using Kind = plat::SystemCall::Kind;
+  const app::KinShinseiTranRecord awaiting = money_form(AWAITING, {0, 0, 0});
+  const std::string form = awaiting.encode();
+  const struct Case {
+    const char* name;
+    Kind kind;
+    int error;
+    bool slot;  // a slot under way in the work file, whose number the start holds
+    bool made;  // the work file there before the start
+    const char* told;
+  } cases[] = {
+      {"its slots cannot be read", Kind::Read, EIO, false, true,
+       "データベースのフォルダの処理記録ファイルを読み書きできません: .\\DataBase\\PX40.WRK\rエラー番号: 57\r"},
+      {"a slot's number cannot be held", Kind::Lock, EIO, true, true,
+       "データベースのフォルダの処理記録ファイルを読み書きできません: .\\DataBase\\PX40.WRK\rエラー番号: 57\r"},
+      {"it cannot be made on a full disk", Kind::Open, ENOSPC, false, false,
+       "ディスクの空き容量が足りません: .\\DataBase\\PX40.WRK\rディスクに空きを作ってから、もう一度起動してください。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    seed_office();
+    const std::string work = run.folder + "DataBase/PX40.WRK";
+    if (c.made)
+      ASSERT_EQ(plat::write_whole_file(
+                    work, c.slot ? slot_bytes(AWAITING, {{MONEY_TABLE, 3, static_cast<int>(form.size()), form, form}})
+                                 : std::string(4096, '\0')),
+                0);
+    else
+      (void)plat::delete_file(work);
+    const Tables before = tables_now();
+    // A hold is a lock taken once the slots were read (the open takes one of its own).
+    bool read = false, failed = false;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      plat::SystemFault f;
+      if (!std::string_view(call.path).ends_with("PX40.WRK")) return f;
+      read = read || call.kind == Kind::Read;
+      if (call.kind == c.kind && (c.kind != Kind::Lock || read)) {
+        failed = true;
+        f.error = c.error;
+      }
+      return f;
+    });
+    run.without_login();
+    run.end();
+    EXPECT_EQ(run.start(), 1);
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_TRUE(failed);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    EXPECT_EQ(plat::to_utf8(run.env.boxes[0].text).rfind(c.told, 0), 0u) << plat::to_utf8(run.env.boxes[0].text);
+    EXPECT_EQ(tables_now(), before);
+  }
+}
+
 // The wait for a number another desktop holds ends five seconds after it began by the clock,
 // however long each look takes on a busy machine.
 TEST(PiecesOfWork, TheWaitForAHeldNumberIsFiveSecondsByTheClock) {
