@@ -382,7 +382,8 @@ int16_t SYAINMST_READ() {
   return -1;
 }
 
-// The screen's employee as one record of a batch, built whole (for a delete too).
+// The screen's employee written as one record of a batch, built whole (for a delete too): the
+// writers' answer of app/maint.h.
 int16_t write_employee(WriteOp op) {
   AppState& st = state();
   SyainMasterRecord& e = st.SYAINMASTER_REC;
@@ -392,7 +393,7 @@ int16_t write_employee(WriteOp op) {
   e.CHINGINKEIYAKU = radio_code(CHINGIN);
   for (const AmountField& f : AMOUNT_FIELDS) e.*f.member = whole_number(VMR_GETWINDOWTEXT(f.id));
   for (const CheckField& f : CHECK_FIELDS) e.*f.member = static_cast<uint8_t>(VMR_GETCHECK(f.id));
-  return write_records(SYAINMASTER, op, {e.encode()}) ? -1 : 0;
+  return maint::write_master_record(SYAINMASTER, op, e.encode());
 }
 
 int16_t SYAINMST_INSERT() { return write_employee(WriteOp::Insert); }

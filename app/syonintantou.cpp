@@ -193,7 +193,7 @@ int16_t SYONINMST_READ() {
 }
 
 // The screen's approvers as one record of a batch: the key value, each code as typed and each
-// name as its display shows it.
+// name as its display shows it: the writers' answer of app/maint.h.
 int16_t write_approvers(WriteOp op) {
   AppState& st = state();
   SyoninTantouMasterRecord& rec = st.SYONINTANTOUMASTER_REC;
@@ -202,7 +202,7 @@ int16_t write_approvers(WriteOp op) {
     rec.SYONINCODE[k] = VMR_GETWINDOWTEXT(CODE_FIELD[k]);
     rec.SYONINNAME[k] = VMR_GETWINDOWTEXT(NAME_DISPLAY[k]);
   }
-  return write_records(SYONINTANTOUMASTER, op, {rec.encode()}) ? -1 : 0;
+  return maint::write_master_record(SYONINTANTOUMASTER, op, rec.encode());
 }
 
 int16_t SYONINMST_INSERT() { return write_approvers(WriteOp::Insert); }
