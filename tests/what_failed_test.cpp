@@ -1,8 +1,10 @@
 // A failing call is told for what it is, where the screens and the database took it for
 // something else: a master's write that a file failed (a read or write error, a full disk, a
 // client of the file server that died) is told, after the box that names the file, as nothing
-// saved or as not known whether saved, never as a record that is already stored or is gone.
-// (Each call of these paths in turn: tests/failing_calls_paths_test.cpp.)
+// saved or as not known whether saved, never as a record that is already stored or is gone; and
+// the counter's short lock that the catalogue's disk fails is told with the catalogue and its
+// error at once, not waited out as another desktop's hold and told without the file. (Each call of
+// these paths in turn: tests/failing_calls_paths_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -194,6 +196,28 @@ TEST(WhatFailed, AMastersWriteThatAFileFailedSaysWhatWasSaved) {
                          app::BUSYOMASTER);
   EXPECT_EQ(r.boxes, std::vector<std::string>{GONE});
   EXPECT_TRUE(r.stored.empty());
+}
+
+// Control ids of the money forms: 確定 and the first description.
+constexpr int CONFIRM = 6, TEKIYOU1 = 15;
+
+// A new money request up to F12, which is armed.
+void new_money_request(Program& r) {
+  r.login("yamada", "pw").menu("BuppinKounyu").click(CONFIRM).click(TEKIYOU1).type("本棚\t8000\t1\t");
+}
+
+// The counter's short lock that the catalogue's disk fails at every try: the catalogue and its
+// error in the database's box, then the draw's own box; the number is not drawn, nothing saved.
+// (It was waited out for five seconds as another desktop's hold, and the draw then asked to try
+// again without a word of the file.)
+TEST(WhatFailed, TheCountersLockThatTheCataloguesDiskFailsNamesTheCatalogue) {
+  const Ran r = run_case(new_money_request, [](Program& p) { p.fkey(12); }, {Kind::Lock, "PX40.QDB", EIO, true},
+                         app::KINSHINSEITRAN);
+  ASSERT_TRUE(r.met);
+  EXPECT_EQ(r.boxes, (std::vector<std::string>{
+                         "ファイルの読み書きでエラーが発生しました\r.\\DataBase\\PX40.QDB\rエラー番号: 57",
+                         "申請番号を採番できませんでした。登録を中止します。\rしばらくしてからもう一度やり直してください。"}));
+  EXPECT_EQ(r.stored.size(), 3u);  // the office's money forms
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 // block. It lies beside the platform's share lock and the catalogue's own short lock, and the
 // library's operations never take it, so a caller may select and apply while holding it.
 //
-// A catalogue whose file server cannot be reached (error 68) fails a lock and an unlock as it
-// fails a selection (qdb.h): never waited for as another process's hold, and never raised out of
-// an unlock, which callers make on their way out (a destructor, while another error is being
+// Only another holder of the byte (a refused lock, error 75) is waited for. A lock that fails
+// otherwise (a read error of the catalogue's disk, EIO; a file server that cannot be reached, 68)
+// fails it at once as a failed file fails a selection (qdb.h): told with the catalogue and the
+// error, not waited out as another process's hold and then taken for one. Nothing is raised out
+// of an unlock, which callers make on their way out (a destructor, while another error is being
 // handled, would end the program).
 #include "platform/env.h"
 #include "platform/files.h"
@@ -33,7 +35,7 @@ int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps) {
     for (;;) {
       const int locked = plat::lock_range(S.CATALOGUE_FILENO, at, 1, false);
       if (locked == 0) return -1;
-      if (locked == plat::ERR_DEVICE_UNAVAILABLE) check_path(locked, S.CATALOGUE_PATH, "QDB_TABLE_LOCK");
+      if (locked != plat::ERR_FILE_ACCESS) check_path(locked, S.CATALOGUE_PATH, "QDB_TABLE_LOCK");
       if (plat::env().ticks() - from >= wait_steps) return 0;
       plat::env().sleep10(1);
     }
