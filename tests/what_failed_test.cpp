@@ -1,10 +1,11 @@
 // A failing call is told for what it is, where the screens and the database took it for
 // something else: a master's write that a file failed (a read or write error, a full disk, a
 // client of the file server that died) is told, after the box that names the file, as nothing
-// saved or as not known whether saved, never as a record that is already stored or is gone; and
-// the counter's short lock that the catalogue's disk fails is told with the catalogue and its
-// error at once, not waited out as another desktop's hold and told without the file. (Each call of
-// these paths in turn: tests/failing_calls_paths_test.cpp.)
+// saved or as not known whether saved, never as a record that is already stored or is gone; the
+// counter's short lock that the catalogue's disk fails is told with the catalogue and its error at
+// once, not waited out as another desktop's hold and told without the file; and a full disk that stops
+// a batch and then the repair that taking the work back sets off is told once. (Each call of these
+// paths in turn: tests/failing_calls_paths_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -218,6 +219,46 @@ TEST(WhatFailed, TheCountersLockThatTheCataloguesDiskFailsNamesTheCatalogue) {
                          "ファイルの読み書きでエラーが発生しました\r.\\DataBase\\PX40.QDB\rエラー番号: 57",
                          "申請番号を採番できませんでした。登録を中止します。\rしばらくしてからもう一度やり直してください。"}));
   EXPECT_EQ(r.stored.size(), 3u);  // the office's money forms
+}
+
+// A batch that a full disk stops leaves its table for the repair, which taking the work back sets
+// off and which the full disk stops too, at the new index: one box of the full disk for the key
+// press (there were two, the second of the repair's new index), then the screen's.
+TEST(WhatFailed, AFullDiskThatStopsABatchAndItsRepairIsToldOnce) {
+  std::optional<testsupport::StuckDisk> disk;
+  bool armed = false;
+  Ran r;
+  std::string folder;
+  (void)office();
+  {
+    OnFileServer server;
+    Program run;
+    folder = run.folder;
+    copy_office(run);
+    disk.emplace(in_database, testsupport::StuckDisk::Fault::Full, [&](const plat::SystemCall& call) {
+      return armed && call.path.find("PX40T02.IDX") != std::string_view::npos;
+    });
+    new_money_request(run);
+    run.then([&] {
+         run.env.boxes.clear();
+         armed = true;
+       })
+        .fkey(12)
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    r.boxes = told(run);
+    ASSERT_TRUE(disk->stuck());
+    disk.reset();
+  }
+  int full = 0;
+  for (const std::string& b : r.boxes) {
+    full += b.find("ディスクの空き容量が足りません") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(b.find("修復できませんでした"), std::string::npos) << b;
+  }
+  EXPECT_EQ(full, 1);
+  ASSERT_EQ(r.boxes.size(), 2u);
+  EXPECT_EQ(r.boxes[0], std::string(DISK_FULL) + ".\\DataBase\\PX40T02.IDX");
+  EXPECT_NE(r.boxes[1].find("保存が終わったかどうか分かりません"), std::string::npos) << r.boxes[1];
 }
 
 }  // namespace
