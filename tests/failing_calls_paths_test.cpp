@@ -83,10 +83,14 @@ const Piece EMPLOYEE_NEW{"EmployeeNew", nullptr,
                          [](Program& r) {
                            r.menu("SyainMaster").type("E5").click(8).click(7);
                            r.type("鈴木\t二郎\tｽｽﾞｷｼﾞﾛｳ\t\t\t01\t").click(36).type("0900").type("1800").type("3000\t");
+                           r.click(54).type("suzuki5");  // F12 ends it: whether another has it is read
                          },
                          {[](Program& r) { r.fkey(12); }}, nothing, Save::Master};
 const Piece APPROVERS_CHANGE{"ApproversChange", nullptr,
-                            [](Program& r) { r.menu("BusyoTantou").type("01").click(7).click(5).click(18).type("3001\t"); },
+                            // F12 ends the third approver's code: its name is looked up.
+                            [](Program& r) {
+                              r.menu("BusyoTantou").type("01").click(7).click(5).click(18).type("3001");
+                            },
                             {[](Program& r) { r.fkey(12); }}, nothing, Save::Master};
 const Piece SETTLEMENT{"SettlementSave", "yamada",
                        [](Program& r) {
@@ -140,7 +144,8 @@ const std::string& temporary_folder() {
 // library's own ("Q....TMP"), the settlement sheet and the export's file (and its replacement).
 bool walked_file(std::string_view path) {
   if (in_database(path)) return true;
-  if (path.find("PX40P01.qpr") != std::string_view::npos || path.find("/export/") != std::string_view::npos) return true;
+  if (path.find("PX40P01.qpr") != std::string_view::npos || path.find("/export/") != std::string_view::npos)
+    return true;
   if (path.find(temporary_folder()) == std::string_view::npos) return false;
   const std::string_view name = path.substr(path.rfind('/') + 1);
   return !(name.size() > 4 && name[0] == 'Q' && name.substr(name.size() - 4) == ".TMP");
@@ -342,7 +347,8 @@ Ran run_piece(const Walk& w, int64_t at) {
       });
     }
     if (start)
-      app::testing::set_work_hook([&](app::testing::WorkStep s, int) { armed = armed || s == app::testing::WorkStep::Hold; });
+      app::testing::set_work_hook(
+          [&](app::testing::WorkStep s, int) { armed = armed || s == app::testing::WorkStep::Hold; });
     size_t seen = 0;
     const auto take_boxes = [&] {
       std::vector<Box> boxes;

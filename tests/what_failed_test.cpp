@@ -1,7 +1,9 @@
 // A failing call is told for what it is, where the screens and the database took it for
 // something else: a master's write that a file failed (a read or write error, a full disk, a
 // client of the file server that died) is told, after the box that names the file, as nothing
-// saved or as not known whether saved, never as a record that is already stored or is gone; the
+// saved or as not known whether saved, never as a record that is already stored or is gone, and
+// one that a read it needs stops (a name, whether a login name is taken) says so after the file's
+// box; the
 // counter's short lock that the catalogue's disk fails is told with the catalogue and its error at
 // once, not waited out as another desktop's hold and told without the file; and a full disk that stops
 // a batch and then the repair that taking the work back sets off is told once. (Each call of these
@@ -197,6 +199,57 @@ TEST(WhatFailed, AMastersWriteThatAFileFailedSaysWhatWasSaved) {
                          app::BUSYOMASTER);
   EXPECT_EQ(r.boxes, std::vector<std::string>{GONE});
   EXPECT_TRUE(r.stored.empty());
+}
+
+// A master's save that stops since a name or a login name it needs cannot be read (the table's
+// disk failing at every read): the box that names the file, then the master's own saying that
+// nothing was saved. The file's box stood alone.
+TEST(WhatFailed, AMastersSaveStoppedByAReadSaysNothingWasSaved) {
+  const char* const SAVE_STOPPED = "登録を中止しました。何も保存していません。";
+  struct Case {
+    const char* name;
+    std::function<void(Program&)> script;  // up to F12
+    const char* file;                      // whose reads fail
+    const char* last_box;
+    const app::TableDef* table;
+  };
+  const auto employee_1001 = [](Program& r) {
+    r.without_login();
+    r.menu("SyainMaster").type("1001").click(EMPLOYEE.update_radio).click(EMPLOYEE.confirm);
+    r.click(36).type("0900").type("1800").type("3000\t");
+  };
+  const Case cases[] = {
+      {"an approver's code that F12 ends",
+       [](Program& r) {
+         r.without_login();
+         r.menu("BusyoTantou").type("01").click(APPROVERS.update_radio).click(APPROVERS.confirm).type("\x0b" "3001");
+       },
+       "PX40M02.IDX", SAVE_STOPPED, &app::SYONINTANTOUMASTER},
+      {"an employee's department code that F12 ends",
+       [=](Program& r) {
+         employee_1001(r);
+         r.click(22).type("\x7f\x7f" "1");  // emptied, a code typed that does not fill it
+       },
+       "PX40M01.IDX", SAVE_STOPPED, &app::SYAINMASTER},
+      {"an employee's login name, whether another has it", employee_1001, "PX40M02.IDX",
+       "ログイン名がほかの社員に使われていないかを確かめられないため、登録を中止しました。何も保存していません。",
+       &app::SYAINMASTER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ran before = run_case([](Program& r) { r.without_login(); }, [](Program&) {},
+                                {Kind::Write, "no such file", EIO}, *c.table);
+    const Ran r = run_case(c.script, [](Program& p) { p.fkey(12); }, {Kind::Read, c.file, EIO, true}, *c.table);
+    EXPECT_TRUE(r.met);
+    if (r.boxes.size() != 2u) {
+      ADD_FAILURE() << r.boxes.size() << " boxes" << (r.boxes.empty() ? "" : ", the first: " + r.boxes[0]);
+      continue;
+    }
+    EXPECT_EQ(r.boxes[0].rfind(FILE_FAILED, 0), 0u) << r.boxes[0];
+    EXPECT_NE(r.boxes[0].find(c.file), std::string::npos) << r.boxes[0];
+    EXPECT_EQ(r.boxes[1], c.last_box);
+    EXPECT_EQ(r.stored, before.stored);
+  }
 }
 
 // Control ids of the money forms: 確定 and the first description.
