@@ -235,7 +235,8 @@ void BUTTON18_CLICK() {
       const bool refused = place_refused(error);
       std::string text = result == ExportResult::DiskFull ? tx.DISK_FULL : refused ? tx.CANNOT_WRITE : tx.WRITE_ERROR;
       text += "\r" + path;
-      if (result == ExportResult::CannotWrite && !refused) text += "\r" + app::texts().ERROR_NUMBER + std::to_string(error);
+      if (result == ExportResult::CannotWrite && !refused)
+        text += "\r" + app::texts().ERROR_NUMBER + std::to_string(error);
       if (plat::file_exists(path, plat::PathKind::Chosen)) text += "\r" + tx.EARLIER_KEPT;
       tell(text);
       return;

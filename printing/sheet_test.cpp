@@ -421,7 +421,8 @@ TEST(SettlementSheet, AFailingSheetFileIsToldForWhatItIs) {
       return 0;
     });
     // EMFILE at the open, as the open is where no descriptor is left; the others at the first write.
-    const plat::SystemCall::Kind kind = c.error == EMFILE ? plat::SystemCall::Kind::Open : plat::SystemCall::Kind::Write;
+    const plat::SystemCall::Kind kind =
+        c.error == EMFILE ? plat::SystemCall::Kind::Open : plat::SystemCall::Kind::Write;
     bool failed = false;
     plat::set_system_fault_seam([&](const plat::SystemCall& call) {
       if (failed || call.kind != kind || call.path.find(printing::SHEET_FILE) == std::string_view::npos)
