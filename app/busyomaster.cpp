@@ -159,12 +159,13 @@ int16_t BUSYOMST_READ() {
   return -1;
 }
 
-// The screen's department as one record of a batch: the key value and the name as typed.
+// The screen's department written as one record of a batch (the key value and the name as typed):
+// the writers' answer of app/maint.h.
 int16_t write_department(WriteOp op) {
   AppState& st = state();
   st.BUSYOMASTER_REC.BUSYOCODE = key_value();
   st.BUSYOMASTER_REC.BUSYONAME = VMR_GETWINDOWTEXT(NAME_FIELD);
-  return write_records(BUSYOMASTER, op, {st.BUSYOMASTER_REC.encode()}) ? -1 : 0;
+  return maint::write_master_record(BUSYOMASTER, op, st.BUSYOMASTER_REC.encode());
 }
 
 int16_t BUSYOMST_INSERT() { return write_department(WriteOp::Insert); }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/fieldtext.h"
+#include "app/unreadable.h"
 #include "app/texts.h"
 #include "platform/cp932.h"
 #include "platform/env.h"
@@ -24,6 +25,8 @@ struct MaintTexts {
   std::string NOT_FOUND;
   std::string INSERT_FAILED;
   std::string WRITE_FAILED;
+  // A file failed the write (named in the box before): nothing saved or deleted, or not known.
+  std::string SAVE_NOT_WRITTEN, DELETE_NOT_WRITTEN, SAVE_NOT_KNOWN, DELETE_NOT_KNOWN;
   std::string NOT_A_NUMBER;  // after the field's name
 };
 
@@ -39,6 +42,14 @@ const MaintTexts& maint_texts() {
     m.NOT_FOUND = t("指定の伝票番号は存在しません");
     m.INSERT_FAILED = t("指定のレコードは既に存在しています。");
     m.WRITE_FAILED = t("指定のレコードは削除されたか存在していません。");
+    m.SAVE_NOT_WRITTEN = t("データベースに書き込めなかったため、何も保存していません。\r"
+                           "しばらくしてからもう一度やり直してください。");
+    m.DELETE_NOT_WRITTEN = t("データベースに書き込めなかったため、削除していません。\r"
+                             "しばらくしてからもう一度やり直してください。");
+    m.SAVE_NOT_KNOWN = t("データベースへの書き込みが途中で失敗したため、保存が終わったかどうか分かりません。\r"
+                         "確定で読み込み直して確かめてください。");
+    m.DELETE_NOT_KNOWN = t("データベースへの書き込みが途中で失敗したため、削除が終わったかどうか分かりません。\r"
+                           "確定で読み込み直して確かめてください。");
     m.NOT_A_NUMBER = t("は数値として読めません。\r数字で入力し直してください。");
     return m;
   }();
@@ -278,29 +289,47 @@ void discard(const KeyScreen& screen) {
   if (ask_discard()) back_to_key_entry(screen);
 }
 
+namespace {
+
+// The one box of a write that did not end done (`written`, a writer's answer): the record's words
+// where no file failed; where one did, the file has been named, and the box says what was saved.
+void tell_write_not_done(int16_t written, bool removing, void (*record_words)()) {
+  const MaintTexts& m = maint_texts();
+  if (written == WRITE_FAILED) tell(removing ? m.DELETE_NOT_WRITTEN : m.SAVE_NOT_WRITTEN, texts().VARNEL);
+  else if (written == WRITE_NOT_KNOWN) tell(removing ? m.DELETE_NOT_KNOWN : m.SAVE_NOT_KNOWN, texts().VARNEL);
+  else record_words();
+}
+
+}  // namespace
+
+int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& record) {
+  const ReadWatch watch = watch_read();
+  bool began = false;
+  if (write_records(t, op, {record}, &began)) return -1;
+  // A box since the write began named a file that failed (or the folder lost): the write failed
+  // there, whatever the record is.
+  if (!told_since(watch)) return 0;
+  return began ? WRITE_NOT_KNOWN : WRITE_FAILED;
+}
+
 bool write_by_mode(int16_t mode, const Writers& writers) {
+  int16_t written = 0;
   switch (mode) {
     case MODE_NEW:
       if (!ask_insert()) return false;
-      if (writers.insert() != -1) {
-        tell_insert_failed();
-        return false;
-      }
-      return true;
+      if ((written = writers.insert()) == -1) return true;
+      tell_write_not_done(written, false, tell_insert_failed);
+      return false;
     case MODE_UPDATE:
       if (!ask_update()) return false;
-      if (writers.update() != -1) {
-        tell_write_failed();
-        return false;
-      }
-      return true;
+      if ((written = writers.update()) == -1) return true;
+      tell_write_not_done(written, false, tell_write_failed);
+      return false;
     case MODE_DELETE:
       if (!ask_delete()) return false;
-      if (writers.remove() != -1) {
-        tell_write_failed();
-        return false;
-      }
-      return true;
+      if ((written = writers.remove()) == -1) return true;
+      tell_write_not_done(written, true, tell_write_failed);
+      return false;
     default:
       return false;
   }

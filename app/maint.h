@@ -41,6 +41,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/dbio.h"
+
 namespace app::maint {
 
 // --- layout
@@ -216,7 +218,19 @@ void back_to_key_entry(const KeyScreen& screen);
 void start_over(const KeyScreen& screen);
 void discard(const KeyScreen& screen);
 
-// A screen's three writers: -1 done, 0 failed.
+// What a master's writer answers besides -1 (done) and 0 (not applied, and no file named: the
+// record was not stored, or was stored already): a file failed, and the database or the record
+// helpers named it in a box. WRITE_FAILED: the batch stopped before its first write to the table,
+// which is as it was; WRITE_NOT_KNOWN: it had issued a write, so the record may or may not be
+// stored (the next open of the table repairs it to one or the other).
+inline constexpr int16_t WRITE_FAILED = 1;
+inline constexpr int16_t WRITE_NOT_KNOWN = 2;
+
+// A master's write of its one record as a batch (app::write_records): -1 done, 0 not applied with
+// no file named, WRITE_FAILED or WRITE_NOT_KNOWN.
+int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& record);
+
+// A screen's three writers: -1 done, 0 failed, WRITE_FAILED, WRITE_NOT_KNOWN.
 struct Writers {
   int16_t (*insert)();
   int16_t (*update)();
@@ -224,8 +238,11 @@ struct Writers {
 };
 
 // Asks the question of the mode (新規 ask_insert, 更新 ask_update, 削除 ask_delete) and on Yes
-// writes; a failed insert is told with tell_insert_failed, a failed update or delete with
-// tell_write_failed. true only when the record was written. 照会 and MODE_NONE write nothing.
+// writes; a write that failed with 0 is told with tell_insert_failed (an insert) or
+// tell_write_failed (an update or delete); one a file failed, after the box that named the file,
+// by what was saved: nothing (WRITE_FAILED), or not known (WRITE_NOT_KNOWN), never in the words of
+// a record that is or is not stored. true only when the record was written. 照会 and MODE_NONE
+// write nothing.
 bool write_by_mode(int16_t mode, const Writers& writers);
 
 // A master's input checks: kind 1 the key (確定), kind 2 the body (the save); -1 passed, 0 told

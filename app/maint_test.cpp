@@ -366,6 +366,15 @@ TEST(Maint, TheSaveAsksTheQuestionOfItsModeWritesOnYesAndTellsAFailure) {
   const char* DELETE_Q = "削除します。よろしいですか";
   const char* EXISTS = "指定のレコードは既に存在しています。";
   const char* GONE = "指定のレコードは削除されたか存在していません。";
+  // A file failed the write and was named in a box before: what was saved, never a record's words.
+  const char* NOT_SAVED = "データベースに書き込めなかったため、何も保存していません。\r"
+                          "しばらくしてからもう一度やり直してください。";
+  const char* NOT_DELETED = "データベースに書き込めなかったため、削除していません。\r"
+                            "しばらくしてからもう一度やり直してください。";
+  const char* SAVED_NOT_KNOWN = "データベースへの書き込みが途中で失敗したため、保存が終わったかどうか分かりません。\r"
+                                "確定で読み込み直して確かめてください。";
+  const char* DELETED_NOT_KNOWN = "データベースへの書き込みが途中で失敗したため、削除が終わったかどうか分かりません。\r"
+                                  "確定で読み込み直して確かめてください。";
   const Case cases[] = {
       {maint::MODE_NEW, plat::ANSWER_YES, -1, true, {"insert"}, {INSERT_Q}},
       {maint::MODE_NEW, plat::ANSWER_NO, -1, false, {}, {INSERT_Q}},
@@ -376,6 +385,11 @@ TEST(Maint, TheSaveAsksTheQuestionOfItsModeWritesOnYesAndTellsAFailure) {
       {maint::MODE_DELETE, plat::ANSWER_YES, -1, true, {"delete"}, {DELETE_Q}},
       {maint::MODE_DELETE, plat::ANSWER_CANCEL, -1, false, {}, {DELETE_Q}},
       {maint::MODE_DELETE, plat::ANSWER_YES, 0, false, {"delete"}, {DELETE_Q, GONE}},
+      {maint::MODE_NEW, plat::ANSWER_YES, maint::WRITE_FAILED, false, {"insert"}, {INSERT_Q, NOT_SAVED}},
+      {maint::MODE_NEW, plat::ANSWER_YES, maint::WRITE_NOT_KNOWN, false, {"insert"}, {INSERT_Q, SAVED_NOT_KNOWN}},
+      {maint::MODE_UPDATE, plat::ANSWER_YES, maint::WRITE_FAILED, false, {"update"}, {UPDATE_Q, NOT_SAVED}},
+      {maint::MODE_DELETE, plat::ANSWER_YES, maint::WRITE_FAILED, false, {"delete"}, {DELETE_Q, NOT_DELETED}},
+      {maint::MODE_DELETE, plat::ANSWER_YES, maint::WRITE_NOT_KNOWN, false, {"delete"}, {DELETE_Q, DELETED_NOT_KNOWN}},
       {maint::MODE_INQUIRY, plat::ANSWER_YES, -1, false, {}, {}},
       {maint::MODE_NONE, plat::ANSWER_YES, -1, false, {}, {}},
   };

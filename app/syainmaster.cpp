@@ -382,7 +382,8 @@ int16_t SYAINMST_READ() {
   return -1;
 }
 
-// The screen's employee as one record of a batch, built whole (for a delete too).
+// The screen's employee written as one record of a batch, built whole (for a delete too): the
+// writers' answer of app/maint.h.
 int16_t write_employee(WriteOp op) {
   AppState& st = state();
   SyainMasterRecord& e = st.SYAINMASTER_REC;
@@ -392,7 +393,7 @@ int16_t write_employee(WriteOp op) {
   e.CHINGINKEIYAKU = radio_code(CHINGIN);
   for (const AmountField& f : AMOUNT_FIELDS) e.*f.member = whole_number(VMR_GETWINDOWTEXT(f.id));
   for (const CheckField& f : CHECK_FIELDS) e.*f.member = static_cast<uint8_t>(VMR_GETCHECK(f.id));
-  return write_records(SYAINMASTER, op, {e.encode()}) ? -1 : 0;
+  return maint::write_master_record(SYAINMASTER, op, e.encode());
 }
 
 int16_t SYAINMST_INSERT() { return write_employee(WriteOp::Insert); }
@@ -446,11 +447,21 @@ void department_code_ended(int16_t id) {
   if (id == BUSYO_CODE) BUSYOMST_NAMEREAD();
 }
 
+// A save stopped for what the masters could not be read for, told by the read since `watch`:
+// where the database named the file that failed, the screen's own box `text` follows, saying that
+// nothing was saved (else the read's box said so).
+void tell_save_stopped(const ReadWatch& watch, const std::string& text) {
+  if (told_since(watch)) plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, syain_texts().TITLE);
+}
+
 // The same before function key `key` acts; the save (F12) does not run without the name, which
 // the lookup has just told.
 bool department_code_before_key(int16_t id, int16_t key) {
+  const ReadWatch watch = watch_read();
   department_code_ended(id);
-  return !(id == BUSYO_CODE && key == VMR_KEY_F12 && state().DEPARTMENT_NAME_UNREAD);
+  const bool stops = id == BUSYO_CODE && key == VMR_KEY_F12 && state().DEPARTMENT_NAME_UNREAD;
+  if (stops) tell_save_stopped(watch, texts().UNREAD_SAVE_STOPPED);
+  return !stops;
 }
 
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
@@ -460,7 +471,7 @@ void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYAINMST_READ, KEY_SCREEN);
 // the login-name test (new and changed employees), the mode's question and its write; after a
 // completed write an empty screen in state 1, mode 新規. A department name or a login name the
 // master tables could not be read for stops a new or changed employee before its question, with
-// everything typed kept.
+// everything typed kept, and says that nothing was saved.
 void RECORD_SAVE() {
   const int16_t mode = maint::read_mode(RADIOS);
   if (mode != maint::MODE_DELETE &&
@@ -468,11 +479,19 @@ void RECORD_SAVE() {
     return;
   const bool storing = mode == maint::MODE_NEW || mode == maint::MODE_UPDATE;
   if (storing && state().DEPARTMENT_NAME_UNREAD) {
+    const ReadWatch watch = watch_read();
     BUSYOMST_NAMEREAD();
-    if (state().DEPARTMENT_NAME_UNREAD) return VMR_SETFOCUS(BUSYO_CODE);
+    if (state().DEPARTMENT_NAME_UNREAD) {
+      tell_save_stopped(watch, texts().UNREAD_SAVE_STOPPED);
+      return VMR_SETFOCUS(BUSYO_CODE);
+    }
   }
+  const ReadWatch watch = watch_read();
   const int16_t login_taken = storing ? SYAINMST_LOGINNAMECHECK() : 0;
-  if (login_taken == maint::KEY_UNREAD) return VMR_SETFOCUS(LOGIN_NAME);
+  if (login_taken == maint::KEY_UNREAD) {
+    tell_save_stopped(watch, syain_texts().LOGIN_NAME_UNCHECKED);
+    return VMR_SETFOCUS(LOGIN_NAME);
+  }
   if (login_taken == -1) {
     plat::msgbox(syain_texts().LOGIN_NAME_IN_USE, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
     return VMR_SETFOCUS(LOGIN_NAME);

@@ -53,6 +53,7 @@
 #include "app/texts.h"
 #include "app/unreadable.h"
 #include "platform/cp932.h"
+#include "platform/env.h"
 #include "vmrgui/controls.h"
 #include "vmrgui/vmrgui.h"
 
@@ -193,7 +194,7 @@ int16_t SYONINMST_READ() {
 }
 
 // The screen's approvers as one record of a batch: the key value, each code as typed and each
-// name as its display shows it.
+// name as its display shows it: the writers' answer of app/maint.h.
 int16_t write_approvers(WriteOp op) {
   AppState& st = state();
   SyoninTantouMasterRecord& rec = st.SYONINTANTOUMASTER_REC;
@@ -202,7 +203,7 @@ int16_t write_approvers(WriteOp op) {
     rec.SYONINCODE[k] = VMR_GETWINDOWTEXT(CODE_FIELD[k]);
     rec.SYONINNAME[k] = VMR_GETWINDOWTEXT(NAME_DISPLAY[k]);
   }
-  return write_records(SYONINTANTOUMASTER, op, {rec.encode()}) ? -1 : 0;
+  return maint::write_master_record(SYONINTANTOUMASTER, op, rec.encode());
 }
 
 int16_t SYONINMST_INSERT() { return write_approvers(WriteOp::Insert); }
@@ -256,12 +257,23 @@ void code_input_ended(int16_t id) {
   if (const int k = line_of(id); k != 0) APPROVER_NAME_LOOKUP(k);
 }
 
+// A save stopped for an approver's name that the employee master could not be read for, the
+// lookup since `watch` having told it: where the database named the file that failed, the
+// screen's own box follows, saying that nothing was saved (else the lookup's box said so).
+void tell_save_stopped(const ReadWatch& watch) {
+  if (told_since(watch))
+    plat::msgbox(texts().UNREAD_SAVE_STOPPED, plat::Buttons::Ok, plat::Icon::Stop, tantou_texts().TITLE);
+}
+
 // The same before function key `key` acts; the save (F12) does not run without the name, which
 // the lookup has just told.
 bool code_before_key(int16_t id, int16_t key) {
+  const ReadWatch watch = watch_read();
   code_input_ended(id);
   const int k = line_of(id);
-  return !(k != 0 && key == VMR_KEY_F12 && state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)]);
+  const bool stops = k != 0 && key == VMR_KEY_F12 && state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)];
+  if (stops) tell_save_stopped(watch);
+  return !stops;
 }
 
 // 確定: the key is read in the chosen mode, and the mode and the outcome decide the state.
@@ -270,13 +282,17 @@ void KEY_CONFIRM() { maint::confirm_key(INPUT_CHECK, SYONINMST_READ, KEY_SCREEN)
 // F12 in state 2 and F9 in state 4: the check, the mode's question and its write; after a
 // completed write an empty screen in state 1, mode 新規. A new or changed record whose approver
 // names could not be looked up has them looked up again first, and stops, with everything typed
-// kept and the focus on that code, while one still cannot be read.
+// kept and the focus on that code, while one still cannot be read (saying that nothing was saved).
 void RECORD_SAVE() {
   const int16_t mode = maint::read_mode(RADIOS);
   for (int k = 1; k <= 3 && (mode == maint::MODE_NEW || mode == maint::MODE_UPDATE); ++k) {
     if (!state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)]) continue;
+    const ReadWatch watch = watch_read();
     APPROVER_NAME_LOOKUP(k);
-    if (state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)]) return VMR_SETFOCUS(CODE_FIELD[k - 1]);
+    if (state().APPROVER_NAMES_UNREAD[static_cast<size_t>(k - 1)]) {
+      tell_save_stopped(watch);
+      return VMR_SETFOCUS(CODE_FIELD[k - 1]);
+    }
   }
   maint::save_by_mode(INPUT_CHECK, {SYONINMST_INSERT, SYONINMST_UPDATE, SYONINMST_DELETE}, KEY_SCREEN);
 }

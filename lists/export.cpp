@@ -157,9 +157,16 @@ int write_form(int fn, std::string_view k, std::string& line) {
   return 0;
 }
 
-// The result of an export stopped by error number e of its file.
-ExportResult write_failure(int e) {
+// The result of an export stopped by error number e of its file, e kept for the caller.
+ExportResult write_failure(int e, int* error) {
+  if (error != nullptr) *error = e;
   return e == plat::ERR_DISK_FULL ? ExportResult::DiskFull : ExportResult::CannotWrite;
+}
+
+// Does error e of the export file say that its place cannot take it (a folder missing, access
+// refused), rather than that the disk or file server failed a read or write of it?
+bool place_refused(int e) {
+  return e == 0 || e == plat::ERR_FILE_NOT_FOUND || e == plat::ERR_PATH_NOT_FOUND || e == plat::ERR_FILE_ACCESS;
 }
 
 // Does the register entry (stored record) pass the status and overtime tests?
@@ -216,15 +223,20 @@ void BUTTON18_CLICK() {
     selection.status[STATUS_OF_BOX[i]] = VMR_GETCHECK(static_cast<int16_t>(FIRST_BOX + i)) != 0;
   selection.from = VMR_GETWINDOWTEXT(FROM_FIELD);
   selection.to = VMR_GETWINDOWTEXT(TO_FIELD);
-  const ExportResult result = WRITE_EXPORT_FILE(path, selection);
+  int error = 0;
+  const ExportResult result = WRITE_EXPORT_FILE(path, selection, &error);
   switch (result) {
     case ExportResult::CannotRead:
       tell(tx.CANNOT_READ);
       return;
     case ExportResult::CannotWrite:
     case ExportResult::DiskFull: {
-      std::string text = result == ExportResult::DiskFull ? tx.DISK_FULL : tx.CANNOT_WRITE;
+      // A failing disk or file server is told with its error, not as a matter of permissions.
+      const bool refused = place_refused(error);
+      std::string text = result == ExportResult::DiskFull ? tx.DISK_FULL : refused ? tx.CANNOT_WRITE : tx.WRITE_ERROR;
       text += "\r" + path;
+      if (result == ExportResult::CannotWrite && !refused)
+        text += "\r" + app::texts().ERROR_NUMBER + std::to_string(error);
       if (plat::file_exists(path, plat::PathKind::Chosen)) text += "\r" + tx.EARLIER_KEPT;
       tell(text);
       return;
@@ -279,7 +291,8 @@ std::string FILE_NAME_OF(std::string_view path) {
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }
 
-ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection) {
+ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection, int* error) {
+  if (error != nullptr) *error = 0;
   app::Selection entries(app::SHINSEITRAN, 1, {}, {});
   if (entries.outcome() == app::ReadOutcome::Failed) return ExportResult::CannotRead;
   // The numbers of the first and the last entry that can be exported (key order).
@@ -301,11 +314,11 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
   }
 
   const int fn = plat::free_file();
-  if (fn == 0) return ExportResult::CannotWrite;
-  if (const int e = plat::open_replacement(fn, path, plat::PathKind::Chosen)) return write_failure(e);
+  if (fn == 0) return write_failure(plat::ERR_TOO_MANY_FILES, error);
+  if (const int e = plat::open_replacement(fn, path, plat::PathKind::Chosen)) return write_failure(e, error);
   // Given up, whatever stops the export, the new file is removed and the earlier one stays.
   plat::FileGuard file(fn);
-  if (const int e = plat::print_line(fn, export_texts().HEADING)) return write_failure(e);
+  if (const int e = plat::print_line(fn, export_texts().HEADING)) return write_failure(e, error);
 
   // The shared buffers end with the last entry read and the last form found, as when each was
   // read into them; they are decoded once the walk ends, however it ends.
@@ -344,11 +357,11 @@ ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& sel
     last.form = f;
     const std::string_view date = app::text_at(form, FORM_DATE);  // compared byte by byte, unsigned
     if (date < std::string_view(selection.from) || date > std::string_view(selection.to)) continue;
-    if (const int e = write_form(fn, form, line)) return write_failure(e);
+    if (const int e = write_form(fn, form, line)) return write_failure(e, error);
   }
   // The lines still buffered are written and the file put in place: a failure there is a failed
   // export too.
-  if (const int e = plat::commit_replacement(file.release())) return write_failure(e);
+  if (const int e = plat::commit_replacement(file.release())) return write_failure(e, error);
   return ExportResult::Written;
 }
 

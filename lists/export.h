@@ -29,7 +29,9 @@ enum class ExportResult {
 // whole and on the disk (plat::open_replacement). Whatever stops the export leaves a file that
 // was there untouched and no part of the new one. The shared buffers SHINSEITRAN_REC and
 // KINSHINSEITRAN_REC are left holding the last register entry read and the last form found.
-ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection);
+// `error`, when given, gets the file layer's error of the file that stopped a CannotWrite or
+// DiskFull export (0 otherwise).
+ExportResult WRITE_EXPORT_FILE(std::string_view path, const ExportSelection& selection, int* error = nullptr);
 
 // The path as the save dialog's answer becomes the export path: ".CSV" appended unless its
 // last four bytes, upper-cased, are ".CSV".

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -944,6 +945,57 @@ TEST(ExportDialog, CalendarCancelledOrWithoutDate) {
       .end();
   EXPECT_EQ(run.start(), 0);
   EXPECT_TRUE(run.env.boxes.empty());
+}
+
+// An export file whose disk fails, or for which no descriptor is left, is told with the path and
+// the error's number, not as a matter of the place's permissions; an earlier file stays as it was.
+TEST(ExportDialog, AFailingExportFileIsToldWithItsError) {
+  struct Case {
+    const char* name;
+    plat::SystemCall::Kind kind;
+    int error;
+    const char* number;
+  };
+  const Case cases[] = {
+      {"a write fails", plat::SystemCall::Kind::Write, EIO, "57"},
+      {"the flush fails", plat::SystemCall::Kind::Flush, EIO, "57"},
+      {"no descriptor is left", plat::SystemCall::Kind::Open, EMFILE, "67"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRun run;
+    seed_fixture();
+    const std::string folder = run.folder + "exports/";
+    ASSERT_EQ(plat::make_dir(folder), 0);
+    const std::string path = folder + "report.CSV";
+    ASSERT_EQ(plat::write_whole_file(path, "earlier\r\n"), 0);
+    run.env.answer_file_dialogs({path});
+    bool failed = false;
+    accountant_logs_in(run);
+    run.menu("ExportShin")
+        .click(CHOOSER)
+        .then([&] {
+          plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+            if (failed || call.kind != c.kind || call.path.find("/exports/") == std::string_view::npos)
+              return plat::SystemFault{};
+            failed = true;
+            return plat::SystemFault{c.error, false};
+          });
+        })
+        .click(EXPORT)
+        .then([&] {
+          plat::set_system_fault_seam(nullptr);
+          EXPECT_TRUE(failed);
+          ASSERT_EQ(run.env.boxes.size(), 1u);
+          EXPECT_EQ(run.env.boxes[0].text,
+                    u8("エクスポートファイルの読み書きでエラーが発生したため、書き込めませんでした。\r") + path +
+                        u8("\rエラー番号: ") + c.number + u8("\r同じ名前の以前のファイルは、元のまま残っています。"));
+          EXPECT_EQ(file_at(path), "earlier\r\n");
+          EXPECT_TRUE(run.env.documents_opened.empty());
+        })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+  }
 }
 
 }  // namespace

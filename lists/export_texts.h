@@ -25,7 +25,9 @@ struct ExportTexts {
   std::string NO_FILE;         // "ファイル名を設定してください"
   std::string CLOSE_QUESTION;  // "ダイアログを閉じます。よろしいですか"
   // --- an export that failed; the path follows on its own line
-  std::string CANNOT_WRITE;    // the export file could not be created or written
+  std::string CANNOT_WRITE;    // the export file could not be created or written (a folder
+                               // missing, access refused)
+  std::string WRITE_ERROR;     // ... because a read or write of it failed (its error follows)
   std::string DISK_FULL;       // ... because its disk is full
   std::string EARLIER_KEPT;    // after the path: the earlier file of that name is as it was
   std::string CANNOT_READ;     // the register or a form could not be read

@@ -247,12 +247,18 @@ int16_t PRINTSEISANPATER(std::string_view number, std::string_view title) {
 
   try {
     WRITE_SHEET(title, settlement, PAPER_SETTING());
-  } catch (const plat::RuntimeError&) {
+  } catch (const plat::RuntimeError& e) {
     // The caller has saved the settlement already: tell, and let the program go on. A half
-    // written sheet is not left behind for the print utility.
+    // written sheet is not left behind for the print utility. A failing disk is told with its
+    // error, not as a matter of permissions or space.
     QPRABORTDOCUMENT();
     (void)plat::delete_file(SHEET_FILE);
-    tell(tx.NOT_WRITTEN);
+    const bool refused = e.number == plat::ERR_FILE_ACCESS || e.number == plat::ERR_FILE_NOT_FOUND ||
+                         e.number == plat::ERR_PATH_NOT_FOUND;
+    tell(tx.NOT_WRITTEN + "\r" +
+         (refused                              ? tx.NOT_WRITTEN_PLACE
+          : e.number == plat::ERR_DISK_FULL ? tx.NOT_WRITTEN_FULL
+                                               : tx.NOT_WRITTEN_ERROR + std::to_string(e.number)));
     return 0;
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -384,7 +385,7 @@ TEST(SettlementSheet, UnwritableSheetIsToldAndTheProgramGoesOn) {
        ASSERT_EQ(plat::make_dir(run.folder + printing::SHEET_FILE), 0);
        const int free_before = plat::free_file();
        EXPECT_EQ(printing::PRINTSEISANPATER("00000001", u8("物品購入精算書")), 0);
-       EXPECT_TRUE(run.box_shown("精算書の印刷ファイルを書き込めなかったため、精算書印刷を行いません。\r"
+       EXPECT_TRUE(run.box_shown("精算書の印刷ファイル PX40P01.qpr を書き込めなかったため、精算書印刷を行いません。\r"
                                  "作業フォルダの書き込みの権限と空き容量を確かめてください。"));
        EXPECT_EQ(plat::free_file(), free_before);
        EXPECT_EQ(vmrpr_runs, 0);
@@ -394,6 +395,50 @@ TEST(SettlementSheet, UnwritableSheetIsToldAndTheProgramGoesOn) {
       .end();
   EXPECT_EQ(run.start(), 0);
   EXPECT_EQ(run.env.boxes.size(), 1u);
+}
+
+// A sheet file whose disk fails or is full is told for what it is, the file named: the error's
+// number, or the full disk; a refused place keeps the words of permissions and space.
+TEST(SettlementSheet, AFailingSheetFileIsToldForWhatItIs) {
+  struct Case {
+    const char* name;
+    int error;            // errno of the first write of the sheet file
+    const char* second;   // the box's second line
+  };
+  const Case cases[] = {
+      {"a read or write error", EIO, "ファイルの読み書きでエラーが発生しました。エラー番号: 57"},
+      {"a full disk", ENOSPC, "作業フォルダのディスクの空き容量が足りません。"},
+      {"no descriptor left", EMFILE, "ファイルの読み書きでエラーが発生しました。エラー番号: 67"},
+      {"access refused", EACCES, "作業フォルダの書き込みの権限と空き容量を確かめてください。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    scenario::seed(app::KINSHINSEITRAN, {settlement("00000001").encode()});
+    int vmrpr_runs = 0;
+    run.fake_vmrpr([&](const std::vector<std::string>&) {
+      ++vmrpr_runs;
+      return 0;
+    });
+    // EMFILE at the open, as the open is where no descriptor is left; the others at the first write.
+    const plat::SystemCall::Kind kind =
+        c.error == EMFILE ? plat::SystemCall::Kind::Open : plat::SystemCall::Kind::Write;
+    bool failed = false;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      if (failed || call.kind != kind || call.path.find(printing::SHEET_FILE) == std::string_view::npos)
+        return plat::SystemFault{};
+      failed = true;
+      return plat::SystemFault{c.error, false};
+    });
+    EXPECT_EQ(printing::PRINTSEISANPATER("00000001", u8("物品購入精算書")), 0);
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_TRUE(failed);
+    ASSERT_EQ(run.env.boxes.size(), 1u);
+    EXPECT_EQ(run.env.boxes[0].text,
+              u8("精算書の印刷ファイル PX40P01.qpr を書き込めなかったため、精算書印刷を行いません。\r") + u8(c.second));
+    EXPECT_EQ(vmrpr_runs, 0);
+    EXPECT_FALSE(plat::file_exists(printing::SHEET_FILE));
+  }
 }
 
 }  // namespace

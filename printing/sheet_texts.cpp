@@ -24,8 +24,10 @@ SheetTexts make_sheet_texts() {
   x.SURYOU_HEADING = t("数量");
   x.KINGAKU_HEADING = t(" 金　額");
   x.NOT_READ = t("精算書を読み込めなかったため、精算書印刷を行いません。\r申請番号: ");
-  x.NOT_WRITTEN = t("精算書の印刷ファイルを書き込めなかったため、精算書印刷を行いません。\r"
-                    "作業フォルダの書き込みの権限と空き容量を確かめてください。");
+  x.NOT_WRITTEN = t("精算書の印刷ファイル PX40P01.qpr を書き込めなかったため、精算書印刷を行いません。");
+  x.NOT_WRITTEN_PLACE = t("作業フォルダの書き込みの権限と空き容量を確かめてください。");
+  x.NOT_WRITTEN_FULL = t("作業フォルダのディスクの空き容量が足りません。");
+  x.NOT_WRITTEN_ERROR = t("ファイルの読み書きでエラーが発生しました。エラー番号: ");
   x.NO_PRINTER = t("印刷プログラム VMRPR が見つかりません。");
   x.PRINTER_FAILED = t("印刷プログラム VMRPR を起動できませんでした。");
   x.SHEET_KEPT = t("精算書は作業フォルダの PX40P01.qpr に書き出してあります。");

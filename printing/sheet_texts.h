@@ -24,7 +24,10 @@ struct SheetTexts {
   std::string KINGAKU_HEADING; // " 金　額"
   // --- a sheet that could not be made or printed
   std::string NOT_READ;        // the settlement could not be read; its number follows
-  std::string NOT_WRITTEN;     // the sheet file could not be written
+  std::string NOT_WRITTEN;     // the sheet file could not be written; what to look at follows:
+  std::string NOT_WRITTEN_PLACE;  // its place refused it (access refused, a folder missing)
+  std::string NOT_WRITTEN_FULL;   // the disk is full
+  std::string NOT_WRITTEN_ERROR;  // a read or write of it failed; its error number follows
   std::string NO_PRINTER;      // VMRPR is not installed beside the program
   std::string PRINTER_FAILED;  // VMRPR could not be started
   std::string SHEET_KEPT;      // where the written sheet stays

@@ -394,11 +394,13 @@ TEST(UnreadableTables, AMasterKeyThatCannotBeReadIsNeitherFoundNorMissing) {
 
 // An employee's save needs to know that no other employee has the login name, and the name of
 // the department whose code it stores: where the master cannot be read for either, nothing is
-// stored and the screen keeps what was typed. A code ended by F12 is told once, at its lookup.
+// stored and the screen keeps what was typed. A code ended by F12 is told once, at its lookup; a
+// read whose file the database named is followed by the screen's box saying nothing was saved.
 TEST(UnreadableTables, AnEmployeeIsNotSavedWithWhatItsMastersCouldNotBeReadFor) {
   struct Case {
     const char* name;
     std::function<void(Program&, TakenAway&)> act;  // from E1 in 更新, in state 2
+    const char* saved = nullptr;  // the screen's box after the database's, if any
   };
   const Case cases[] = {
       {"another's login name, the check's read on a full disk",
@@ -414,7 +416,8 @@ TEST(UnreadableTables, AnEmployeeIsNotSavedWithWhatItsMastersCouldNotBeReadFor) 
               });
             })
              .fkey(12);
-       }},
+       },
+       "ログイン名がほかの社員に使われていないかを確かめられないため、登録を中止しました。何も保存していません。"},
       {"a department code ended by Tab, then F12",
        [](Program& run, TakenAway& away) {
          run.click(21).keys("\t").then([&] { away = take_away(run, app::BUSYOMASTER); });
@@ -445,8 +448,9 @@ TEST(UnreadableTables, AnEmployeeIsNotSavedWithWhatItsMastersCouldNotBeReadFor) 
     c.act(run, away);
     run.then([&] {
       plat::set_fault_seam(nullptr);
-      ASSERT_EQ(run.env.boxes.size(), 1u);
+      ASSERT_EQ(run.env.boxes.size(), c.saved ? 2u : 1u);
       EXPECT_EQ(run.env.boxes[0].icon, plat::Icon::Stop);
+      if (c.saved) EXPECT_EQ(run.env.boxes[1].text, cp(c.saved));
       EXPECT_EQ(state_of(SYAIN), 2);
       EXPECT_EQ(stored(SYAIN), before);
     });

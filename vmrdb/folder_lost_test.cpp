@@ -86,7 +86,11 @@ TEST_F(FolderLostTest, ACallThatMeetsALostFolderFailsAndTellsItOrLeavesItToItsCa
       {"a batch that had written its record", [] {}, batch, ".\\DataBase\\T.DAT", FolderLost::Written},
       {"a table's short lock", lose_the_client, [] { return static_cast<float>(QDB_TABLE_LOCK("T", 500)); },
        ".\\DataBase\\TEST.QDB", FolderLost::Unwritten},
-      {"a short lock given back", lose_the_client,
+      {"a short lock given back",
+       [&] {
+         ASSERT_EQ(QDB_TABLE_LOCK("T", 0), -1);
+         lose_the_client();
+       },
        [] {
          QDB_TABLE_UNLOCK("T");
          return 0.0f;

@@ -124,6 +124,9 @@ struct QdbState {
   ToldDamage told_repair;
   // The catalogue as QDB_OPEN_DATABASE opened it (boxes name it).
   std::string CATALOGUE_PATH;
+  // The short locks of the callers held now (QDB_TABLE_LOCK): the table's name and the lock's
+  // byte in the catalogue, given back by it without a look-up of the table.
+  std::vector<std::pair<std::string, int64_t>> short_locks;
   // A repair holds the table's data file under this number (0: none).
   int16_t REPAIR_FILENO = 0;
   // The last failed file operation of the library: its error and the file (empty: no file).

@@ -270,9 +270,11 @@ void QDB_END_TELLING();
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to
 // wait_steps ticks of 10 ms of the platform's clock: -1 held, 0 not held (not in the catalogue,
-// held elsewhere, or a folder that cannot be reached, at once).
+// held elsewhere, or, at once and told with the catalogue, a lock that failed otherwise).
 [[nodiscard]] int16_t QDB_TABLE_LOCK(const std::string& table_name, int wait_steps);
-// Gives it back; a folder that cannot be reached raises nothing (its lock goes with the client).
+// Gives back the short lock this program holds of the table (nothing when it holds none), with no
+// look-up of the table; a folder that cannot be reached raises nothing (its lock goes with the
+// client), and is told.
 void QDB_TABLE_UNLOCK(const std::string& table_name);
 
 namespace testing {

@@ -636,6 +636,19 @@ bool repair(const std::string& data_path, int data_fn) {
   return true;
 }
 
+// Has the caller's telling named one of the table's own files (its index or data file) failing
+// with `error`? Counted as told when so, as a box kept back is.
+bool table_told(const std::string& data_path, int error) {
+  QdbState& S = qdb_state();
+  if (S.tellings == 0) return false;
+  for (const auto& [file, e] : S.files_told)
+    if (e == error && (file == data_path + ".IDX" || file == data_path + ".DAT")) {
+      ++S.boxes_told;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 namespace detail {
@@ -693,8 +706,11 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   }
   // One piece of work opens a table several times (a selection: three): a repair that failed
   // is told once for it, not at each open; nor where the caller's telling named the file failing
-  // with that error already (a batch's write that failed, left for this repair).
-  if (!failure.empty() && !(failed_error != 0 && kept_back(failed_file, failed_error))) {
+  // with that error already (a batch's write that failed, left for this repair), or the table's
+  // index or data file so: the new index that a full disk fails after it failed the batch is the
+  // same failure, told once.
+  if (!failure.empty() &&
+      !(failed_error != 0 && (kept_back(failed_file, failed_error) || table_told(data_path, failed_error)))) {
     const size_t table = std::hash<std::string>()(data_path);
     if (!(S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS)) show_stop_box(failure);
     S.told_repair = {table, {}, {}, plat::env().ticks()};
