@@ -1,0 +1,93 @@
+// Long walks split into parts that ctest runs as separate tests.
+//
+// A walk takes a fault, a kill or a hold to each point of a piece of code in turn (its calls,
+// writes or file operations, numbered from 1 in the order the code makes them, until the first
+// number the code no longer reaches), or runs a fixed count of trials. Walked whole in one test
+// it needs more processor time than a busy machine gives a test within its time limit, so a walk
+// is a parametrised test over parts:
+//   - part k walks the points [first, last]; the next part begins at last + 1;
+//   - the last part has no last point: it walks on until the walk ends, so no point is ever left
+//     out when the code grows to make more calls;
+//   - a part whose first point lies past the end of the walk (the code makes fewer calls than
+//     its bounds were set for) says so and is skipped: nothing is lost, its bounds want moving;
+//   - each point is walked with the checks it had in the whole walk, and a check over the whole
+//     walk (the fault came at all) is the first part's: the walk's first point is its.
+// Bounds are set so that each part needs about the same processor time, a second or two on an
+// idle machine of today (scripts/tests-under-load.sh --processor-time measures it).
+//
+// In a test:
+//
+//   class EachCall : public ::testing::TestWithParam<testsupport::Part> {};
+//   TEST_P(EachCall, ...) {
+//     const testsupport::Part& part = GetParam();
+//     for (int64_t at = part.first; part.holds(at); ++at) {
+//       if (!reached(at)) {
+//         testsupport::walk_ended(part, at);
+//         break;
+//       }
+//       ... the checks at the point `at`
+//     }
+//   }
+//   INSTANTIATE_TEST_SUITE_P(Faults, EachCall, ::testing::ValuesIn(testsupport::parts("Calls", {1, 60, 120})),
+//                            testsupport::PartName());
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The points [first, last] of a walk; last 0: on to the end of the walk. `points` names what a
+// point is ("Calls", "Operations", "Trials"), for the test's name.
+struct Part {
+  const char* points = "Points";
+  int64_t first = 1;
+  int64_t last = 0;
+  bool holds(int64_t point) const { return point >= first && (last == 0 || point <= last); }
+  bool is_last() const { return last == 0; }
+};
+
+// The parts of a walk that begin at `firsts` (1 first, rising): [firsts[0], firsts[1] - 1], ...,
+// [firsts.back(), the end].
+inline std::vector<Part> parts(const char* points, const std::vector<int64_t>& firsts) {
+  std::vector<Part> out;
+  for (size_t i = 0; i < firsts.size(); ++i)
+    out.push_back(Part{points, firsts[i], i + 1 < firsts.size() ? firsts[i + 1] - 1 : 0});
+  return out;
+}
+
+// The parts of a walk of `today` points (as many as it had when its parts were set), about
+// `per_part` points each: the last walks on past `today` to wherever the walk ends.
+inline std::vector<Part> even_parts(const char* points, int64_t today, int64_t per_part) {
+  const int64_t count = std::max<int64_t>(1, (today + per_part - 1) / per_part);
+  const int64_t each = (today + count - 1) / count;
+  std::vector<int64_t> firsts;
+  for (int64_t k = 0; k < count; ++k) firsts.push_back(1 + k * each);
+  return parts(points, firsts);
+}
+
+// The part as a test's name shows it: "Calls1To59", "Calls120On".
+inline std::string part_name(const Part& p) {
+  return std::string(p.points) + std::to_string(p.first) + (p.is_last() ? "On" : "To" + std::to_string(p.last));
+}
+inline void PrintTo(const Part& p, std::ostream* os) { *os << part_name(p); }
+
+// The name generator of INSTANTIATE_TEST_SUITE_P over parts alone.
+struct PartName {
+  std::string operator()(const ::testing::TestParamInfo<Part>& i) const { return part_name(i.param); }
+};
+
+// Called where the walk has ended at `point` (the code no longer reaches it): a part that walked
+// none of its points says so, and the test is skipped.
+inline void walk_ended(const Part& part, int64_t point) {
+  if (point != part.first || part.first == 1) return;
+  GTEST_SKIP() << "the walk ends before " << part.points << " " << part.first << ", where the part "
+               << part_name(part) << " begins: nothing is left unwalked, but the parts' bounds want moving";
+}
+
+}  // namespace testsupport
