@@ -4,11 +4,12 @@
 // start, in a list's read and in a number's draw, at each of their calls in turn, the user gets
 // the one box that says the folder cannot be reached, and the program ends only where the start
 // stops. (The pieces of work on requests: tests/work_faults_test.cpp at their writes,
-// tests/failing_calls_test.cpp at every call.)
+// tests/failing_calls_test.cpp at every call.) Each kind of start is a test of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,44 +92,52 @@ std::string folder_with_work_left() {
 // catalogue's registration and at a key's making): it stops in the lost folder's one box (code
 // 1). It goes on only where the client died after it was done with the folder, and then shows no
 // box.
-TEST_F(LostClient, TheStartStopsInTheLostFolderBox) {
-  struct Case {
-    const char* name;
-    std::string folder;
-    bool login;  // the start ends with the login dialog
-  };
-  const Case cases[] = {
-      {"a start", seeded_folder(), false},
-      {"a start that puts back a piece of work left", folder_with_work_left(), false},
-      {"a start up to the login dialog", seeded_folder(), true},
-      {"a first start", std::string(), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    bool started = false, lost_before = false;
-    at_each_call(
-        c.folder,
-        [&](Program& run, bool& armed, const testsupport::LostClient& client) {
-          armed = true;
-          started = false;
-          if (!c.login) run.without_login();
-          run.then([&] {
-               started = true;
-               lost_before = client.lost();
-             })
-              .end();
-        },
-        [&](Program& run, int code) {
-          if (started) {
-            EXPECT_FALSE(lost_before) << "the start went on past the dead client";
-            EXPECT_EQ(told(run), std::vector<std::string>{});
-            return;
-          }
-          EXPECT_EQ(code, 1);
-          EXPECT_EQ(told(run), std::vector<std::string>{AT_START});
-        });
-  }
+struct Start {
+  const char* id;  // in the test's name
+  const char* name;
+  std::function<std::string()> folder;  // the folder it starts in; empty: a new one
+  bool login;                           // the start ends with the login dialog
+};
+void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
+
+const Start STARTS[] = {
+    {"AStart", "a start", [] { return seeded_folder(); }, false},
+    {"AStartThatPutsBackWorkLeft", "a start that puts back a piece of work left", folder_with_work_left, false},
+    {"AStartUpToTheLoginDialog", "a start up to the login dialog", [] { return seeded_folder(); }, true},
+    {"AFirstStart", "a first start", [] { return std::string(); }, false},
+};
+
+struct LostClientAtStart : LostClient, ::testing::WithParamInterface<Start> {};
+
+TEST_P(LostClientAtStart, TheStartStopsInTheLostFolderBox) {
+  const Start& c = GetParam();
+  SCOPED_TRACE(c.name);
+  bool started = false, lost_before = false;
+  at_each_call(
+      c.folder(),
+      [&](Program& run, bool& armed, const testsupport::LostClient& client) {
+        armed = true;
+        started = false;
+        if (!c.login) run.without_login();
+        run.then([&] {
+             started = true;
+             lost_before = client.lost();
+           })
+            .end();
+      },
+      [&](Program& run, int code) {
+        if (started) {
+          EXPECT_FALSE(lost_before) << "the start went on past the dead client";
+          EXPECT_EQ(told(run), std::vector<std::string>{});
+          return;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(told(run), std::vector<std::string>{AT_START});
+      });
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCall, LostClientAtStart, ::testing::ValuesIn(STARTS),
+                         [](const ::testing::TestParamInfo<Start>& i) { return std::string(i.param.id); });
 
 // A login reads the employee master: the dead client met there is told in the one box that says
 // so, in place of the library's box and the login's own, and the dialog stays for another try.
