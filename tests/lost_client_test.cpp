@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/appstate.h"
@@ -21,6 +22,7 @@
 #include "app/work.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/testing/walks.h"
 #include "tests/lost_fixture.h"
 #include "tests/testsupport.h"
 #include "tests/work_fixture.h"
@@ -39,19 +41,24 @@ struct LostClient : ::testing::Test {
 // (from 1, in a copy of `folder`, or in a new folder where `folder` is empty) has the client die
 // at the k-th of them. `script` sets each start up (and arms it), `check` looks at it once it has
 // ended, with its exit code; the walk ends with the first start in which the client did not die.
+// Only the calls of `part` are walked.
 void at_each_call(const std::string& folder,
                   const std::function<void(Program& run, bool& armed, const testsupport::LostClient& client)>& script,
-                  const std::function<void(Program& run, int code)>& check) {
-  for (int at = 1;; ++at) {
+                  const std::function<void(Program& run, int code)>& check,
+                  const testsupport::Part& part = testsupport::Part{"Calls"}) {
+  for (int64_t at = part.first; part.holds(at); ++at) {
     SCOPED_TRACE("the client dies at call " + std::to_string(at));
     Program run;
     if (!folder.empty()) run.continue_in(folder);
     bool armed = false;
-    int n = 0;
+    int64_t n = 0;
     const testsupport::LostClient client(in_database, [&](const plat::SystemCall&) { return armed && ++n == at; });
     script(run, armed, client);
     const int code = run.start();
-    if (!client.lost()) break;
+    if (!client.lost()) {
+      testsupport::walk_ended(part, at);
+      break;
+    }
     check(run, code);
   }
 }
@@ -97,20 +104,30 @@ struct Start {
   const char* name;
   std::function<std::string()> folder;  // the folder it starts in; empty: a new one
   bool login;                           // the start ends with the login dialog
+  int64_t calls;                        // the calls it made when its parts were set
 };
 void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
 
 const Start STARTS[] = {
-    {"AStart", "a start", [] { return seeded_folder(); }, false},
-    {"AStartThatPutsBackWorkLeft", "a start that puts back a piece of work left", folder_with_work_left, false},
-    {"AStartUpToTheLoginDialog", "a start up to the login dialog", [] { return seeded_folder(); }, true},
-    {"AFirstStart", "a first start", [] { return std::string(); }, false},
+    {"AStart", "a start", [] { return seeded_folder(); }, false, 134},
+    {"AStartThatPutsBackWorkLeft", "a start that puts back a piece of work left", folder_with_work_left, false, 232},
+    {"AStartUpToTheLoginDialog", "a start up to the login dialog", [] { return seeded_folder(); }, true, 180},
+    {"AFirstStart", "a first start", [] { return std::string(); }, false, 404},
 };
 
-struct LostClientAtStart : LostClient, ::testing::WithParamInterface<Start> {};
+// Each kind of start, its calls in parts of about 150.
+using StartPart = std::tuple<Start, testsupport::Part>;
+std::vector<StartPart> start_parts() {
+  std::vector<StartPart> out;
+  for (const Start& s : STARTS)
+    for (const testsupport::Part& part : testsupport::even_parts("Calls", s.calls, 150)) out.emplace_back(s, part);
+  return out;
+}
+
+struct LostClientAtStart : LostClient, ::testing::WithParamInterface<StartPart> {};
 
 TEST_P(LostClientAtStart, TheStartStopsInTheLostFolderBox) {
-  const Start& c = GetParam();
+  const Start& c = std::get<0>(GetParam());
   SCOPED_TRACE(c.name);
   bool started = false, lost_before = false;
   at_each_call(
@@ -133,11 +150,14 @@ TEST_P(LostClientAtStart, TheStartStopsInTheLostFolderBox) {
         }
         EXPECT_EQ(code, 1);
         EXPECT_EQ(told(run), std::vector<std::string>{AT_START});
-      });
+      },
+      std::get<1>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCall, LostClientAtStart, ::testing::ValuesIn(STARTS),
-                         [](const ::testing::TestParamInfo<Start>& i) { return std::string(i.param.id); });
+INSTANTIATE_TEST_SUITE_P(EachCall, LostClientAtStart, ::testing::ValuesIn(start_parts()),
+                         [](const ::testing::TestParamInfo<StartPart>& i) {
+                           return std::string(std::get<0>(i.param).id) + "_" + testsupport::part_name(std::get<1>(i.param));
+                         });
 
 // A login reads the employee master: the dead client met there is told in the one box that says
 // so, in place of the library's box and the login's own, and the dialog stays for another try.
