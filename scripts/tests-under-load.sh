@@ -3,14 +3,15 @@
 # processor. The time limit of a test (VARNEL_TEST_TIMEOUT, CMakeLists.txt) is there to catch a
 # hang, not a slow machine: a test that needs more than half of it beside other work fails here.
 #
-#   scripts/tests-under-load.sh [build folder (build)]
+#   scripts/tests-under-load.sh [build folder (build)] [ctest regex]
 #       the whole suite (ctest -j 8) beside 24 busy loops on every processor
-#   scripts/tests-under-load.sh --two-processors [build folder (build)]
+#   scripts/tests-under-load.sh --two-processors [build folder (build)] [ctest regex]
 #       the slow tests (label slow, ctest -j 2) pinned with the busy loops to 2 processors
 #       (taskset), beside 2 busy loops
 #   scripts/tests-under-load.sh --processor-time [build folder (build)] [ctest regex]
-#       each test (or each whose name matches) alone, one after the other, on an idle machine:
-#       its processor time (user + system, the programs it starts included)
+#       each test alone, one after the other, on an idle machine: its processor time (user +
+#       system, the programs it starts included)
+# A ctest regex runs only the tests whose names match it.
 #
 #   VARNEL_BUSY_LOOPS   the number of busy loops (24; 2 with --two-processors)
 #   VARNEL_TEST_JOBS    ctest's -j (8; 2 with --two-processors)
@@ -73,13 +74,13 @@ times_of() {
   sed -n -E 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' "$1"
 }
 
-# suite <report> <what> ctest arguments...: runs ctest, then one line for the run, one for each of
-# the slowest tests and one for each over half the limit; false when a test failed or was over.
+# suite <report> <what> <ctest command...>: runs the command, then one line for the run, one for each
+# of the slowest tests and one for each over half the limit; false when a test failed or was over.
 suite() {
   local report=$1 what=$2 started=$SECONDS first ok=true over
   shift 2
   first=$(load)
-  ctest --test-dir "$BUILD" --output-on-failure "$@" >"$report" 2>&1 || ok=false
+  "$@" >"$report" 2>&1 || ok=false
   echo "$what: $(sed -n 's/^\(.* tests passed, .*\)$/\1/p' "$report") in $((SECONDS - started)) s" \
     "(load $first at the start, $(load) at the end; report $report)"
   $ok || grep -E '^\s*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$report" || true
@@ -103,7 +104,8 @@ case $MODE in
     busy_count=${VARNEL_BUSY_LOOPS:-24}
     jobs=${VARNEL_TEST_JOBS:-8}
     start_busy "$busy_count"
-    suite "$LOGS/tests-under-load.log" "ctest -j $jobs beside $busy_count busy loops" -j "$jobs"
+    suite "$LOGS/tests-under-load.log" "ctest -j $jobs beside $busy_count busy loops" \
+      ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" ${FILTER:+-R "$FILTER"}
     ;;
   two)
     busy_count=${VARNEL_BUSY_LOOPS:-2}
@@ -112,7 +114,7 @@ case $MODE in
     start_busy "$busy_count" "$cpus"
     suite "$LOGS/tests-on-two-processors.log" \
       "slow tests, ctest -j $jobs on processors $cpus beside $busy_count busy loops" \
-      taskset -c "$cpus" ctest --test-dir "$BUILD" --output-on-failure -L slow -j "$jobs"
+      taskset -c "$cpus" ctest --test-dir "$BUILD" --output-on-failure -L slow -j "$jobs" ${FILTER:+-R "$FILTER"}
     ;;
   cpu)
     bar=${VARNEL_PROCESSOR_BAR:-20}
