@@ -104,23 +104,26 @@ struct Start {
   const char* name;
   std::function<std::string()> folder;  // the folder it starts in; empty: a new one
   bool login;                           // the start ends with the login dialog
-  int64_t calls;                        // the calls it made when its parts were set
+  std::vector<int64_t> parts;           // the first calls of its parts (walks.h)
 };
 void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
 
 const Start STARTS[] = {
-    {"AStart", "a start", [] { return seeded_folder(); }, false, 134},
-    {"AStartThatPutsBackWorkLeft", "a start that puts back a piece of work left", folder_with_work_left, false, 232},
-    {"AStartUpToTheLoginDialog", "a start up to the login dialog", [] { return seeded_folder(); }, true, 180},
-    {"AFirstStart", "a first start", [] { return std::string(); }, false, 404},
+    {"AStart", "a start", [] { return seeded_folder(); }, false, {1}},
+    {"AStartThatPutsBackWorkLeft", "a start that puts back a piece of work left", folder_with_work_left, false,
+     {1, 117}},
+    {"AStartUpToTheLoginDialog", "a start up to the login dialog", [] { return seeded_folder(); }, true, {1, 91}},
+    // 404 calls when the parts were set; the later the call, the more of the database a start
+    // makes before it, so the parts are shorter towards the end.
+    {"AFirstStart", "a first start", [] { return std::string(); }, false, {1, 203, 287, 351}},
 };
 
-// Each kind of start, its calls in parts of about 150.
+// Each kind of start and a part of its calls.
 using StartPart = std::tuple<Start, testsupport::Part>;
 std::vector<StartPart> start_parts() {
   std::vector<StartPart> out;
   for (const Start& s : STARTS)
-    for (const testsupport::Part& part : testsupport::even_parts("Calls", s.calls, 150)) out.emplace_back(s, part);
+    for (const testsupport::Part& part : testsupport::parts("Calls", s.parts)) out.emplace_back(s, part);
   return out;
 }
 
