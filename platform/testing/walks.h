@@ -10,9 +10,9 @@
 //     out when the code grows to make more calls;
 //   - a part whose first point lies past the end of the walk (the code makes fewer calls than
 //     its bounds were set for) says so and is skipped: nothing is lost, its bounds want moving;
-//   - each point is walked with the checks it had in the whole walk, and a check over the whole
-//     walk (the fault came at all) is the first part's: the walk's first point is its.
-// Bounds are set so that each part needs about the same processor time, a second or two on an
+//   - each point is walked with the checks it had in the whole walk; a check over the whole walk
+//     (that the fault came at all) is made by the first part, which holds the walk's first point.
+// Bounds are set so that the parts need about the same processor time, a second or so each on an
 // idle machine of today (scripts/tests-under-load.sh --processor-time measures it).
 //
 // In a test:
