@@ -86,7 +86,8 @@ suite() {
   $ok || grep -E '^\s*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$report" || true
   # A skipped test says why in the report: a part of a walk that starts past its end, a tool missing.
   sed -n -E 's/^\s*[0-9]+ - ([^ ]+).*\(Skipped\)$/  skipped: \1/p' "$report"
-  times_of "$report" | sort -rn | head -n "$SHOWN" | while read -r secs name; do
+  # (sed reads to the end: head would leave sort a closed pipe, which pipefail makes a failure)
+  times_of "$report" | sort -rn | sed -n "1,${SHOWN}p" | while read -r secs name; do
     printf '  %7.2f s of %d s  %s\n' "$secs" "$LIMIT" "$name"
   done
   over=$(times_of "$report" | awk -v half="$HALF" '$1 > half')

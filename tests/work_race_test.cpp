@@ -227,16 +227,14 @@ const Point POINTS[] = {
 // own, its user logged in, the screen of `a` loaded; then `act_when` (held: the other has loaded
 // its screen; other: the held one is held), the action, and whether what it showed is what
 // `lost` calls for. The process's exit code: 0 when it is, else what went wrong (its boxes are
-// in <who>.boxes). Its waits for the other's hold last as long in real time (`real_time`), or
-// only by the program's clock, where nothing the other does can end them.
+// in <who>.boxes).
 int desktop(const std::string& folder, const Sync& sync, const std::string& who, const Action& a,
-            const std::string& act_when, bool lost, const std::function<void(WorkStep, int)>& hook,
-            bool real_time = true) {
+            const std::string& act_when, bool lost, const std::function<void(WorkStep, int)>& hook) {
   testsupport::make_folders(sync.folder + "/" + who + "-tmp");
   testsupport::set_variable("TEMP", sync.folder + "/" + who + "-tmp");
   Program run;
   run.continue_in(folder);
-  run.env.set_real_time_sleeps(real_time);
+  run.env.set_real_time_sleeps(true);
   run.env.set_idle_limit(INT64_C(1) << 40);
   bool acting = false;
   app::testing::set_work_hook([&](WorkStep s, int n) {
@@ -361,14 +359,13 @@ TEST(TwoDesktops, ADesktopHeldUpPastItsWaitIsToldAndWritesNothing) {
     (void)sync.wait("other.released");
   };
   // The other waits its whole wait, then tells its user and goes on (it never held the number).
-  // The held one holds on until then: the wait goes by the program's clock.
   const auto other_hook = [&](WorkStep s, int) {
     if (s == WorkStep::Hold) sync.say("other.asked");
   };
   const auto ends = testsupport::run_in_children({
       [&] { return desktop(folder, sync, "held", held, "other.loaded", false, held_hook); },
       [&] {
-        const int code = desktop(folder, sync, "other", other, "held.paused", true, other_hook, false);
+        const int code = desktop(folder, sync, "other", other, "held.paused", true, other_hook);
         sync.say("other.released");
         return code;
       },
