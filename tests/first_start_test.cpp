@@ -36,7 +36,8 @@ using namespace first_start_fixture;
 using scenario::Program;
 
 // Two first starts at once, the second a little later in each trial (from the same moment to
-// past the time a first start takes), both through the whole program: 100 trials, in parts.
+// past the time a first start takes), both through the whole program: 100 trials, in parts of
+// 20, each part going through every delay once.
 constexpr int64_t TRIALS = 100;
 class TwoFirstStarts : public ::testing::TestWithParam<testsupport::Part> {};
 
@@ -72,7 +73,7 @@ TEST_P(TwoFirstStarts, AtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::even_parts("Trials", TRIALS, 25)),
+INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::even_parts("Trials", TRIALS, 20)),
                          testsupport::PartName());
 
 // A walk over the file operations of a making: whether the first desktop is killed there (else
