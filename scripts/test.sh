@@ -10,8 +10,8 @@ cd "$ROOT"
 . "$ROOT/scripts/steps.sh"
 STEP_PREFIX="test"
 # One job per core for building and for tests: the machine is kept busy, not overloaded. Every
-# test's time limit leaves room for a machine four times slower (CMakeLists.txt), so a machine
-# that other work loads as much still passes.
+# test finishes within half its time limit on a machine that other work loads three times over,
+# or on two processors (CMakeLists.txt; scripts/tests-under-load.sh checks it).
 JOBS="$(step_jobs)"
 LOGS="$ROOT/build/logs"
 

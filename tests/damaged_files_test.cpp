@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/dbio.h"
@@ -22,6 +24,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/testing/walks.h"
 #include "tests/overtime_fixture.h"
 #include "tests/testsupport.h"
 #include "vmrdb/qdb.h"
@@ -177,69 +180,91 @@ TEST(DamagedFiles, ATableTheCatalogueListsWhoseFilesAreGoneIsNamedAndNeverMadeAn
 //     the table been listed before it was whole, it would be refused as gone, and had its files
 //     stood unlisted without that copy, they would be refused as a damaged catalogue. The made
 //     table is empty and the others keep their records.
-TEST(DamagedFiles, AMakingOfTheDatabaseKilledAtAnyWriteIsFinishedByTheNextStart) {
+struct Making {
+  const char* id;  // in the test's name
+  const char* what;
+  std::function<void(const std::string& db)> before;
+};
+void PrintTo(const Making& m, std::ostream* os) { *os << m.what; }
+
+const Making MAKINGS[] = {
+    {"AFirstStart", "a first start", [](const std::string&) {}},
+    {"ALaterStart", "a later start that makes the employee master again",
+     [](const std::string& db) {
+       seed_whole_office();
+       scenario::zero_catalogue_entry(db, app::SYAINMASTER);
+       for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
+     }},
+};
+
+// A making and the part of its file operations walked (the first start's in parts of about 40,
+// of the 117 it had when they were set; the later start's whole).
+using KilledMaking = std::tuple<Making, testsupport::Part>;
+std::vector<KilledMaking> killed_makings() {
+  std::vector<KilledMaking> out;
+  for (const testsupport::Part& part : testsupport::even_parts("Operations", 117, 40)) out.emplace_back(MAKINGS[0], part);
+  out.emplace_back(MAKINGS[1], testsupport::Part{"Operations"});
+  return out;
+}
+
+class KilledAtAnyWrite : public ::testing::TestWithParam<KilledMaking> {};
+
+TEST_P(KilledAtAnyWrite, AMakingOfTheDatabaseKilledAtAnyWriteIsFinishedByTheNextStart) {
   // Kills are the subject here: the flush to the disk only costs time.
   plat::set_durable_flush_seam([](int) { return false; });
-  struct Making {
-    const char* what;
-    std::function<void(const std::string& db)> before;
-  };
-  const Making makings[] = {
-      {"a first start", [](const std::string&) {}},
-      {"a later start that makes the employee master again",
-       [](const std::string& db) {
-         seed_whole_office();
-         scenario::zero_catalogue_entry(db, app::SYAINMASTER);
-         for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
-       }},
-  };
-  for (const Making& making : makings) {
-    for (int64_t kill_at = 1;; ++kill_at) {
-      SCOPED_TRACE(std::string(making.what) + ", killed at file operation " + std::to_string(kill_at));
-      Program run;
-      making.before(run.folder + "DataBase/");
-      std::vector<std::vector<std::string>> kept;
-      for (const app::TableDef* t : app::TABLES)
-        kept.push_back(t == &app::SYAINMASTER || !plat::name_taken(run.folder + "DataBase/PX40.QDB")
-                           ? std::vector<std::string>{}
-                           : scenario::all_records(*t));
-      const std::vector<testsupport::ChildEnd> ends = testsupport::run_in_children({[kill_at] {
-        int64_t seen = 0;
-        plat::set_fault_seam([&](int, int64_t) {
-          if (++seen == kill_at) testsupport::kill_this_process();
-          return plat::FileFault{};
-        });
-        app::CREATEDATABASE();
-        return 0;
-      }});
-      ASSERT_EQ(ends.size(), 1u);
-      const bool killed = !ends[0].exited;
-      if (killed) {
-        ASSERT_EQ(ends[0].signal, testsupport::kill_signal());
-      } else {
-        ASSERT_EQ(ends[0].code, 0);
-      }
-      std::vector<std::vector<std::string>> found;
-      run.then([&] {
-           for (const app::TableDef* t : app::TABLES) found.push_back(scenario::all_records(*t));
-         })
-          .end();
-      EXPECT_EQ(run.start(), 0);
-      for (const plat::BoxShown& b : run.env.boxes) ADD_FAILURE() << "the next start showed: " << plat::to_utf8(b.text);
-      EXPECT_EQ(found, kept);
-      EXPECT_FALSE(plat::name_taken(run.folder + "DataBase/PX40.QDB.NEW"));
-      std::string catalogue = read_file(run.folder + "DataBase/PX40.QDB");
-      for (const app::TableDef* t : app::TABLES) {
-        int listed = 0;
-        for (size_t at = 512; at + 512 <= catalogue.size(); at += 512)
-          listed += catalogue.compare(at, 254, plat::pad_bytes(t->name, 254)) == 0;
-        EXPECT_EQ(listed, 1) << t->name;
-      }
-      if (!killed || HasFailure()) break;
+  const Making& making = std::get<0>(GetParam());
+  const testsupport::Part& part = std::get<1>(GetParam());
+  for (int64_t kill_at = part.first; part.holds(kill_at); ++kill_at) {
+    SCOPED_TRACE(std::string(making.what) + ", killed at file operation " + std::to_string(kill_at));
+    Program run;
+    making.before(run.folder + "DataBase/");
+    std::vector<std::vector<std::string>> kept;
+    for (const app::TableDef* t : app::TABLES)
+      kept.push_back(t == &app::SYAINMASTER || !plat::name_taken(run.folder + "DataBase/PX40.QDB")
+                         ? std::vector<std::string>{}
+                         : scenario::all_records(*t));
+    const std::vector<testsupport::ChildEnd> ends = testsupport::run_in_children({[kill_at] {
+      int64_t seen = 0;
+      plat::set_fault_seam([&](int, int64_t) {
+        if (++seen == kill_at) testsupport::kill_this_process();
+        return plat::FileFault{};
+      });
+      app::CREATEDATABASE();
+      return 0;
+    }});
+    ASSERT_EQ(ends.size(), 1u);
+    const bool killed = !ends[0].exited;
+    if (killed) {
+      ASSERT_EQ(ends[0].signal, testsupport::kill_signal());
+    } else {
+      ASSERT_EQ(ends[0].code, 0);
     }
+    std::vector<std::vector<std::string>> found;
+    run.then([&] {
+         for (const app::TableDef* t : app::TABLES) found.push_back(scenario::all_records(*t));
+       })
+        .end();
+    EXPECT_EQ(run.start(), 0);
+    for (const plat::BoxShown& b : run.env.boxes) ADD_FAILURE() << "the next start showed: " << plat::to_utf8(b.text);
+    EXPECT_EQ(found, kept);
+    EXPECT_FALSE(plat::name_taken(run.folder + "DataBase/PX40.QDB.NEW"));
+    std::string catalogue = read_file(run.folder + "DataBase/PX40.QDB");
+    for (const app::TableDef* t : app::TABLES) {
+      int listed = 0;
+      for (size_t at = 512; at + 512 <= catalogue.size(); at += 512)
+        listed += catalogue.compare(at, 254, plat::pad_bytes(t->name, 254)) == 0;
+      EXPECT_EQ(listed, 1) << t->name;
+    }
+    if (!killed) testsupport::walk_ended(part, kill_at);
+    if (!killed || HasFailure()) break;
   }
   plat::set_durable_flush_seam(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(DamagedFiles, KilledAtAnyWrite, ::testing::ValuesIn(killed_makings()),
+                         [](const ::testing::TestParamInfo<KilledMaking>& i) {
+                           return std::string(std::get<0>(i.param).id) + "_" + testsupport::part_name(std::get<1>(i.param));
+                         });
 
 // Index damage beside a sound data file, met at a read through a master screen: the box names
 // the index and offers the rebuild where it keeps every record (Yes: the table is whole again,

@@ -10,18 +10,21 @@
 // the run-time error that ends the program, a look taken for an empty or cut index, or a refused
 // access, in the database's words or the screens' (the work file's slot lock that meets the dead
 // client among them). (What else the screens say after the database's box is theirs; the start
-// at every call: tests/lost_client_test.cpp.)
+// at every call: tests/lost_client_test.cpp.) The long walks run in parts, each a test of its own
+// (platform/testing/walks.h).
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/testing/walks.h"
 #include "tests/lost_fixture.h"
 #include "tests/testsupport.h"
 #include "tests/work_fixture.h"
@@ -63,12 +66,31 @@ struct Case {
   const char* name;
   Fault fault;
   bool server;  // the DataBase folder on a file server, else on a local disk
+  // The calls the walk of each piece (in the order of PIECES) reached when its parts were set.
+  int64_t calls[4];
 };
 const Case CASES[] = {
-    {"AReadOrLookFailsOnAFileServer", Fault::ReadFails, true},
-    {"AReadOrLookFailsOnALocalDisk", Fault::ReadFails, false},
-    {"TheClientDies", Fault::ClientDies, true},
+    {"AReadOrLookFailsOnAFileServer", Fault::ReadFails, true, {32, 34, 287, 155}},
+    {"AReadOrLookFailsOnALocalDisk", Fault::ReadFails, false, {17, 21, 164, 91}},
+    {"TheClientDies", Fault::ClientDies, true, {44, 46, 421, 227}},
 };
+
+// A walk over the calls of a piece with a fault, or a part of it: about 100 calls a part.
+struct Walk {
+  Case c;
+  Piece p;
+  testsupport::Part part;
+};
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.c.name << ", " << w.p.name << ", " << part_name(w.part); }
+
+std::vector<Walk> walks() {
+  std::vector<Walk> out;
+  for (const Case& c : CASES)
+    for (size_t k = 0; k < std::size(PIECES); ++k)
+      for (const testsupport::Part& part : testsupport::even_parts("Calls", c.calls[k], 100))
+        out.push_back({c, PIECES[k], part});
+  return out;
+}
 
 bool reads_or_looks(const plat::SystemCall& call) {
   using Kind = plat::SystemCall::Kind;
@@ -128,15 +150,20 @@ Ran run_piece(const Piece& p, const Case& c, int at) {
   return out;
 }
 
-class EachCall : public ::testing::TestWithParam<std::tuple<Case, Piece>> {};
+class EachCall : public ::testing::TestWithParam<Walk> {};
 
 TEST_P(EachCall, TheDatabaseTellsTheFileAndTheProgramGoesOn) {
-  const auto& [c, p] = GetParam();
+  const Case& c = GetParam().c;
+  const Piece& p = GetParam().p;
+  const testsupport::Part& part = GetParam().part;
   int met = 0;
-  for (int at = 1;; ++at) {
+  for (int64_t at = part.first; part.holds(at); ++at) {
     SCOPED_TRACE("at call " + std::to_string(at));
-    const Ran r = run_piece(p, c, at);
-    if (!r.met) break;
+    const Ran r = run_piece(p, c, static_cast<int>(at));
+    if (!r.met) {
+      testsupport::walk_ended(part, at);
+      break;
+    }
     ++met;
     EXPECT_EQ(r.code, 0);
     std::vector<std::string> told;
@@ -156,12 +183,13 @@ TEST_P(EachCall, TheDatabaseTellsTheFileAndTheProgramGoesOn) {
       EXPECT_NE(told[0].find("\rエラー番号: 57"), std::string::npos) << told[0];
     }
   }
-  EXPECT_GT(met, 0) << "the fault never came";
+  if (part.first == 1) {
+    EXPECT_GT(met, 0) << "the fault never came";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, EachCall, ::testing::Combine(::testing::ValuesIn(CASES), ::testing::ValuesIn(PIECES)),
-                         [](const ::testing::TestParamInfo<std::tuple<Case, Piece>>& i) {
-                           return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, EachCall, ::testing::ValuesIn(walks()), [](const ::testing::TestParamInfo<Walk>& i) {
+  return std::string(i.param.c.name) + "_" + i.param.p.name + "_" + testsupport::part_name(i.param.part);
+});
 
 }  // namespace

@@ -21,19 +21,16 @@ namespace first_start_fixture {
 
 using scenario::Program;
 
-// Files in a folder every process sees say where each one stands.
+// Where each desktop stands, in words every desktop forked after the object was made hears at
+// once (testsupport::Words: a wait sleeps until the word comes), and a folder they all see for
+// what they leave behind (their boxes, their temporary files).
 struct Sync {
   std::string folder;
-  void say(const std::string& what) const { (void)plat::write_whole_file(folder + "/" + what, ""); }
-  bool heard(const std::string& what) const { return plat::file_exists(folder + "/" + what); }
+  testsupport::Words words;
+  void say(const std::string& what) const { words.say(what); }
+  bool heard(const std::string& what) const { return words.heard(what); }
   // Waits in real time until one of `what` is said; false after a minute.
-  bool wait_any(const std::vector<std::string>& what) const {
-    return testsupport::wait_until([&] {
-      for (const std::string& w : what)
-        if (heard(w)) return true;
-      return false;
-    });
-  }
+  bool wait_any(const std::vector<std::string>& what) const { return words.wait_any(what); }
 };
 
 // The department `code` as a desktop stores it.

@@ -6,6 +6,9 @@
 // while the first is held at each of its file operations in turn, or is killed there: then the
 // second finishes what the first began. A first start that lasts longer than the second's wait
 // is told as such, and the second writes nothing.
+//
+// The trials and the walks over the file operations run in parts, each a test of its own
+// (platform/testing/walks.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "app/schema.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/testing/walks.h"
 #include "tests/first_start_fixture.h"
 #include "tests/scenario.h"
 #include "tests/testsupport.h"
@@ -31,26 +36,35 @@ using namespace first_start_fixture;
 using scenario::Program;
 
 // Two first starts at once, the second a little later in each trial (from the same moment to
-// past the time a first start takes), both through the whole program.
-TEST(FirstStart, TwoAtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
-  for (int trial = 0; trial < 100; ++trial) {
+// past the time a first start takes), both through the whole program: 100 trials, in parts of
+// 20, each part going through every delay once.
+constexpr int64_t TRIALS = 100;
+class TwoFirstStarts : public ::testing::TestWithParam<testsupport::Part> {};
+
+TEST_P(TwoFirstStarts, AtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
+  const testsupport::Part& part = GetParam();
+  for (int64_t trial = part.first; part.holds(trial); ++trial) {
+    if (trial > TRIALS) {
+      testsupport::walk_ended(part, trial);
+      break;
+    }
     SCOPED_TRACE("trial " + std::to_string(trial));
     Program run;
     const Sync sync{testsupport::new_folder("sync")};
-    // Both set off together (looked at without a sleep between: a sleep of the usual 10 ms
-    // would stagger them more than a first start lasts); the second then waits its delay.
-    const auto together = [&](const std::string& who, const std::string& other, int delay_us) {
-      return [&sync, who, other, delay_us] {
+    // Both set off together, woken within microseconds of each other (a sleep of the usual 10 ms
+    // between looks would stagger them more than a first start lasts); the second then waits
+    // its delay.
+    const auto together = [&](const std::string& who, int delay_us) {
+      return [&sync, who, delay_us] {
         sync.say(who + ".ready");
-        const auto given_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!sync.heard(other + ".ready") && std::chrono::steady_clock::now() < given_up) std::this_thread::yield();
+        (void)sync.words.wait_all({"first.ready", "second.ready"});
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
       };
     };
-    const int delay_us = (trial % 20) * 1500;
+    const int delay_us = static_cast<int>((trial - 1) % 20) * 1500;
     const auto ends = testsupport::run_in_children({
-        [&] { return desktop(run.folder, sync, "first", "01", together("first", "second", 0)); },
-        [&] { return desktop(run.folder, sync, "second", "02", together("second", "first", delay_us)); },
+        [&] { return desktop(run.folder, sync, "first", "01", together("first", 0)); },
+        [&] { return desktop(run.folder, sync, "second", "02", together("second", delay_us)); },
     });
     EXPECT_TRUE(ends[0].exited && ends[0].code == 0) << ends[0].code << ", " << boxes_of(sync, "first");
     EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
@@ -59,76 +73,102 @@ TEST(FirstStart, TwoAtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::even_parts("Trials", TRIALS, 20)),
+                         testsupport::PartName());
+
+// A walk over the file operations of a making: whether the first desktop is killed there (else
+// held), and the part of the operations walked.
+using HeldOrKilled = std::tuple<bool, testsupport::Part>;
+std::string held_or_killed_name(const ::testing::TestParamInfo<HeldOrKilled>& i) {
+  return std::string(std::get<0>(i.param) ? "Killed_" : "Held_") + testsupport::part_name(std::get<1>(i.param));
+}
+
 // A start that makes something (CREATEDATABASE alone, after `before` set the folder up) held at
-// each of its file operations in turn (writes, truncations, flushes, closes, renames) while a
-// second desktop starts: the second waits for it and never runs beside a table that is not whole
-// (it reads every table), and the first goes on, or is killed there and the second finishes what
-// it began.
-void a_second_desktop_waits_for_the_making_or_finishes_it(const std::function<void(Program& run)>& before) {
+// each of its file operations in turn (writes, truncations, flushes, closes, renames: those of
+// the walk's part, the walk ending with a making that passed every operation) while a second
+// desktop starts: the second waits for it and never runs beside a table that is not whole (it
+// reads every table), and the first goes on, or is killed there and the second finishes what it
+// began.
+void a_second_desktop_waits_for_the_making_or_finishes_it(const HeldOrKilled& walk,
+                                                          const std::function<void(Program& run)>& before) {
+  const bool killed = std::get<0>(walk);
+  const testsupport::Part& part = std::get<1>(walk);
   // The flush to the disk only costs time here.
   plat::set_durable_flush_seam([](int) { return false; });
-  for (const bool killed : {false, true}) {
-    for (int64_t at = 1;; ++at) {
-      SCOPED_TRACE(std::string(killed ? "killed" : "held") + " at file operation " + std::to_string(at));
-      Program run;
-      run.env.set_real_time_sleeps(true);
-      before(run);
-      const Sync sync{testsupport::new_folder("sync")};
-      const auto ends = testsupport::run_in_children({
-          [&] {
-            int64_t seen = 0;
-            bool held = false;
-            plat::set_fault_seam([&](int, int64_t) {
-              if (++seen != at) return plat::FileFault{};
-              held = true;
-              sync.say("first.held");
-              (void)sync.wait_any({"second.waiting", "second.ended"});
-              if (killed) testsupport::kill_this_process();
-              return plat::FileFault{};
+  for (int64_t at = part.first; part.holds(at); ++at) {
+    SCOPED_TRACE(std::string(killed ? "killed" : "held") + " at file operation " + std::to_string(at));
+    Program run;
+    run.env.set_real_time_sleeps(true);
+    before(run);
+    const Sync sync{testsupport::new_folder("sync")};
+    const auto ends = testsupport::run_in_children({
+        [&] {
+          int64_t seen = 0;
+          bool held = false;
+          plat::set_fault_seam([&](int, int64_t) {
+            if (++seen != at) return plat::FileFault{};
+            held = true;
+            sync.say("first.held");
+            (void)sync.wait_any({"second.waiting", "second.ended"});
+            if (killed) testsupport::kill_this_process();
+            return plat::FileFault{};
+          });
+          app::CREATEDATABASE();
+          sync.say("first.ended");
+          return held ? 0 : 1;
+        },
+        [&] {
+          const int code = desktop(run.folder, sync, "second", "02", [&] {
+            app::testing::set_start_hold_hook([&](int look) {
+              if (look == 1) sync.say("second.waiting");
             });
-            app::CREATEDATABASE();
-            sync.say("first.ended");
-            return held ? 0 : 1;
-          },
-          [&] {
-            const int code = desktop(run.folder, sync, "second", "02", [&] {
-              app::testing::set_start_hold_hook([&](int look) {
-                if (look == 1) sync.say("second.waiting");
-              });
-              (void)sync.wait_any({"first.held", "first.ended"});
-            });
-            sync.say("second.ended");
-            return code;
-          },
-      });
-      const bool passed_every_operation = ends[0].exited && ends[0].code == 1;
-      if (killed && !passed_every_operation)
-        EXPECT_TRUE(!ends[0].exited && ends[0].signal == testsupport::kill_signal());
-      else
-        EXPECT_TRUE(ends[0].exited) << "signal " << ends[0].signal;
-      EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
-      expect_one_whole_database(run, {"02"});
-      if (passed_every_operation || ::testing::Test::HasFailure()) break;
-    }
+            (void)sync.wait_any({"first.held", "first.ended"});
+          });
+          sync.say("second.ended");
+          return code;
+        },
+    });
+    const bool passed_every_operation = ends[0].exited && ends[0].code == 1;
+    if (killed && !passed_every_operation)
+      EXPECT_TRUE(!ends[0].exited && ends[0].signal == testsupport::kill_signal());
+    else
+      EXPECT_TRUE(ends[0].exited) << "signal " << ends[0].signal;
+    EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
+    expect_one_whole_database(run, {"02"});
+    if (passed_every_operation) testsupport::walk_ended(part, at);
+    if (passed_every_operation || ::testing::Test::HasFailure()) break;
   }
   plat::set_durable_flush_seam(nullptr);
 }
 
-// The first start on a new folder.
-TEST(FirstStart, ASecondDesktopWaitsForAFirstStartHeldAtAnyStepOrFinishesItWhenItIsKilled) {
-  a_second_desktop_waits_for_the_making_or_finishes_it([](Program&) {});
+// The first start on a new folder: 117 file operations when the parts were set, some 30 a part.
+class FirstStartMaking : public ::testing::TestWithParam<HeldOrKilled> {};
+
+TEST_P(FirstStartMaking, ASecondDesktopWaitsForAFirstStartHeldAtAnyStepOrFinishesItWhenItIsKilled) {
+  a_second_desktop_waits_for_the_making_or_finishes_it(GetParam(), [](Program&) {});
 }
 
+INSTANTIATE_TEST_SUITE_P(EachOperation, FirstStartMaking,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::ValuesIn(testsupport::even_parts("Operations", 117, 30))),
+                         held_or_killed_name);
+
 // A later start that makes the employee master again, which the catalogue does not list (its
-// entry zeroed) and whose files are gone.
-TEST(FirstStart, ASecondDesktopWaitsForALaterStartMakingATableOrFinishesItWhenItIsKilled) {
-  a_second_desktop_waits_for_the_making_or_finishes_it([](Program& run) {
+// entry zeroed) and whose files are gone: 36 file operations, in one part.
+class LaterStartMaking : public ::testing::TestWithParam<HeldOrKilled> {};
+
+TEST_P(LaterStartMaking, ASecondDesktopWaitsForALaterStartMakingATableOrFinishesItWhenItIsKilled) {
+  a_second_desktop_waits_for_the_making_or_finishes_it(GetParam(), [](Program& run) {
     app::CREATEDATABASE();
     const std::string db = run.folder + "DataBase/";
     scenario::zero_catalogue_entry(db, app::SYAINMASTER);
     for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(EachOperation, LaterStartMaking,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::even_parts("Operations", 36, 40))),
+                         held_or_killed_name);
 
 // Every file of the DataBase folder under `folder` with its bytes.
 std::vector<std::pair<std::string, std::string>> database_bytes(const std::string& folder) {

@@ -4,12 +4,14 @@
 // start, in a list's read and in a number's draw, at each of their calls in turn, the user gets
 // the one box that says the folder cannot be reached, and the program ends only where the start
 // stops. (The pieces of work on requests: tests/work_faults_test.cpp at their writes,
-// tests/failing_calls_test.cpp at every call.)
+// tests/failing_calls_test.cpp at every call.) Each kind of start is a test of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/appstate.h"
@@ -20,6 +22,7 @@
 #include "app/work.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/testing/walks.h"
 #include "tests/lost_fixture.h"
 #include "tests/testsupport.h"
 #include "tests/work_fixture.h"
@@ -38,19 +41,24 @@ struct LostClient : ::testing::Test {
 // (from 1, in a copy of `folder`, or in a new folder where `folder` is empty) has the client die
 // at the k-th of them. `script` sets each start up (and arms it), `check` looks at it once it has
 // ended, with its exit code; the walk ends with the first start in which the client did not die.
+// Only the calls of `part` are walked.
 void at_each_call(const std::string& folder,
                   const std::function<void(Program& run, bool& armed, const testsupport::LostClient& client)>& script,
-                  const std::function<void(Program& run, int code)>& check) {
-  for (int at = 1;; ++at) {
+                  const std::function<void(Program& run, int code)>& check,
+                  const testsupport::Part& part = testsupport::Part{"Calls"}) {
+  for (int64_t at = part.first; part.holds(at); ++at) {
     SCOPED_TRACE("the client dies at call " + std::to_string(at));
     Program run;
     if (!folder.empty()) run.continue_in(folder);
     bool armed = false;
-    int n = 0;
+    int64_t n = 0;
     const testsupport::LostClient client(in_database, [&](const plat::SystemCall&) { return armed && ++n == at; });
     script(run, armed, client);
     const int code = run.start();
-    if (!client.lost()) break;
+    if (!client.lost()) {
+      testsupport::walk_ended(part, at);
+      break;
+    }
     check(run, code);
   }
 }
@@ -91,44 +99,68 @@ std::string folder_with_work_left() {
 // catalogue's registration and at a key's making): it stops in the lost folder's one box (code
 // 1). It goes on only where the client died after it was done with the folder, and then shows no
 // box.
-TEST_F(LostClient, TheStartStopsInTheLostFolderBox) {
-  struct Case {
-    const char* name;
-    std::string folder;
-    bool login;  // the start ends with the login dialog
-  };
-  const Case cases[] = {
-      {"a start", seeded_folder(), false},
-      {"a start that puts back a piece of work left", folder_with_work_left(), false},
-      {"a start up to the login dialog", seeded_folder(), true},
-      {"a first start", std::string(), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    bool started = false, lost_before = false;
-    at_each_call(
-        c.folder,
-        [&](Program& run, bool& armed, const testsupport::LostClient& client) {
-          armed = true;
-          started = false;
-          if (!c.login) run.without_login();
-          run.then([&] {
-               started = true;
-               lost_before = client.lost();
-             })
-              .end();
-        },
-        [&](Program& run, int code) {
-          if (started) {
-            EXPECT_FALSE(lost_before) << "the start went on past the dead client";
-            EXPECT_EQ(told(run), std::vector<std::string>{});
-            return;
-          }
-          EXPECT_EQ(code, 1);
-          EXPECT_EQ(told(run), std::vector<std::string>{AT_START});
-        });
-  }
+struct Start {
+  const char* id;  // in the test's name
+  const char* name;
+  std::function<std::string()> folder;  // the folder it starts in; empty: a new one
+  bool login;                           // the start ends with the login dialog
+  std::vector<int64_t> parts;           // the first calls of its parts (walks.h)
+};
+void PrintTo(const Start& s, std::ostream* os) { *os << s.name; }
+
+const Start STARTS[] = {
+    {"AStart", "a start", [] { return seeded_folder(); }, false, {1}},
+    {"AStartThatPutsBackWorkLeft", "a start that puts back a piece of work left", folder_with_work_left, false,
+     {1, 117}},
+    {"AStartUpToTheLoginDialog", "a start up to the login dialog", [] { return seeded_folder(); }, true, {1, 91}},
+    // 404 calls when the parts were set; the later the call, the more of the database a start
+    // makes before it, so the parts are shorter towards the end.
+    {"AFirstStart", "a first start", [] { return std::string(); }, false, {1, 203, 287, 351}},
+};
+
+// Each kind of start and a part of its calls.
+using StartPart = std::tuple<Start, testsupport::Part>;
+std::vector<StartPart> start_parts() {
+  std::vector<StartPart> out;
+  for (const Start& s : STARTS)
+    for (const testsupport::Part& part : testsupport::parts("Calls", s.parts)) out.emplace_back(s, part);
+  return out;
 }
+
+struct LostClientAtStart : LostClient, ::testing::WithParamInterface<StartPart> {};
+
+TEST_P(LostClientAtStart, TheStartStopsInTheLostFolderBox) {
+  const Start& c = std::get<0>(GetParam());
+  SCOPED_TRACE(c.name);
+  bool started = false, lost_before = false;
+  at_each_call(
+      c.folder(),
+      [&](Program& run, bool& armed, const testsupport::LostClient& client) {
+        armed = true;
+        started = false;
+        if (!c.login) run.without_login();
+        run.then([&] {
+             started = true;
+             lost_before = client.lost();
+           })
+            .end();
+      },
+      [&](Program& run, int code) {
+        if (started) {
+          EXPECT_FALSE(lost_before) << "the start went on past the dead client";
+          EXPECT_EQ(told(run), std::vector<std::string>{});
+          return;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(told(run), std::vector<std::string>{AT_START});
+      },
+      std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, LostClientAtStart, ::testing::ValuesIn(start_parts()),
+                         [](const ::testing::TestParamInfo<StartPart>& i) {
+                           return std::string(std::get<0>(i.param).id) + "_" + testsupport::part_name(std::get<1>(i.param));
+                         });
 
 // A login reads the employee master: the dead client met there is told in the one box that says
 // so, in place of the library's box and the login's own, and the dialog stays for another try.

@@ -6,12 +6,15 @@
 // folder's too (testsupport::StuckDisk). Taking the work back then fails as well. Whatever it
 // says, the screen's box is true to what the next start, the fault gone, keeps: nothing saved
 // where it finds the tables as they were, not known whether saved where it may find either, and
-// no box where it finds the work done. A lost client is told in that one box alone.
+// no box where it finds the work done. A lost client is told in that one box alone. Each fault
+// in each piece of work is a test of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/work.h"
@@ -33,30 +36,32 @@ using Disk = testsupport::StuckDisk::Fault;
 constexpr int OT_HOURS = 14, CONFIRM = 6, TEKIYOU1 = 15, QUIET = 39;
 
 struct Piece {
+  const char* id;  // in the test's name
   const char* name;
   const char* login;
   std::function<void(Program&)> act;  // after the login
   bool modal;                          // an entry screen opened from a list: F10 closes it
 };
+void PrintTo(const Piece& p, std::ostream* os) { *os << p.name; }
 
 const Piece PIECES[] = {
     // The register entry a change writes is the one stored.
-    {"the applicant's change of his overtime request", "yamada",
+    {"OvertimeChanged", "the applicant's change of his overtime request", "yamada",
      [](Program& r) {
        open_from_list(r, "PX40T01", OVERTIME, QUIET);
        r.click(OT_HOURS).type("\x0b" "4\x7f\x7f\x7f\x7f\t").fkey(12);
      },
      true},
-    {"a new money request", "yamada",
+    {"NewMoneyRequest", "a new money request", "yamada",
      [](Program& r) { r.menu("BuppinKounyu").click(CONFIRM).click(TEKIYOU1).type("本棚\t8000\t1\t").fkey(12); },
      false},
-    {"the applicant's delete of a money request", "yamada",
+    {"MoneyRequestDeleted", "the applicant's delete of a money request", "yamada",
      [](Program& r) {
        open_from_list(r, "PX40T02", AWAITING, QUIET);
        r.fkey(9);
      },
      true},
-    {"an approval of a money form", "sato",
+    {"MoneyFormApproved", "an approval of a money form", "sato",
      [](Program& r) {
        open_from_list(r, "PX40J02", AWAITING, QUIET);
        r.fkey(12);
@@ -70,6 +75,7 @@ struct FaultCase {
   const char* name;
   Fault fault;
 };
+void PrintTo(const FaultCase& f, std::ostream* os) { *os << f.name; }
 const FaultCase FAULTS[] = {
     {"ClientDies", Fault::LostClient},
     {"DiskFull", Fault::DiskFull},
@@ -133,46 +139,47 @@ Left run_piece(const Piece& p, Fault fault, int at) {
   return out;
 }
 
-class AtEachWrite : public ::testing::TestWithParam<FaultCase> {
+class AtEachWrite : public ::testing::TestWithParam<std::tuple<FaultCase, Piece>> {
  protected:
   OnFileServer server;
 };
 
 TEST_P(AtEachWrite, TheBoxIsTrueToWhatTheNextStartKeeps) {
-  const bool lost_client = GetParam().fault == Fault::LostClient;
-  for (const Piece& p : PIECES) {
-    SCOPED_TRACE(p.name);
-    const Tables before = seeded(), after = run_piece(p, GetParam().fault, 0).found;
-    ASSERT_NE(after, before);
-    int told = 0;
-    for (int at = 1;; ++at) {
-      SCOPED_TRACE("at write " + std::to_string(at));
-      const Left r = run_piece(p, GetParam().fault, at);
-      if (!r.met) break;
-      // The database's own boxes aside (a lost client has none), the screen's box comes last.
-      std::vector<std::string> screen;
-      for (const auto& [caption, text] : r.boxes)
-        if (caption != "VmrDB") screen.push_back(text);
-      if (lost_client) EXPECT_LE(r.boxes.size(), 1u);
-      if (screen.empty()) {
-        EXPECT_EQ(r.found, after) << "no box, and the work is not done";
-        continue;
-      }
-      ++told;
-      const std::string& box = screen.back();
-      if (lost_client) EXPECT_TRUE(box == NOTHING_SAVED || box == PUT_BACK_LATER || box == NOT_KNOWN) << box;
-      if (box.find("分かりません") != std::string::npos)
-        EXPECT_TRUE(r.found == before || r.found == after) << box;
-      else if (box.find("何も保存していません") != std::string::npos || box.find("取り消しました") != std::string::npos)
-        EXPECT_EQ(r.found, before) << box;
-      else
-        ADD_FAILURE() << "the box says neither what was saved nor that it is not known: " << box;
+  const auto& [fault, p] = GetParam();
+  const bool lost_client = fault.fault == Fault::LostClient;
+  SCOPED_TRACE(p.name);
+  const Tables before = seeded(), after = run_piece(p, fault.fault, 0).found;
+  ASSERT_NE(after, before);
+  int told = 0;
+  for (int at = 1;; ++at) {
+    SCOPED_TRACE("at write " + std::to_string(at));
+    const Left r = run_piece(p, fault.fault, at);
+    if (!r.met) break;
+    // The database's own boxes aside (a lost client has none), the screen's box comes last.
+    std::vector<std::string> screen;
+    for (const auto& [caption, text] : r.boxes)
+      if (caption != "VmrDB") screen.push_back(text);
+    if (lost_client) EXPECT_LE(r.boxes.size(), 1u);
+    if (screen.empty()) {
+      EXPECT_EQ(r.found, after) << "no box, and the work is not done";
+      continue;
     }
-    EXPECT_GT(told, 0) << "the fault never stopped the piece of work";
+    ++told;
+    const std::string& box = screen.back();
+    if (lost_client) EXPECT_TRUE(box == NOTHING_SAVED || box == PUT_BACK_LATER || box == NOT_KNOWN) << box;
+    if (box.find("分かりません") != std::string::npos)
+      EXPECT_TRUE(r.found == before || r.found == after) << box;
+    else if (box.find("何も保存していません") != std::string::npos || box.find("取り消しました") != std::string::npos)
+      EXPECT_EQ(r.found, before) << box;
+    else
+      ADD_FAILURE() << "the box says neither what was saved nor that it is not known: " << box;
   }
+  EXPECT_GT(told, 0) << "the fault never stopped the piece of work";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, AtEachWrite, ::testing::ValuesIn(FAULTS),
-                         [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, AtEachWrite, ::testing::Combine(::testing::ValuesIn(FAULTS), ::testing::ValuesIn(PIECES)),
+                         [](const ::testing::TestParamInfo<std::tuple<FaultCase, Piece>>& i) {
+                           return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).id;
+                         });
 
 }  // namespace

@@ -13,11 +13,12 @@
 // Afterwards (read by a third start, which also looks at the work file) the two tables are
 // exactly the seeded request with the winner's action, and nobody was told that work was
 // done which was not stored. A desktop held up past its wait is told that another desktop is
-// working on the request, and writes nothing.
+// working on the request, and writes nothing. Each pair of actions is a test of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ struct Action {
 };
 
 struct Pair {
+  const char* id;  // in the test's name
   const char* name;
   Action held, other;
 };
+void PrintTo(const Pair& p, std::ostream* os) { *os << p.name; }
 
 void press(Program& run, int id) { run.click(id); }
 
@@ -194,16 +197,15 @@ Action settle(const char* login, int32_t amount) {
           MONEY_MOVED_ON, "物品購入申請書"};
 }
 
-// --- the harness: files in a folder both desktops see say where each stands
+// --- the harness: words both desktops hear say where each stands (testsupport::Words), and a
+// folder both see holds their temporary files and what they showed
 
 struct Sync {
   std::string folder;
-  void say(const std::string& what) const { (void)plat::write_whole_file(folder + "/" + what, ""); }
-  bool heard(const std::string& what) const { return plat::file_exists(folder + "/" + what); }
+  testsupport::Words words;
+  void say(const std::string& what) const { words.say(what); }
   // Waits in real time for the other desktop; false after a minute (the desktop then fails).
-  bool wait(const std::string& what) const {
-    return testsupport::wait_until([&] { return heard(what); });
-  }
+  bool wait(const std::string& what) const { return words.wait_any({what}); }
 };
 
 // Where the held desktop is held.
@@ -282,57 +284,65 @@ Tables stored_in(const std::string& folder) {
 }
 
 const Pair PAIRS[] = {
-    {"two approvers approve", approve("sato", 0), approve("suzuki", 1)},
-    {"an approval and a rejection", approve("sato", 0), reject("suzuki", 1)},
-    {"an approval and the applicant's change", approve("sato", 0), change_hours()},
-    {"the applicant's delete and an approval", delete_request(), approve("sato", 0, OVERTIME_MOVED_ON)},
-    {"a rejection again and accounting's confirmation", reject_again(), confirm()},
-    {"two accountants settle one advance", settle("keiri", 10000), settle("keiri2", 20000)},
+    {"TwoApprovals", "two approvers approve", approve("sato", 0), approve("suzuki", 1)},
+    {"AnApprovalAndARejection", "an approval and a rejection", approve("sato", 0), reject("suzuki", 1)},
+    {"AnApprovalAndAChange", "an approval and the applicant's change", approve("sato", 0), change_hours()},
+    {"ADeleteAndAnApproval", "the applicant's delete and an approval", delete_request(),
+     approve("sato", 0, OVERTIME_MOVED_ON)},
+    {"ARejectionAgainAndAConfirmation", "a rejection again and accounting's confirmation", reject_again(), confirm()},
+    {"TwoSettlements", "two accountants settle one advance", settle("keiri", 10000), settle("keiri2", 20000)},
     // The applicant's own saves on two desktops, and his save after a rejection he has not seen:
     // the later save is refused, never written over the earlier one.
-    {"the applicant's change on two desktops", change_hours(FORM_CHANGED), change_reason()},
-    {"a rejection and the applicant's change", reject("suzuki", 1), change_hours(FORM_CHANGED)},
-    {"the applicant's delete and his change on another desktop", delete_request(FORM_CHANGED), change_hours()},
-    {"the applicant's change of a money form on two desktops", change_purpose(), change_line()},
-    {"a money form's rejection and the applicant's change", reject_money(), change_purpose()},
+    {"TwoChanges", "the applicant's change on two desktops", change_hours(FORM_CHANGED), change_reason()},
+    {"ARejectionAndAChange", "a rejection and the applicant's change", reject("suzuki", 1), change_hours(FORM_CHANGED)},
+    {"ADeleteAndAChange", "the applicant's delete and his change on another desktop", delete_request(FORM_CHANGED),
+     change_hours()},
+    {"TwoChangesOfAMoneyForm", "the applicant's change of a money form on two desktops", change_purpose(),
+     change_line()},
+    {"AMoneyFormsRejectionAndAChange", "a money form's rejection and the applicant's change", reject_money(),
+     change_purpose()},
 };
 
-TEST(TwoDesktops, ActOnOneRequestOneAfterTheOtherAtEveryStep) {
-  for (const Pair& pair : PAIRS) {
-    for (const Point& point : POINTS) {
-      SCOPED_TRACE(std::string(pair.name) + ", held " + point.name);
-      const std::string folder = seeded_folder();
-      const Sync sync{testsupport::new_folder("sync")};
-      const bool held_wins = !point.before_hold();
-      bool paused = false;
-      // Held at its point until the other has done its action (before the hold) or waits for
-      // the hold (holding); it says when it has let the hold go.
-      const auto held_hook = [&](WorkStep s, int n) {
-        if (s == WorkStep::Released) sync.say("held.released");
-        if (paused || s != point.step || (s == WorkStep::Write && n != point.n)) return;
-        paused = true;
-        sync.say("held.paused");
-        (void)sync.wait(point.before_hold() ? "other.released" : "other.waiting");
-      };
-      // Waits for the hold only while the held one holds it, until it has let it go.
-      const auto other_hook = [&](WorkStep s, int n) {
-        if (s == WorkStep::Released) sync.say("other.released");
-        if (s != WorkStep::HoldWait || n != 1) return;
-        sync.say("other.waiting");
-        (void)sync.wait("held.released");
-      };
-      const auto ends = testsupport::run_in_children({
-          [&] { return desktop(folder, sync, "held", pair.held, "other.loaded", !held_wins, held_hook); },
-          [&] { return desktop(folder, sync, "other", pair.other, "held.paused", held_wins, other_hook); },
-      });
-      EXPECT_TRUE(ends[0].exited && ends[0].code == 0) << ends[0].code << ", " << boxes_of(sync, "held");
-      EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "other");
-      Tables want = seeded();
-      (held_wins ? pair.held : pair.other).wins(want.forms, want.entries);
-      EXPECT_EQ(stored_in(folder), want);
-    }
+class EachPair : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(EachPair, ActOnOneRequestOneAfterTheOtherAtEveryStep) {
+  const Pair& pair = GetParam();
+  for (const Point& point : POINTS) {
+    SCOPED_TRACE(std::string(pair.name) + ", held " + point.name);
+    const std::string folder = seeded_folder();
+    const Sync sync{testsupport::new_folder("sync")};
+    const bool held_wins = !point.before_hold();
+    bool paused = false;
+    // Held at its point until the other has done its action (before the hold) or waits for
+    // the hold (holding); it says when it has let the hold go.
+    const auto held_hook = [&](WorkStep s, int n) {
+      if (s == WorkStep::Released) sync.say("held.released");
+      if (paused || s != point.step || (s == WorkStep::Write && n != point.n)) return;
+      paused = true;
+      sync.say("held.paused");
+      (void)sync.wait(point.before_hold() ? "other.released" : "other.waiting");
+    };
+    // Waits for the hold only while the held one holds it, until it has let it go.
+    const auto other_hook = [&](WorkStep s, int n) {
+      if (s == WorkStep::Released) sync.say("other.released");
+      if (s != WorkStep::HoldWait || n != 1) return;
+      sync.say("other.waiting");
+      (void)sync.wait("held.released");
+    };
+    const auto ends = testsupport::run_in_children({
+        [&] { return desktop(folder, sync, "held", pair.held, "other.loaded", !held_wins, held_hook); },
+        [&] { return desktop(folder, sync, "other", pair.other, "held.paused", held_wins, other_hook); },
+    });
+    EXPECT_TRUE(ends[0].exited && ends[0].code == 0) << ends[0].code << ", " << boxes_of(sync, "held");
+    EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "other");
+    Tables want = seeded();
+    (held_wins ? pair.held : pair.other).wins(want.forms, want.entries);
+    EXPECT_EQ(stored_in(folder), want);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TwoDesktops, EachPair, ::testing::ValuesIn(PAIRS),
+                         [](const ::testing::TestParamInfo<Pair>& i) { return std::string(i.param.id); });
 
 TEST(TwoDesktops, ADesktopHeldUpPastItsWaitIsToldAndWritesNothing) {
   const std::string folder = seeded_folder();

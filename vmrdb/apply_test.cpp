@@ -39,7 +39,7 @@ class Apply : public QdbTest, public ::testing::WithParamInterface<bool> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Apply, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Apply, ::testing::Values(true, false), ::testing::PrintToStringParamName());
 
 TEST_P(Apply, SelectByRangesInKeyOrder) {
   ASSERT_EQ(insert("T", {rec("C3", "G2", "N1"), rec("C1", "G1", "N2"), rec("C2", "G2", "N3"),

@@ -177,7 +177,7 @@ class Damaged : public QdbTest, public ::testing::WithParamInterface<bool> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Damaged, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Damaged, ::testing::Values(true, false), ::testing::PrintToStringParamName());
 
 struct Case {
   const char* what;

@@ -222,7 +222,7 @@ class Kill : public QdbTest, public ::testing::WithParamInterface<bool> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Kill, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Kill, ::testing::Values(true, false), ::testing::PrintToStringParamName());
 
 // A kill before any write of any batch; the next open repairs what the kill left.
 TEST_P(Kill, NextOpenAfterAKillAtAnyWriteHasEveryRecordWholeOrAbsent) {

@@ -3,7 +3,7 @@
 // against a plain in-memory model. Catches a held node, a kept positioning or a remembered
 // entry that outlives what it stands for, and a rebuilt tree that insertion, splits, updates
 // or deletions do not handle: the library would then return records the model does not hold,
-// or miss some.
+// or miss some. The large tables, scrambled and plain, are a test each.
 #include <algorithm>
 #include <map>
 #include <random>
@@ -208,27 +208,31 @@ TEST_F(Model_, TablesChangedByOthersAreCheckedAsReachedAndMatchTheModel) {
   EXPECT_TRUE(env.boxes.empty());
 }
 
+// A large table, scrambled (true) or plain.
+class LargeTable : public Model_, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, LargeTable, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Scrambled" : "Plain"); });
+
 // Batches large enough that one apply reads thousands of index nodes (past the point where
 // nodes are read several at a time) and walks long runs of one key-2 value.
-TEST_F(Model_, LargeBatchesOverManyEqualKeysMatchTheModel) {
+TEST_P(LargeTable, LargeBatchesOverManyEqualKeysMatchTheModel) {
   open_database();
-  for (bool scrambled : {true, false}) {
-    Model m{scrambled ? "S" : "P", {}};
-    make_table(m.name, RECLEN, scrambled, KEYS);
-    std::vector<std::string> batch;
-    for (int i = 0; i < 12000; ++i) {
-      char c[8];
-      std::snprintf(c, sizeof c, "%c%05d", "abcd"[pick(4)], i);
-      std::string r = record(c);
-      m.live[c] = r;
-      batch.push_back(r);
-      if (batch.size() == 3000) {
-        ASSERT_EQ(insert(m.name, batch), -1);
-        batch.clear();
-      }
+  const bool scrambled = GetParam();
+  Model m{scrambled ? "S" : "P", {}};
+  make_table(m.name, RECLEN, scrambled, KEYS);
+  std::vector<std::string> batch;
+  for (int i = 0; i < 12000; ++i) {
+    char c[8];
+    std::snprintf(c, sizeof c, "%c%05d", "abcd"[pick(4)], i);
+    std::string r = record(c);
+    m.live[c] = r;
+    batch.push_back(r);
+    if (batch.size() == 3000) {
+      ASSERT_EQ(insert(m.name, batch), -1);
+      batch.clear();
     }
-    ASSERT_NO_FATAL_FAILURE(update_and_delete_many(m, 4));
   }
+  ASSERT_NO_FATAL_FAILURE(update_and_delete_many(m, 4));
   EXPECT_TRUE(env.boxes.empty());
 }
 
@@ -254,44 +258,43 @@ TEST_F(Model_, RepairedTablesGoOnMatchingTheModel) {
 
 // A large table repaired: its trees come out shallow, and keys added at both ends and in the
 // middle, updates and deletions of many equal keys work on them as on grown trees.
-TEST_F(Model_, ALargeRepairedTableIsShallowAndTakesEveryKindOfBatch) {
+TEST_P(LargeTable, ALargeRepairedTableIsShallowAndTakesEveryKindOfBatch) {
   open_database();
-  for (bool scrambled : {true, false}) {
-    SCOPED_TRACE(scrambled ? "scrambled" : "plain");
-    Model m{scrambled ? "S" : "P", {}};
-    make_table(m.name, RECLEN, scrambled, KEYS);
-    const std::string path = ".\\DataBase\\" + m.name;
-    auto add = [&](const std::vector<int>& numbers) {
-      std::vector<std::string> batch;
-      for (int i : numbers) {
-        char c[8];
-        std::snprintf(c, sizeof c, "%c%05d", "abcd"[i % 4], i);
-        if (m.live.count(c)) continue;
-        m.live[c] = record(c);
-        batch.push_back(m.live[c]);
-      }
-      ASSERT_EQ(insert(m.name, batch), -1);
-    };
-    std::vector<int> numbers;
-    for (int i = 20000; i < 32000; ++i) numbers.push_back(i);
-    std::shuffle(numbers.begin(), numbers.end(), rng);
-    for (size_t i = 0; i < numbers.size(); i += 3000)
-      ASSERT_NO_FATAL_FAILURE(add(std::vector<int>(numbers.begin() + static_cast<long>(i), numbers.begin() + static_cast<long>(i + 3000))));
-    leave_flag_set(m.name);
-    check_select(m, 1, "CODE", "");
-    const FileCheck repaired = check_table_files(path);
-    EXPECT_EQ(repaired.problems, std::vector<std::string>{});
-    EXPECT_LE(repaired.depth, 3);  // 12,000 entries, twelve to a node
-    // Keys above, below and between the stored ones, one batch at a time.
-    for (int from : {32000, 19999, 25000}) {
-      numbers.clear();
-      for (int i = 0; i < 600; ++i) numbers.push_back(from == 19999 ? from - i : from + i * (from == 25000 ? 7 : 1));
-      for (size_t i = 0; i < numbers.size(); i += 50)
-        ASSERT_NO_FATAL_FAILURE(add(std::vector<int>(numbers.begin() + static_cast<long>(i), numbers.begin() + static_cast<long>(i + 50))));
+  const bool scrambled = GetParam();
+  SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+  Model m{scrambled ? "S" : "P", {}};
+  make_table(m.name, RECLEN, scrambled, KEYS);
+  const std::string path = ".\\DataBase\\" + m.name;
+  auto add = [&](const std::vector<int>& numbers) {
+    std::vector<std::string> batch;
+    for (int i : numbers) {
+      char c[8];
+      std::snprintf(c, sizeof c, "%c%05d", "abcd"[i % 4], i);
+      if (m.live.count(c)) continue;
+      m.live[c] = record(c);
+      batch.push_back(m.live[c]);
     }
-    ASSERT_NO_FATAL_FAILURE(update_and_delete_many(m, 5));
-    EXPECT_EQ(check_table_files(path).problems, std::vector<std::string>{});
+    ASSERT_EQ(insert(m.name, batch), -1);
+  };
+  std::vector<int> numbers;
+  for (int i = 20000; i < 32000; ++i) numbers.push_back(i);
+  std::shuffle(numbers.begin(), numbers.end(), rng);
+  for (size_t i = 0; i < numbers.size(); i += 3000)
+    ASSERT_NO_FATAL_FAILURE(add(std::vector<int>(numbers.begin() + static_cast<long>(i), numbers.begin() + static_cast<long>(i + 3000))));
+  leave_flag_set(m.name);
+  check_select(m, 1, "CODE", "");
+  const FileCheck repaired = check_table_files(path);
+  EXPECT_EQ(repaired.problems, std::vector<std::string>{});
+  EXPECT_LE(repaired.depth, 3);  // 12,000 entries, twelve to a node
+  // Keys above, below and between the stored ones, one batch at a time.
+  for (int from : {32000, 19999, 25000}) {
+    numbers.clear();
+    for (int i = 0; i < 600; ++i) numbers.push_back(from == 19999 ? from - i : from + i * (from == 25000 ? 7 : 1));
+    for (size_t i = 0; i < numbers.size(); i += 50)
+      ASSERT_NO_FATAL_FAILURE(add(std::vector<int>(numbers.begin() + static_cast<long>(i), numbers.begin() + static_cast<long>(i + 50))));
   }
+  ASSERT_NO_FATAL_FAILURE(update_and_delete_many(m, 5));
+  EXPECT_EQ(check_table_files(path).problems, std::vector<std::string>{});
   EXPECT_TRUE(env.boxes.empty());
 }
 

@@ -113,7 +113,7 @@ class PowerCutCheck : public QdbTest, public ::testing::WithParamInterface<bool>
   bool scrambled() const { return GetParam(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, PowerCutCheck, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, PowerCutCheck, ::testing::Bool(), ::testing::PrintToStringParamName());
 
 TEST_P(PowerCutCheck, FindsWhatGoesWrong) {
   const Recording rec = record_workload(shape(), scrambled());

@@ -235,8 +235,14 @@ bool save_png(const Picture& p, const std::string& path) {
 void process_events(int ms) {
   QElapsedTimer t;
   t.start();
+  // Between events the process sleeps, leaving the processor to the window manager and the X
+  // server it waits on; a timer at the time left wakes the last wait.
+  QTimer end;
+  end.setSingleShot(true);
+  end.setTimerType(Qt::PreciseTimer);
   do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    end.start(static_cast<int>(std::max<qint64>(1, ms - t.elapsed())));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   } while (t.elapsed() < ms);
 }
 

@@ -320,6 +320,33 @@ void end_child_programs();
 // (no test framework, no clean-up of the parent's).
 std::vector<ChildEnd> run_in_children(const std::vector<std::function<int()>>& bodies);
 
+// Words that forked copies of the test process say to each other, each as it comes to a point:
+// made before the copies are forked (run_in_children), a word said in any of them, or in the test
+// process, is heard in all at once. A wait for a word sleeps in the kernel until it is said (a
+// futex in memory the copies share), so it spends no processor on a busy machine and goes on the
+// moment the word comes; a copy killed at any point leaves the others able to go on. A word is
+// at most 59 bytes; at most 256 different words are said during the object's life.
+class Words {
+ public:
+  Words();
+  ~Words();
+  Words(const Words&) = delete;
+  Words& operator=(const Words&) = delete;
+  void say(std::string_view word) const;
+  bool heard(std::string_view word) const;
+  // Waits until one of `words` is said (true), at most `limit_ms` (false).
+  bool wait_any(const std::vector<std::string>& words, int limit_ms = 60000) const;
+  // Waits until every one of `words` is said (true), at most `limit_ms` (false): copies that
+  // each say their word and then wait for all of them set off together, within microseconds.
+  bool wait_all(const std::vector<std::string>& words, int limit_ms = 60000) const;
+
+  struct Shared;
+
+ private:
+  bool wait(const std::function<bool()>& done, int limit_ms) const;
+  Shared* shared_ = nullptr;
+};
+
 // A forked copy that runs `setup` (true: ready) and then waits until the object goes out of
 // scope, which kills it. ready() tells what setup answered.
 class WaitingChild {

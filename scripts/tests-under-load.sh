@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# How the tests of a build fare on a busy or a small machine, and what each one costs the
+# processor. The time limit of a test (VARNEL_TEST_TIMEOUT, CMakeLists.txt) is there to catch a
+# hang, not a slow machine: a test that needs more than half of it beside other work fails here.
+#
+#   scripts/tests-under-load.sh [build folder (build)] [ctest regex]
+#       the whole suite (ctest -j 8) beside 24 busy loops on every processor
+#   scripts/tests-under-load.sh --two-processors [build folder (build)] [ctest regex]
+#       the slow tests (label slow, ctest -j 2) pinned with the busy loops to 2 processors
+#       (taskset), beside 2 busy loops
+#   scripts/tests-under-load.sh --processor-time [build folder (build)] [ctest regex]
+#       each test alone, one after the other, on an idle machine: its processor time (user +
+#       system, the programs it starts included)
+# A ctest regex runs only the tests whose names match it.
+#
+#   VARNEL_BUSY_LOOPS   the number of busy loops (24; 2 with --two-processors)
+#   VARNEL_TEST_JOBS    ctest's -j (8; 2 with --two-processors)
+#   VARNEL_PROCESSORS   the processors of --two-processors (0,1)
+#   VARNEL_SHOWN        how many of the slowest tests are shown (5)
+#   VARNEL_PROCESSOR_BAR  with --processor-time, the processor time in seconds a test should
+#                       stay under (20: the figure of a machine of ordinary speed; a machine
+#                       several times faster takes a bar that much lower)
+#
+# One line per result. The reports are kept in <build>/logs/: tests-under-load.log,
+# tests-on-two-processors.log, processor-time.log (every test, the costliest first). Ends with
+# code 1 when a test failed, a test took more than half its limit, or (--processor-time) a test
+# went over the bar.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+MODE=load
+case "${1:-}" in
+  --two-processors) MODE=two; shift ;;
+  --processor-time) MODE=cpu; shift ;;
+  -*) echo "usage: $0 [--two-processors | --processor-time] [build folder] [ctest regex]" >&2; exit 2 ;;
+esac
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+FILTER=${2:-}
+SHOWN=${VARNEL_SHOWN:-5}
+LOGS="$BUILD/logs"
+mkdir -p "$LOGS"
+
+LIMIT=$(sed -n 's/^VARNEL_TEST_TIMEOUT:STRING=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
+if [ -z "$LIMIT" ]; then
+  echo "tests: no test build in $BUILD (configure it with -DVARNEL_TESTS=ON and build it first)" >&2
+  exit 1
+fi
+HALF=$((LIMIT / 2))
+# The sanitizer build's reports need what scripts/test.sh gives them.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+load() { cut -d' ' -f1 /proc/loadavg; }
+
+# The busy loops are this script's own children, ended by their numbers when it ends.
+busy=()
+stop_busy() {
+  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_busy EXIT
+# start_busy <count> [taskset processors]
+start_busy() {
+  local pin=()
+  [ -z "${2:-}" ] || pin=(taskset -c "$2")
+  for _ in $(seq "$1"); do
+    "${pin[@]}" bash -c 'while :; do :; done' &
+    busy+=($!)
+  done
+}
+
+# times_of <ctest report>: "<seconds> <name>" for each test that ran, as ctest reports it
+# ("12/825 Test #34: Suite.Name ....   Passed    1.23 sec"; a parametrised test's name is
+# followed by "# GetParam() = ...").
+times_of() {
+  sed -n -E 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' "$1"
+}
+
+# suite <report> <what> <ctest command...>: runs the command, then one line for the run, one for each
+# of the slowest tests and one for each over half the limit; false when a test failed or was over.
+suite() {
+  local report=$1 what=$2 started=$SECONDS first ok=true over
+  shift 2
+  first=$(load)
+  "$@" >"$report" 2>&1 || ok=false
+  echo "$what: $(sed -n 's/^\(.* tests passed, .*\)$/\1/p' "$report") in $((SECONDS - started)) s" \
+    "(load $first at the start, $(load) at the end; report $report)"
+  $ok || grep -E '^\s*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$report" || true
+  # A skipped test says why in the report: a part of a walk that starts past its end, a tool missing.
+  sed -n -E 's/^\s*[0-9]+ - ([^ ]+).*\(Skipped\)$/  skipped: \1/p' "$report"
+  # (sed reads to the end: head would leave sort a closed pipe, which pipefail makes a failure)
+  times_of "$report" | sort -rn | sed -n "1,${SHOWN}p" | while read -r secs name; do
+    printf '  %7.2f s of %d s  %s\n' "$secs" "$LIMIT" "$name"
+  done
+  over=$(times_of "$report" | awk -v half="$HALF" '$1 > half')
+  if [ -n "$over" ]; then
+    echo "$over" | while read -r secs name; do echo "  OVER half the limit ($HALF s): $secs s  $name"; done
+    ok=false
+  else
+    echo "  every test within half its limit ($HALF s)"
+  fi
+  $ok
+}
+
+case $MODE in
+  load)
+    busy_count=${VARNEL_BUSY_LOOPS:-24}
+    jobs=${VARNEL_TEST_JOBS:-8}
+    start_busy "$busy_count"
+    suite "$LOGS/tests-under-load.log" "ctest -j $jobs beside $busy_count busy loops" \
+      ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" ${FILTER:+-R "$FILTER"}
+    ;;
+  two)
+    busy_count=${VARNEL_BUSY_LOOPS:-2}
+    jobs=${VARNEL_TEST_JOBS:-2}
+    cpus=${VARNEL_PROCESSORS:-0,1}
+    start_busy "$busy_count" "$cpus"
+    suite "$LOGS/tests-on-two-processors.log" \
+      "slow tests, ctest -j $jobs on processors $cpus beside $busy_count busy loops" \
+      taskset -c "$cpus" ctest --test-dir "$BUILD" --output-on-failure -L slow -j "$jobs" ${FILTER:+-R "$FILTER"}
+    ;;
+  cpu)
+    bar=${VARNEL_PROCESSOR_BAR:-20}
+    report="$LOGS/processor-time.log"
+    runs="$LOGS/processor-time-runs.log"
+    : >"$runs"
+    list=$(ctest --test-dir "$BUILD" -N ${FILTER:+-R "$FILTER"} | sed -n -E 's/^ *Test +#([0-9]+): ([^ ]+).*$/\1 \2/p')
+    if [ -z "$list" ]; then
+      echo "processor time: no test of $BUILD matches '${FILTER}'" >&2
+      exit 1
+    fi
+    echo "processor time of each test of $BUILD alone (load $(load) at the start) ..."
+    failed=0
+    TIMEFORMAT='%3U %3S %3R'
+    results=""
+    while read -r number name; do
+      # bash's time counts every process the command waited for: ctest, the test binary and
+      # the programs and copies the test starts.
+      if ! t=$( { time ctest --test-dir "$BUILD" --output-on-failure -I "$number,$number" >>"$runs" 2>&1; } 2>&1 ); then
+        echo "  FAILED  $name (output in $runs)"
+        failed=$((failed + 1))
+      fi
+      read -r user sys wall <<<"$(echo "$t" | tail -n 1)"
+      results+="$(awk -v u="$user" -v s="$sys" -v w="$wall" -v n="$name" \
+        'BEGIN { printf "%8.2f s processor (%6.2f user + %6.2f system) %7.2f s wall  %s", u + s, u, s, w, n }')"$'\n'
+    done <<<"$list"
+    printf '%s' "$results" | sort -rn >"$report"
+    count=$(wc -l <"$report")
+    over=$(awk -v bar="$bar" '$1 > bar' "$report")
+    head -n "$SHOWN" "$report"
+    if [ -n "$over" ]; then
+      echo "$over" | while read -r line; do echo "  OVER the bar: $line"; done
+    fi
+    total=$(awk '{ s += $1 } END { printf "%.1f", s }' "$report")
+    echo "processor time: $count tests, $total s in all, $(printf '%s' "$over" | grep -c . || true) over $bar s," \
+      "$failed failed (load $(load) at the end; every test in $report)"
+    [ -z "$over" ] && [ "$failed" -eq 0 ]
+    ;;
+esac
