@@ -429,7 +429,9 @@ void check_run(const Walk& w, const Ran& r, const AllTables& before, const AllTa
                               "既に存在", "削除されたか存在していません", "存在しません", "保存先と書き込みの権限",
                               "書き込みの権限と空き容量"})
       EXPECT_FALSE(says(b.text, never)) << b.text;
-    if (w.fault == Fault::ClientDies) EXPECT_FALSE(says(b.text, "エラー番号: 75")) << b.text;
+    if (w.fault == Fault::ClientDies) {
+      EXPECT_FALSE(says(b.text, "エラー番号: 75")) << b.text;
+    }
   }
   for (const auto& press : r.presses)
     for (const char* file : FILES) {
@@ -445,12 +447,16 @@ void check_run(const Walk& w, const Ran& r, const AllTables& before, const AllTa
     EXPECT_TRUE(told) << named(r.path) << " failed and is not named";
   }
   if (p.save == Save::Start) {
-    if (r.code == 0) EXPECT_EQ(r.found, after) << "the work left is not put back";
+    if (r.code == 0) {
+      EXPECT_EQ(r.found, after) << "the work left is not put back";
+    }
     return;
   }
   ASSERT_TRUE(r.found == before || r.found == after) << "the tables are neither as before nor as after the piece";
   if (p.save == Save::None || all.empty()) {
-    if (all.empty() && p.save != Save::None) EXPECT_EQ(r.found, after) << "the save was not done, and nothing was said";
+    if (all.empty() && p.save != Save::None) {
+      EXPECT_EQ(r.found, after) << "the save was not done, and nothing was said";
+    }
     return;
   }
   const std::string& last = all.back().text;
@@ -507,7 +513,9 @@ TEST_P(EachCall, ToldOnceForWhatItIs) {
     ASSERT_EQ(look.start(), 0);
   }
   const AllTables& after = clean.found;
-  if (w.piece->save == Save::Master || w.piece->save == Save::Form) ASSERT_NE(after, before);
+  if (w.piece->save == Save::Master || w.piece->save == Save::Form) {
+    ASSERT_NE(after, before);
+  }
   int64_t at = part.first;
   for (; part.holds(at); ++at) {
     SCOPED_TRACE("at call " + std::to_string(at));
@@ -517,7 +525,9 @@ TEST_P(EachCall, ToldOnceForWhatItIs) {
   }
   if (!part.holds(at)) return;
   testsupport::walk_ended(part, at);
-  if (part.first == 1) EXPECT_GT(at, 1) << "the fault never came";
+  if (part.first == 1) {
+    EXPECT_GT(at, 1) << "the fault never came";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, EachCall, ::testing::ValuesIn(walk_parts()),

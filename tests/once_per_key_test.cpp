@@ -10,8 +10,8 @@
 // not finish, the key press that tried it ends with the screen's box saying what was and was
 // not saved, true to what the next start finds.
 //
-// Each walk is cut into parts that ctest runs as tests of their own (a part walks a range of the
-// call numbers; the last walks on to the end of the walk).
+// Each walk is cut into parts (platform/testing/walks.h) that ctest runs as tests of their own (a
+// part walks a range of the call numbers; the last walks on to the end of the walk).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -24,6 +24,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/testing/walks.h"
 #include "tests/lost_fixture.h"
 #include "tests/testsupport.h"
 #include "tests/work_fixture.h"
@@ -42,7 +43,7 @@ constexpr int CONFIRM = 6, TEKIYOU1 = 15, QUIET = 39, VIEW_F12 = 38;
 // what leaves the screens so that the program can be ended from its menu.
 struct Piece {
   const char* name;
-  int parts;  // of its walk (below)
+  int64_t calls_today;  // the calls its walk makes today (the most of the faults), for its parts
   const char* login;
   std::function<void(Program&)> before;
   std::vector<std::function<void(Program&)>> presses;
@@ -50,22 +51,22 @@ struct Piece {
 };
 
 const Piece PIECES[] = {
-    {"NewMoneyRequest", 4, "yamada", [](Program& r) { r.menu("BuppinKounyu"); },
+    {"NewMoneyRequest", 460, "yamada", [](Program& r) { r.menu("BuppinKounyu"); },
      {[](Program& r) { r.click(CONFIRM); }, [](Program& r) { r.click(TEKIYOU1); },
       [](Program& r) { r.type("本棚\t8000\t1\t"); },
       // The question is answered with its first button, はい.
       [](Program& r) { r.fkey(12); }}},
     // The applicant's list shows his newest request, 00000004 (未承認), first: F12 opens it for a
     // change; a description changed, F12 saves it.
-    {"ChangeFromTheList", 2, "yamada",
+    {"ChangeFromTheList", 230, "yamada",
      [](Program& r) { r.menu("ShinseiList").fkey(12).click(TEKIYOU1).type("\x0b" "本棚\t"); },
      {[](Program& r) { r.fkey(12); }},
      // F10 (はい) closes the form where the save left it open (modal: the menu bar waits for it),
      // or the list.
      [](Program& r) { r.fkey(10); }},
-    {"Approval", 2, "sato", [](Program& r) { open_from_list(r, "PX40J02", AWAITING, QUIET); },
+    {"Approval", 206, "sato", [](Program& r) { open_from_list(r, "PX40J02", AWAITING, QUIET); },
      {[](Program& r) { r.click(VIEW_F12); }}},
-    {"Confirmation", 1, "keiri", [](Program& r) { open_from_list(r, "PX40K02", CONFIRMABLE, QUIET); },
+    {"Confirmation", 117, "keiri", [](Program& r) { open_from_list(r, "PX40K02", CONFIRMABLE, QUIET); },
      {[](Program& r) { r.fkey(12); }}},
 };
 
@@ -235,25 +236,23 @@ void check_run(const Ran& r, const Tables& before, const Tables& after) {
   EXPECT_TRUE(nothing_saved || not_known) << "the box does not say what was saved: " << box.text;
 }
 
-// A walk's parts: each walks PART_CALLS call numbers, the last one on to the end (a new money
-// request makes some 430 calls, a confirmation some 110).
-constexpr int PART_CALLS = 110;
-
+// A walk's parts: about 110 calls each, the last one on to the end.
 struct Walk {
   const Piece* piece;
   const FaultCase* fault;
-  int part;  // from 0
+  testsupport::Part part;
 };
 
 void PrintTo(const Walk& w, std::ostream* os) {
-  *os << w.piece->name << ", " << w.fault->name << ", part " << w.part + 1;
+  *os << w.piece->name << ", " << w.fault->name << ", " << testsupport::part_name(w.part);
 }
 
 std::vector<Walk> walks() {
   std::vector<Walk> out;
   for (const Piece& p : PIECES)
     for (const FaultCase& f : FAULTS)
-      for (int part = 0; part < p.parts; ++part) out.push_back({&p, &f, part});
+      for (const testsupport::Part& part : testsupport::even_parts("Calls", p.calls_today, 110))
+        out.push_back({&p, &f, part});
   return out;
 }
 
@@ -264,7 +263,7 @@ class OncePerKey : public ::testing::TestWithParam<Walk> {
 
 TEST_P(OncePerKey, OneBoxPerFileAndTheScreenSaysWhatWasSaved) {
   const Piece& p = *GetParam().piece;
-  const int part = GetParam().part;
+  const testsupport::Part& part = GetParam().part;
   const Tables before = seeded();
   const Ran clean = run_piece(p, Fault::EioOnce, 0);
   for (const std::vector<Box>& press : clean.presses) {
@@ -272,22 +271,24 @@ TEST_P(OncePerKey, OneBoxPerFileAndTheScreenSaysWhatWasSaved) {
   }
   const Tables& after = clean.found;
   ASSERT_NE(after, before);
-  const int first = 1 + part * PART_CALLS, last = part + 1 == p.parts ? INT32_MAX : first + PART_CALLS - 1;
-  int met = 0;
-  for (int at = first; at <= last; ++at) {
+  int64_t at = part.first;
+  for (; part.holds(at); ++at) {
     SCOPED_TRACE("at call " + std::to_string(at));
-    const Ran r = run_piece(p, GetParam().fault->fault, at);
+    const Ran r = run_piece(p, GetParam().fault->fault, static_cast<int>(at));
     if (!r.met) break;
-    ++met;
     check_run(r, before, after);
   }
-  if (met == 0) GTEST_SKIP() << "the walk ends before call " << first;
+  if (!part.holds(at)) return;
+  testsupport::walk_ended(part, at);
+  if (part.first == 1) {
+    EXPECT_GT(at, 1) << "the fault never came";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, OncePerKey, ::testing::ValuesIn(walks()),
                          [](const ::testing::TestParamInfo<Walk>& i) {
-                           return std::string(i.param.piece->name) + "_" + i.param.fault->name + "_Part" +
-                                  std::to_string(i.param.part + 1);
+                           return std::string(i.param.piece->name) + "_" + i.param.fault->name + "_" +
+                                  testsupport::part_name(i.param.part);
                          });
 
 }  // namespace

@@ -11,21 +11,21 @@
 // login, a list and pieces of work: tests/failing_calls_test.cpp; the dead client at a start
 // that puts work back: tests/lost_client_test.cpp.)
 //
-// A walk is long: it runs in parts, each over its own range of call numbers (the last one on to
-// the end of the walk), each part a test of its own.
+// A walk is long: it runs in parts (platform/testing/walks.h), each over its own range of call
+// numbers (the last one on to the end of the walk), each part a test of its own.
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <ostream>
 #include <vector>
 
 #include "app/schema.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/testing/walks.h"
 #include "tests/first_start_fixture.h"
 #include "tests/lost_fixture.h"
 #include "tests/scenario.h"
@@ -42,19 +42,31 @@ struct Walk {
   const char* name;
   Setup setup;
   Fault fault;
+  int64_t calls_today;  // the calls it walks today, for its parts
 };
 const Walk WALKS[] = {
-    {"FirstStartAReadLookOrWriteFailsOnce", Setup::FirstStart, Fault::Once},
-    {"FirstStartAReadLookOrWriteFailsForGood", Setup::FirstStart, Fault::ForGood},
-    {"FirstStartTheClientDies", Setup::FirstStart, Fault::ClientDies},
-    {"LaterStartAReadLookOrWriteFailsOnce", Setup::LaterStart, Fault::Once},
-    {"LaterStartAReadLookOrWriteFailsForGood", Setup::LaterStart, Fault::ForGood},
-    {"LaterStartTheClientDies", Setup::LaterStart, Fault::ClientDies},
+    {"FirstStartAReadLookOrWriteFailsOnce", Setup::FirstStart, Fault::Once, 300},
+    {"FirstStartAReadLookOrWriteFailsForGood", Setup::FirstStart, Fault::ForGood, 300},
+    {"FirstStartTheClientDies", Setup::FirstStart, Fault::ClientDies, 418},
+    {"LaterStartAReadLookOrWriteFailsOnce", Setup::LaterStart, Fault::Once, 345},
+    {"LaterStartAReadLookOrWriteFailsForGood", Setup::LaterStart, Fault::ForGood, 345},
+    {"LaterStartTheClientDies", Setup::LaterStart, Fault::ClientDies, 408},
 };
 
-// The parts of each walk, and the calls each part but the last walks.
-constexpr int PARTS = 4;
-constexpr int CALLS_PER_PART = 100;
+// A walk's parts: about 100 calls each.
+struct WalkPart {
+  const Walk* walk;
+  testsupport::Part part;
+};
+
+void PrintTo(const WalkPart& w, std::ostream* os) { *os << w.walk->name << " " << testsupport::part_name(w.part); }
+
+std::vector<WalkPart> walk_parts() {
+  std::vector<WalkPart> out;
+  for (const Walk& w : WALKS)
+    for (const testsupport::Part& part : testsupport::even_parts("Calls", w.calls_today, 100)) out.push_back({&w, part});
+  return out;
+}
 
 const char* const TOLD_NEVER[] = {"予期しないエラー", "壊れて", "バックアップから"};
 
@@ -163,34 +175,32 @@ void expect_told(const Walk& w, const Ran& r) {
   EXPECT_TRUE(told.find("エラー番号: 57") != std::string::npos || told.find("(EIO)") != std::string::npos) << told;
 }
 
-class StartFaults : public ::testing::TestWithParam<std::tuple<Walk, int>> {};
+class StartFaults : public ::testing::TestWithParam<WalkPart> {};
 
 TEST_P(StartFaults, OneBoxNamesTheFileAndTheNextStartHasOneWholeDatabase) {
-  const auto& [w, part] = GetParam();
-  const int first = 1 + part * CALLS_PER_PART;
-  const int last = part + 1 == PARTS ? INT32_MAX : first + CALLS_PER_PART - 1;
-  int met = 0;
-  for (int at = first; at <= last; ++at) {
+  const Walk& w = *GetParam().walk;
+  const testsupport::Part& part = GetParam().part;
+  int64_t at = part.first;
+  for (; part.holds(at); ++at) {
     SCOPED_TRACE("at call " + std::to_string(at));
     std::string folder;
-    const Ran r = run_start(w, at, folder);
-    if (!r.met) {
-      if (at == first) std::cout << "The walk ends before call " << first << ": nothing left for this part.\n";
-      break;
-    }
-    ++met;
+    const Ran r = run_start(w, static_cast<int>(at), folder);
+    if (!r.met) break;
     SCOPED_TRACE("the fault at " + r.path);
     expect_told(w, r);
     first_start_fixture::expect_one_whole_database_in(folder, {});
-    if (::testing::Test::HasFailure()) break;
+    if (::testing::Test::HasFailure()) return;
   }
-  if (part == 0) EXPECT_GT(met, 0) << "the fault never came";
+  if (!part.holds(at)) return;
+  testsupport::walk_ended(part, at);
+  if (part.first == 1) {
+    EXPECT_GT(at, 1) << "the fault never came";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, StartFaults, ::testing::Combine(::testing::ValuesIn(WALKS), ::testing::Range(0, PARTS)),
-                         [](const ::testing::TestParamInfo<std::tuple<Walk, int>>& i) {
-                           return std::string(std::get<0>(i.param).name) + "_Part" +
-                                  std::to_string(std::get<1>(i.param) + 1);
+INSTANTIATE_TEST_SUITE_P(Walk, StartFaults, ::testing::ValuesIn(walk_parts()),
+                         [](const ::testing::TestParamInfo<WalkPart>& i) {
+                           return std::string(i.param.walk->name) + "_" + testsupport::part_name(i.param.part);
                          });
 
 }  // namespace
