@@ -78,6 +78,12 @@ std::array<std::unique_ptr<OpenFile>, MAX_FILE_NUMBER + 1> g_files;
 // Paths (system form) taken for a file server's folder (testing::client_folders).
 std::optional<std::string> g_client_prefix;
 
+// Is the path (system form) one a test takes for a file server's folder? It lies on this
+// machine's disk all the same.
+bool pretends_client(const std::string& path) {
+  return g_client_prefix && path.compare(0, g_client_prefix->size(), *g_client_prefix) == 0;
+}
+
 // A file server that cannot be reached is told apart from a refused access (75, which the
 // database waits out as another desktop's hold of a file, and which a user takes for a matter
 // of permissions) as the family's "device unavailable", 68. What gives it:
@@ -533,7 +539,7 @@ constexpr int64_t KEPT_PAGE = 4096;
 
 // Does the file keep the pages it read, as a client of a file server (testing::keep_client_pages)?
 bool keeps_pages(const OpenFile& f) {
-  return g_keep_client_pages && g_client_prefix && f.path.compare(0, g_client_prefix->size(), *g_client_prefix) == 0;
+  return g_keep_client_pages && pretends_client(f.path);
 }
 
 // Reads as a client that keeps pages: each page read from the file once, then as it was read.
@@ -771,7 +777,7 @@ constexpr CacheRow MACHINE_CACHE[] = {
 int folder_cache(std::string_view path, FolderCache& out) {
   out = FolderCache::Client;
   std::string p = os_path(path);
-  if (g_client_prefix && p.compare(0, g_client_prefix->size(), *g_client_prefix) == 0) return 0;
+  if (pretends_client(p)) return 0;
   if (p.empty()) p = ".";
   struct statfs fs;
   // A name not made yet (or a link that names nothing, or one that leads round in a circle): the
@@ -808,8 +814,14 @@ int refresh_file(int fn, int64_t offset, int64_t length) {
   const int64_t page = ::sysconf(_SC_PAGESIZE);
   const int64_t from = offset / page * page;
   const int64_t to = length > 0 ? (offset + length + page - 1) / page * page : 0;
-  if (const int e = ::posix_fadvise(f->fd, from, to > 0 ? to - from : 0, POSIX_FADV_DONTNEED); e != 0)
-    return errno_to_error(e);
+  // A folder a test takes for a file server's lies on this disk, whose pages are always the
+  // file's: dropping them would only send the next read to the disk (and the dirty ones to it
+  // first), which makes the tests' walks over thousands of reads wait on the disk. Its client's
+  // pages are the kept ones.
+  if (!pretends_client(f->path)) {
+    if (const int e = ::posix_fadvise(f->fd, from, to > 0 ? to - from : 0, POSIX_FADV_DONTNEED); e != 0)
+      return errno_to_error(e);
+  }
   drop_kept(*f, from, to);
   return 0;
 }
