@@ -11,8 +11,16 @@
 // helper or under a virtual display) makes its folder inside the starter's, named in
 // VARNEL_TEST_FOLDER: a child the test kills on purpose never removes its own folder, and its
 // starter's removal takes it along.
+//
+// The fresh folders lie under VARNEL_TEST_ROOT when it is set, else on the memory file system
+// /dev/shm where it lets programs run and has a gigabyte free, else in /tmp. The tests make,
+// sync and remove some hundred thousand files; on a disk each of them waits on the disk, and
+// beside other work's disk traffic the suite takes several times as long (measured: the whole
+// suite 90 s on a virtual machine's disk, 15 s in memory, on 8 processors). No test relies on a
+// disk: power cuts, failing and full disks and file servers are the platform's seams.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -26,13 +34,27 @@ namespace testsupport {
 void set_fresh_dir(const std::string& dir);
 }
 
+namespace {
+
+// Where a test binary that no other started makes its fresh folder (see the top of this file).
+std::string test_root() {
+  if (const char* root = getenv("VARNEL_TEST_ROOT"); root != nullptr && *root != '\0') return root;
+  struct statvfs vfs;
+  if (statvfs("/dev/shm", &vfs) == 0 && (vfs.f_flag & (ST_RDONLY | ST_NOEXEC)) == 0 &&
+      static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize >= (1ULL << 30) && access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
+  return "/tmp";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
   testing::InitGoogleTest(&argc, argv);
 
   const char* starter = getenv("VARNEL_TEST_FOLDER");
-  std::string tmpl = starter != nullptr ? std::string(starter) + "/child-XXXXXX" : "/tmp/varnel-test-XXXXXX";
+  std::string tmpl = starter != nullptr ? std::string(starter) + "/child-XXXXXX" : test_root() + "/varnel-test-XXXXXX";
   const char* fresh = mkdtemp(tmpl.data());
   if (fresh != nullptr) {
     const std::string d = fresh;
