@@ -814,10 +814,10 @@ int refresh_file(int fn, int64_t offset, int64_t length) {
   const int64_t page = ::sysconf(_SC_PAGESIZE);
   const int64_t from = offset / page * page;
   const int64_t to = length > 0 ? (offset + length + page - 1) / page * page : 0;
-  // A folder a test takes for a file server's lies on this disk, whose pages are always the
-  // file's: dropping them would only send the next read to the disk (and the dirty ones to it
-  // first), which makes the tests' walks over thousands of reads wait on the disk. Its client's
-  // pages are the kept ones.
+  // A folder a test takes for a file server's lies on this machine, whose pages are always the
+  // file's: dropping them would only send the next read to the disk (and the dirty pages to it
+  // first), and the tests' walks over thousands of reads would wait on it. The client's pages of
+  // such a folder are the kept ones.
   if (!pretends_client(f->path)) {
     if (const int e = ::posix_fadvise(f->fd, from, to > 0 ? to - from : 0, POSIX_FADV_DONTNEED); e != 0)
       return errno_to_error(e);

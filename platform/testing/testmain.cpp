@@ -14,10 +14,9 @@
 //
 // The fresh folders lie under VARNEL_TEST_ROOT when it is set, else on the memory file system
 // /dev/shm where it lets programs run and has a gigabyte free, else in /tmp. The tests make,
-// sync and remove some hundred thousand files; on a disk each of them waits on the disk, and
-// beside other work's disk traffic the suite takes several times as long (measured: the whole
-// suite 90 s on a virtual machine's disk, 15 s in memory, on 8 processors). No test relies on a
-// disk: power cuts, failing and full disks and file servers are the platform's seams.
+// sync and remove some hundred thousand files, and on a disk each of them waits on it: the whole
+// suite took 90 s on a virtual machine's disk and 15 s in memory, on 8 processors. No test
+// relies on a disk: power cuts, failing and full disks and file servers are the platform's seams.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
