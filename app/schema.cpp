@@ -248,6 +248,13 @@ std::vector<std::string> not_ready(const std::string& table, const char* step) {
   return {t.DB_NOT_READY, t.DB_TABLE + table, t.DB_STEP + step};
 }
 
+// Ends the start-up over one file or folder that failed it: the line naming it, the error, and
+// that the start cannot go on.
+[[noreturn]] void stop_naming(const std::string& line, int error) {
+  const FrameTexts& x = texts();
+  stop_on_tables({line, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
+}
+
 // The DataBase folder as the start's boxes name it: where the user finds it.
 std::string database_folder_named() { return plat::working_folder() + "DataBase"; }
 
@@ -278,8 +285,7 @@ void stop_on_error(const std::string& table, const char* step, int error, const 
 // the lost folder's one box where the file server cannot be reached, else the file and error.
 [[noreturn]] void stop_on_look(const std::string& path, int error) {
   if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
-  const FrameTexts& x = texts();
-  stop_on_tables({x.DB_FILE_NOT_LOOKED + path, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
+  stop_naming(texts().DB_FILE_NOT_LOOKED + path, error);
 }
 
 // What is under the DataBase folder's name `path` (relative or absolute), looked at as look_at
@@ -288,9 +294,7 @@ void stop_on_error(const std::string& table, const char* step, int error, const 
 // that cannot be looked at is not one that is not there, to be made again and again.
 [[noreturn]] void look_failed_at_database_folder(int error) {
   if (error == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
-  const FrameTexts& x = texts();
-  stop_on_tables({x.DB_FOLDER_NOT_LOOKED + database_folder_named(), x.ERROR_NUMBER + std::to_string(error)},
-                 x.DB_CANNOT_GO_ON);
+  stop_naming(texts().DB_FOLDER_NOT_LOOKED + database_folder_named(), error);
 }
 plat::NameLook look_at_database_folder(const std::string& path) {
   plat::NameLook seen;
@@ -329,6 +333,12 @@ Held held_in(const std::string& path, std::vector<std::string>& missing) {
   return seen.length == 0 ? Held::Empty : Held::Bytes;
 }
 
+// The file that failed with `error`, as the library noted it, else `fallback`.
+std::string failed_file(int error, const std::string& fallback) {
+  const vmrdb::FailedFile f = vmrdb::QDB_LAST_FAILED_FILE();
+  return f.error == error && !f.file.empty() ? f.file : fallback;
+}
+
 // A name a step of the making was to make new and found there already (plat::ERR_FILE_EXISTS
 // from a NewOnly making of the library, or from the start's own exclusive making): the look had
 // missed a file another desktop made, as a client of a file server may miss it (files.h, above
@@ -359,8 +369,7 @@ Made making(const std::string& table, const char* step, const std::string& file,
   } catch (const plat::RuntimeError& e) {
     if (e.number == plat::ERR_DEVICE_UNAVAILABLE) throw;
     error = e.number;
-    if (const vmrdb::FailedFile f = vmrdb::QDB_LAST_FAILED_FILE(); f.error == error && !f.file.empty())
-      failed = f.file;
+    failed = failed_file(error, file);
   }
   if (error == plat::ERR_FILE_EXISTS) return TakenName{table, step, failed};
   if (error == 0 && vmrdb::QDB_BOXES_TOLD() != told) stop_on_tables({}, {});
@@ -374,8 +383,7 @@ bool listed(const TableDef& t) {
   try {
     return vmrdb::QDB_OPEN_RECORD(t.name) == -1;
   } catch (const plat::RuntimeError& e) {
-    const vmrdb::FailedFile f = vmrdb::QDB_LAST_FAILED_FILE();
-    stop_on_look(f.error == e.number && !f.file.empty() ? f.file : std::string(CATALOGUE_PATH), e.number);
+    stop_on_look(failed_file(e.number, CATALOGUE_PATH), e.number);
   }
 }
 
@@ -408,8 +416,9 @@ Made create_table(const TableDef& t) {
 }
 
 // Removes a file of the table `table` (or the catalogue's) that the look saw, for the making to
-// put a new one in its place: only what the look saw is ever removed, and one gone already is no
-// matter. A removal that fails ends the start naming the file.
+// put a new one in its place (or the copy of the catalogue the making is done with): only what
+// the look saw or the making made is ever removed, and one gone already is no matter. A removal
+// that fails ends the start naming the file.
 void remove_seen(const std::string& table, const std::string& path) {
   if (const int error = plat::delete_file(path); error != plat::ERR_FILE_NOT_FOUND)
     stop_on_error(table, "delete_file", error, path);
@@ -623,9 +632,7 @@ void make_database_folder() {
       if (rc == plat::ERR_DEVICE_UNAVAILABLE) stop_on_lost_folder();
       if (rc == plat::ERR_DISK_FULL) stop_on_full_disk(database_folder_named());
       // Refused as there already, or otherwise: looked at again while others may be making it.
-      if (rc != plat::ERR_FILE_ACCESS || !again)
-        stop_on_tables({x.DB_FOLDER_NOT_MADE + database_folder_named(), x.ERROR_NUMBER + std::to_string(rc)},
-                       x.DB_CANNOT_GO_ON);
+      if (rc != plat::ERR_FILE_ACCESS || !again) stop_naming(x.DB_FOLDER_NOT_MADE + database_folder_named(), rc);
     }
     plat::env().sleep10(1);
   }
@@ -660,9 +667,7 @@ void take_start_hold(StartHold& hold, bool make) {
   }
   if (fn == 0) {
     if (make && error == plat::ERR_DISK_FULL) stop_on_full_disk(WORK_FILE_PATH);
-    if (make)
-      stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)},
-                     x.DB_CANNOT_GO_ON);
+    if (make) stop_naming(x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, error);
     return;
   }
   error = take_work_lock(fn, START_HOLD_AT, START_WAIT_TICKS, [](int look) {
@@ -674,9 +679,7 @@ void take_start_hold(StartHold& hold, bool make) {
   }
   plat::close_file(fn);
   if (error == plat::ERR_FILE_ACCESS) stop_on_tables({x.START_BUSY}, x.START_AGAIN);
-  if (make)
-    stop_on_tables({x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, x.ERROR_NUMBER + std::to_string(error)},
-                   x.DB_CANNOT_GO_ON);
+  if (make) stop_naming(x.WORK_FILE_UNUSABLE + WORK_FILE_PATH, error);
 }
 
 // Writes the catalogue in place, byte for byte, as the catalogue of a later start's making
@@ -792,8 +795,7 @@ Made make_database(const Look& look) {
         (m = open(CATALOGUE_PATH, "PX40.QDB")))
       return m;
   }
-  if (const int error = plat::delete_file(NEW_CATALOGUE_PATH); error != plat::ERR_FILE_NOT_FOUND)
-    stop_on_error("PX40.QDB.NEW", "delete_file", error, NEW_CATALOGUE_PATH);
+  remove_seen("PX40.QDB.NEW", NEW_CATALOGUE_PATH);
   stop_on_error("PX40.QDB.NEW", "flush_folder_of", plat::flush_folder_of(NEW_CATALOGUE_PATH), NEW_CATALOGUE_PATH);
   return std::nullopt;
 }
