@@ -291,13 +291,15 @@ void discard(const KeyScreen& screen) {
 
 namespace {
 
-// The one box of a write that did not end done (`written`, a writer's answer): the record's words
+// Did the write end done (`written`, a writer's answer)? Else its one box: the record's words
 // where no file failed; where one did, the file has been named, and the box says what was saved.
-void tell_write_not_done(int16_t written, bool removing, void (*record_words)()) {
+bool done_or_told(int16_t written, bool removing, void (*record_words)()) {
   const MaintTexts& m = maint_texts();
+  if (written == -1) return true;
   if (written == WRITE_FAILED) tell(removing ? m.DELETE_NOT_WRITTEN : m.SAVE_NOT_WRITTEN, texts().VARNEL);
   else if (written == WRITE_NOT_KNOWN) tell(removing ? m.DELETE_NOT_KNOWN : m.SAVE_NOT_KNOWN, texts().VARNEL);
   else record_words();
+  return false;
 }
 
 }  // namespace
@@ -313,25 +315,11 @@ int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& re
 }
 
 bool write_by_mode(int16_t mode, const Writers& writers) {
-  int16_t written = 0;
   switch (mode) {
-    case MODE_NEW:
-      if (!ask_insert()) return false;
-      if ((written = writers.insert()) == -1) return true;
-      tell_write_not_done(written, false, tell_insert_failed);
-      return false;
-    case MODE_UPDATE:
-      if (!ask_update()) return false;
-      if ((written = writers.update()) == -1) return true;
-      tell_write_not_done(written, false, tell_write_failed);
-      return false;
-    case MODE_DELETE:
-      if (!ask_delete()) return false;
-      if ((written = writers.remove()) == -1) return true;
-      tell_write_not_done(written, true, tell_write_failed);
-      return false;
-    default:
-      return false;
+    case MODE_NEW: return ask_insert() && done_or_told(writers.insert(), false, tell_insert_failed);
+    case MODE_UPDATE: return ask_update() && done_or_told(writers.update(), false, tell_write_failed);
+    case MODE_DELETE: return ask_delete() && done_or_told(writers.remove(), true, tell_write_failed);
+    default: return false;
   }
 }
 
