@@ -166,7 +166,7 @@ ExportResult write_failure(int e, int* error) {
 // Does error e of the export file say that its place cannot take it (a folder missing, access
 // refused), rather than that the disk or file server failed a read or write of it?
 bool place_refused(int e) {
-  return e == 0 || e == plat::ERR_FILE_NOT_FOUND || e == plat::ERR_PATH_NOT_FOUND || e == plat::ERR_FILE_ACCESS;
+  return e == plat::ERR_FILE_NOT_FOUND || e == plat::ERR_PATH_NOT_FOUND || e == plat::ERR_FILE_ACCESS;
 }
 
 // Does the register entry (stored record) pass the status and overtime tests?
