@@ -236,7 +236,7 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
   }
   S.CATALOGUE_FILENO = static_cast<int16_t>(fn);
   S.CATALOGUE_PATH = path;
-  S.CATALOGUE_ON_SERVER = on_server(path);
+  S.CATALOGUE_ON_SERVER = server;
   S.CATALOGUE_HEADER_BUFFER = head;
   std::string work = S.CATALOGUE_HEADER_BUFFER.stored_password;
   QDB_CONV_SEQ(work, S.CATALOGUE_HEADER_BUFFER.second_index);

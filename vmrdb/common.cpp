@@ -167,12 +167,18 @@ void show_stop_box(const std::string& text) {
 
 void show_file_box(const std::string& words, std::string_view file) { show_stop_box(words + "\r" + std::string(file)); }
 
-bool told_already(std::string_view file, int error) {
-  QdbState& S = qdb_state();
+bool named_in_telling(std::string_view file, int error) {
+  const QdbState& S = qdb_state();
   if (S.tellings == 0) return false;
   for (const auto& [f, e] : S.files_told)
     if (e == error && f == file) return true;
-  S.files_told.emplace_back(file, error);
+  return false;
+}
+
+bool told_already(std::string_view file, int error) {
+  QdbState& S = qdb_state();
+  if (named_in_telling(file, error)) return true;
+  if (S.tellings != 0) S.files_told.emplace_back(file, error);
   return false;
 }
 
@@ -284,15 +290,6 @@ void check_file(int err, int fn, const char* place) {
   if (err != 0) check_path(err, file_of(fn), place);
 }
 
-}  // namespace detail
-
-FailedFile QDB_LAST_FAILED_FILE() {
-  const QdbState& S = qdb_state();
-  return {S.failed_error, S.failed_file};
-}
-
-namespace detail {
-
 bool file_failed(const plat::RuntimeError& e) {
   const QdbState& S = qdb_state();
   return e.number == plat::ERR_DEVICE_UNAVAILABLE || (e.number == S.failed_error && !S.failed_file.empty());
@@ -397,6 +394,11 @@ void QDB_KEEP_FOLDER_LOST(bool keep) {
 }
 
 FolderLost QDB_FOLDER_LOST() { return qdb_state().folder_lost; }
+
+FailedFile QDB_LAST_FAILED_FILE() {
+  const QdbState& S = qdb_state();
+  return {S.failed_error, S.failed_file};
+}
 
 int64_t QDB_BOXES_TOLD() { return qdb_state().boxes_told; }
 

@@ -14,16 +14,8 @@
 namespace vmrdb::test {
 namespace {
 
-std::string rec(int i) { return "C0000" + std::to_string(i) + "-payload--"; }
-
-class FolderLostTest : public QdbTest {
+class FolderLostTest : public SmallTableTest {
  protected:
-  void SetUp() override {
-    QdbTest::SetUp();
-    open_database();
-    make_table("T", 16, true, {{{"CODE", 1, 6, 1}}}, true);
-    ASSERT_EQ(insert("T", {rec(1), rec(2)}), -1);
-  }
   // A program that has not read the table yet: a key bound opens it too.
   void start_afresh() {
     vmrdb::testing::reset();
@@ -32,7 +24,7 @@ class FolderLostTest : public QdbTest {
   }
   void TearDown() override {
     plat::set_open_fault_seam(nullptr);
-    QdbTest::TearDown();
+    SmallTableTest::TearDown();
   }
 };
 

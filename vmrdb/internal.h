@@ -306,7 +306,9 @@ void show_file_box(const std::string& words, std::string_view file);
 // begun writing its table) and, while its caller keeps it, not shown.
 void show_failed_file(int error, std::string_view file, bool written = false);
 // Within a caller's telling (QDB_BEGIN_TELLING), has `file` been named failing with `error`
-// already? Noted when not. Always false outside a telling.
+// already? Always false outside a telling.
+bool named_in_telling(std::string_view file, int error);
+// As named_in_telling, noting the file and error when not.
 bool told_already(std::string_view file, int error);
 // The box of `file` failing with `error` is kept back: told in this telling already. Counted as
 // told (QDB_BOXES_TOLD), as its user has been.
@@ -392,6 +394,9 @@ int fetch_entry(CatalogueEntry& out);
 // it (a selection opens the table three times): the same files in the same state within a
 // second (in platform ticks) are not told again.
 constexpr int64_t TOLD_TICKS = 100;
+// Looks, 10 ms apart, for the index a name gives on a file server after a repair replaced it
+// (table.cpp, repair.cpp): three seconds at most.
+constexpr int STALE_NAME_LOOKS = 300;
 
 // --- the look at a table's files (verify.cpp)
 // What is wrong with a table's files: the words of the file's state and of what was found,

@@ -57,8 +57,6 @@ constexpr int FILL = 12;
 // Bytes of the new index written at once.
 constexpr size_t CHUNK = size_t{1} << 20;
 constexpr uint32_t UNRANKED = std::numeric_limits<uint32_t>::max();
-// Looks, 10 ms apart, for the index a name gives on a file server after a repair replaced it.
-constexpr int STALE_NAME_LOOKS = 300;
 
 // Why the repair stops: the words of the cause and the file, and the error of a file that failed
 // (0 for what the repair found).
@@ -639,14 +637,9 @@ bool repair(const std::string& data_path, int data_fn) {
 // Has the caller's telling named one of the table's own files (its index or data file) failing
 // with `error`? Counted as told when so, as a box kept back is.
 bool table_told(const std::string& data_path, int error) {
-  QdbState& S = qdb_state();
-  if (S.tellings == 0) return false;
-  for (const auto& [file, e] : S.files_told)
-    if (e == error && (file == data_path + ".IDX" || file == data_path + ".DAT")) {
-      ++S.boxes_told;
-      return true;
-    }
-  return false;
+  if (!named_in_telling(data_path + ".IDX", error) && !named_in_telling(data_path + ".DAT", error)) return false;
+  ++qdb_state().boxes_told;
+  return true;
 }
 
 }  // namespace

@@ -20,32 +20,18 @@
 
 #include "platform/cp932.h"
 #include "platform/testing/testsupport.h"
-#include "vmrdb/test_fixture.h"
+#include "vmrdb/code_group_table.h"
 
 namespace vmrdb::test {
 namespace {
 
-// Records of 12 bytes: CODE (key 1) and GROUP (key 2), then a payload.
-constexpr int RECLEN = 12;
-const std::string TABLE = "H";
-const std::string DATA_PATH = ".\\DataBase\\H";
-
-std::string rec(int code, const char* group, char payload = 'p') {
-  char b[16];
-  std::snprintf(b, sizeof b, "C%05d%s%c%c%c%c", code, group, payload, payload, payload, payload);
-  return std::string(b, RECLEN);
-}
-int code_of(const std::string& r) { return std::stoi(r.substr(1, 5)); }
-
-class ReplacedIndex : public QdbTest {
+class ReplacedIndex : public CodeGroupTest {
  protected:
   std::map<int, std::string> model;  // the table's records by code
 
   void SetUp() override {
-    QdbTest::SetUp();
-    plat::testing::client_folders("");
-    open_database();
-    make_table(TABLE, RECLEN, true, {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 2, 7}}}, true);
+    CodeGroupTest::SetUp();
+    start(true);
     std::vector<std::string> records;
     for (int i = 0; i < 40; ++i) records.push_back(rec(i, i % 2 ? "AA" : "BB"));
     ASSERT_EQ(insert(TABLE, records), -1);
@@ -53,8 +39,7 @@ class ReplacedIndex : public QdbTest {
   }
   void TearDown() override {
     plat::set_system_fault_seam(nullptr);
-    plat::testing::client_folders(std::nullopt);
-    QdbTest::TearDown();
+    CodeGroupTest::TearDown();
   }
 
   // The identity of the file the index's name gives now.

@@ -16,36 +16,17 @@
 
 #include "platform/cp932.h"
 #include "vmrdb/file_check.h"
-#include "vmrdb/test_fixture.h"
+#include "vmrdb/code_group_table.h"
 
 namespace vmrdb::test {
 namespace {
 
-// Records of 12 bytes: CODE (6 bytes, key 1) and GROUP (2 bytes, key 2: many records share a
-// value, which makes that tree deep), then a payload.
-constexpr int RECLEN = 12;
-const std::string TABLE = "H";
-const std::string DATA_PATH = ".\\DataBase\\H";
-
-std::string rec(int code, const char* group, char payload = 'p') {
-  char b[16];
-  std::snprintf(b, sizeof b, "C%05d%s%c%c%c%c", code, group, payload, payload, payload, payload);
-  return std::string(b, RECLEN);
-}
-int code_of(const std::string& r) { return std::stoi(r.substr(1, 5)); }
-
 // A database on the machine's own disk, or (`server`) in a folder taken for a file server's.
-class ServerBase : public QdbTest {
+class ServerBase : public CodeGroupTest {
  protected:
-  void start(bool server) {
-    if (server) plat::testing::client_folders("");
-    open_database();
-    make_table(TABLE, RECLEN, true, {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 2, 7}}}, true);
-  }
   void TearDown() override {
     plat::testing::keep_client_pages(false);
-    plat::testing::client_folders(std::nullopt);
-    QdbTest::TearDown();
+    CodeGroupTest::TearDown();
   }
 
   // Inserts the records in batches of ten.

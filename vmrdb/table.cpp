@@ -75,8 +75,6 @@ KeyDefinition KeyDefinition::decode(std::string_view r) {
 namespace {
 
 constexpr int WAIT_LIMIT = 5;
-// Looks, 10 ms apart, for the index a name gives on a file server after a repair replaced it.
-constexpr int STALE_NAME_LOOKS = 300;
 
 // One wait of the open: 1 second on the platform clock, looking again every 10 ms until
 // `over` says the wait is over. Another desktop that keeps the table busy frees it only for
@@ -603,16 +601,17 @@ int16_t QDB_CREATE_HEAD(const std::string& table_name, IndexHeader& header, Maki
   S.INDEX_PATH = pad(idx, PATH_FIELD_LENGTH);
   S.DATA_PATH = pad(dat, PATH_FIELD_LENGTH);
   forget_sound();  // the table made anew is looked at whole
-  // The files are made anew: whatever is there goes (a link is removed, never followed).
-  for (const std::string& path : {idx, dat}) {
-    if (how == Making::NewOnly) break;
-    const int err = plat::delete_file(path);
-    if (err == plat::ERR_FILE_ACCESS && plat::dir_exists(path)) {
-      show_file_box(texts().not_a_file, path);
-      return 0;
+  // Made over, whatever is there goes first (a link is removed, never followed); made new only,
+  // the makes below refuse a name that is taken.
+  if (how == Making::Over)
+    for (const std::string& path : {idx, dat}) {
+      const int err = plat::delete_file(path);
+      if (err == plat::ERR_FILE_ACCESS && plat::dir_exists(path)) {
+        show_file_box(texts().not_a_file, path);
+        return 0;
+      }
+      if (err != 0 && err != plat::ERR_FILE_NOT_FOUND) check_path(err, path, "QDB_CREATE_HEAD");
     }
-    if (err != 0 && err != plat::ERR_FILE_NOT_FOUND) check_path(err, path, "QDB_CREATE_HEAD");
-  }
   const auto make = [how](int fn, const std::string& path, int reclen) {
     return how == Making::NewOnly
                ? plat::open_random_new(fn, path, reclen)

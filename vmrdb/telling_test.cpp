@@ -14,24 +14,16 @@
 namespace vmrdb::test {
 namespace {
 
-std::string rec(int i) { return "C0000" + std::to_string(i) + "-payload--"; }
-
 bool ends_with(std::string_view path, std::string_view name) {
   return path.size() >= name.size() && path.substr(path.size() - name.size()) == name;
 }
 
-class TellingTest : public QdbTest {
+class TellingTest : public SmallTableTest {
  protected:
-  void SetUp() override {
-    QdbTest::SetUp();
-    open_database();
-    make_table("T", 16, true, {{{"CODE", 1, 6, 1}}}, true);
-    ASSERT_EQ(insert("T", {rec(1), rec(2)}), -1);
-  }
   void TearDown() override {
     plat::set_system_fault_seam(nullptr);
     while (told_open > 0) end();
-    QdbTest::TearDown();
+    SmallTableTest::TearDown();
   }
   // From now on every call of `kind` about the file whose name ends so fails with EIO.
   static void fail_every(plat::SystemCall::Kind kind, std::string_view name) {

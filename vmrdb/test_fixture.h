@@ -151,4 +151,18 @@ class QdbTest : public ::testing::Test {
   }
 };
 
+// The database with a table "T" of 16-byte records keyed by CODE (their first 6 bytes) that
+// holds rec(1) and rec(2).
+class SmallTableTest : public QdbTest {
+ protected:
+  static std::string rec(int i) { return "C0000" + std::to_string(i) + "-payload--"; }
+
+  void SetUp() override {
+    QdbTest::SetUp();
+    open_database();
+    make_table("T", 16, true, {{{"CODE", 1, 6, 1}}}, true);
+    ASSERT_EQ(insert("T", {rec(1), rec(2)}), -1);
+  }
+};
+
 }  // namespace vmrdb::test
