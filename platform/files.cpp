@@ -84,6 +84,12 @@ bool pretends_client(const std::string& path) {
   return g_client_prefix && path.compare(0, g_client_prefix->size(), *g_client_prefix) == 0;
 }
 
+// The folder of a path in the system's form: "." for a bare name, "/" for a file of the root.
+std::string folder_of(const std::string& p) {
+  const size_t cut = p.find_last_of('/');
+  return cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
+}
+
 // A file server that cannot be reached is told apart from a refused access (75, which the
 // database waits out as another desktop's hold of a file, and which a user takes for a matter
 // of permissions) as the family's "device unavailable", 68. What gives it:
@@ -411,12 +417,19 @@ int take_permissions(const std::string& path, int fd, const struct stat& old, mo
   return 0;
 }
 
+// Makes the file `path` and opens it as fn, as the seams see a creation. O_EXCL refuses any name
+// that is there, a link too (it is not followed), and is the file server's to answer: a client
+// never makes the name over one it does not see.
+int open_made(int fn, std::string_view path, Mode mode, int reclen, Share share) {
+  if (int e = open_locked(fn, path, mode, reclen, share, O_CREAT | O_EXCL, Links::Refuse)) return e;
+  trace(FileEvent::Kind::Create, g_files[fn]->path);
+  return 0;
+}
+
 }  // namespace
 
 int create_new_file(int fn, std::string_view path, std::string_view like) {
-  // O_EXCL refuses any name that is there, a link too (it is not followed).
-  if (int e = open_locked(fn, path, Mode::Binary, 1, Share::Exclusive, O_CREAT | O_EXCL, Links::Refuse)) return e;
-  trace(FileEvent::Kind::Create, g_files[fn]->path);
+  if (int e = open_made(fn, path, Mode::Binary, 1, Share::Exclusive)) return e;
   if (like.empty()) return 0;
   const std::string from = os_path(like);
   struct stat st;
@@ -431,10 +444,7 @@ int create_new_file(int fn, std::string_view path, std::string_view like) {
 
 int open_random_new(int fn, std::string_view path, int reclen, Share share) {
   if (reclen < 1 || reclen > 2048) return ERR_BAD_RECORD_LENGTH;
-  // O_EXCL is the server's to answer: a client never makes the name over one it does not see.
-  if (int e = open_locked(fn, path, Mode::Random, reclen, share, O_CREAT | O_EXCL, Links::Refuse)) return e;
-  trace(FileEvent::Kind::Create, g_files[fn]->path);
-  return 0;
+  return open_made(fn, path, Mode::Random, reclen, share);
 }
 
 int open_input(int fn, std::string_view path) {
@@ -786,8 +796,7 @@ int folder_cache(std::string_view path, FolderCache& out) {
   // server be read from this client's copy, or the caller go on unaware of a failing look.
   while (system_call(Call::Look, p, [&] { return ::statfs(p.c_str(), &fs); }) != 0) {
     if ((errno != ENOENT && errno != ENOTDIR && errno != ELOOP) || p == "." || p == "/") return errno_to_error(errno);
-    const size_t cut = p.find_last_of('/');
-    p = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
+    p = folder_of(p);
   }
   const uint32_t type = static_cast<uint32_t>(fs.f_type);
   for (const CacheRow& row : MACHINE_CACHE)
@@ -818,10 +827,9 @@ int refresh_file(int fn, int64_t offset, int64_t length) {
   // file's: dropping them would only send the next read to the disk (and the dirty pages to it
   // first), and the tests' walks over thousands of reads would wait on it. The client's pages of
   // such a folder are the kept ones.
-  if (!pretends_client(f->path)) {
-    if (const int e = ::posix_fadvise(f->fd, from, to > 0 ? to - from : 0, POSIX_FADV_DONTNEED); e != 0)
-      return errno_to_error(e);
-  }
+  const int e =
+      pretends_client(f->path) ? 0 : ::posix_fadvise(f->fd, from, to > 0 ? to - from : 0, POSIX_FADV_DONTNEED);
+  if (e != 0) return errno_to_error(e);
   drop_kept(*f, from, to);
   return 0;
 }
@@ -886,12 +894,6 @@ int flush_file(int fn, bool durable) {
 }
 
 namespace {
-
-// The folder of a path in the system's form: "." for a bare name, "/" for a file of the root.
-std::string folder_of(const std::string& p) {
-  const size_t cut = p.find_last_of('/');
-  return cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
-}
 
 // Flushes the folder `dir` (system form) to the disk.
 int flush_folder(const std::string& dir) {
@@ -1319,6 +1321,18 @@ int copy_file(std::string_view from, std::string_view to) {
   return write_whole_file(to, data);
 }
 
+namespace {
+
+// Adds the name of a folder's entry (system form) to `names` in CP932, unless CP932 cannot hold
+// it: converted back, it would name another file.
+void add_name(std::vector<std::string>& names, const char* system_name) {
+  bool lossless = true;
+  std::string name = from_utf8(system_name, &lossless);
+  if (lossless) names.push_back(std::move(name));
+}
+
+}  // namespace
+
 std::vector<std::string> list_files(std::string_view folder) {
   std::vector<std::string> names;
   const std::string dir = os_path(folder);
@@ -1333,10 +1347,7 @@ std::vector<std::string> list_files(std::string_view folder) {
       if (errno == ENOENT || errno == ELOOP) continue;
       return {};
     }
-    if (!S_ISREG(st.st_mode)) continue;
-    bool lossless = true;
-    std::string name = from_utf8(e->d_name, &lossless);
-    if (lossless) names.push_back(std::move(name));
+    if (S_ISREG(st.st_mode)) add_name(names, e->d_name);
   }
   if (d.error() != 0) return {};
   return names;
@@ -1344,18 +1355,12 @@ std::vector<std::string> list_files(std::string_view folder) {
 
 int listed_files(std::string_view folder, std::vector<std::string>& out) {
   out.clear();
-  const std::string dir = os_path(folder);
-  detail::FolderNames d(dir);
-  std::vector<std::string> names;
-  while (const dirent* e = d.next()) {
-    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
-    bool lossless = true;
-    std::string name = from_utf8(e->d_name, &lossless);
-    if (lossless) names.push_back(std::move(name));
-  }
-  if (d.error() != 0) return errno_to_error(d.error());
-  out = std::move(names);
-  return 0;
+  detail::FolderNames d(os_path(folder));
+  while (const dirent* e = d.next())
+    if (e->d_type == DT_REG || e->d_type == DT_UNKNOWN) add_name(out, e->d_name);
+  if (d.error() == 0) return 0;
+  out.clear();
+  return errno_to_error(d.error());
 }
 
 }  // namespace plat

@@ -154,15 +154,15 @@ enum class FolderCache { Machine, Client };
 // Pushes buffered writes to the system (and, with durable, to the disk).
 [[nodiscard]] int flush_file(int fn, bool durable = false);
 // Seam of the durable flush, for tests and benchmarks only: while set, flush_file(fn, true)
-// calls it with the file number (flush_folder_of and replace_file with 0) and flushes to the
-// disk only when it returns true.
+// calls it with the file number (a flush of a folder, as flush_folder_of, replace_file and
+// place_file make, with 0) and flushes to the disk only when it returns true.
 void set_durable_flush_seam(std::function<bool(int fn)> seam);
 
 // Fault injection, for tests only: while set, every write (put_bytes, put_record, the lines of
 // a text output file as they reach it), truncation, flush and close of an open file asks the
 // seam first with its file number and the write's offset (FAULT_AT_FLUSH for a truncation or a
-// flush, FAULT_AT_CLOSE for a close; replace_file and the rename of commit_replacement ask
-// with file number 0). A buffered file (buffer_file) is asked again when its gathered
+// flush, FAULT_AT_CLOSE for a close; replace_file, place_file and the rename of
+// commit_replacement ask with file number 0). A buffered file (buffer_file) is asked again when its gathered
 // writes reach the file, with their offset: that is where a full disk meets them. A fault with
 // an error makes the operation fail with that error, a write after writing only its first
 // `written` bytes (a disk that fills up half-way through a write), a close after closing.
@@ -373,7 +373,9 @@ std::vector<std::string> list_files(std::string_view folder);
 
 namespace testing {
 // Makes folder_cache answer Client for every path (system form) that starts with `prefix`, so
-// that tests on a local disk take the way of a file server's folder. std::nullopt ends it.
+// that tests on a local disk take the way of a file server's folder; refresh_file leaves this
+// machine's pages of their files alone there (they are the disk's, always current), and drops
+// only the pages keep_client_pages keeps. std::nullopt ends it.
 void client_folders(std::optional<std::string> prefix);
 // While on, each file open in those folders keeps, per file number, the pages (4,096 bytes) its
 // reads found and answers later reads from them, as a client of a file server does for a file it

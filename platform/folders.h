@@ -64,8 +64,7 @@ bool may_write(std::string_view path);
 // Why the desktops of an office cannot share the files of a folder (check_sharing).
 enum class ShareFault {
   None,
-  ProbeFile,    // no file to try a lock on could be made there: refused (detail: the system's
-                // error)
+  ProbeFile,    // no file to try a lock on could be made there: refused (detail: the system's error)
   LockFailed,   // no lock could be taken on it (detail: the system's error)
   LockNotSeen,  // a lock taken through one open was not seen through a second one
   LocalLocks,   // the folder is mounted so that locks stay on this machine (detail: the option)
