@@ -242,10 +242,6 @@ AllTables tables() {
           scenario::all_records(app::SYONINTANTOUMASTER)};
 }
 
-struct Box {
-  std::string caption, text;  // UTF-8
-};
-
 // What a run showed: its exit code, whether the script ran out (a hang), the boxes of each walked
 // key press with OK alone (the last press's taken at the run's end: what it sets off may still be
 // waiting when a step after it comes; the start's, all of them), whether the fault came and at
@@ -324,14 +320,7 @@ Ran run_piece(const Walk& w, int64_t at) {
       app::testing::set_work_hook(
           [&](app::testing::WorkStep s, int) { armed = armed || s == app::testing::WorkStep::Hold; });
     size_t seen = 0;
-    const auto take_boxes = [&] {
-      std::vector<Box> boxes;
-      for (; seen < run.env.boxes.size(); ++seen) {
-        const plat::BoxShown& b = run.env.boxes[seen];
-        if (b.buttons == plat::Buttons::Ok) boxes.push_back({plat::to_utf8(b.caption), plat::to_utf8(b.text)});
-      }
-      return boxes;
-    };
+    const auto take_boxes = [&] { return boxes_since(run, seen); };
     if (p.login == nullptr) run.without_login();
     else if (*p.login != '\0') run.login(p.login, "pw");
     p.before(run);

@@ -100,10 +100,6 @@ const char* const FILES[] = {"PX40.QDB", "PX40.WRK", "PX40CTL.IDX", "PX40CTL.DAT
                              "PX40T00.DAT", "PX40T00.TRN", "PX40T01.IDX", "PX40T01.DAT", "PX40T01.TRN",
                              "PX40T02.IDX", "PX40T02.DAT", "PX40T02.TRN"};
 
-struct Box {
-  std::string caption, text;  // UTF-8
-};
-
 // What a run showed, by key press, and what the next start finds.
 struct Ran {
   int code = -1;
@@ -140,14 +136,7 @@ Ran run_piece(const Piece& p, Fault fault, int at) {
       });
     }
     size_t seen = 0;
-    const auto take_boxes = [&] {
-      std::vector<Box> boxes;
-      for (; seen < run.env.boxes.size(); ++seen) {
-        const plat::BoxShown& b = run.env.boxes[seen];
-        if (b.buttons == plat::Buttons::Ok) boxes.push_back({plat::to_utf8(b.caption), plat::to_utf8(b.text)});
-      }
-      return boxes;
-    };
+    const auto take_boxes = [&] { return boxes_since(run, seen); };
     run.login(p.login, "pw");
     p.before(run);
     run.then([&] {
