@@ -192,8 +192,7 @@ const Making MAKINGS[] = {
     {"ALaterStart", "a later start that makes the employee master again",
      [](const std::string& db) {
        seed_whole_office();
-       scenario::zero_catalogue_entry(db, app::SYAINMASTER);
-       for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
+       scenario::unlist_table(db, app::SYAINMASTER);
      }},
 };
 

@@ -33,12 +33,12 @@
 #include "app/appstate.h"
 #include "app/work.h"
 #include "platform/cp932.h"
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/testing/walks.h"
 #include "tests/lost_fixture.h"
 #include "tests/testsupport.h"
+#include "tests/walk_parts.h"
 #include "tests/work_fixture.h"
 #include "vmrgui/controls.h"
 
@@ -67,7 +67,7 @@ struct Piece {
   Save save;
 };
 
-constexpr int CONFIRM = 6, PURPOSE = 12, QUIET = 39;
+constexpr int CONFIRM = 6, PURPOSE = 12;
 void nothing(Program&) {}
 
 const Piece DEPT_NEW{"DepartmentNew", nullptr,
@@ -223,34 +223,10 @@ const Walk WALKS[] = {
 
 const char* const SETTINGS = "[APPLICATION]\r\n精算書機能=1\r\n";
 
-// The office of work_fixture, seeded once, with its work file as any piece of work leaves it.
-const std::string& office() {
-  static const std::string folder = [] {
-    const std::string f = seeded_folder();
-    EXPECT_EQ(plat::write_whole_file(f + "DataBase/PX40.WRK", std::string(4096, '\0')), 0);
-    return f;
-  }();
-  return folder;
-}
-
 // The office in which an approval was cut (as by a kill) after the form's write, before the
 // register entry's: the next start finds the slot and puts the form back.
 const std::string& office_with_work_left() {
-  static const std::string folder = [] {
-    const std::string f = seeded_folder();
-    Program run;
-    run.continue_in(f);
-    run.login("sato", "pw").then([] {
-      app::testing::set_work_hook([](app::testing::WorkStep s, int n) {
-        if (s == app::testing::WorkStep::Write && n == 2) plat::end_program(0);
-      });
-    });
-    open_from_list(run, "PX40J02", AWAITING, QUIET);
-    run.fkey(12);
-    EXPECT_EQ(run.start(), 0);
-    app::testing::set_work_hook(nullptr);
-    return f;
-  }();
+  static const std::string folder = folder_with_approval_cut_at(2);
   return folder;
 }
 
@@ -265,10 +241,6 @@ AllTables tables() {
   return {tables_now(), scenario::all_records(app::BUSYOMASTER), scenario::all_records(app::SYAINMASTER),
           scenario::all_records(app::SYONINTANTOUMASTER)};
 }
-
-struct Box {
-  std::string caption, text;  // UTF-8
-};
 
 // What a run showed: its exit code, whether the script ran out (a hang), the boxes of each walked
 // key press with OK alone (the last press's taken at the run's end: what it sets off may still be
@@ -305,7 +277,7 @@ const char* kind_name(Kind k) {
 Ran run_piece(const Walk& w, int64_t at) {
   const Piece& p = *w.piece;
   const bool start = p.save == Save::Start;
-  const std::string seeded = (start ? office_with_work_left() : office()) + "DataBase/";
+  const std::string seeded = (start ? office_with_work_left() : office_with_work_file()) + "DataBase/";
   Ran out;
   std::string folder;
   {
@@ -313,10 +285,8 @@ Ran run_piece(const Walk& w, int64_t at) {
     folder = run.folder;
     (void)temporary_folder();  // looked at before the seam that asks for it
     run.settings(plat::from_utf8(SETTINGS));
-    const std::string db = run.folder + "DataBase/";
-    EXPECT_EQ(plat::make_dir(db), 0);
+    run.copy_database(seeded);
     EXPECT_EQ(plat::make_dir(run.folder + "export"), 0);
-    for (const std::string& name : plat::list_files(seeded)) EXPECT_EQ(plat::copy_file(seeded + name, db + name), 0);
     run.env.answer_file_dialogs({run.folder + "export/out"});
     run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
     bool armed = false;
@@ -350,14 +320,7 @@ Ran run_piece(const Walk& w, int64_t at) {
       app::testing::set_work_hook(
           [&](app::testing::WorkStep s, int) { armed = armed || s == app::testing::WorkStep::Hold; });
     size_t seen = 0;
-    const auto take_boxes = [&] {
-      std::vector<Box> boxes;
-      for (; seen < run.env.boxes.size(); ++seen) {
-        const plat::BoxShown& b = run.env.boxes[seen];
-        if (b.buttons == plat::Buttons::Ok) boxes.push_back({plat::to_utf8(b.caption), plat::to_utf8(b.text)});
-      }
-      return boxes;
-    };
+    const auto take_boxes = [&] { return boxes_since(run, seen); };
     if (p.login == nullptr) run.without_login();
     else if (*p.login != '\0') run.login(p.login, "pw");
     p.before(run);
@@ -381,11 +344,7 @@ Ran run_piece(const Walk& w, int64_t at) {
     plat::set_system_fault_seam(nullptr);
     app::testing::set_work_hook(nullptr);
   }
-  Program next;
-  next.continue_in(folder);
-  next.without_login();
-  next.then([&] { out.found = tables(); }).end();
-  EXPECT_EQ(next.start(), 0);
+  read_at_next_start(folder, [&] { out.found = tables(); });
   return out;
 }
 
@@ -473,20 +432,10 @@ void check_run(const Walk& w, const Ran& r, const AllTables& before, const AllTa
 
 // --- the walks in parts
 
-struct WalkPart {
-  const Walk* walk;
-  testsupport::Part part;
-};
+using WalkPart = walk_parts::WalkPart<Walk>;
 
 void PrintTo(const WalkPart& w, std::ostream* os) {
   *os << w.walk->piece->name << " " << fault_name(w.walk->fault) << " " << testsupport::part_name(w.part);
-}
-
-std::vector<WalkPart> walk_parts() {
-  std::vector<WalkPart> out;
-  for (const Walk& w : WALKS)
-    for (const testsupport::Part& part : testsupport::even_parts("Calls", w.calls_today, 80)) out.push_back({&w, part});
-  return out;
 }
 
 class EachCall : public ::testing::TestWithParam<WalkPart> {
@@ -503,11 +452,10 @@ TEST_P(EachCall, ToldOnceForWhatItIs) {
   // work back whatever it meets, as the next start does).
   AllTables before;
   {
-    const std::string seeded = (w.piece->save == Save::Start ? office_with_work_left() : office()) + "DataBase/";
+    const std::string seeded =
+        (w.piece->save == Save::Start ? office_with_work_left() : office_with_work_file()) + "DataBase/";
     Program look;
-    const std::string db = look.folder + "DataBase/";
-    ASSERT_EQ(plat::make_dir(db), 0);
-    for (const std::string& name : plat::list_files(seeded)) ASSERT_EQ(plat::copy_file(seeded + name, db + name), 0);
+    ASSERT_NO_FATAL_FAILURE(look.copy_database(seeded));
     look.without_login();
     look.then([&] { before = tables(); }).end();
     ASSERT_EQ(look.start(), 0);
@@ -523,14 +471,10 @@ TEST_P(EachCall, ToldOnceForWhatItIs) {
     if (!r.met) break;
     check_run(w, r, before, after);
   }
-  if (!part.holds(at)) return;
-  testsupport::walk_ended(part, at);
-  if (part.first == 1) {
-    EXPECT_GT(at, 1) << "the fault never came";
-  }
+  walk_parts::walk_stopped(part, at);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walks, EachCall, ::testing::ValuesIn(walk_parts()),
+INSTANTIATE_TEST_SUITE_P(Walks, EachCall, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 80)),
                          [](const ::testing::TestParamInfo<WalkPart>& i) {
                            const Walk& w = *i.param.walk;
                            return std::string(w.piece->name) + "_" + fault_name(w.fault) + w.only_name + "_" +

@@ -119,9 +119,7 @@ Ran run_piece(const Piece& p, const Case& c, int at) {
   std::optional<OnFileServer> server;
   if (c.server) server.emplace();
   Program run;
-  const std::string db = run.folder + "DataBase/";
-  EXPECT_EQ(plat::make_dir(db), 0);
-  for (const std::string& name : plat::list_files(seeded)) EXPECT_EQ(plat::copy_file(seeded + name, db + name), 0);
+  run.copy_database(seeded);
   bool armed = false;
   int n = 0;
   std::optional<testsupport::LostClient> client;

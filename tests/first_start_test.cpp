@@ -160,9 +160,7 @@ class LaterStartMaking : public ::testing::TestWithParam<HeldOrKilled> {};
 TEST_P(LaterStartMaking, ASecondDesktopWaitsForALaterStartMakingATableOrFinishesItWhenItIsKilled) {
   a_second_desktop_waits_for_the_making_or_finishes_it(GetParam(), [](Program& run) {
     app::CREATEDATABASE();
-    const std::string db = run.folder + "DataBase/";
-    scenario::zero_catalogue_entry(db, app::SYAINMASTER);
-    for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::SYAINMASTER.base + ext), 0);
+    scenario::unlist_table(run.folder + "DataBase/", app::SYAINMASTER);
   });
 }
 

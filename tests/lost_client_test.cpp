@@ -73,19 +73,7 @@ void at_each_call(const std::function<void(Program& run, bool& armed)>& script,
 // the work file was on the disk: the next start finds the slot, takes the hold of its number and
 // puts the work back.
 std::string folder_with_work_left() {
-  constexpr int QUIET = 39;  // a label of the approval screen
-  const std::string folder = seeded_folder();
-  Program run;
-  run.continue_in(folder);
-  run.login("sato", "pw").then([] {
-    app::testing::set_work_hook([](app::testing::WorkStep s, int n) {
-      if (s == app::testing::WorkStep::Write && n == 1) plat::end_program(0);
-    });
-  });
-  open_from_list(run, "PX40J02", AWAITING, QUIET);
-  run.fkey(12);
-  EXPECT_EQ(run.start(), 0);
-  app::testing::set_work_hook(nullptr);
+  const std::string folder = folder_with_approval_cut_at(1);
   std::string work_file;
   EXPECT_TRUE(plat::read_whole_file(folder + "DataBase/PX40.WRK", work_file));
   EXPECT_NE(work_file.find("VARNELWK"), std::string::npos) << "no piece of work was left";

@@ -49,6 +49,22 @@ struct OnFileServer {
   OnFileServer& operator=(const OnFileServer&) = delete;
 };
 
+// A box with OK alone: its caption and text, UTF-8.
+struct Box {
+  std::string caption, text;
+};
+
+// The boxes with OK alone that `run` showed from its box `seen` on (the questions left out);
+// `seen` moves past them, so that the next call gives those shown after.
+inline std::vector<Box> boxes_since(const scenario::Program& run, size_t& seen) {
+  std::vector<Box> boxes;
+  for (; seen < run.env.boxes.size(); ++seen) {
+    const plat::BoxShown& b = run.env.boxes[seen];
+    if (b.buttons == plat::Buttons::Ok) boxes.push_back({plat::to_utf8(b.caption), plat::to_utf8(b.text)});
+  }
+  return boxes;
+}
+
 // The boxes of a run with OK alone (the questions left out), as UTF-8.
 inline std::vector<std::string> told(const scenario::Program& run) {
   std::vector<std::string> out;

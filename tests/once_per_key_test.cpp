@@ -27,6 +27,7 @@
 #include "platform/testing/walks.h"
 #include "tests/lost_fixture.h"
 #include "tests/testsupport.h"
+#include "tests/walk_parts.h"
 #include "tests/work_fixture.h"
 
 namespace {
@@ -99,10 +100,6 @@ const char* const FILES[] = {"PX40.QDB", "PX40.WRK", "PX40CTL.IDX", "PX40CTL.DAT
                              "PX40T00.DAT", "PX40T00.TRN", "PX40T01.IDX", "PX40T01.DAT", "PX40T01.TRN",
                              "PX40T02.IDX", "PX40T02.DAT", "PX40T02.TRN"};
 
-struct Box {
-  std::string caption, text;  // UTF-8
-};
-
 // What a run showed, by key press, and what the next start finds.
 struct Ran {
   int code = -1;
@@ -111,29 +108,16 @@ struct Ran {
   Tables found;
 };
 
-// The office, seeded once (a seeding takes longer than a run); its work file as any piece of
-// work leaves it (a slot written and cleared), so that the hold reads it.
-const std::string& office() {
-  static const std::string folder = [] {
-    const std::string f = seeded_folder();
-    EXPECT_EQ(plat::write_whole_file(f + "DataBase/PX40.WRK", std::string(4096, '\0')), 0);
-    return f;
-  }();
-  return folder;
-}
-
 // The piece run in a copy of the office, the fault coming at its walked call number `at` (0:
 // never) from its first key press on; then the next start reads the tables.
 Ran run_piece(const Piece& p, Fault fault, int at) {
   Ran out;
-  const std::string seeded = office() + "DataBase/";
+  const std::string seeded = office_with_work_file() + "DataBase/";
   std::string folder;
   {
     Program run;
     folder = run.folder;
-    const std::string db = run.folder + "DataBase/";
-    EXPECT_EQ(plat::make_dir(db), 0);
-    for (const std::string& name : plat::list_files(seeded)) EXPECT_EQ(plat::copy_file(seeded + name, db + name), 0);
+    run.copy_database(seeded);
     bool armed = false;
     int n = 0;
     std::optional<testsupport::LostClient> client;
@@ -152,14 +136,7 @@ Ran run_piece(const Piece& p, Fault fault, int at) {
       });
     }
     size_t seen = 0;
-    const auto take_boxes = [&] {
-      std::vector<Box> boxes;
-      for (; seen < run.env.boxes.size(); ++seen) {
-        const plat::BoxShown& b = run.env.boxes[seen];
-        if (b.buttons == plat::Buttons::Ok) boxes.push_back({plat::to_utf8(b.caption), plat::to_utf8(b.text)});
-      }
-      return boxes;
-    };
+    const auto take_boxes = [&] { return boxes_since(run, seen); };
     run.login(p.login, "pw");
     p.before(run);
     run.then([&] {
@@ -178,11 +155,7 @@ Ran run_piece(const Piece& p, Fault fault, int at) {
     client.reset();
     plat::set_system_fault_seam(nullptr);
   }
-  Program next;
-  next.continue_in(folder);
-  next.without_login();
-  next.then([&] { out.found = tables_now(); }).end();
-  EXPECT_EQ(next.start(), 0);
+  out.found = stored_in(folder);
   return out;
 }
 
@@ -278,11 +251,7 @@ TEST_P(OncePerKey, OneBoxPerFileAndTheScreenSaysWhatWasSaved) {
     if (!r.met) break;
     check_run(r, before, after);
   }
-  if (!part.holds(at)) return;
-  testsupport::walk_ended(part, at);
-  if (part.first == 1) {
-    EXPECT_GT(at, 1) << "the fault never came";
-  }
+  walk_parts::walk_stopped(part, at);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, OncePerKey, ::testing::ValuesIn(walks()),

@@ -301,6 +301,11 @@ void zero_catalogue_entry(const std::string& db, const app::TableDef& t) {
   });
 }
 
+void unlist_table(const std::string& db, const app::TableDef& t) {
+  zero_catalogue_entry(db, t);
+  for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + t.base + ext), 0);
+}
+
 std::vector<std::string> all_records(const app::TableDef& t) {
   app::ReadResult r = app::read_records(t, 1, {});
   EXPECT_NE(r.outcome, app::ReadOutcome::Failed) << "reading " << t.name;
@@ -317,6 +322,12 @@ void Program::continue_in(const std::string& earlier_folder) {
   etc_ = earlier_folder.substr(0, earlier_folder.size() - work.size()) + "etc/";
   EXPECT_EQ(plat::change_folder(folder), 0);
   testsupport::set_variable("VARNEL_SYSCONFDIR", etc_);
+}
+
+void Program::copy_database(const std::string& db) const {
+  const std::string to = folder + "DataBase/";
+  ASSERT_EQ(plat::make_dir(to), 0);
+  for (const std::string& name : plat::list_files(db)) ASSERT_EQ(plat::copy_file(db + name, to + name), 0);
 }
 
 std::vector<app::ShinseiTranRecord> entries_stored() {

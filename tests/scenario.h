@@ -94,6 +94,11 @@ class Program {
   // `folder`): the database and the settings as that run left them, as when another user
   // starts the program where the last one ended it. Call first, before seeding or settings.
   void continue_in(const std::string& earlier_folder);
+  // Makes this run's DataBase folder a copy of the files of the DataBase folder `db` (ending with
+  // "/") of an earlier run that has ended, which stays as it was: each run of a walk works on its
+  // own copy of one office seeded once. Call before start() (the test fails at the first file
+  // that cannot be copied).
+  void copy_database(const std::string& db) const;
 
  private:
   std::vector<std::function<void()>> steps_;
@@ -121,6 +126,10 @@ void seed_small_office();
 // Zeroes the catalogue block of the table in the catalogue of the DataBase folder `db` (ending
 // with "/"), as a failing disk or a careless tool leaves it (the test fails when none lists it).
 void zero_catalogue_entry(const std::string& db, const app::TableDef& t);
+// Leaves the table in the DataBase folder `db` (ending with "/") as a later start makes it again:
+// its catalogue entry zeroed and its index and data files gone (the test fails at a file that
+// cannot be deleted).
+void unlist_table(const std::string& db, const app::TableDef& t);
 
 // Every record of a table, in key-1 order (the test fails when it cannot be read).
 std::vector<std::string> all_records(const app::TableDef& t);

@@ -30,6 +30,7 @@
 #include "tests/lost_fixture.h"
 #include "tests/scenario.h"
 #include "tests/testsupport.h"
+#include "tests/walk_parts.h"
 
 namespace {
 
@@ -54,19 +55,9 @@ const Walk WALKS[] = {
 };
 
 // A walk's parts: about 100 calls each.
-struct WalkPart {
-  const Walk* walk;
-  testsupport::Part part;
-};
+using WalkPart = walk_parts::WalkPart<Walk>;
 
 void PrintTo(const WalkPart& w, std::ostream* os) { *os << w.walk->name << " " << testsupport::part_name(w.part); }
-
-std::vector<WalkPart> walk_parts() {
-  std::vector<WalkPart> out;
-  for (const Walk& w : WALKS)
-    for (const testsupport::Part& part : testsupport::even_parts("Calls", w.calls_today, 100)) out.push_back({&w, part});
-  return out;
-}
 
 const char* const TOLD_NEVER[] = {"予期しないエラー", "壊れて", "バックアップから"};
 
@@ -90,8 +81,7 @@ const std::string& later_start_folder() {
     Program setup;
     app::CREATEDATABASE();
     const std::string folder = setup.folder + "DataBase/";
-    scenario::zero_catalogue_entry(folder, app::SYAINMASTER);
-    for (const char* ext : {".IDX", ".DAT"}) EXPECT_EQ(plat::delete_file(folder + app::SYAINMASTER.base + ext), 0);
+    scenario::unlist_table(folder, app::SYAINMASTER);
     return folder;
   }();
   return db;
@@ -114,11 +104,7 @@ Ran run_start(const Walk& w, int at, std::string& folder) {
   const std::string& seeded = later_start_folder();
   Program run;
   folder = run.folder;
-  if (w.setup == Setup::LaterStart) {
-    const std::string db = run.folder + "DataBase/";
-    EXPECT_EQ(plat::make_dir(db), 0);
-    for (const std::string& name : plat::list_files(seeded)) EXPECT_EQ(plat::copy_file(seeded + name, db + name), 0);
-  }
+  if (w.setup == Setup::LaterStart) run.copy_database(seeded);
   int n = 0;
   std::optional<testsupport::LostClient> client;
   std::optional<plat::SystemCall::Kind> stuck_kind;
@@ -191,14 +177,10 @@ TEST_P(StartFaults, OneBoxNamesTheFileAndTheNextStartHasOneWholeDatabase) {
     first_start_fixture::expect_one_whole_database_in(folder, {});
     if (::testing::Test::HasFailure()) return;
   }
-  if (!part.holds(at)) return;
-  testsupport::walk_ended(part, at);
-  if (part.first == 1) {
-    EXPECT_GT(at, 1) << "the fault never came";
-  }
+  walk_parts::walk_stopped(part, at);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, StartFaults, ::testing::ValuesIn(walk_parts()),
+INSTANTIATE_TEST_SUITE_P(Walk, StartFaults, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 100)),
                          [](const ::testing::TestParamInfo<WalkPart>& i) {
                            return std::string(i.param.walk->name) + "_" + testsupport::part_name(i.param.part);
                          });

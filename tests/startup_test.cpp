@@ -75,8 +75,7 @@ TEST(Startup, AnIndexLostBesideItsRecordsStopsTheStartTouchingNothing) {
 TEST(Startup, AnUnlistedTableWithoutFilesIsMadeAnewAndTheOtherTablesKeepTheirData) {
   Program run;
   scenario::seed(app::SYAINMASTER, {scenario::employee("E0000001", "山田", "太郎", "01", "yamada", "pw").encode()});
-  scenario::zero_catalogue_entry(run.folder + "DataBase/", app::BUSYOMASTER);
-  for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(run.folder + "DataBase/PX40M01" + ext), 0);
+  ASSERT_NO_FATAL_FAILURE(scenario::unlist_table(run.folder + "DataBase/", app::BUSYOMASTER));
   run.end();
   EXPECT_EQ(run.start(), 0);
   EXPECT_TRUE(run.env.boxes.empty());
@@ -260,7 +259,11 @@ TEST(Startup, ADatabaseFolderTheStartCannotLookAtOrMakeIsNamedWithTheError) {
 // naming it and the error, without a second box of the start's that names neither.
 TEST(Startup, AStepOfTheMakingThatFailsNamesItsFile) {
   using Kind = plat::SystemCall::Kind;
-  const std::string step = "データベースを準備できませんでした。\r表: ";
+  // The start's box: the table, the step and the file, with EIO's number.
+  const auto making = [](const char* table, const char* step, const char* file) {
+    return std::string("データベースを準備できませんでした。\r表: ") + table + "\r手順: " + step +
+           "\rファイル: .\\DataBase\\" + file + "\rエラー番号: 57\r" + CANNOT_GO_ON;
+  };
   const struct {
     const char* name;
     bool later;        // a later start that makes the money forms' table, else a first start
@@ -271,21 +274,13 @@ TEST(Startup, AStepOfTheMakingThatFailsNamesItsFile) {
     const char* caption;
   } cases[] = {
       {"the making's catalogue, registering a table", true, Kind::Write, "PX40.QDB.NEW", 2,
-       step + "KINSHINSEITRAN\r手順: QDB_INSERT_DATABASE\rファイル: .\\DataBase\\PX40.QDB.NEW\rエラー番号: 57\r" +
-           CANNOT_GO_ON,
-       "Varnel"},
+       making("KINSHINSEITRAN", "QDB_INSERT_DATABASE", "PX40.QDB.NEW"), "Varnel"},
       {"the catalogue in place, listing the table made", true, Kind::Write, "PX40.QDB", 1,
-       step + "KINSHINSEITRAN\r手順: QDB_INSERT_DATABASE\rファイル: .\\DataBase\\PX40.QDB\rエラー番号: 57\r" +
-           CANNOT_GO_ON,
-       "Varnel"},
+       making("KINSHINSEITRAN", "QDB_INSERT_DATABASE", "PX40.QDB"), "Varnel"},
       {"a first start's catalogue, read to register a table", false, Kind::Read, "PX40.QDB.NEW", 2,
-       step + "CONTROLMASTER\r手順: QDB_INSERT_DATABASE\rファイル: .\\DataBase\\PX40.QDB.NEW\rエラー番号: 57\r" +
-           CANNOT_GO_ON,
-       "Varnel"},
+       making("CONTROLMASTER", "QDB_INSERT_DATABASE", "PX40.QDB.NEW"), "Varnel"},
       {"a table's index file", true, Kind::Write, "PX40T02.IDX", 1,
-       step + "KINSHINSEITRAN\r手順: QDB_CREATE_HEAD\rファイル: .\\DataBase\\PX40T02.IDX\rエラー番号: 57\r" +
-           CANNOT_GO_ON,
-       "Varnel"},
+       making("KINSHINSEITRAN", "QDB_CREATE_HEAD", "PX40T02.IDX"), "Varnel"},
       {"the catalogue in place, read first", true, Kind::Read, "PX40.QDB", 1,
        "ファイルの読み書きでエラーが発生しました\r.\\DataBase\\PX40.QDB\rエラー番号: 57", "VmrDB"},
   };
@@ -294,9 +289,7 @@ TEST(Startup, AStepOfTheMakingThatFailsNamesItsFile) {
     Program run;
     if (c.later) {
       app::CREATEDATABASE();
-      const std::string db = run.folder + "DataBase/";
-      scenario::zero_catalogue_entry(db, app::KINSHINSEITRAN);
-      for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::KINSHINSEITRAN.base + ext), 0);
+      ASSERT_NO_FATAL_FAILURE(scenario::unlist_table(run.folder + "DataBase/", app::KINSHINSEITRAN));
     }
     int calls = 0;
     plat::set_system_fault_seam([&](const plat::SystemCall& call) {
@@ -568,9 +561,7 @@ TEST(Startup, AStartOnAFullDiskSaysSoNamingTheFile) {
     Program run;
     if (c.later) {
       app::CREATEDATABASE();
-      const std::string db = run.folder + "DataBase/";
-      scenario::zero_catalogue_entry(db, app::KINSHINSEITRAN);
-      for (const char* ext : {".IDX", ".DAT"}) ASSERT_EQ(plat::delete_file(db + app::KINSHINSEITRAN.base + ext), 0);
+      ASSERT_NO_FATAL_FAILURE(scenario::unlist_table(run.folder + "DataBase/", app::KINSHINSEITRAN));
     }
     const std::string file = std::string("DataBase") + (*c.file ? "/" : "") + c.file;
     bool met = false;

@@ -35,12 +35,6 @@ const std::string& office() {
   return folder;
 }
 
-void copy_office(const Program& run) {
-  const std::string db = run.folder + "DataBase/";
-  ASSERT_EQ(plat::make_dir(db), 0);
-  for (const std::string& name : plat::list_files(office())) ASSERT_EQ(plat::copy_file(office() + name, db + name), 0);
-}
-
 // What a run showed from its armed key press on (texts of the boxes with OK alone, UTF-8), and a
 // table as the next start reads it.
 struct Ran {
@@ -70,7 +64,7 @@ Ran run_case(const std::function<void(Program&)>& script, const std::function<vo
     OnFileServer server;
     Program run;
     folder = run.folder;
-    copy_office(run);
+    run.copy_database(office());
     bool armed = false, failed = false;
     const auto matches = [&](const plat::SystemCall& call) {
       return armed && call.kind == f.kind && call.path.find(f.file) != std::string_view::npos;
@@ -99,11 +93,7 @@ Ran run_case(const std::function<void(Program&)>& script, const std::function<vo
     out.met = client ? client->lost() : failed;
     plat::set_system_fault_seam(nullptr);
   }
-  Program next;
-  next.continue_in(folder);
-  next.without_login();
-  next.then([&] { out.stored = scenario::all_records(table); }).end();
-  EXPECT_EQ(next.start(), 0);
+  read_at_next_start(folder, [&] { out.stored = scenario::all_records(table); });
   return out;
 }
 
@@ -287,7 +277,7 @@ TEST(WhatFailed, AFullDiskThatStopsABatchAndItsRepairIsToldOnce) {
     OnFileServer server;
     Program run;
     folder = run.folder;
-    copy_office(run);
+    run.copy_database(office());
     disk.emplace(in_database, testsupport::StuckDisk::Fault::Full, [&](const plat::SystemCall& call) {
       return armed && call.path.find("PX40T02.IDX") != std::string_view::npos;
     });

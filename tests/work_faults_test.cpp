@@ -131,11 +131,7 @@ Left run_piece(const Piece& p, Fault fault, int at) {
     EXPECT_EQ(run.start(), 0);
     app::testing::set_work_hook(nullptr);
   }
-  Program next;
-  next.continue_in(folder);
-  next.without_login();
-  next.then([&] { out.found = tables_now(); }).end();
-  EXPECT_EQ(next.start(), 0);
+  out.found = stored_in(folder);
   return out;
 }
 

@@ -10,6 +10,7 @@
 // and the counter at 00000004.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "app/register.h"
 #include "app/schema.h"
 #include "app/screens.h"
+#include "app/work.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "tests/overtime_fixture.h"
 #include "tests/scenario.h"
 
@@ -91,6 +95,18 @@ inline std::string seeded_folder() {
   return setup.folder;
 }
 
+// The working folder of the office seeded once for the whole test program (a seeding takes longer
+// than a run), its work file as any piece of work leaves it (a slot written and cleared), so that
+// the hold of a number reads it.
+inline const std::string& office_with_work_file() {
+  static const std::string folder = [] {
+    const std::string f = seeded_folder();
+    EXPECT_EQ(plat::write_whole_file(f + "DataBase/PX40.WRK", std::string(4096, '\0')), 0);
+    return f;
+  }();
+  return folder;
+}
+
 // The request tables and the register as stored: the records of the overtime requests, then of
 // the money forms, and the register entries, each in key-1 order.
 struct Tables {
@@ -117,6 +133,22 @@ inline Tables tables_now() {
   return t;
 }
 
+// Runs `read` in a step of the next start in the working folder `folder`, without the login.
+inline void read_at_next_start(const std::string& folder, const std::function<void()>& read) {
+  Program next;
+  next.continue_in(folder);
+  next.without_login();
+  next.then(read).end();
+  EXPECT_EQ(next.start(), 0);
+}
+
+// The tables as the next start in the working folder `folder` finds them.
+inline Tables stored_in(const std::string& folder) {
+  Tables t;
+  read_at_next_start(folder, [&] { t = tables_now(); });
+  return t;
+}
+
 // The tables as seeded.
 inline Tables seeded() {
   Tables t;
@@ -138,6 +170,26 @@ inline void open_from_list(Program& run, const std::string& screen, const std::s
        (void)app::open_screen(screen);
      })
       .click(quiet_control);
+}
+
+// A working folder with the office seeded, in which sato's approval of AWAITING was cut (as by a
+// kill) before the write `write` of its record changes (1: its slot in the work file on the disk,
+// none of the records): the next start finds the slot and puts the work back.
+inline std::string folder_with_approval_cut_at(int write) {
+  constexpr int QUIET = 39;  // a label of the approval screen
+  const std::string folder = seeded_folder();
+  Program run;
+  run.continue_in(folder);
+  run.login("sato", "pw").then([write] {
+    app::testing::set_work_hook([write](app::testing::WorkStep s, int n) {
+      if (s == app::testing::WorkStep::Write && n == write) plat::end_program(0);
+    });
+  });
+  open_from_list(run, "PX40J02", AWAITING, QUIET);
+  run.fkey(12);
+  EXPECT_EQ(run.start(), 0);
+  app::testing::set_work_hook(nullptr);
+  return folder;
 }
 
 }  // namespace work_fixture

@@ -229,11 +229,7 @@ struct Found {
 
 Found next_start(const std::string& folder) {
   Found f;
-  Program check;
-  check.continue_in(folder);
-  check.without_login();
-  check.then([&] { f.tables = tables_now(); }).end();
-  EXPECT_EQ(check.start(), 0);
+  f.tables = stored_in(folder);
   std::string work;
   EXPECT_TRUE(plat::read_whole_file(folder + "DataBase/PX40.WRK", work));
   f.work_file_clear = std::all_of(work.begin(), work.end(), [](char c) { return c == '\0'; });

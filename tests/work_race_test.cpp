@@ -272,17 +272,6 @@ std::string boxes_of(const Sync& sync, const std::string& who) {
   return who + " showed: " + (b.empty() ? "no box\n" : b);
 }
 
-// The tables as a third start finds them.
-Tables stored_in(const std::string& folder) {
-  Tables t;
-  Program check;
-  check.continue_in(folder);
-  check.without_login();
-  check.then([&] { t = tables_now(); }).end();
-  EXPECT_EQ(check.start(), 0);
-  return t;
-}
-
 const Pair PAIRS[] = {
     {"TwoApprovals", "two approvers approve", approve("sato", 0), approve("suzuki", 1)},
     {"AnApprovalAndARejection", "an approval and a rejection", approve("sato", 0), reject("suzuki", 1)},
