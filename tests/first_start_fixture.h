@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dbio.h"
@@ -25,6 +26,7 @@ using scenario::Program;
 // once (testsupport::Words: a wait sleeps until the word comes), and a folder they all see for
 // what they leave behind (their boxes, their temporary files).
 struct Sync {
+  explicit Sync(std::string f) : folder(std::move(f)) {}
   std::string folder;
   testsupport::Words words;
   void say(const std::string& what) const { words.say(what); }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/appstate.h"
@@ -201,6 +202,7 @@ Action settle(const char* login, int32_t amount) {
 // folder both see holds their temporary files and what they showed
 
 struct Sync {
+  explicit Sync(std::string f) : folder(std::move(f)) {}
   std::string folder;
   testsupport::Words words;
   void say(const std::string& what) const { words.say(what); }
