@@ -213,6 +213,7 @@ TEST_P(KilledAtAnyWrite, AMakingOfTheDatabaseKilledAtAnyWriteIsFinishedByTheNext
   plat::set_durable_flush_seam([](int) { return false; });
   const Making& making = std::get<0>(GetParam());
   const testsupport::Part& part = std::get<1>(GetParam());
+  testsupport::PartWalk walk(part);
   for (int64_t kill_at = part.first; part.holds(kill_at); ++kill_at) {
     SCOPED_TRACE(std::string(making.what) + ", killed at file operation " + std::to_string(kill_at));
     Program run;
@@ -254,7 +255,10 @@ TEST_P(KilledAtAnyWrite, AMakingOfTheDatabaseKilledAtAnyWriteIsFinishedByTheNext
         listed += catalogue.compare(at, 254, plat::pad_bytes(t->name, 254)) == 0;
       EXPECT_EQ(listed, 1) << t->name;
     }
-    if (!killed) testsupport::walk_ended(part, kill_at);
+    if (killed)
+      walk.walked(kill_at);
+    else
+      walk.ended(kill_at);
     if (!killed || HasFailure()) break;
   }
   plat::set_durable_flush_seam(nullptr);

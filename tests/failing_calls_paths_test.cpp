@@ -445,7 +445,7 @@ class EachCall : public ::testing::TestWithParam<WalkPart> {
 
 TEST_P(EachCall, ToldOnceForWhatItIs) {
   const Walk& w = *GetParam().walk;
-  const testsupport::Part& part = GetParam().part;
+  testsupport::PartWalk walk(GetParam().part);
   const Ran clean = run_piece(w, 0);
   for (const Box& b : clean.presses.back()) ADD_FAILURE() << "without a fault: " << b.text;
   // The tables as seeded: a run that fails its first call and keeps nothing (the start: puts the
@@ -464,14 +464,16 @@ TEST_P(EachCall, ToldOnceForWhatItIs) {
   if (w.piece->save == Save::Master || w.piece->save == Save::Form) {
     ASSERT_NE(after, before);
   }
-  int64_t at = part.first;
-  for (; part.holds(at); ++at) {
+  for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
     SCOPED_TRACE("at call " + std::to_string(at));
     const Ran r = run_piece(w, at);
-    if (!r.met) break;
+    if (!r.met) {
+      walk.ended(at);
+      break;
+    }
+    walk.walked(at);
     check_run(w, r, before, after);
   }
-  walk_parts::walk_stopped(part, at);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, EachCall, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 80)),

@@ -153,16 +153,15 @@ class EachCall : public ::testing::TestWithParam<Walk> {};
 TEST_P(EachCall, TheDatabaseTellsTheFileAndTheProgramGoesOn) {
   const Case& c = GetParam().c;
   const Piece& p = GetParam().p;
-  const testsupport::Part& part = GetParam().part;
-  int met = 0;
-  for (int64_t at = part.first; part.holds(at); ++at) {
+  testsupport::PartWalk walk(GetParam().part);
+  for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
     SCOPED_TRACE("at call " + std::to_string(at));
     const Ran r = run_piece(p, c, static_cast<int>(at));
     if (!r.met) {
-      testsupport::walk_ended(part, at);
+      walk.ended(at);
       break;
     }
-    ++met;
+    walk.walked(at);
     EXPECT_EQ(r.code, 0);
     std::vector<std::string> told;
     for (const auto& [caption, text] : r.boxes) {
@@ -180,9 +179,6 @@ TEST_P(EachCall, TheDatabaseTellsTheFileAndTheProgramGoesOn) {
       EXPECT_EQ(told[0].rfind(FILE_FAILED, 0), 0u) << told[0];
       EXPECT_NE(told[0].find("\rエラー番号: 57"), std::string::npos) << told[0];
     }
-  }
-  if (part.first == 1) {
-    EXPECT_GT(met, 0) << "the fault never came";
   }
 }
 

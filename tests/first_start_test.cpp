@@ -43,11 +43,13 @@ class TwoFirstStarts : public ::testing::TestWithParam<testsupport::Part> {};
 
 TEST_P(TwoFirstStarts, AtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
   const testsupport::Part& part = GetParam();
+  testsupport::PartWalk walk(part);
   for (int64_t trial = part.first; part.holds(trial); ++trial) {
     if (trial > TRIALS) {
-      testsupport::walk_ended(part, trial);
+      walk.ended(trial);
       break;
     }
+    walk.walked(trial);
     SCOPED_TRACE("trial " + std::to_string(trial));
     Program run;
     const Sync sync{testsupport::new_folder("sync")};
@@ -93,6 +95,7 @@ void a_second_desktop_waits_for_the_making_or_finishes_it(const HeldOrKilled& wa
                                                           const std::function<void(Program& run)>& before) {
   const bool killed = std::get<0>(walk);
   const testsupport::Part& part = std::get<1>(walk);
+  testsupport::PartWalk part_walk(part);
   // The flush to the disk only costs time here.
   plat::set_durable_flush_seam([](int) { return false; });
   for (int64_t at = part.first; part.holds(at); ++at) {
@@ -135,7 +138,10 @@ void a_second_desktop_waits_for_the_making_or_finishes_it(const HeldOrKilled& wa
       EXPECT_TRUE(ends[0].exited) << "signal " << ends[0].signal;
     EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of(sync, "second");
     expect_one_whole_database(run, {"02"});
-    if (passed_every_operation) testsupport::walk_ended(part, at);
+    if (passed_every_operation)
+      part_walk.ended(at);
+    else
+      part_walk.walked(at);
     if (passed_every_operation || ::testing::Test::HasFailure()) break;
   }
   plat::set_durable_flush_seam(nullptr);

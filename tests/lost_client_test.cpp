@@ -46,6 +46,7 @@ void at_each_call(const std::string& folder,
                   const std::function<void(Program& run, bool& armed, const testsupport::LostClient& client)>& script,
                   const std::function<void(Program& run, int code)>& check,
                   const testsupport::Part& part = testsupport::Part{"Calls"}) {
+  testsupport::PartWalk walk(part);
   for (int64_t at = part.first; part.holds(at); ++at) {
     SCOPED_TRACE("the client dies at call " + std::to_string(at));
     Program run;
@@ -56,9 +57,10 @@ void at_each_call(const std::string& folder,
     script(run, armed, client);
     const int code = run.start();
     if (!client.lost()) {
-      testsupport::walk_ended(part, at);
+      walk.ended(at);
       break;
     }
+    walk.walked(at);
     check(run, code);
   }
 }

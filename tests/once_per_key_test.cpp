@@ -236,7 +236,7 @@ class OncePerKey : public ::testing::TestWithParam<Walk> {
 
 TEST_P(OncePerKey, OneBoxPerFileAndTheScreenSaysWhatWasSaved) {
   const Piece& p = *GetParam().piece;
-  const testsupport::Part& part = GetParam().part;
+  testsupport::PartWalk walk(GetParam().part);
   const Tables before = seeded();
   const Ran clean = run_piece(p, Fault::EioOnce, 0);
   for (const std::vector<Box>& press : clean.presses) {
@@ -244,14 +244,16 @@ TEST_P(OncePerKey, OneBoxPerFileAndTheScreenSaysWhatWasSaved) {
   }
   const Tables& after = clean.found;
   ASSERT_NE(after, before);
-  int64_t at = part.first;
-  for (; part.holds(at); ++at) {
+  for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
     SCOPED_TRACE("at call " + std::to_string(at));
     const Ran r = run_piece(p, GetParam().fault->fault, static_cast<int>(at));
-    if (!r.met) break;
+    if (!r.met) {
+      walk.ended(at);
+      break;
+    }
+    walk.walked(at);
     check_run(r, before, after);
   }
-  walk_parts::walk_stopped(part, at);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, OncePerKey, ::testing::ValuesIn(walks()),

@@ -165,19 +165,21 @@ class StartFaults : public ::testing::TestWithParam<WalkPart> {};
 
 TEST_P(StartFaults, OneBoxNamesTheFileAndTheNextStartHasOneWholeDatabase) {
   const Walk& w = *GetParam().walk;
-  const testsupport::Part& part = GetParam().part;
-  int64_t at = part.first;
-  for (; part.holds(at); ++at) {
+  testsupport::PartWalk walk(GetParam().part);
+  for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
     SCOPED_TRACE("at call " + std::to_string(at));
     std::string folder;
     const Ran r = run_start(w, static_cast<int>(at), folder);
-    if (!r.met) break;
+    if (!r.met) {
+      walk.ended(at);
+      break;
+    }
+    walk.walked(at);
     SCOPED_TRACE("the fault at " + r.path);
     expect_told(w, r);
     first_start_fixture::expect_one_whole_database_in(folder, {});
     if (::testing::Test::HasFailure()) return;
   }
-  walk_parts::walk_stopped(part, at);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, StartFaults, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 100)),

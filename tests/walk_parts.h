@@ -1,6 +1,6 @@
 // What the tests that take a fault to each call in turn share, over a table of walks each cut in
-// parts (platform/testing/walks.h): a walk with one of its parts, the parts of every walk of the
-// table, and the end of a part's walk.
+// parts (platform/testing/walks.h): a walk with one of its parts, and the parts of every walk of
+// the table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,16 +29,6 @@ std::vector<WalkPart<Walk>> parts_of(const Walk (&walks)[N], int64_t per_part) {
     for (const testsupport::Part& part : testsupport::even_parts("Calls", w.calls_today, per_part))
       out.push_back({&w, part});
   return out;
-}
-
-// A part's walk stopped at the call `at`: past the part, or where the fault no longer came (the
-// walk has ended there). The part that holds the walk's first call checks that it came at all.
-inline void walk_stopped(const testsupport::Part& part, int64_t at) {
-  if (!part.holds(at)) return;
-  testsupport::walk_ended(part, at);
-  if (part.first == 1) {
-    EXPECT_GT(at, 1) << "the fault never came";
-  }
 }
 
 }  // namespace walk_parts

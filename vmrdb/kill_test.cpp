@@ -13,9 +13,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "platform/cp932.h"
 #include "platform/errors.h"
+#include "platform/testing/walks.h"
 #include "vmrdb/file_check.h"
 #include "vmrdb/test_fixture.h"
 
@@ -89,8 +91,11 @@ bool scanned(int64_t point, int64_t last) {
 #endif
 }
 
-class Kill : public QdbTest, public ::testing::WithParamInterface<bool> {
+// The table, scrambled or plain, and its batches; the tests below take it as a parameter.
+class KillFixture : public QdbTest {
  protected:
+  virtual bool scrambled() const = 0;
+
   struct Files {
     std::string catalogue, index, data;
   };
@@ -106,7 +111,7 @@ class Kill : public QdbTest, public ::testing::WithParamInterface<bool> {
     // Kills and stopped writes are the subject here: the flush to the disk only costs time.
     plat::set_durable_flush_seam([](int) { return false; });
     open_database();
-    make_table("K", RECLEN, GetParam(), {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 2, 7}, {"CODE", 3, 6, 1}}, {{"NAME", 1, 4, 9}}});
+    make_table("K", RECLEN, scrambled(), {{{"CODE", 1, 6, 1}}, {{"GROUP", 1, 2, 7}, {"CODE", 3, 6, 1}}, {{"NAME", 1, 4, 9}}});
     Table t;
     int64_t count = 0;
     testing::set_write_hook([&count] { ++count; });
@@ -222,25 +227,57 @@ class Kill : public QdbTest, public ::testing::WithParamInterface<bool> {
   }
 };
 
+class Kill : public KillFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool scrambled() const override { return GetParam(); }
+};
+
 INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, Kill, ::testing::Values(true, false), ::testing::PrintToStringParamName());
 
-// A kill before any write of any batch; the next open repairs what the kill left.
-TEST_P(Kill, NextOpenAfterAKillAtAnyWriteHasEveryRecordWholeOrAbsent) {
-  int64_t points = 0;
-  for (size_t b = 0; b < ops.size(); ++b) {
-    for (int64_t w = 1; w <= writes[b]; ++w) {
-      if (!scanned(w, writes[b])) continue;
-      SCOPED_TRACE("batch " + std::to_string(b) + ", killed before its write " + std::to_string(w));
-      ASSERT_NO_FATAL_FAILURE(restore(files_before[b]));
-      write_batch("K", ops[b].records);
-      ASSERT_TRUE(killed_in_child(w, [&] { (void)apply(ops[b]); }));
-      const bool flagged = flag_in_file() == 1;
-      EXPECT_EQ(flagged, w > 1);  // the first write of a batch is its flag's
-      ASSERT_NO_FATAL_FAILURE(expect_whole_or_absent(b, flagged));
-      ++points;
-    }
+// The kills before every write of every batch, one walk (platform/testing/walks.h): its points
+// are the writes of the first batch, then those of the second, and so on.
+using TableAndPart = std::tuple<bool, testsupport::Part>;
+class KillAtAnyWrite : public KillFixture, public ::testing::WithParamInterface<TableAndPart> {
+ protected:
+  bool scrambled() const override { return std::get<0>(GetParam()); }
+
+  // The batch and its write (from 1) at the walk's `point`; false past the last write of the last batch.
+  bool batch_and_write(int64_t point, size_t& b, int64_t& w) const {
+    for (b = 0, w = point; b < writes.size(); w -= writes[b++])
+      if (w <= writes[b]) return true;
+    return false;
   }
-  std::printf("kill points: %lld\n", static_cast<long long>(points));
+};
+
+// 347 writes when the parts were set, each kill a fork, a restore and a whole check: about 20 a
+// part. The later batches' tables are larger, so their points cost more.
+INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, KillAtAnyWrite,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::even_parts("Writes", 347, 20))),
+                         [](const ::testing::TestParamInfo<TableAndPart>& i) {
+                           return std::string(std::get<0>(i.param) ? "true_" : "false_") +
+                                  testsupport::part_name(std::get<1>(i.param));
+                         });
+
+// A kill before any write of any batch; the next open repairs what the kill left.
+TEST_P(KillAtAnyWrite, NextOpenAfterAKillAtAnyWriteHasEveryRecordWholeOrAbsent) {
+  testsupport::PartWalk walk(std::get<1>(GetParam()));
+  for (int64_t point = walk.part.first; walk.part.holds(point); ++point) {
+    size_t b = 0;
+    int64_t w = 0;
+    if (!batch_and_write(point, b, w)) {
+      walk.ended(point);
+      break;
+    }
+    if (!scanned(w, writes[b])) continue;
+    walk.walked(point);
+    SCOPED_TRACE("batch " + std::to_string(b) + ", killed before its write " + std::to_string(w));
+    ASSERT_NO_FATAL_FAILURE(restore(files_before[b]));
+    write_batch("K", ops[b].records);
+    ASSERT_TRUE(killed_in_child(w, [&] { (void)apply(ops[b]); }));
+    const bool flagged = flag_in_file() == 1;
+    EXPECT_EQ(flagged, w > 1);  // the first write of a batch is its flag's
+    ASSERT_NO_FATAL_FAILURE(expect_whole_or_absent(b, flagged));
+  }
 }
 
 // A batch whose write fails (the disk full, half-way through a write or not, or an error of

@@ -12,6 +12,11 @@
 //     its bounds were set for) says so and is skipped: nothing is lost, its bounds want moving;
 //   - each point is walked with the checks it had in the whole walk; a check over the whole walk
 //     (that the fault came at all) is made by the first part, which holds the walk's first point.
+// A part's loop tells a PartWalk each point it walked and the point where the walk ended, and
+// the PartWalk holds the part to the rules above when the test leaves it: a part that walked
+// none of its points fails (the first part: the fault never came), unless it is the skip of a
+// part past the end; the last part fails unless its walk reached its end. So bounds set wrong,
+// or a loop that stops early, are never a silent gap. Each part prints the points it walked.
 // Bounds are set so that the parts need about the same processor time, a second or so each on an
 // idle machine of today (scripts/tests-under-load.sh --processor-time measures it).
 //
@@ -19,12 +24,13 @@
 //
 //   class EachCall : public ::testing::TestWithParam<testsupport::Part> {};
 //   TEST_P(EachCall, ...) {
-//     const testsupport::Part& part = GetParam();
-//     for (int64_t at = part.first; part.holds(at); ++at) {
+//     testsupport::PartWalk walk(GetParam());
+//     for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
 //       if (!reached(at)) {
-//         testsupport::walk_ended(part, at);
+//         walk.ended(at);
 //         break;
 //       }
+//       walk.walked(at);
 //       ... the checks at the point `at`
 //     }
 //   }
@@ -36,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,11 +50,14 @@
 namespace testsupport {
 
 // The points [first, last] of a walk; last 0: on to the end of the walk. `points` names what a
-// point is ("Calls", "Operations", "Trials"), for the test's name.
+// point is ("Calls", "Operations", "Trials"), for the test's name. `ends_walk`: the walk's last
+// part (a part alone is the whole walk), whose walk must reach its end within it, whatever its
+// bound says.
 struct Part {
   const char* points = "Points";
   int64_t first = 1;
   int64_t last = 0;
+  bool ends_walk = true;
   bool holds(int64_t point) const { return point >= first && (last == 0 || point <= last); }
   bool is_last() const { return last == 0; }
 };
@@ -57,7 +67,7 @@ struct Part {
 inline std::vector<Part> parts(const char* points, const std::vector<int64_t>& firsts) {
   std::vector<Part> out;
   for (size_t i = 0; i < firsts.size(); ++i)
-    out.push_back(Part{points, firsts[i], i + 1 < firsts.size() ? firsts[i + 1] - 1 : 0});
+    out.push_back(i + 1 < firsts.size() ? Part{points, firsts[i], firsts[i + 1] - 1, false} : Part{points, firsts[i]});
   return out;
 }
 
@@ -82,12 +92,49 @@ struct PartName {
   std::string operator()(const ::testing::TestParamInfo<Part>& i) const { return part_name(i.param); }
 };
 
-// Called where the walk has ended at `point` (the code no longer reaches it): a part that walked
-// none of its points says so, and the test is skipped.
-inline void walk_ended(const Part& part, int64_t point) {
-  if (point != part.first || part.first == 1) return;
-  GTEST_SKIP() << "the walk ends before " << part.points << " " << part.first << ", where the part "
-               << part_name(part) << " begins: nothing is left unwalked, but the parts' bounds want moving";
-}
+// One part's walk under way (see the top of this file). Declared before the part's loop, it is
+// checked when the test leaves it; a test that failed already is not checked again, as its walk
+// stops at the failure.
+class PartWalk {
+ public:
+  explicit PartWalk(const Part& walked_part) : part(walked_part) {}
+  PartWalk(const PartWalk&) = delete;
+  PartWalk& operator=(const PartWalk&) = delete;
+  ~PartWalk() {
+    std::printf("%s: %lld walked%s\n", part_name(part).c_str(), static_cast<long long>(count),
+                end_ == 0 ? "" : (", the walk ends at " + std::to_string(end_)).c_str());
+    if (skipped_ || ::testing::Test::HasFailure()) return;
+    if (count == 0) {
+      ADD_FAILURE() << "the part " << part_name(part) << " walked none of its points"
+                    << (part.first == 1 && end_ == 1 ? ": the fault never came" : "");
+    }
+    if (part.ends_walk && end_ == 0) {
+      ADD_FAILURE() << "the last part " << part_name(part) << " stopped before its walk reached its end";
+    }
+  }
+
+  // The point `point` was reached and walked with its checks.
+  void walked(int64_t point) {
+    EXPECT_TRUE(part.holds(point)) << "the part " << part_name(part) << " walked " << part.points << " " << point;
+    ++count;
+  }
+
+  // The walk has ended at `point`: the code no longer reaches it. Where that is the part's own
+  // first point (past the first part), the walk ends before the part: it says so and is skipped.
+  void ended(int64_t point) {
+    end_ = point;
+    if (point != part.first || part.first == 1) return;
+    skipped_ = true;
+    GTEST_SKIP() << "the walk ends before " << part.points << " " << part.first << ", where the part "
+                 << part_name(part) << " begins: nothing is left unwalked, but the parts' bounds want moving";
+  }
+
+  const Part part;
+  int64_t count = 0;  // the points walked
+
+ private:
+  int64_t end_ = 0;  // where the walk ended (0: not within this part)
+  bool skipped_ = false;
+};
 
 }  // namespace testsupport
