@@ -27,6 +27,8 @@ PASSED=0
 FAILED=0
 run_tests() {
   local dir=$1 name=$2 report="$LOGS/ctest-$2.log" started=$SECONDS ok=true counts failed total
+  # What failed or killed binaries of earlier runs left in memory goes before it fills it.
+  bash "$ROOT/scripts/remove-left-test-folders.sh"
   echo "test: running the tests of $dir/ ($JOBS at a time; report in build/logs/ctest-$name.log) ..."
   ctest --test-dir "$dir" --output-on-failure -j "$JOBS" >"$report" 2>&1 || ok=false
   # "100% tests passed, 0 tests failed out of 548"

@@ -8,6 +8,13 @@
 #   scripts/tests-under-load.sh --two-processors [build folder (build)] [ctest regex]
 #       the slow tests (label slow, ctest -j 2) pinned with the busy loops to 2 processors
 #       (taskset), beside 2 busy loops
+#   scripts/tests-under-load.sh --mixed-work [build folder (build)] [ctest regex]
+#       the whole suite (ctest -j 8) twice beside real work, once with the tests' fresh folders
+#       in memory (/dev/shm) and once on the disk: a copy of the project (git archive of HEAD)
+#       configured, built with ninja -j 8, cleaned and built again over and over; a writer that
+#       writes and syncs 1 GiB files on the disk; a loop forking short processes. Busy loops
+#       take only processor; a shared build machine also makes forks, page copies, file
+#       restores and syncs wait, which is what stretches the tests that kill and restore.
 #   scripts/tests-under-load.sh --processor-time [build folder (build)] [ctest regex]
 #       each test alone, one after the other, on an idle machine: its processor time (user +
 #       system, the programs it starts included)
@@ -16,14 +23,18 @@
 #   VARNEL_BUSY_LOOPS   the number of busy loops (24; 2 with --two-processors)
 #   VARNEL_TEST_JOBS    ctest's -j (8; 2 with --two-processors)
 #   VARNEL_PROCESSORS   the processors of --two-processors (0,1)
+#   VARNEL_DISK         with --mixed-work, the folder on the disk where the copy, the written
+#                       files and the fresh folders of the run on the disk go (/tmp, or /var/tmp
+#                       where /tmp is in memory)
 #   VARNEL_SHOWN        how many of the slowest tests are shown (5)
 #   VARNEL_PROCESSOR_BAR  with --processor-time, the processor time in seconds a test should
 #                       stay under (20: the figure of a machine of ordinary speed; a machine
 #                       several times faster takes a bar that much lower)
 #
 # One line per result. The reports are kept in <build>/logs/: tests-under-load.log,
-# tests-on-two-processors.log, processor-time.log (every test, the costliest first). Ends with
-# code 1 when a test failed, a test took more than half its limit, or (--processor-time) a test
+# tests-on-two-processors.log, tests-beside-mixed-work-in-memory.log and -on-disk.log (and
+# mixed-work-build.log, what the copy's builds printed), processor-time.log (every test, the
+# costliest first). Ends with code 1 when a test failed, a test took more than half its limit, or (--processor-time) a test
 # went over the bar.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,9 +42,19 @@ MODE=load
 case "${1:-}" in
   --two-processors) MODE=two; shift ;;
   --processor-time) MODE=cpu; shift ;;
-  -*) echo "usage: $0 [--two-processors | --processor-time] [build folder] [ctest regex]" >&2; exit 2 ;;
+  --mixed-work) MODE=mixed; shift ;;
+  -*) echo "usage: $0 [--two-processors | --mixed-work | --processor-time] [build folder] [ctest regex]" >&2; exit 2 ;;
 esac
-BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+BUILD=${1:-$ROOT/build}
+if [ ! -d "$BUILD" ]; then
+  # The configuration scripts/test.sh gives the folder of that name.
+  kind="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+  [ "$(basename "$BUILD")" != build-asan ] || kind="-DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON"
+  echo "tests: there is no build folder $BUILD: build the tests first, with scripts/test.sh (build/ and" \
+    "build-asan/) or: cmake -S $ROOT -B $BUILD -G Ninja $kind -DVARNEL_TESTS=ON && cmake --build $BUILD -j 8" >&2
+  exit 1
+fi
+BUILD=$(cd "$BUILD" && pwd)
 FILTER=${2:-}
 SHOWN=${VARNEL_SHOWN:-5}
 LOGS="$BUILD/logs"
@@ -51,12 +72,26 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# The busy loops are this script's own children, ended by their numbers when it ends.
+# What this script starts is ended by number when it ends, also on Ctrl+C or a failure: the
+# busy loops are its own children; each piece of the mixed work runs in a session of its own
+# (setsid), so that the end of its process group takes the compilers and dd it started along.
+# The mixed work's folder (the copy, the written file) goes with it.
 busy=()
-stop_busy() {
+groups=()
+work=""
+stop_all() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${groups[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  for pid in "${groups[@]}"; do
+    wait "$pid" 2>/dev/null || true
+    # The compilers of the group may still be ending; the folder goes once none is left.
+    while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.2; done
+  done
+  [ -z "$work" ] || rm -rf -- "$work"
 }
-trap stop_busy EXIT
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # start_busy <count> [taskset processors]
 start_busy() {
   local pin=()
@@ -74,15 +109,24 @@ times_of() {
   sed -n -E 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' "$1"
 }
 
-# suite <report> <what> <ctest command...>: runs the command, then one line for the run, one for each
-# of the slowest tests and one for each over half the limit; false when a test failed or was over.
+# suite <report> <what> <ctest command...>: runs the command, then one line for the run (with the
+# lowest and highest load seen every 5 s while it ran), one for each of the slowest tests and one
+# for each over half the limit; false when a test failed or was over.
 suite() {
-  local report=$1 what=$2 started=$SECONDS first ok=true over
+  local report=$1 what=$2 started=$SECONDS ok=true over sampler loads
   shift 2
-  first=$(load)
+  bash "$ROOT/scripts/remove-left-test-folders.sh"
+  loads=$(mktemp)
+  (while :; do load >>"$loads"; sleep 5; done) &
+  sampler=$!
+  busy+=("$sampler")
   "$@" >"$report" 2>&1 || ok=false
+  kill "$sampler"
+  wait "$sampler" 2>/dev/null || true
+  load >>"$loads"
   echo "$what: $(sed -n 's/^\(.* tests passed, .*\)$/\1/p' "$report") in $((SECONDS - started)) s" \
-    "(load $first at the start, $(load) at the end; report $report)"
+    "(load $(sort -n "$loads" | head -n 1) to $(sort -n "$loads" | tail -n 1) while it ran; report $report)"
+  rm -f "$loads"
   $ok || grep -E '^\s*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' "$report" || true
   # A skipped test says why in the report: a part of a walk that starts past its end, a tool missing.
   sed -n -E 's/^\s*[0-9]+ - ([^ ]+).*\(Skipped\)$/  skipped: \1/p' "$report"
@@ -98,6 +142,12 @@ suite() {
     echo "  every test within half its limit ($HALF s)"
   fi
   $ok
+}
+
+# start_group <command...>: runs the command in the background in a session of its own.
+start_group() {
+  setsid "$@" &
+  groups+=($!)
 }
 
 case $MODE in
@@ -116,6 +166,45 @@ case $MODE in
     suite "$LOGS/tests-on-two-processors.log" \
       "slow tests, ctest -j $jobs on processors $cpus beside $busy_count busy loops" \
       taskset -c "$cpus" ctest --test-dir "$BUILD" --output-on-failure -L slow -j "$jobs" ${FILTER:+-R "$FILTER"}
+    ;;
+  mixed)
+    jobs=${VARNEL_TEST_JOBS:-8}
+    disk=${VARNEL_DISK:-/tmp}
+    [ "$(stat -f -c %T "$disk")" != tmpfs ] || disk=/var/tmp
+    if [ "$(stat -f -c %T "$disk")" = tmpfs ]; then
+      echo "tests: $disk is in memory; name a folder on a disk in VARNEL_DISK" >&2
+      exit 1
+    fi
+    work=$(mktemp -d "$disk/varnel-mixed-work-XXXXXX")
+    mkdir "$work/copy" "$work/tests-on-disk"
+    git -C "$ROOT" archive --format=tar HEAD | tar -x -C "$work/copy"
+    # The copy is configured as scripts/test.sh configures the normal build, so its build
+    # runs what a developer's does: compilers, the linker, the listing of every test binary.
+    start_group bash -c 'while :; do
+        cmake -S "$1/copy" -B "$1/copy/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON &&
+          cmake --build "$1/copy/build" -j 8 && echo "mixed work: the copy was built" &&
+          cmake --build "$1/copy/build" --target clean || sleep 5
+      done' mixed "$work" >"$LOGS/mixed-work-build.log" 2>&1
+    start_group bash -c 'while :; do dd if=/dev/zero of="$1/written" bs=1M count=1024 conv=fsync status=none; rm -f "$1/written"; done' \
+      writer "$work"
+    start_group bash -c 'while :; do /bin/true; done'
+    ok=true
+    suite "$LOGS/tests-beside-mixed-work-in-memory.log" \
+      "ctest -j $jobs beside mixed work, the fresh folders in memory (/dev/shm)" \
+      env VARNEL_TEST_ROOT=/dev/shm ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" ${FILTER:+-R "$FILTER"} || ok=false
+    tests_on_disk="$work/tests-on-disk"
+    suite "$LOGS/tests-beside-mixed-work-on-disk.log" \
+      "ctest -j $jobs beside mixed work, the fresh folders on the disk ($tests_on_disk)" \
+      env VARNEL_TEST_ROOT="$tests_on_disk" ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" ${FILTER:+-R "$FILTER"} || ok=false
+    # What failed binaries kept there is moved out of the mixed work's folder, for a look.
+    if [ -n "$(ls -A "$tests_on_disk")" ]; then
+      kept=$(mktemp -d "$disk/varnel-tests-XXXXXX")
+      mv "$tests_on_disk"/* "$kept"/
+      echo "  the folders the failed binaries kept are in $kept"
+    fi
+    echo "mixed work: the copy of the project was built $(grep -c '^mixed work: the copy was built' "$LOGS/mixed-work-build.log" || true)" \
+      "times over (what it printed: $LOGS/mixed-work-build.log)"
+    $ok
     ;;
   cpu)
     bar=${VARNEL_PROCESSOR_BAR:-20}

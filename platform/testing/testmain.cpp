@@ -13,21 +13,50 @@
 // starter's removal takes it along.
 //
 // The fresh folders lie under VARNEL_TEST_ROOT when it is set, else on the memory file system
-// /dev/shm where it lets programs run and has a gigabyte free, else in /tmp. The tests make,
+// /dev/shm where it lets programs run and has RUN_NEEDS free, else in /tmp. The tests make,
 // sync and remove some hundred thousand files, and on a disk each of them waits on it: the whole
 // suite took 90 s on a virtual machine's disk and 15 s in memory, on 8 processors. No test
 // relies on a disk: power cuts, failing and full disks and file servers are the platform's seams.
+//
+// A folder that cannot be made (a VARNEL_TEST_ROOT that is missing or not writable, a full
+// disk), or one of its subfolders, or a working directory that cannot be entered, stops the
+// binary before any test with a line naming the folder and the system's reason, and code 2:
+// tests run elsewhere would write in the caller's home and working directory, and fail, if at
+// all, naming some temporary folder instead of the setting. A listing of the tests
+// (--gtest_list_tests, which the build runs to discover them) runs no test, so it needs neither
+// the folder nor Qt (whose start wants a runtime folder and would make one in /tmp): the build
+// does not depend on where the tests will later run, and a bad VARNEL_TEST_ROOT is told when
+// the tests run.
+//
+// A folder kept in memory is memory until the machine restarts: a failed binary's folder held
+// 430 to 700 MB, and an afternoon of runs left 7.9 GB of them. So a top folder is named
+// varnel-test-<pid>-XXXXXX after the process that owns it, and the test commands remove the
+// ones in memory whose owner is gone before they run (scripts/remove-left-test-folders.sh): that
+// takes what a binary killed at its time limit could not remove, and what a failed run kept
+// for a look until the next run. A failed binary whose kept folder in memory is larger than
+// KEPT_IN_MEMORY moves it to the disk (see kept_on_disk) and says where, so that a look at a
+// large failure outlasts the next run without holding memory.
+#include <ftw.h>
+#include <linux/magic.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <gtest/gtest.h>
 
 #include "platform/testing/testsupport.h"
+
+extern char** environ;
 
 namespace testsupport {
 void set_fresh_dir(const std::string& dir);
@@ -35,14 +64,116 @@ void set_fresh_dir(const std::string& dir);
 
 namespace {
 
-// Where a test binary that no other started makes its fresh folder (see the top of this file).
+// What the fresh folders of a whole run take at once: ctest -j 8 of the sanitizer build peaked at
+// PEAK of /dev/shm (sampled every half second over the whole run; the normal build's NORMAL), the
+// largest single folder LARGEST. A binary starts in memory only while that much is free, so eight
+// at once do not fill it; the check at each start sees what the others already hold.
+constexpr unsigned long long RUN_NEEDS = 4ULL << 30;
+// A failed binary's folder up to this size stays in memory for a look until the next test
+// command; a larger one is moved to the disk.
+constexpr unsigned long long KEPT_IN_MEMORY = 64ULL << 20;
+
+bool in_memory(const std::string& folder) {
+  struct statfs fs;
+  return statfs(folder.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+}
+
+// Where the fresh folder of a binary that no other started goes (see the top of this file).
 std::string test_root() {
   if (const char* root = getenv("VARNEL_TEST_ROOT"); root != nullptr && *root != '\0') return root;
   struct statvfs vfs;
   if (statvfs("/dev/shm", &vfs) == 0 && (vfs.f_flag & (ST_RDONLY | ST_NOEXEC)) == 0 &&
-      static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize >= (1ULL << 30) && access("/dev/shm", W_OK) == 0)
+      static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize >= RUN_NEEDS && access("/dev/shm", W_OK) == 0)
     return "/dev/shm";
   return "/tmp";
+}
+
+// A kept folder moved out of memory goes to /tmp, or to /var/tmp where /tmp is itself in memory.
+std::string kept_on_disk() { return in_memory("/tmp") ? "/var/tmp" : "/tmp"; }
+
+// The memory a folder takes: the blocks of its files, as the memory file system counts them.
+unsigned long long g_size = 0;
+unsigned long long size_of(const std::string& folder) {
+  g_size = 0;
+  nftw(folder.c_str(),
+       [](const char*, const struct stat* st, int, struct FTW*) {
+         g_size += static_cast<unsigned long long>(st->st_blocks) * 512;
+         return 0;
+       },
+       32, FTW_PHYS);
+  return g_size;
+}
+
+// Keeps a failed binary's folder for a look and says where: a large one in memory is moved to
+// the disk with mv, which copies across file systems with links, pipes and modes as they are,
+// then removes the original.
+void keep_for_a_look(const std::string& folder) {
+  const unsigned long long size = size_of(folder);
+  if (!in_memory(folder) || size <= KEPT_IN_MEMORY) {
+    std::fprintf(stderr, "test: this binary's folder (%llu MB) is kept for a look: %s\n", size >> 20, folder.c_str());
+    return;
+  }
+  const std::string to = kept_on_disk() + "/" + std::filesystem::path(folder).filename().string();
+  // The working directory lies inside the folder; mv removes it from under us otherwise.
+  const char* argv[] = {"mv", "--", folder.c_str(), to.c_str(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  const bool moved = chdir("/") == 0 && posix_spawnp(&pid, "mv", nullptr, nullptr, const_cast<char**>(argv), environ) == 0 &&
+                     waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (moved)
+    std::fprintf(stderr, "test: this binary's folder (%llu MB) is kept for a look, moved out of memory: %s\n",
+                 size >> 20, to.c_str());
+  else
+    std::fprintf(stderr, "test: this binary's folder (%llu MB) is kept for a look in memory, as it could not be moved to %s: %s\n",
+                 size >> 20, to.c_str(), folder.c_str());
+}
+
+// Makes the fresh folder and its subfolders and enters it; on failure says which folder could
+// not be made and why, and returns false.
+bool make_fresh_folder(std::string& made) {
+  const char* starter = getenv("VARNEL_TEST_FOLDER");
+  const std::string under = starter != nullptr ? starter : test_root();
+  std::string tmpl = under + (starter != nullptr ? "/child-XXXXXX" : "/varnel-test-" + std::to_string(getpid()) + "-XXXXXX");
+  // The line names the setting the folder came from, so a typo in it is found at once.
+  const char* root = getenv("VARNEL_TEST_ROOT");
+  const char* how = starter != nullptr                    ? " (the starting test's VARNEL_TEST_FOLDER)"
+                    : root != nullptr && *root != '\0' ? " (VARNEL_TEST_ROOT)"
+                                                        : "";
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    std::fprintf(stderr, "test: cannot make a fresh folder in %s%s: %s; no test was run\n", under.c_str(), how,
+                 std::strerror(errno));
+    return false;
+  }
+  made = tmpl;
+  // A half-made folder is removed: it holds nothing to look at.
+  const auto give_up = [&made] {
+    std::error_code ec;
+    std::filesystem::remove_all(made, ec);
+    return false;
+  };
+  for (const char* sub : {"/tmp", "/work", "/home", "/home/.config", "/home/.cache", "/home/.local",
+                          "/home/.local/share", "/runtime"}) {
+    if (mkdir((made + sub).c_str(), 0700) != 0) {
+      std::fprintf(stderr, "test: cannot make the folder %s%s: %s; no test was run\n", (made + sub).c_str(), how,
+                   std::strerror(errno));
+      return give_up();
+    }
+  }
+  if (chdir((made + "/work").c_str()) != 0) {
+    std::fprintf(stderr, "test: cannot enter the folder %s/work%s: %s; no test was run\n", made.c_str(), how,
+                 std::strerror(errno));
+    return give_up();
+  }
+  testsupport::set_fresh_dir(made);
+  setenv("VARNEL_TEST_FOLDER", made.c_str(), 1);
+  setenv("TEMP", (made + "/tmp").c_str(), 1);
+  unsetenv("TMP");
+  setenv("HOME", (made + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (made + "/home/.config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (made + "/home/.cache").c_str(), 1);
+  setenv("XDG_DATA_HOME", (made + "/home/.local/share").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (made + "/runtime").c_str(), 1);
+  return true;
 }
 
 }  // namespace
@@ -52,34 +183,21 @@ int main(int argc, char** argv) {
   setenv("QT_LOGGING_RULES", "qt.qpa.*=false", 0);
   testing::InitGoogleTest(&argc, argv);
 
-  const char* starter = getenv("VARNEL_TEST_FOLDER");
-  std::string tmpl = starter != nullptr ? std::string(starter) + "/child-XXXXXX" : test_root() + "/varnel-test-XXXXXX";
-  const char* fresh = mkdtemp(tmpl.data());
-  if (fresh != nullptr) {
-    const std::string d = fresh;
-    testsupport::set_fresh_dir(d);
-    setenv("VARNEL_TEST_FOLDER", d.c_str(), 1);
-    for (const char* sub : {"/tmp", "/work", "/home", "/home/.config", "/home/.cache", "/home/.local",
-                            "/home/.local/share", "/runtime"})
-      mkdir((d + sub).c_str(), 0700);
-    setenv("TEMP", (d + "/tmp").c_str(), 1);
-    unsetenv("TMP");
-    setenv("HOME", (d + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (d + "/home/.config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (d + "/home/.cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (d + "/home/.local/share").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (d + "/runtime").c_str(), 1);
-    if (chdir((d + "/work").c_str()) != 0) return 2;
-  }
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  const bool started = getenv("VARNEL_TEST_FOLDER") != nullptr;
+  std::string fresh;
+  if (!make_fresh_folder(fresh)) return 2;
 
   int rc = 0;
   {
     QApplication app(argc, argv);
     rc = RUN_ALL_TESTS();
   }
-  if (rc == 0 && fresh != nullptr) {
+  if (rc == 0) {
     std::error_code ec;
-    std::filesystem::remove_all(testsupport::fresh_dir(), ec);
+    std::filesystem::remove_all(fresh, ec);
+  } else if (!started) {
+    keep_for_a_look(fresh);
   }
   return rc;
 }
