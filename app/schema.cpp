@@ -831,11 +831,17 @@ void check_working_folder() {
     files.push_back(folder + "/" + table->base + ".IDX");
     files.push_back(folder + "/" + table->base + ".DAT");
   }
-  // Every file the program opens for writing; one still to be made is written by the folder.
+  // Every file the program opens for writing; one still to be made is written by the folder. This
+  // check runs before the start's hold, while another desktop's start may be making the database:
+  // a file can go between the look and the check (a first start's catalogue put in place under
+  // its own name, a later start's copy of the catalogue removed), and the check answers "not
+  // allowed" for a name with nothing under it. So a refusal is told only of a file still there
+  // after it; one gone is a file still to be made, as if the look had not found it.
   for (const std::string& f : files) {
     if (look_at(f, plat::Links::Follow).kind != plat::NameLook::Kind::File) continue;
     if (const int error = plat::write_allowed(f, allowed)) stop_on_look(f, error);
-    if (!allowed) stop_unwritable(t.DATABASE_FILE_NOT_WRITABLE, f);
+    if (!allowed && look_at(f, plat::Links::Follow).kind == plat::NameLook::Kind::File)
+      stop_unwritable(t.DATABASE_FILE_NOT_WRITABLE, f);
   }
 }
 

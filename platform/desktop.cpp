@@ -42,9 +42,7 @@ class View : public QWidget {
   // Tab and Shift+Tab are keys of the fields, not focus moves between widgets.
   bool focusNextPrevChild(bool) override { return false; }
   void keyPressEvent(QKeyEvent* e) override { d_->key_press(e); }
-  void keyReleaseEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape && !e->isAutoRepeat()) d_->escape = false;
-  }
+  void keyReleaseEvent(QKeyEvent* e) override { d_->key_release(e); }
   void focusOutEvent(QFocusEvent*) override { d_->escape = false; }
   void inputMethodEvent(QInputMethodEvent* e) override { d_->input_method(e); }
   void mousePressEvent(QMouseEvent* e) override { d_->mouse(e); }

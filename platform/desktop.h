@@ -105,4 +105,10 @@ void keep_in_front_of_starter(QWidget* window);
 // name in place of an empty title, so an empty caption is given as one blank: it shows empty.
 QString window_caption(const QString& caption);
 
+namespace testing {
+// Reads the native modifiers of key events as X11's state, the buttons down included, on any
+// platform (the tests of keys typed after a click the window manager holds run offscreen).
+void read_key_states_as_x11(bool on);
+}  // namespace testing
+
 }  // namespace plat

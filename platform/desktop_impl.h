@@ -30,6 +30,7 @@
 
 #include "platform/cp932.h"
 #include "platform/desktop.h"
+#include "platform/qtkeys.h"
 
 class QInputMethodEvent;
 class QKeyEvent;
@@ -113,8 +114,16 @@ struct DesktopEnv::Impl {
   void apply_ime();
   QFont overlay_font() const;
   void update_overlay();
+  // Keys typed after a press that the window manager still holds back, in their order, and the
+  // buttons whose presses they wait for (desktop_input.cpp).
+  std::vector<KeyBytes> after_press;
+  Qt::MouseButtons awaited;
   // Handlers of the view's events.
   void key_press(QKeyEvent* e);
+  void key_release(QKeyEvent* e);
+  void push_key(const KeyBytes& k);
+  // Puts the keys held back into the stream.
+  void release_keys_after_press();
   void input_method(QInputMethodEvent* e);
   QVariant input_method_query(Qt::InputMethodQuery q) const;
   void mouse(QMouseEvent* e);

@@ -6,6 +6,21 @@
 // in that order however late the code looks. Waits block on the event loop (no polling); an idle
 // program wakes only to blink the cursor or focus mark of the focused field.
 //
+// A click comes before the keys typed after it, even where the window manager holds it back. A
+// window manager that acts on a click inside a window (openbox focuses and raises the window on
+// it) takes the press with a synchronous grab: the pointer's events wait in the display server
+// until it lets the press go on to the window, while the keyboard's go on at once. On a busy
+// machine it answers late, and keys typed after a click on a field reached the stream before the
+// click, into the field left (measured under Xvfb and openbox at a load of 20 to 50, and with
+// openbox stopped: the press comes after the keys, with its earlier time). A key tells which
+// buttons were down when it was typed (the state of the X11 event, Qt's native modifiers), and a
+// click the window manager holds is down for the server until it lets it go. So a key typed
+// while a button was down whose press the program has not had is held back, with every key and
+// committed text after it, until that press comes (they follow it) or it is seen not to come to
+// this window: another event of the pointer here (the pointer is no longer held), or a key
+// typed with that button up. A key typed while a button is held down on another window waits so
+// until the next input here.
+//
 // A limit we do not get past: a tool that types text by binding a spare keycode to each character
 // in turn (xdotool with Japanese text) can lose characters. Qt looks the keycode up in the keymap
 // as the display server holds it when the event is handled, and the tool has bound the next
@@ -149,21 +164,76 @@ void DesktopEnv::Impl::apply_ime() {
   if (view->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
 }
 
+namespace {
+
+bool g_key_states_as_x11 = false;
+
+// The buttons that were down when the key of `e` was typed, as the display server's event says
+// (X11's Button1Mask, Button2Mask, Button3Mask). Elsewhere than on X11 the native modifiers say
+// nothing of the buttons: none.
+Qt::MouseButtons buttons_down_at(const QKeyEvent* e) {
+  static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  if (!x11 && !g_key_states_as_x11) return Qt::NoButton;
+  const quint32 state = e->nativeModifiers();
+  Qt::MouseButtons down;
+  if (state & 0x100) down |= Qt::LeftButton;
+  if (state & 0x200) down |= Qt::MiddleButton;
+  if (state & 0x400) down |= Qt::RightButton;
+  return down;
+}
+
+}  // namespace
+
+void testing::read_key_states_as_x11(bool on) { g_key_states_as_x11 = on; }
+
+void DesktopEnv::Impl::push_key(const KeyBytes& k) {
+  if (k.function_key) env->push_function_key(k.function_key);
+  env->push_key_bytes(k.bytes);
+}
+
+// The keys held back go into the stream once the press they wait for came, or once a key or
+// another event of the pointer shows that it will not come here (see the top of this file).
+void DesktopEnv::Impl::release_keys_after_press() {
+  awaited = Qt::NoButton;
+  if (after_press.empty()) return;
+  const std::vector<KeyBytes> keys = std::move(after_press);
+  after_press.clear();
+  for (const KeyBytes& k : keys) push_key(k);
+  feed_front_window();
+}
+
 void DesktopEnv::Impl::key_press(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) escape = true;
   KeyBytes k = key_press_bytes(e->key(), e->modifiers(), e->text());
-  if (k.function_key) env->push_function_key(k.function_key);
-  env->push_key_bytes(k.bytes);
   if (k.dropped) QApplication::beep();
   e->accept();
+  const Qt::MouseButtons down = buttons_down_at(e);
+  // A button awaited is up: its press went elsewhere.
+  if ((awaited & ~down) != Qt::NoButton) release_keys_after_press();
+  const Qt::MouseButtons unseen = down & ~QGuiApplication::mouseButtons();
+  if (unseen != Qt::NoButton || !after_press.empty()) {
+    awaited |= unseen;
+    after_press.push_back(std::move(k));
+    return;
+  }
+  push_key(k);
   feed_front_window();
+}
+
+void DesktopEnv::Impl::key_release(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && !e->isAutoRepeat()) escape = false;
+  if ((awaited & ~buttons_down_at(e)) != Qt::NoButton) release_keys_after_press();
 }
 
 void DesktopEnv::Impl::input_method(QInputMethodEvent* e) {
   KeyBytes k = committed_text_bytes(e->commitString());
-  env->push_key_bytes(k.bytes);
   if (k.dropped) QApplication::beep();
-  feed_front_window();
+  if (!after_press.empty()) {
+    after_press.push_back(std::move(k));
+  } else {
+    env->push_key_bytes(k.bytes);
+    feed_front_window();
+  }
   const QString next = env->password_input_ ? QString() : e->preeditString();
   if (next != preedit) {
     update_overlay();
@@ -193,6 +263,10 @@ void DesktopEnv::Impl::mouse(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) button = MOUSE_LEFT;
   if (e->button() == Qt::RightButton) button = MOUSE_RIGHT;
   if (e->button() == Qt::MiddleButton) button = MOUSE_MIDDLE;
+  const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+  // The pointer's events come again: the keys held back follow the press they waited for, and
+  // come before anything else of the pointer (the press went elsewhere).
+  if (!press) release_keys_after_press();
   switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -205,6 +279,7 @@ void DesktopEnv::Impl::mouse(QMouseEvent* e) {
       env->push_move(p.x(), p.y());
       break;
   }
+  if (press) release_keys_after_press();
   e->accept();
   // Under a window in front, the press is passed over at once: it must not wait in the stream
   // for the program once the window has closed.

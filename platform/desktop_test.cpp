@@ -280,6 +280,60 @@ TEST(DesktopWindow, MouseAndCloseRequests) {
   EXPECT_EQ(ev->kind, ProgramEvent::Close);
 }
 
+// A window manager that acts on clicks holds a press back while the keys typed after it come on:
+// the keys say the button was down when they were typed. They wait for the press and follow it;
+// a key typed with the button up, or another event of the pointer, shows that it went elsewhere,
+// and they come in their order. A committed text after them waits with them.
+TEST(DesktopWindow, KeysTypedAfterAPressTheWindowManagerHoldsComeAfterIt) {
+  DesktopEnv e;
+  e.show();
+  QWidget* v = e.view();
+  testing::read_key_states_as_x11(true);
+  constexpr quint32 LEFT_DOWN = 0x100;
+  const auto key = [v](char c, quint32 state) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, 0, 0, state, QString(QChar(c)));
+    QCoreApplication::sendEvent(v, &press);
+  };
+  const auto commit = [v](const char* text) {
+    QInputMethodEvent ime;
+    ime.setCommitString(QString::fromUtf8(text));
+    QCoreApplication::sendEvent(v, &ime);
+  };
+  const QPoint at(30, 40);
+  enum class Then { Press, KeyWithTheButtonUp, Move };
+  for (const Then then : {Then::Press, Then::KeyWithTheButtonUp, Then::Move}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    key('a', LEFT_DOWN);
+    commit("b");
+    key('c', LEFT_DOWN);
+    EXPECT_FALSE(e.key_pending());
+    switch (then) {
+      case Then::Press:
+        QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(e.read_key(), -1);
+        EXPECT_EQ(e.take_press(), MOUSE_LEFT);
+        EXPECT_EQ(drain(e), "abc");
+        QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, at);
+        key('d', 0);
+        EXPECT_EQ(e.read_mouse().buttons, 0);
+        EXPECT_EQ(drain(e), "d");
+        break;
+      case Then::KeyWithTheButtonUp:
+        key('d', 0);
+        EXPECT_EQ(drain(e), "abcd");
+        break;
+      case Then::Move:
+        QTest::mouseMove(v, at + QPoint(5, 5));
+        EXPECT_EQ(drain(e), "abc");
+        break;
+    }
+    EXPECT_EQ(e.take_press(), 0);
+    e.follow_pointer();
+    EXPECT_FALSE(e.key_pending());
+  }
+  testing::read_key_states_as_x11(false);
+}
+
 // A wait ends as soon as input comes, without a fixed step of its own, and ends anyway at its
 // time limit; a new size of the window ends it too.
 TEST(DesktopWindow, AWaitEndsWhenInputArrives) {

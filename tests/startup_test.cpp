@@ -15,6 +15,7 @@
 #include "platform/cp932.h"
 #include "platform/desktop.h"
 #include "platform/env.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
@@ -859,6 +860,50 @@ TEST(Startup, AFolderOrDatabaseFileThatCannotBeWrittenStopsTheStartNamingIt) {
     EXPECT_FALSE(run.env.window_shown);
     EXPECT_EQ(run.database_files(), before);
     EXPECT_EQ(plat::dir_exists(run.folder + "DataBase"), c.database);
+  }
+}
+
+// The check that the database's files may be written runs before the start's hold, while another
+// desktop's start may be making the database: it puts its catalogue in place under its own name,
+// or removes the copy of the catalogue its making was done with, at any moment of the check. At
+// whichever look at that file it happens, the file is one still to be made, never one that
+// cannot be written: no box. (Two first starts at once showed the box under load.)
+TEST(Startup, ACatalogueAnotherStartRenamesOrRemovesDuringTheWriteCheckIsNoFileThatCannotBeWritten) {
+  const struct {
+    const char* what;
+    bool placed;  // else removed
+  } cases[] = {
+      {"a first start's catalogue put in place", true},
+      {"a later start's copy of the catalogue removed", false},
+  };
+  for (const auto& c : cases) {
+    for (int at = 1;; ++at) {
+      SCOPED_TRACE(std::string(c.what) + " at the look " + std::to_string(at) + " at it");
+      Program run;
+      const std::string db = run.folder + "DataBase/";
+      app::CREATEDATABASE();
+      ASSERT_EQ(c.placed ? plat::replace_file(db + "PX40.QDB", db + "PX40.QDB.NEW")
+                         : plat::copy_file(db + "PX40.QDB", db + "PX40.QDB.NEW"),
+                0);
+      int looks = 0;
+      plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+        if (call_at(call, plat::SystemCall::Kind::Look, "DataBase/PX40.QDB.NEW") && ++looks == at) {
+          const std::string made = db + "PX40.QDB.NEW";
+          EXPECT_EQ(c.placed ? plat::place_file(made, db + "PX40.QDB") : plat::delete_file(made), 0);
+        }
+        return plat::SystemFault{};
+      });
+      bool ended = false;
+      try {
+        app::check_working_folder();
+      } catch (const plat::ProgramExit&) {
+        ended = true;
+      }
+      plat::set_system_fault_seam(nullptr);
+      EXPECT_FALSE(ended);
+      for (const plat::BoxShown& b : run.env.boxes) ADD_FAILURE() << plat::to_utf8(b.text);
+      if (looks < at || HasFailure()) break;
+    }
   }
 }
 
