@@ -409,7 +409,11 @@ int open_work_file(bool make, int& error) {
     return 0;
   }
   const bool made = make && !plat::name_taken(WORK_FILE_PATH);
-  error = plat::open_binary(fn, WORK_FILE_PATH, plat::Share::Shared, make, plat::Links::Refuse);
+  // A name this machine's client of a file server kept of a work file the server no longer has
+  // (one removed and made again by another desktop) is looked up again, never taken for a hold.
+  error = plat::open_past_stale_name(WORK_FILE_PATH, [&] {
+    return plat::open_binary(fn, WORK_FILE_PATH, plat::Share::Shared, make, plat::Links::Refuse);
+  });
   if (error != 0) return 0;
   // A new name reaches the disk with its folder: before any slot in it is counted on.
   if (made && (error = plat::flush_folder_of(WORK_FILE_PATH)) != 0) {

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "cp932.h"
+#include "env.h"
 #include "folders.h"
 #include "system_calls.h"
 
@@ -102,9 +103,10 @@ std::string folder_of(const std::string& p) {
 //     out (a write may have reached the file), and every call after it gives ENOTCONN. A
 //     caller that takes it for a refused access would wait it out, or tell a write that may
 //     have been saved as one that was not.
-// Not mapped: ESTALE, which says that the server no longer knows a file this client has open
-// (another desktop removed or replaced it: the database tells a replaced index by it, see
-// file_removed), not that the server is gone; and EIO, which a failing disk gives too and
+// Not mapped here: ESTALE, which says that the server no longer knows a file this client has
+// open or gave for a name (another desktop removed or replaced it: the database tells a replaced
+// index by it, see file_removed), not that the server is gone; an open or a lock tells it as a
+// stale name (open_error); and EIO, which a failing disk gives too and
 // which stays a device error (57). A file server that only answers slowly makes calls wait
 // (the client's own timeout), and gives nothing here until then.
 int errno_to_error(int e) {
@@ -127,6 +129,11 @@ int detail::error_number(int e) { return errno_to_error(e); }
 
 namespace {
 
+// The error of an open, of its look at what it opened or of a lock: ESTALE there is a name this
+// client kept of a file the server no longer knows (ERR_STALE_NAME), which a look at the name
+// mends; taken for a refused access, it was waited out as another desktop's hold of the file.
+int open_error(int e) { return e == ESTALE ? ERR_STALE_NAME : errno_to_error(e); }
+
 OpenFile* get(int fn) {
   if (fn < 1 || fn > MAX_FILE_NUMBER) return nullptr;
   return g_files[fn].get();
@@ -144,7 +151,7 @@ int set_ofd_lock(const std::string& path, int fd, short type, int64_t offset, in
   for (;;) {
     if (system_call(Call::Lock, path, [&] { return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl); }) == 0) return 0;
     if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EACCES ? ERR_FILE_ACCESS : errno_to_error(errno);
+    return errno == EAGAIN || errno == EACCES ? ERR_FILE_ACCESS : open_error(errno);
   }
 }
 
@@ -169,13 +176,13 @@ int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Foll
     // O_NOFOLLOW tells a link at the end of the path by ELOOP; a folder opened for writing
     // says EISDIR.
     if (regular_only && (errno == ELOOP || errno == EISDIR || errno == ENXIO)) return ERR_NOT_REGULAR_FILE;
-    return errno == ENXIO ? ERR_FILE_ACCESS : errno_to_error(errno);
+    return errno == ENXIO ? ERR_FILE_ACCESS : open_error(errno);
   }
   // The look at what was opened asks the file server as the open did: a client that dies
   // meanwhile fails it with the open's own errors (68, not a refused access).
   struct stat st;
   if (system_call(Call::Look, p, [&] { return fstat(fd, &st); }) != 0) {
-    const int e = errno_to_error(errno);
+    const int e = open_error(errno);
     close_fd(p, fd);
     fd = -1;
     return e;
@@ -399,6 +406,18 @@ int open_random(int fn, std::string_view path, int reclen, Share share, bool cre
 
 int open_binary(int fn, std::string_view path, Share share, bool create, Links links) {
   return open_locked(fn, path, Mode::Binary, 1, share, create ? O_CREAT : 0, links);
+}
+
+int open_past_stale_name(std::string_view path, const std::function<int()>& open) {
+  int e = open();
+  if (e != ERR_STALE_NAME) return e;
+  const int64_t from = env().ticks();
+  for (;;) {
+    NameLook seen;
+    if (const int looked = look_at_name(path, Links::Refuse, seen)) return looked;
+    if ((e = open()) != ERR_STALE_NAME || env().ticks() - from >= STALE_NAME_TICKS) return e;
+    env().sleep10(1);
+  }
 }
 
 namespace {

@@ -40,6 +40,12 @@ constexpr int ERR_PATH_NOT_FOUND = 76;
 // The platform's own number: an open that takes only regular files (Links::Refuse) met a
 // symbolic link, a folder, a device or a pipe.
 constexpr int ERR_NOT_REGULAR_FILE = 1100;
+// The platform's own number: at an open (the open itself, its look at what it opened, or its
+// share lock) or a lock of a range, the file server no longer knows the file this machine's
+// client gave for the name (ESTALE). The client kept the name from before another desktop
+// replaced or removed the file; a look at the name as the server has it (look_at_name) puts the
+// server's answer in its place, for the open after it. A stale name, never a sharing conflict.
+constexpr int ERR_STALE_NAME = 1101;
 
 constexpr int MAX_FILE_NUMBER = 255;
 constexpr int64_t SHARE_LOCK_OFFSET = INT64_C(0x7FFFFFFF00000000);
@@ -71,6 +77,16 @@ enum class Links { Follow, Refuse };
 // Opens path for raw byte access; create=false gives ERR_FILE_NOT_FOUND for a missing file.
 [[nodiscard]] int open_binary(int fn, std::string_view path, Share share = Share::Shared, bool create = true,
                               Links links = Links::Follow);
+// How long a name of a file server is looked up again, 10 ms apart, while this machine's client
+// gives a file the server no longer has under it (a file another desktop replaced, or removed
+// and made anew): three seconds at most, in ticks of the platform's clock. Measured by the
+// clock, not by the looks: on a busy machine each look takes longer than its 10 ms.
+constexpr int64_t STALE_NAME_TICKS = 300;
+// Runs `open` (an open of the file `path` by one of the calls above) and, while it answers
+// ERR_STALE_NAME, looks the name up as the file server has it (look_at_name) and runs it again:
+// at once after the first look, then every 10 ms until STALE_NAME_TICKS have passed since the
+// first stale answer. The last answer of the open, or the error of a look that failed.
+[[nodiscard]] int open_past_stale_name(std::string_view path, const std::function<int()>& open);
 // Creates a regular file at path that must not exist yet (ERR_FILE_EXISTS when any name is
 // there, a link included) and opens it for raw byte access, not shared. With `like`, the new
 // file takes that file's permissions (and its group, where the system allows), so that a file
@@ -366,9 +382,12 @@ std::vector<std::string> list_files(std::string_view folder);
 // (as some file systems list), into `out`, in no particular order: the folder's names as its
 // disk or file server lists them now, none looked at one by one (a look at a name may be
 // answered from what this machine's client of a file server kept: files.cpp, above
-// look_at_name). Links are left out: a link is a file of its own only to a look that does not
-// follow it. 0, or the error of the folder's open or of a read of its names (part-way too: then
-// nothing is listed).
+// look_at_name). A link the listing says is one is left out: a link is a file of its own only to
+// a look that does not follow it. A listing that does not say what its entries are (NFS's plain
+// listing, XFS made without file types) gives every entry as of unknown type, and those are all
+// kept: links, folders and devices among them, since telling them apart would take a look at
+// each name, which is what this listing is to do without. 0, or the error of the folder's open
+// or of a read of its names (part-way too: then nothing is listed).
 [[nodiscard]] int listed_files(std::string_view folder, std::vector<std::string>& out);
 
 namespace testing {

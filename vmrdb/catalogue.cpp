@@ -68,10 +68,19 @@ bool free_entry(const CatalogueEntry& e) {
   return e.table_name == std::string(n, ' ') || e.table_name == std::string(n, '*');
 }
 
+// Opens the catalogue file as fn (never through a link), past a name this machine's client of a
+// file server kept of a catalogue the server no longer has (plat::open_past_stale_name): another
+// desktop's start may have put a catalogue in its place. The open's error.
+int open_catalogue_file(int fn, const std::string& path, bool create) {
+  return plat::open_past_stale_name(path, [&] {
+    return plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared, create, plat::Links::Refuse);
+  });
+}
+
 // Opens the catalogue file (never through a link); false when it is not a regular file, which
 // a box has then named.
 bool open_catalogue(int fn, const std::string& path, bool create, const char* place) {
-  const int err = plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared, create, plat::Links::Refuse);
+  const int err = open_catalogue_file(fn, path, create);
   if (err == plat::ERR_NOT_REGULAR_FILE) {
     show_file_box(texts().not_a_file, path);
     return false;
@@ -190,8 +199,7 @@ int16_t QDB_OPEN_DATABASE(const std::string& path, const std::string& password) 
   int fn = plat::free_file();
   // Missing: nothing to open (the open tells it, not a look that may fail for another reason).
   // A folder, a pipe or a link in its place is named in a box.
-  const int opened = plat::open_random(fn, path, CATALOGUE_BLOCK_LENGTH, plat::Share::Shared, false,
-                                       plat::Links::Refuse);
+  const int opened = open_catalogue_file(fn, path, false);
   if (opened == plat::ERR_FILE_NOT_FOUND) return 0;
   if (opened == plat::ERR_NOT_REGULAR_FILE) {
     show_file_box(texts().not_a_file, path);

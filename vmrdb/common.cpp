@@ -335,6 +335,12 @@ bool on_server(std::string_view path) {
   return server;
 }
 
+bool server_has_name(const std::string& path) {
+  plat::NameLook seen;
+  check_path(plat::look_at_name(path, plat::Links::Refuse, seen), path, "QDB_OPEN");
+  return seen.kind != plat::NameLook::Kind::Missing;
+}
+
 int fetch_entry(CatalogueEntry& out) {
   QdbState& S = qdb_state();
   const int64_t at = static_cast<int64_t>(S.CATALOGUE_BLOCK - 1) * CATALOGUE_BLOCK_LENGTH;

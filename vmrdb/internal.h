@@ -387,6 +387,9 @@ float read_step(const std::function<float()>& work);
 // Is the folder that holds `path` (a file's path, CP932) a file server's? Decided once per
 // folder (plat::folder_cache); raises the error of a look at its kind that fails, with `path`.
 bool on_server(std::string_view path);
+// Does the file server hold the name `path` (a file's path, CP932) now, whatever this client kept
+// of it (plat::look_at_name)? Raises the error of a look that fails, with `path`.
+bool server_has_name(const std::string& path);
 // Reads the catalogue entry of the current table into `out` as the catalogue file holds it now
 // (afresh from the server for a catalogue on one); the platform's error, 0 when read.
 int fetch_entry(CatalogueEntry& out);
@@ -394,9 +397,6 @@ int fetch_entry(CatalogueEntry& out);
 // it (a selection opens the table three times): the same files in the same state within a
 // second (in platform ticks) are not told again.
 constexpr int64_t TOLD_TICKS = 100;
-// Looks, 10 ms apart, for the index a name gives on a file server after a repair replaced it
-// (table.cpp, repair.cpp): three seconds at most.
-constexpr int STALE_NAME_LOOKS = 300;
 
 // --- the look at a table's files (verify.cpp)
 // What is wrong with a table's files: the words of the file's state and of what was found,

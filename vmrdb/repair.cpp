@@ -248,26 +248,23 @@ void release_before_end(plat::FileGuard& index_guard, int data_fn) {
 }
 
 // Phase 1: opens the index file: its file number, 0 when there is none. A file server's client
-// may give the index an earlier repair replaced for a moment after (see open_table): it is
-// opened again until the name gives a file that has it. Through such a name GlusterFS answers
-// the open, or its lock, "not there" while the old index is still open anywhere, and "stale"
-// (which the file layer tells as a refused access) once it is not: on a file server the index is
-// looked for again after either too, every 10 ms, three seconds at most in all. (Nothing else
-// refuses the index: every open of it shares it, and the repair holds the table.)
+// may give the index an earlier repair replaced for a moment after (see open_table), by a name it
+// kept. Through such a name GlusterFS answers the open, or its lock, "not there" while the old
+// index is still open anywhere, and "stale" once it is not (plat::open_past_stale_name looks the
+// name up then), and an open that gets through may give the old file, which has lost its name.
+// On a file server "not there" asks the server (plat::look_at_name): a name it does not hold is
+// a missing index, at once; a name it holds, and one that gave a file that lost its name, is
+// looked up and opened again every 10 ms, plat::STALE_NAME_TICKS at most. (Nothing refuses the index
+// otherwise: every open of it shares it, and the repair holds the table.)
 int open_old_index(const OldTable& t) {
   const int ifn = plat::free_file();
-  int look = 0;
-  const auto open = [&] {
-    int opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
-    const auto stale = [&] { return opened == plat::ERR_FILE_NOT_FOUND || opened == plat::ERR_FILE_ACCESS; };
-    while (t.server && stale() && look < STALE_NAME_LOOKS) {
-      ++look;
-      plat::env().sleep10(1);
-      opened = plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
-    }
-    return opened;
+  const int64_t from = plat::env().ticks();
+  const auto waited = [&] { return plat::env().ticks() - from >= plat::STALE_NAME_TICKS; };
+  const auto looked_up = [&] {
+    plat::NameLook seen;
+    must(plat::look_at_name(t.idx, plat::Links::Refuse, seen), t.idx);
+    return seen.kind != plat::NameLook::Kind::Missing;
   };
-  int opened = open();
   const auto removed = [&] {
     bool gone = false;
     if (const int e = plat::file_removed(ifn, gone)) {
@@ -276,15 +273,21 @@ int open_old_index(const OldTable& t) {
     }
     return gone;
   };
-  for (; opened == 0 && removed(); ++look) {
-    plat::close_file(ifn);
-    if (look >= STALE_NAME_LOOKS) must(plat::ERR_FILE_ACCESS, t.idx);
+  for (;;) {
+    const int opened = plat::open_past_stale_name(t.idx, [&] {
+      return plat::open_binary(ifn, t.idx, plat::Share::Shared, false, plat::Links::Refuse);
+    });
+    if (opened == plat::ERR_FILE_NOT_FOUND && !(t.server && !waited() && looked_up())) return 0;
+    if (opened == 0 && !removed()) return ifn;
+    if (opened == 0) {
+      plat::close_file(ifn);
+      if (waited()) must(plat::ERR_STALE_NAME, t.idx);
+      if (t.server) (void)looked_up();
+    } else if (opened != plat::ERR_FILE_NOT_FOUND) {
+      must(opened, t.idx);
+    }
     plat::env().sleep10(1);
-    opened = open();
   }
-  if (opened == plat::ERR_FILE_NOT_FOUND) return 0;
-  must(opened, t.idx);
-  return ifn;
 }
 
 // Phase 2: reads the old index whole and what the new one keeps of it: the header and the

@@ -193,31 +193,51 @@ void retry(Opening& o, const std::function<int()>& step, const std::string& path
   check_path(err, path, place);
 }
 
+// Opens a file of the table in a free file number (`fn`) as `open_random` does, past a name this
+// client kept of a file the server no longer has: a client of a file server keeps what a name
+// gave for a while (GlusterFS's entry time-out: 30 seconds on a client mounted so), and after
+// another desktop's repair replaced the index, or a later start made the table's files anew, the
+// open through the kept name reaches the old file, and the open or its lock answers "stale".
+// That is no other desktop's hold of the file (waited out as one, five seconds of opens ended the
+// program with error 75): the name is looked up as the server has it and the file opened again
+// (plat::open_past_stale_name), for plat::STALE_NAME_TICKS at most; a name still stale then is the
+// file's failure, told with it.
+int open_by_server_name(const std::string& path, int record_length, plat::Share share, bool create, int& fn) {
+  return plat::open_past_stale_name(path, [&] {
+    fn = plat::free_file();
+    return plat::open_random(fn, path, record_length, share, create, plat::Links::Refuse);
+  });
+}
+
 // Opens the index or data file `path` in a free file number (`fn`), through the waits above. A
 // missing file and one that is not a regular file come back as their errors, for the caller to
 // tell.
 int open_table_file(Opening& o, const std::string& path, int record_length, plat::Share share, int& fn) {
   int err = 0;
   retry(o, [&] {
-    fn = plat::free_file();
-    err = plat::open_random(fn, path, record_length, share, false, plat::Links::Refuse);
+    err = open_by_server_name(path, record_length, share, false, fn);
     return err == plat::ERR_FILE_NOT_FOUND || err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
   }, path, "QDB_OPEN");
   return err;
 }
 
-// Opens the index file as open_table_file does. On a file server "not there" may be this
-// client's name of an index that another desktop's repair has just replaced: a client keeps what
-// a name gave for a moment (GlusterFS's entry time-out), and while the old index is still open
-// anywhere (the repairing desktop keeps it open until the repair has ended, a desktop waiting for
-// the table keeps it too, and the server learns of a close only after it) GlusterFS answers the
-// open of it, or its lock, "not there". Taken for a missing index, a batch or a selection failed
-// with no word. The open that failed makes the client look the name up again, so there the index
-// is opened again every 10 ms, three seconds at most, before it is taken for missing.
+// Opens the index file as open_table_file does. A missing index is told at once. On a file
+// server "not there" may also be this client's answer for an index that another desktop's repair
+// has just replaced: while the old index is still open anywhere (the repairing desktop keeps it
+// open until the repair has ended, a desktop waiting for the table keeps it too, and the server
+// learns of a close only after it) GlusterFS answers the open of its kept name, or the lock,
+// "not there". Taken for a missing index, a batch or a selection failed with no word. So there
+// the name is looked up as the server has it (plat::look_at_name): where the server has no such
+// name the index is missing, at once; only while it has the name and this client's open still
+// fails is the index opened again, every 10 ms, for plat::STALE_NAME_TICKS at most. (Waiting without
+// asking the server cost seconds at every open of a table whose index was really gone.) On a
+// local disk the open asked the disk itself: "not there" is the answer.
 int open_index_file(Opening& o, int& fn) {
   int err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
-  const bool server = qdb_state().TABLE_ON_SERVER;
-  for (int look = 1; server && err == plat::ERR_FILE_NOT_FOUND && look < STALE_NAME_LOOKS; ++look) {
+  if (err != plat::ERR_FILE_NOT_FOUND || !qdb_state().TABLE_ON_SERVER) return err;
+  const int64_t from = plat::env().ticks();
+  while (err == plat::ERR_FILE_NOT_FOUND && server_has_name(o.idx) &&
+         plat::env().ticks() - from < plat::STALE_NAME_TICKS) {
     plat::env().sleep10(1);
     err = open_table_file(o, o.idx, INDEX_RECORD_LENGTH, plat::Share::Shared, fn);
   }
@@ -289,8 +309,7 @@ std::optional<int16_t> open_files(Opening& o) {
   if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.dat);
   S.DATA_FILENO = static_cast<int16_t>(fn);
   retry(o, [&] {
-    fn = plat::free_file();
-    err = plat::open_random(fn, o.trn, reclen, share, true, plat::Links::Refuse);
+    err = open_by_server_name(o.trn, reclen, share, true, fn);
     return err == plat::ERR_NOT_REGULAR_FILE ? 0 : err;
   }, o.trn, "QDB_OPEN");
   if (err == plat::ERR_NOT_REGULAR_FILE) return refuse(texts().not_a_file, o.trn);
@@ -314,10 +333,11 @@ std::optional<int16_t> take_index_anew(Opening& o) {
   // A file server's client may show the old index under the name for a moment after
   // another desktop's repair put the new one in place (and same_file then agrees), but the
   // server tells that the old one has lost its name: it is opened again until the name gives
-  // a file that has it, three seconds at most, each time after a look at the name as the server
-  // has it (plat::look_at_name): a client that keeps names (GlusterFS's entry-timeout) would
-  // give the old file for as long as it keeps the name, and the open could not even lock it
-  // (the server no longer knows it), which ended the program.
+  // a file that has it, plat::STALE_NAME_TICKS at most, each time after a look at the name as the
+  // server has it (plat::look_at_name): a client that keeps names (GlusterFS's entry-timeout)
+  // would give the old file for as long as it keeps the name, and the open could not even lock
+  // it (the server no longer knows it), which ended the program. A name that still gives a file
+  // without one after the wait is the index's failure, told with it.
   //
   // On a local disk the name is looked up in the machine's one copy of the folder: a name
   // that gives this file proves it has not lost its name.
@@ -329,8 +349,10 @@ std::optional<int16_t> take_index_anew(Opening& o) {
     check_file(plat::file_removed(S.INDEX_FILENO, removed), S.INDEX_FILENO, "QDB_OPEN");
     return removed;
   };
+  const int64_t from = plat::env().ticks();
   for (int look = 0; replaced(); ++look) {
-    if (look == STALE_NAME_LOOKS) check_file(plat::ERR_FILE_ACCESS, S.INDEX_FILENO, "QDB_OPEN");
+    if (look > 0 && plat::env().ticks() - from >= plat::STALE_NAME_TICKS)
+      check_file(plat::ERR_STALE_NAME, S.INDEX_FILENO, "QDB_OPEN");
     if (look > 0) plat::env().sleep10(1);
     plat::close_file(S.INDEX_FILENO);
     S.INDEX_FILENO = 0;
