@@ -213,9 +213,14 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
     const std::string file = transaction_file(t);
     (void)plat::delete_file(file);  // what part of the batch reached it goes, records in plain
     const FrameTexts& x = texts();
+    // This batch wrote nothing; whether the database holds nothing of the user's action is
+    // another matter where a batch before it (of the same key press) wrote: then the screen's
+    // box after this one says what was and was not saved, and this one does not speak of it.
+    const std::string words = (error == plat::ERR_DISK_FULL ? x.SAVE_DISK_FULL : x.SAVE_WRITE_FAILED) +
+                              (vmrdb::QDB_TELLING_WROTE() ? std::string() : x.SAVE_NOTHING_WRITTEN);
     tell_transaction_file(error == plat::ERR_DISK_FULL
-                              ? x.SAVE_DISK_FULL + "\r" + file
-                              : x.SAVE_WRITE_FAILED + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error),
+                              ? words + "\r" + file
+                              : words + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error),
                           file, error);
     return false;
   }

@@ -29,19 +29,23 @@ struct FrameTexts {
   std::string NUMBER_TRY_AGAIN;   // locked, unreadable or not written: it may pass
   std::string NUMBER_DAMAGED;     // lost or set back while the register holds forms
   std::string NUMBER_USED_UP;     // the counter gave its last number
-  // A save whose transaction file could not be written whole: the words, then the file (and
-  // for another error than a full disk, its number).
+  // A save whose transaction file could not be written whole: the words, SAVE_NOTHING_WRITTEN
+  // where nothing of the user's action reached the database, then the file (and for another
+  // error than a full disk, its number).
   std::string SAVE_DISK_FULL;
   std::string SAVE_WRITE_FAILED;
+  std::string SAVE_NOTHING_WRITTEN;
   // A read whose transaction file could not be read back: the words, the file, its number.
   std::string READ_FAILED;
   std::string ERROR_NUMBER;       // "エラー番号: "
   // A piece of work on a request (app/work.h) that could not run: another desktop held the
   // request through the wait; what an earlier piece of work left on it could not be put back;
-  // its record could not be written into the work file (then the file and the error number).
+  // its record could not be written into the work file, or the file could not be read or looked
+  // at before it (then the file and the error number).
   std::string WORK_BUSY;
   std::string WORK_NOT_PUT_BACK;
   std::string WORK_NOT_WRITTEN;
+  std::string WORK_NOT_READ;
   // A piece of work whose write failed and whose taking back failed too, where it is not known
   // whether the next holder of the number keeps it (app/work.h, tell_left).
   std::string WORK_LEFT_NOT_KNOWN;

@@ -370,12 +370,15 @@ SlotsAbout finish_slots_about(int fn, const std::string& number, int& error) {
 
 // This desktop's slot: the one it has, else the first clear one it can take (locked for the
 // rest of the run); -1 when none (`error`: the file layer's error of a work file that could not
-// be read).
-int own_slot(int fn, int& error) {
+// be read or looked at, `unread` then set, or of a slot's lock that failed).
+int own_slot(int fn, int& error, bool& unread) {
   AppState& st = state();
   if (st.WORK_SLOT >= 0) return st.WORK_SLOT;
   const std::optional<std::string> all = read_slots(fn, error);
-  if (!all) return -1;
+  if (!all) {
+    unread = true;
+    return -1;
+  }
   for (int s = 0; s < SLOTS; ++s) {
     if (decode_slot(slot_of(*all, s))) continue;  // under way: its number's next holder clears it
     // Another desktop's slot is passed over; a lock that cannot be taken at all (a folder lost)
@@ -493,7 +496,7 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     return r;
   }
   const int fn = work_file(r.error);
-  const int s = fn == 0 ? -1 : own_slot(fn, r.error);
+  const int s = fn == 0 ? -1 : own_slot(fn, r.error, r.unread);
   if (s < 0) {
     if (r.error == 0) r.error = plat::ERR_FILE_ACCESS;
     return r;
@@ -576,7 +579,7 @@ void tell_hold(HoldOutcome outcome, int error, std::string_view caption) {
 
 void tell_not_written(const WorkResult& result, std::string_view caption) {
   const FrameTexts& t = texts();
-  plat::msgbox(t.WORK_NOT_WRITTEN + "\r" + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(result.error),
+  plat::msgbox((result.unread ? t.WORK_NOT_READ : t.WORK_NOT_WRITTEN) + "\r" + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(result.error),
                plat::Buttons::Ok, plat::Icon::Stop, caption);
 }
 

@@ -198,6 +198,9 @@ struct WorkResult {
   // under its key): someone who does not hold the number wrote it meanwhile.
   bool moved_on = false;
   int error = 0;  // NotWritten: the file layer's error number
+  // NotWritten: the call that failed read or looked at the work file (its slots, its length, the
+  // kind of its folder) rather than opened, locked or wrote it.
+  bool unread = false;
 };
 
 // The record stored under the key 1 of `record` in table t: its bytes, "" when none is stored,
@@ -211,7 +214,8 @@ struct WorkResult {
 // The message of a hold not taken (Busy, NotPutBack; SlotLeft names the file, the number of the
 // latest hold refused so and what mends it; Unreachable says that nothing was saved;
 // WorkFileFailed names the work file and `error`, the hold's) or of a work file that could not be
-// written (NotWritten): caption `caption`, OK, stop icon.
+// written, or read or looked at before the write (NotWritten, told as what failed): caption
+// `caption`, OK, stop icon.
 void tell_hold(HoldOutcome outcome, int error, std::string_view caption);
 void tell_not_written(const WorkResult& result, std::string_view caption);
 

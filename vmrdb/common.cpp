@@ -167,11 +167,15 @@ void show_stop_box(const std::string& text) {
 
 void show_file_box(const std::string& words, std::string_view file) { show_stop_box(words + "\r" + std::string(file)); }
 
+// A full disk is one failure whatever file it stops: the DataBase folder's files and the private
+// temporary folder's may lie on the one disk, and every write after the first meets it too (a
+// batch's transaction file, the catalogue's flag, the new index of a repair). The box names the
+// file it stopped first; a later file of the same telling is no news to the user.
 bool named_in_telling(std::string_view file, int error) {
   const QdbState& S = qdb_state();
   if (S.tellings == 0) return false;
   for (const auto& [f, e] : S.files_told)
-    if (e == error && f == file) return true;
+    if (e == error && (f == file || error == plat::ERR_DISK_FULL)) return true;
   return false;
 }
 
@@ -295,6 +299,13 @@ bool file_failed(const plat::RuntimeError& e) {
   return e.number == plat::ERR_DEVICE_UNAVAILABLE || (e.number == S.failed_error && !S.failed_file.empty());
 }
 
+void before_table_write() {
+  QdbState& S = qdb_state();
+  set_flag_before_writing();
+  S.TABLE_WRITTEN = S.batch_wrote = true;
+  if (S.tellings != 0) S.telling_wrote = true;
+}
+
 namespace {
 
 // Writes `count` records from record recno on (`bytes`: one record, or `count` whole ones back
@@ -302,10 +313,7 @@ namespace {
 void put_records(int fn, int64_t recno, int64_t count, std::string_view bytes) {
   QdbState& S = qdb_state();
   const bool table_file = fn == S.DATA_FILENO || fn == S.INDEX_FILENO;
-  if (table_file) {
-    set_flag_before_writing();
-    S.TABLE_WRITTEN = S.batch_wrote = true;
-  }
+  if (table_file) before_table_write();
   write_hook();
   const int64_t reclen = plat::record_length(fn);
   check_file(count == 1 ? plat::put_record(fn, recno, bytes) : plat::put_bytes(fn, (recno - 1) * reclen, bytes), fn, "QDB");
@@ -412,12 +420,18 @@ void QDB_BEGIN_TELLING() {
   QdbState& S = qdb_state();
   ++S.tellings;
   S.files_told.clear();
+  S.telling_wrote = false;
 }
 
 void QDB_END_TELLING() {
   QdbState& S = qdb_state();
-  if (S.tellings > 0 && --S.tellings == 0) S.files_told.clear();
+  if (S.tellings > 0 && --S.tellings == 0) {
+    S.files_told.clear();
+    S.telling_wrote = false;
+  }
 }
+
+bool QDB_TELLING_WROTE() { return qdb_state().telling_wrote; }
 
 bool QDB_FIRST_TOLD(std::string_view file, int error) { return !told_already(file, error); }
 

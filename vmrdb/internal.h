@@ -140,6 +140,8 @@ struct QdbState {
   // failure since the latest began, each with its error.
   int tellings = 0;
   std::vector<std::pair<std::string, int>> files_told;
+  // A batch issued a write to a table's files since the latest telling began (QDB_TELLING_WROTE).
+  bool telling_wrote = false;
   // A folder that could not be reached: kept from the box for the caller (QDB_KEEP_FOLDER_LOST),
   // and what was met since the keeping began.
   bool keep_folder_lost = false;
@@ -306,7 +308,7 @@ void show_file_box(const std::string& words, std::string_view file);
 // begun writing its table) and, while its caller keeps it, not shown.
 void show_failed_file(int error, std::string_view file, bool written = false);
 // Within a caller's telling (QDB_BEGIN_TELLING), has `file` been named failing with `error`
-// already? Always false outside a telling.
+// already (a full disk: any file)? Always false outside a telling.
 bool named_in_telling(std::string_view file, int error);
 // As named_in_telling, noting the file and error when not.
 bool told_already(std::string_view file, int error);
@@ -343,6 +345,9 @@ std::string file_of(int fn);
 // Sets the open table's in-use flag and flushes it to the disk, once per open: a batch calls it
 // before its first write to the index or data file.
 void set_flag_before_writing();
+// Before a write to the open table's index or data file: the flag set (as above), and the write
+// noted for the batch (QDB_LAST_BATCH_WROTE) and the caller's telling (QDB_TELLING_WROTE).
+void before_table_write();
 // Writes the in-use flag byte of the current table's catalogue entry.
 void write_flag(uint8_t flag);
 // The catalogue entry of the current table as the file holds it now.

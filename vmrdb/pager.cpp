@@ -133,8 +133,7 @@ const unsigned char* before_of(const PagerState& P, int64_t n) {
 // whose whole new content this open keeps already (as put_rec writes a whole record).
 void put_index_piece(int64_t n, int from, std::string_view bytes) {
   QdbState& S = qdb_state();
-  set_flag_before_writing();
-  S.TABLE_WRITTEN = S.batch_wrote = true;
+  before_table_write();
   write_hook();
   check_file(plat::put_bytes(S.INDEX_FILENO, (n - 1) * INDEX_RECORD_LENGTH + from, bytes), S.INDEX_FILENO, "QDB");
   S.INDEX_UNFLUSHED = true;

@@ -257,15 +257,23 @@ FailedFile QDB_LAST_FAILED_FILE();
 // to QDB_END_TELLING(): within it the box of a file that fails again with the same error (a
 // failed write, then the read of what is stored; each table read under a catalogue that cannot be
 // read) is kept back, and so is a box of the caller's own about it (QDB_FIRST_TOLD). A box kept
-// back is counted in QDB_BOXES_TOLD all the same, as its user has been told. A telling begun
-// inside another starts afresh (a new action of the user) and is part of it; outside any telling
-// every failure is told.
+// back is counted in QDB_BOXES_TOLD all the same, as its user has been told. A full disk is one
+// failure whatever file it stops (the DataBase folder and the private temporary folder may share
+// the disk): told once, naming the first file it stopped, and kept back for every file after it. A
+// telling begun inside another starts afresh (a new action of the user) and is part of it;
+// outside any telling every failure is told.
 void QDB_BEGIN_TELLING();
 void QDB_END_TELLING();
 // For a box of the caller's own that names `file` failing with `error`: true when it is the first
 // of that file and error in the telling (the caller shows it; noted), false when the file was
-// named with that error already (the caller keeps its box back). Always true outside a telling.
+// named with that error already, or a full disk was told (the caller keeps its box back). Always
+// true outside a telling.
 [[nodiscard]] bool QDB_FIRST_TOLD(std::string_view file, int error);
+// Has a batch issued a write to a table's index or data file (QDB_LAST_BATCH_WROTE) since the
+// latest telling began? false outside a telling. A caller that tells a batch it stopped before
+// the library was asked to apply it says that nothing reached the database only while this is
+// false: a batch before it in the same action of the user may have written.
+[[nodiscard]] bool QDB_TELLING_WROTE();
 
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to

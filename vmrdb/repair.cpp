@@ -637,10 +637,13 @@ bool repair(const std::string& data_path, int data_fn) {
   return true;
 }
 
-// Has the caller's telling named one of the table's own files (its index or data file) failing
-// with `error`? Counted as told when so, as a box kept back is.
+// Has the caller's telling named one of the files a batch of the table writes (its index or data
+// file, or the catalogue that holds its flag) failing with `error`? Counted as told when so, as a
+// box kept back is.
 bool table_told(const std::string& data_path, int error) {
-  if (!named_in_telling(data_path + ".IDX", error) && !named_in_telling(data_path + ".DAT", error)) return false;
+  if (!named_in_telling(data_path + ".IDX", error) && !named_in_telling(data_path + ".DAT", error) &&
+      !named_in_telling(qdb_state().CATALOGUE_PATH, error))
+    return false;
   ++qdb_state().boxes_told;
   return true;
 }
@@ -703,8 +706,8 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   // One piece of work opens a table several times (a selection: three): a repair that failed
   // is told once for it, not at each open; nor where the caller's telling named the file failing
   // with that error already (a batch's write that failed, left for this repair), or the table's
-  // index or data file so: the new index that a full disk fails after it failed the batch is the
-  // same failure, told once.
+  // index or data file or the catalogue so: the new index that a full disk fails after it failed
+  // the batch (at the table or at its flag in the catalogue) is the same failure, told once.
   if (!failure.empty() &&
       !(failed_error != 0 && (kept_back(failed_file, failed_error) || table_told(data_path, failed_error)))) {
     const size_t table = std::hash<std::string>()(data_path);

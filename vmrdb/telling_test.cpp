@@ -3,7 +3,7 @@
 // as told, and a box of the caller's own about it too (QDB_FIRST_TOLD); a telling begun inside
 // another starts afresh; outside a telling each failure is told. And which file error stopped a
 // read at a step that is not its selection: the key bound, the open of its transaction file
-// (QDB_LAST_SELECT_ERROR).
+// (QDB_LAST_SELECT_ERROR). A full disk is one failure, whatever file it stops.
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -90,6 +90,50 @@ TEST_F(TellingTest, AFileThatFailsAgainIsNamedOncePerTelling) {
   // The disk mended, the table serves.
   plat::set_system_fault_seam(nullptr);
   EXPECT_EQ(select_all(), -1);
+}
+
+// A full disk is one failure whatever file it stops: the catalogue's flag, then the new index of
+// the repair that the flag left for the next open, then a transaction file of the caller's, all in
+// one telling, are told in the first box alone. And whether a batch of the telling wrote to a
+// table (QDB_TELLING_WROTE), which a flag that could not be set does not.
+TEST_F(TellingTest, AFullDiskIsToldOncePerTellingWhateverFileItStops) {
+  bool full = false;
+  plat::set_system_fault_seam([&full](const plat::SystemCall& call) {
+    using Kind = plat::SystemCall::Kind;
+    plat::SystemFault f;
+    if (call.kind != Kind::Write && call.kind != Kind::Flush && call.kind != Kind::Truncate) return f;
+    // The flag's write reaches the catalogue; its flush is where the disk fills up.
+    full = full || (call.kind == Kind::Flush && ends_with(call.path, ".QDB"));
+    if (full) f.error = ENOSPC;
+    return f;
+  });
+  begin();
+  EXPECT_FALSE(QDB_TELLING_WROTE());
+  EXPECT_EQ(insert("T", {rec(3)}), 0);
+  EXPECT_FALSE(QDB_TELLING_WROTE()) << "the table was never written";
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(plat::to_utf8(env.boxes[0].text), "ディスクの空き容量が足りません\r" + std::string(CATALOGUE));
+  const int64_t told = QDB_BOXES_TOLD();
+  EXPECT_EQ(select_all(), 0);  // the repair's new index fails on the full disk
+  EXPECT_FALSE(QDB_FIRST_TOLD(plat::temp_folder() + "T.TRN", plat::ERR_DISK_FULL));
+  EXPECT_EQ(env.boxes.size(), 1u) << plat::to_utf8(env.boxes.back().text);
+  EXPECT_GT(QDB_BOXES_TOLD(), told);
+  // Another error of another file is news.
+  EXPECT_TRUE(QDB_FIRST_TOLD(plat::temp_folder() + "T.TRN", 57));
+  end();
+
+  // Room made: the repair puts the table right, and a batch of a telling is noted as it writes.
+  plat::set_system_fault_seam(nullptr);
+  begin();
+  EXPECT_EQ(insert("T", {rec(3)}), -1);
+  EXPECT_TRUE(QDB_TELLING_WROTE());
+  begin();
+  EXPECT_FALSE(QDB_TELLING_WROTE()) << "a telling inside another starts afresh";
+  end();
+  end();
+  EXPECT_FALSE(QDB_TELLING_WROTE());
+  ASSERT_EQ(select_all(), -1);
+  EXPECT_EQ(read_transaction("T").size(), 3u);
 }
 
 // A key bound that opens the table for its key definition, and the open of the selection's

@@ -1,0 +1,338 @@
+// A full disk is one failure. A piece of work on a request (a change saved from 申請書一覧, a
+// rejection, a confirmation, an advance's settlement, a settlement's save) meets a disk that fills
+// up at each of its writes in turn and stays full (testsupport::StuckDisk: every later write,
+// flush or cut of the disk's files fails with ENOSPC): the DataBase folder's disk alone; the
+// DataBase folder and the private temporary folder on one disk; and that disk filling up at a
+// write of a table's transaction file. The screen library's own files in the temporary folder
+// ("Q....TMP", the calendar's) are left out: that library ends the program in the run-time
+// error's box when one of them fails, by its design.
+//
+// Every run: no run-time error, no words of damage or of a restore; within one key press one box
+// at most of the database's (the library's, or the record helpers' about a transaction file), and
+// it tells the full disk; no file named in more than one box; the tables the next start finds as
+// they were or as the piece leaves them; and where the piece was not done, the key press ends
+// with the screen's box saying what was and was not saved, true to those tables and to the first
+// box (a first box that says nothing reached the database is not followed by one that says a part
+// written is left).
+//
+// Then the work file's read and look failing inside a piece's write: told as a read.
+//
+// The walks run in parts (platform/testing/walks.h), each part a test of its own.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/work.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/testing/walks.h"
+#include "tests/lost_fixture.h"
+#include "tests/testsupport.h"
+#include "tests/walk_parts.h"
+#include "tests/work_fixture.h"
+
+namespace {
+
+using namespace work_fixture;
+using namespace lost_fixture;
+using Kind = plat::SystemCall::Kind;
+
+// Control ids: the money forms' 確定, purpose and first description; the quiet label of the
+// money screens.
+constexpr int CONFIRM = 6, PURPOSE = 12, TEKIYOU1 = 15, QUIET = 39;
+
+// A piece of work: what runs before the walk's writes are counted (after the login), its key
+// press, and what leaves the screens so that the program can be ended from its menu.
+struct Piece {
+  const char* name;
+  const char* login;
+  std::function<void(Program&)> before;
+  std::function<void(Program&)> press;
+  std::function<void(Program&)> after = [](Program&) {};
+};
+
+const Piece CHANGE{"ChangeFromTheList", "yamada",
+                   [](Program& r) { r.menu("ShinseiList").fkey(12).click(TEKIYOU1).type("\x0b" "本棚\t"); },
+                   [](Program& r) { r.fkey(12); },
+                   // F10 (はい) closes the form where the save left it open, or the list.
+                   [](Program& r) { r.fkey(10); }};
+const Piece REJECTION{"Rejection", "sato", [](Program& r) { open_from_list(r, "PX40J02", AWAITING, QUIET); },
+                      [](Program& r) { r.fkey(8); }};
+const Piece CONFIRMATION{"Confirmation", "keiri", [](Program& r) { open_from_list(r, "PX40K02", CONFIRMABLE, QUIET); },
+                         [](Program& r) { r.fkey(12); }};
+const Piece ADVANCE{"AdvanceSettled", "keiri",
+                    [](Program& r) {
+                      open_from_list(r, "PX40E02", SETTLEABLE, QUIET);
+                      r.type("10000");
+                    },
+                    [](Program& r) { r.fkey(12); }};
+// With its sheet to the preview.
+const Piece SETTLEMENT{"SettlementSave", "yamada",
+                       [](Program& r) {
+                         r.menu("BuppinSeisan").click(CONFIRM).click(PURPOSE).type("備品の精算\t\t机\t11500\t2\t");
+                       },
+                       [](Program& r) { r.fkey(12); }};
+
+const char* const SETTINGS = "[APPLICATION]\r\n精算書機能=1\r\n";
+
+// The private temporary folder (system form), as this test process has it.
+const std::string& temporary_folder() {
+  static const std::string folder = plat::os_path(plat::temp_folder());
+  return folder;
+}
+
+// Files of the temporary folder that the walks fill up: all but the screen library's own.
+bool in_temporary_folder(std::string_view path) {
+  if (path.find(temporary_folder()) == std::string_view::npos) return false;
+  return !(path.size() > 4 && path.substr(path.size() - 4) == ".TMP");
+}
+
+bool transaction_file(std::string_view path) {
+  return in_temporary_folder(path) && path.size() > 4 && path.substr(path.size() - 4) == ".TRN";
+}
+
+enum class Disk {
+  DataBaseAlone,             // the DataBase folder's disk, at each of its writes
+  WithTemporaryFolder,       // one disk for both folders, at each write of either
+  AtATransactionFile,        // one disk for both, at each write of a transaction file
+};
+
+const char* disk_name(Disk d) {
+  switch (d) {
+    case Disk::DataBaseAlone: return "DataBaseAlone";
+    case Disk::WithTemporaryFolder: return "WithTemporaryFolder";
+    case Disk::AtATransactionFile: return "AtATransactionFile";
+  }
+  return "";
+}
+
+struct Walk {
+  const Piece* piece;
+  Disk disk;
+  int64_t calls_today;  // the writes it walks today, for its parts
+};
+
+const Walk WALKS[] = {
+    {&CHANGE, Disk::DataBaseAlone, 15},          {&CHANGE, Disk::WithTemporaryFolder, 28},
+    {&CHANGE, Disk::AtATransactionFile, 13},     {&REJECTION, Disk::DataBaseAlone, 15},
+    {&REJECTION, Disk::WithTemporaryFolder, 25}, {&REJECTION, Disk::AtATransactionFile, 10},
+    {&CONFIRMATION, Disk::DataBaseAlone, 9},     {&CONFIRMATION, Disk::WithTemporaryFolder, 14},
+    {&CONFIRMATION, Disk::AtATransactionFile, 5}, {&ADVANCE, Disk::DataBaseAlone, 15},
+    {&ADVANCE, Disk::WithTemporaryFolder, 25},   {&ADVANCE, Disk::AtATransactionFile, 10},
+    {&SETTLEMENT, Disk::DataBaseAlone, 27},      {&SETTLEMENT, Disk::WithTemporaryFolder, 45},
+    {&SETTLEMENT, Disk::AtATransactionFile, 18},
+};
+
+// What a run showed: the boxes of its key press with OK alone, whether the disk filled up, and
+// the tables the next start found.
+struct Ran {
+  int code = -1;
+  std::vector<Box> boxes;
+  bool met = false;
+  Tables found;
+};
+
+// The piece run in a copy of the office, the disk filling up at the walk's write number `at` (0:
+// never) from its key press on; then the next start reads the tables.
+Ran run_piece(const Walk& w, int64_t at) {
+  const Piece& p = *w.piece;
+  Ran out;
+  const std::string office = office_with_work_file() + "DataBase/";  // seeded in a run of its own
+  std::string folder;
+  {
+    Program run;
+    folder = run.folder;
+    (void)temporary_folder();  // looked at before the seam that asks for it
+    run.settings(plat::from_utf8(SETTINGS));
+    run.copy_database(office);
+    run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
+    bool armed = false;
+    int64_t n = 0;
+    const auto served = [&w](std::string_view path) {
+      return in_database(path) || (w.disk != Disk::DataBaseAlone && in_temporary_folder(path));
+    };
+    const auto first = [&](const plat::SystemCall& call) {
+      return armed && (w.disk != Disk::AtATransactionFile || transaction_file(call.path)) && ++n == at;
+    };
+    testsupport::StuckDisk disk(served, testsupport::StuckDisk::Fault::Full, first);
+    size_t seen = 0;
+    run.login(p.login, "pw");
+    p.before(run);
+    run.then([&] {
+      (void)boxes_since(run, seen);
+      armed = true;
+    });
+    p.press(run);
+    run.then([&] {
+      out.boxes = boxes_since(run, seen);
+      armed = false;
+    });
+    p.after(run);
+    run.end();
+    out.code = run.start();
+    out.met = disk.stuck();
+  }
+  out.found = stored_in(folder);
+  return out;
+}
+
+bool says(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+
+// A box of the database's: the library's own, or the record helpers' about a transaction file.
+bool database_box(const Box& b) { return b.caption == "VmrDB" || says(b.text, "一時フォルダの"); }
+
+const char* const FILES[] = {"PX40.QDB",    "PX40.WRK",    "PX40CTL.IDX", "PX40CTL.DAT", "PX40CTL.TRN", "PX40T00.IDX",
+                             "PX40T00.DAT", "PX40T00.TRN", "PX40T01.IDX", "PX40T01.DAT", "PX40T01.TRN", "PX40T02.IDX",
+                             "PX40T02.DAT", "PX40T02.TRN", "PX40P01.qpr"};
+
+// The walk's checks of one run (see the top of this file); `before` and `after`: the tables as
+// seeded and as the piece leaves them.
+void check_run(const Ran& r, const Tables& before, const Tables& after) {
+  std::string shown;
+  for (const Box& b : r.boxes) shown += "\n  " + b.caption + ": " + b.text;
+  SCOPED_TRACE("boxes:" + shown);
+  EXPECT_EQ(r.code, 0);
+  int database = 0;
+  for (const Box& b : r.boxes) {
+    for (const char* never : {"予期しないエラー", "壊れて", "バックアップから", "途中で止まった処理"})
+      EXPECT_FALSE(says(b.text, never)) << b.text;
+    if (!database_box(b)) continue;
+    ++database;
+    EXPECT_TRUE(says(b.text, "空き容量が足りません") || says(b.text, "空き容量が足りない")) << b.text;
+  }
+  EXPECT_LE(database, 1) << "a full disk is told in " << database << " of the database's boxes";
+  for (const char* file : FILES) {
+    int naming = 0;
+    for (const Box& b : r.boxes) naming += says(b.text, file) ? 1 : 0;
+    EXPECT_LE(naming, 1) << file << " is named in " << naming << " boxes";
+  }
+  ASSERT_TRUE(r.found == before || r.found == after) << "the tables are neither as before nor as after the work";
+  if (r.boxes.empty()) {
+    EXPECT_EQ(r.found, after) << "the work was not done, and nothing was said";
+    return;
+  }
+  const Box& last = r.boxes.back();
+  const bool nothing_saved = says(last.text, "何も保存していません") || says(last.text, "取り消しました") ||
+                             says(last.text, "登録を中止");
+  const bool not_known = says(last.text, "分かりません");
+  if (r.found == after) {
+    EXPECT_FALSE(nothing_saved) << "done, but the box says nothing was saved";
+    return;
+  }
+  EXPECT_NE(last.caption, "VmrDB") << "the key press ends with the database's box";
+  EXPECT_TRUE(nothing_saved || not_known) << "the box does not say what was saved";
+  // The first box's word on the database holds for the whole key press.
+  if (says(r.boxes.front().text, "データベースには何も書き込んでいません")) {
+    EXPECT_FALSE(says(last.text, "途中まで書き込んだ") || not_known) << "the boxes disagree";
+  }
+}
+
+using WalkPart = walk_parts::WalkPart<Walk>;
+
+void PrintTo(const WalkPart& w, std::ostream* os) {
+  *os << w.walk->piece->name << " " << disk_name(w.walk->disk) << " " << testsupport::part_name(w.part);
+}
+
+class AtEachWrite : public ::testing::TestWithParam<WalkPart> {
+ protected:
+  OnFileServer server;
+};
+
+TEST_P(AtEachWrite, OneBoxForTheFullDiskAndTheScreenSaysWhatWasSaved) {
+  const Walk& w = *GetParam().walk;
+  const testsupport::Part& part = GetParam().part;
+  const Tables before = seeded();
+  const Ran clean = run_piece(w, 0);
+  for (const Box& b : clean.boxes) ADD_FAILURE() << "without a fault: " << b.text;
+  const Tables& after = clean.found;
+  ASSERT_NE(after, before);
+  int64_t at = part.first;
+  for (; part.holds(at); ++at) {
+    SCOPED_TRACE("at write " + std::to_string(at));
+    const Ran r = run_piece(w, at);
+    if (!r.met) break;
+    check_run(r, before, after);
+  }
+  walk_parts::walk_stopped(part, at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, AtEachWrite, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 20)),
+                         [](const ::testing::TestParamInfo<WalkPart>& i) {
+                           const Walk& w = *i.param.walk;
+                           return std::string(w.piece->name) + "_" + disk_name(w.disk) + "_" +
+                                  testsupport::part_name(i.param.part);
+                         });
+
+// --- the work file read inside a piece's write
+
+// The first read (or look) of the work file after the hold is taken, where the piece's write
+// begins by finding its slot, fails with EIO: the box says the record of the work could not be
+// read, names the file and its error, and nothing is saved.
+struct ReadCase {
+  const char* name;
+  Kind kind;
+  const Piece* piece;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+const ReadCase READS[] = {
+    {"ReadInAConfirmation", Kind::Read, &CONFIRMATION},
+    {"LookInAConfirmation", Kind::Look, &CONFIRMATION},
+    {"ReadInARejection", Kind::Read, &REJECTION},
+    {"LookInARejection", Kind::Look, &REJECTION},
+};
+
+class WorkFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(WorkFileRead, IsToldAsARead) {
+  const ReadCase& c = GetParam();
+  const Piece& p = *c.piece;
+  std::vector<Box> boxes;
+  bool failed = false;
+  const std::string office = office_with_work_file() + "DataBase/";
+  std::string folder;
+  {
+    Program run;
+    folder = run.folder;
+    run.copy_database(office);
+    bool armed = false;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      if (!armed || failed || call.kind != c.kind || call.path.find("PX40.WRK") == std::string_view::npos)
+        return plat::SystemFault{};
+      failed = true;
+      return plat::SystemFault{EIO, false};
+    });
+    app::testing::set_work_hook([&](app::testing::WorkStep s, int n) {
+      if (s == app::testing::WorkStep::Held) armed = true;
+      if (s == app::testing::WorkStep::Write && n == 0) armed = false;
+    });
+    size_t seen = 0;
+    run.login(p.login, "pw");
+    p.before(run);
+    run.then([&] { (void)boxes_since(run, seen); });
+    p.press(run);
+    run.then([&] { boxes = boxes_since(run, seen); });
+    p.after(run);
+    run.end();
+    EXPECT_EQ(run.start(), 0);
+    plat::set_system_fault_seam(nullptr);
+    app::testing::set_work_hook(nullptr);
+  }
+  ASSERT_TRUE(failed) << "the work file was not read inside the piece's write";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "処理の記録をデータベースのフォルダから読み込めなかったため、処理を中止しました。"
+                           "何も保存していません。\r.\\DataBase\\PX40.WRK\rエラー番号: 57");
+  EXPECT_EQ(stored_in(folder), seeded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WorkFileRead, ::testing::ValuesIn(READS),
+                         [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
