@@ -37,7 +37,7 @@ using scenario::Program;
 
 // Two first starts at once, the second a little later in each trial (from the same moment to
 // past the time a first start takes), both through the whole program: 100 trials, going through
-// every delay five times, in parts of 5.
+// every delay five times, in parts of 4.
 constexpr int64_t TRIALS = 100;
 class TwoFirstStarts : public ::testing::TestWithParam<testsupport::Part> {};
 
@@ -75,7 +75,7 @@ TEST_P(TwoFirstStarts, AtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::even_parts("Trials", TRIALS, 5)),
+INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::even_parts("Trials", TRIALS, 4)),
                          testsupport::PartName());
 
 // A walk over the file operations of a making: whether the first desktop is killed there (else
