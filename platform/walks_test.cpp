@@ -63,5 +63,32 @@ TEST(Walks, APartFailsWhenItWalkedNothingOrTheLastStoppedBeforeTheEnd) {
   }
 }
 
+// The parts of a walk follow one another from its first point, and only the last, open to the end,
+// must reach the walk's end.
+TEST(Walks, PartsCoverEveryPointOnceAndOnlyTheLastEndsTheWalk) {
+  struct Case {
+    std::vector<Part> parts;
+    int64_t count;
+  } cases[] = {
+      {even_parts("Calls", 347, 16), 22}, {even_parts("Calls", 100, 20), 5}, {even_parts("Calls", 36, 40), 1},
+      {parts("Calls", {1, 203, 287, 351}), 4}, {parts("Calls", {1}), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(part_name(c.parts.front()) + ", " + std::to_string(c.parts.size()) + " parts");
+    ASSERT_EQ(static_cast<int64_t>(c.parts.size()), c.count);
+    int64_t next = 1;
+    for (const Part& p : c.parts) {
+      EXPECT_EQ(p.first, next);
+      const bool last = &p == &c.parts.back();
+      EXPECT_EQ(p.ends_walk, last);
+      EXPECT_EQ(p.is_last(), last);
+      if (!last) {
+        EXPECT_GE(p.last, p.first);
+      }
+      next = p.last + 1;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace testsupport

@@ -196,13 +196,13 @@ const Making MAKINGS[] = {
      }},
 };
 
-// A making and the part of its file operations walked (the first start's in parts of about 40,
-// of the 117 it had when they were set; the later start's whole).
+// A making and the part of its file operations walked (the first start's in parts of about 6,
+// of the 117 it had when they were set; the later start's of about 4, of its 36).
 using KilledMaking = std::tuple<Making, testsupport::Part>;
 std::vector<KilledMaking> killed_makings() {
   std::vector<KilledMaking> out;
-  for (const testsupport::Part& part : testsupport::even_parts("Operations", 117, 40)) out.emplace_back(MAKINGS[0], part);
-  out.emplace_back(MAKINGS[1], testsupport::Part{"Operations"});
+  for (const testsupport::Part& part : testsupport::even_parts("Operations", 117, 6)) out.emplace_back(MAKINGS[0], part);
+  for (const testsupport::Part& part : testsupport::even_parts("Operations", 36, 4)) out.emplace_back(MAKINGS[1], part);
   return out;
 }
 

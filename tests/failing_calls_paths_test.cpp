@@ -167,7 +167,7 @@ bool walked_kind(Fault f, Kind k) {
 }
 
 // A walk: a piece, a fault, the calls it walks (all those the fault can come at, or a few), and
-// its parts (about 80 calls each: a second or so of processor time).
+// its parts (about 60 calls each: a second or so of processor time).
 struct Walk {
   const Piece* piece;
   Fault fault;
@@ -476,7 +476,7 @@ TEST_P(EachCall, ToldOnceForWhatItIs) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Walks, EachCall, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 80)),
+INSTANTIATE_TEST_SUITE_P(Walks, EachCall, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 60)),
                          [](const ::testing::TestParamInfo<WalkPart>& i) {
                            const Walk& w = *i.param.walk;
                            return std::string(w.piece->name) + "_" + fault_name(w.fault) + w.only_name + "_" +

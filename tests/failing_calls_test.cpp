@@ -75,7 +75,7 @@ const Case CASES[] = {
     {"TheClientDies", Fault::ClientDies, true, {44, 46, 421, 227}},
 };
 
-// A walk over the calls of a piece with a fault, or a part of it: about 100 calls a part.
+// A walk over the calls of a piece with a fault, or a part of it: about 40 calls a part.
 struct Walk {
   Case c;
   Piece p;
@@ -87,7 +87,7 @@ std::vector<Walk> walks() {
   std::vector<Walk> out;
   for (const Case& c : CASES)
     for (size_t k = 0; k < std::size(PIECES); ++k)
-      for (const testsupport::Part& part : testsupport::even_parts("Calls", c.calls[k], 100))
+      for (const testsupport::Part& part : testsupport::even_parts("Calls", c.calls[k], 40))
         out.push_back({c, PIECES[k], part});
   return out;
 }

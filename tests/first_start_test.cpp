@@ -36,8 +36,8 @@ using namespace first_start_fixture;
 using scenario::Program;
 
 // Two first starts at once, the second a little later in each trial (from the same moment to
-// past the time a first start takes), both through the whole program: 100 trials, in parts of
-// 20, each part going through every delay once.
+// past the time a first start takes), both through the whole program: 100 trials, going through
+// every delay five times, in parts of 4.
 constexpr int64_t TRIALS = 100;
 class TwoFirstStarts : public ::testing::TestWithParam<testsupport::Part> {};
 
@@ -75,7 +75,7 @@ TEST_P(TwoFirstStarts, AtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::even_parts("Trials", TRIALS, 20)),
+INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::even_parts("Trials", TRIALS, 4)),
                          testsupport::PartName());
 
 // A walk over the file operations of a making: whether the first desktop is killed there (else
@@ -147,7 +147,7 @@ void a_second_desktop_waits_for_the_making_or_finishes_it(const HeldOrKilled& wa
   plat::set_durable_flush_seam(nullptr);
 }
 
-// The first start on a new folder: 117 file operations when the parts were set, some 30 a part.
+// The first start on a new folder: 117 file operations when the parts were set, some 6 a part.
 class FirstStartMaking : public ::testing::TestWithParam<HeldOrKilled> {};
 
 TEST_P(FirstStartMaking, ASecondDesktopWaitsForAFirstStartHeldAtAnyStepOrFinishesItWhenItIsKilled) {
@@ -156,11 +156,11 @@ TEST_P(FirstStartMaking, ASecondDesktopWaitsForAFirstStartHeldAtAnyStepOrFinishe
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, FirstStartMaking,
                          ::testing::Combine(::testing::Bool(),
-                                            ::testing::ValuesIn(testsupport::even_parts("Operations", 117, 30))),
+                                            ::testing::ValuesIn(testsupport::even_parts("Operations", 117, 6))),
                          held_or_killed_name);
 
 // A later start that makes the employee master again, which the catalogue does not list (its
-// entry zeroed) and whose files are gone: 36 file operations, in one part.
+// entry zeroed) and whose files are gone: 36 file operations, 6 a part.
 class LaterStartMaking : public ::testing::TestWithParam<HeldOrKilled> {};
 
 TEST_P(LaterStartMaking, ASecondDesktopWaitsForALaterStartMakingATableOrFinishesItWhenItIsKilled) {
@@ -171,7 +171,7 @@ TEST_P(LaterStartMaking, ASecondDesktopWaitsForALaterStartMakingATableOrFinishes
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, LaterStartMaking,
-                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::even_parts("Operations", 36, 40))),
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::even_parts("Operations", 36, 6))),
                          held_or_killed_name);
 
 // Every file of the DataBase folder under `folder` with its bytes.

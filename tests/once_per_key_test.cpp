@@ -209,7 +209,7 @@ void check_run(const Ran& r, const Tables& before, const Tables& after) {
   EXPECT_TRUE(nothing_saved || not_known) << "the box does not say what was saved: " << box.text;
 }
 
-// A walk's parts: about 110 calls each, the last one on to the end.
+// A walk's parts: about 50 calls each, the last one on to the end.
 struct Walk {
   const Piece* piece;
   const FaultCase* fault;
@@ -224,7 +224,7 @@ std::vector<Walk> walks() {
   std::vector<Walk> out;
   for (const Piece& p : PIECES)
     for (const FaultCase& f : FAULTS)
-      for (const testsupport::Part& part : testsupport::even_parts("Calls", p.calls_today, 110))
+      for (const testsupport::Part& part : testsupport::even_parts("Calls", p.calls_today, 50))
         out.push_back({&p, &f, part});
   return out;
 }

@@ -54,7 +54,7 @@ const Walk WALKS[] = {
     {"LaterStartTheClientDies", Setup::LaterStart, Fault::ClientDies, 408},
 };
 
-// A walk's parts: about 100 calls each.
+// A walk's parts: about 28 calls each.
 using WalkPart = walk_parts::WalkPart<Walk>;
 
 void PrintTo(const WalkPart& w, std::ostream* os) { *os << w.walk->name << " " << testsupport::part_name(w.part); }
@@ -182,7 +182,7 @@ TEST_P(StartFaults, OneBoxNamesTheFileAndTheNextStartHasOneWholeDatabase) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, StartFaults, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 100)),
+INSTANTIATE_TEST_SUITE_P(Walk, StartFaults, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 28)),
                          [](const ::testing::TestParamInfo<WalkPart>& i) {
                            return std::string(i.param.walk->name) + "_" + testsupport::part_name(i.param.part);
                          });

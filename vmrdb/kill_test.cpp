@@ -249,10 +249,9 @@ class KillAtAnyWrite : public KillFixture, public ::testing::WithParamInterface<
   }
 };
 
-// 347 writes when the parts were set, each kill a fork, a restore and a whole check: about 20 a
-// part. The later batches' tables are larger, so their points cost more.
+// 347 writes when the parts were set, each kill a fork, a restore and a whole check: 12 a part.
 INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, KillAtAnyWrite,
-                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::even_parts("Writes", 347, 20))),
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::even_parts("Writes", 347, 12))),
                          [](const ::testing::TestParamInfo<TableAndPart>& i) {
                            return std::string(std::get<0>(i.param) ? "true_" : "false_") +
                                   testsupport::part_name(std::get<1>(i.param));
