@@ -64,10 +64,12 @@ void set_fresh_dir(const std::string& dir);
 
 namespace {
 
-// What the fresh folders of a whole run take at once: ctest -j 8 of the sanitizer build peaked at
-// PEAK of /dev/shm (sampled every half second over the whole run; the normal build's NORMAL), the
-// largest single folder LARGEST. A binary starts in memory only while that much is free, so eight
-// at once do not fill it; the check at each start sees what the others already hold.
+// What the fresh folders of a whole run may take at once. A binary starts in memory only while
+// that much is free there: the check at each start sees what the binaries already running hold,
+// not what they will still write, so it must cover the whole run at ctest -j 8. The normal
+// build's ctest -j 8 peaked at 243 MB (du of the folders every second or two over the whole run,
+// at a load of 25 to 45), its largest folder at 93 MB; a failing walk's folder was seen at 430 to
+// 700 MB. 4 GiB is some sixteen times the measured peak and six of the largest folders at once.
 constexpr unsigned long long RUN_NEEDS = 4ULL << 30;
 // A failed binary's folder up to this size stays in memory for a look until the next test
 // command; a larger one is moved to the disk.
