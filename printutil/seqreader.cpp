@@ -358,6 +358,9 @@ int16_t QPRGETOPENPRINTER(std::string& file_name) {
     int fn = plat::free_file();
     if (fn == 0 || plat::open_random(fn, record_path, PAGE_RECORD_LENGTH) != 0) throw LoadFailure{};
     ld.record_fn = fn;
+    // The page records are written one after the other and nothing reads the file before it is
+    // closed: gathered, a document of many records costs a few writes, not one call each.
+    if (plat::buffer_file(fn) != 0) throw LoadFailure{};
 
     std::string data;
     // Only a regular file of a size the program can hold is read (a pipe or a folder fails

@@ -238,20 +238,25 @@ TEST(RealDesktop, DISABLED_HelpersComeUpInFront) {
   plat::set_env(nullptr);
 }
 
-// Two desktops: openbox as it comes, and openbox that gives new windows no focus. The
-// preview's maximised state is read with xprop: without it a maximised window would pass for a
-// normal one and the clicks would land on the wrong close box.
-TEST(RealDesktop, HelpersComeUpInFrontOfTheMainWindow) {
-  for (const bool focus_new : {true, false}) {
-    SCOPED_TRACE(focus_new ? "focusNew on" : "focusNew off");
-    testsupport::XSession x(1280, 1024, focus_new);
-    if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
-    if (!testsupport::program_found("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    if (!testsupport::program_found("xprop")) GTEST_SKIP() << "xprop (x11-utils) is not installed";
-    const testsupport::ChildRun run = testsupport::run_test_under(x, "RealDesktop.DISABLED_HelpersComeUpInFront", {}, 120000);
-    EXPECT_EQ(run.code, 0) << run.output;
-  }
+// Two desktops, a test each: openbox as it comes, and openbox that gives new windows no focus.
+// Both helpers run in the one session, the calendar after the preview: the second helper must
+// come up in front and close although the first was closed before it. The preview's maximised
+// state is read with xprop: without it a maximised window would pass for a normal one and the
+// clicks would land on the wrong close box.
+class RealDesktopFocus : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RealDesktopFocus, HelpersComeUpInFrontOfTheMainWindow) {
+  const bool focus_new = GetParam();
+  testsupport::XSession x(1280, 1024, focus_new);
+  if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
+  if (!testsupport::program_found("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (!testsupport::program_found("xprop")) GTEST_SKIP() << "xprop (x11-utils) is not installed";
+  const testsupport::ChildRun run = testsupport::run_test_under(x, "RealDesktop.DISABLED_HelpersComeUpInFront", {}, 120000);
+  EXPECT_EQ(run.code, 0) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(RealDesktop, RealDesktopFocus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "FocusNewOn" : "FocusNewOff"; });
 
 // A box up, the user clicks the main window: the main window is neither activated nor given the
 // press, the box stays the active window (and keeps the keys: the Return typed afterwards answers

@@ -1062,59 +1062,66 @@ TEST(Startup, AnEndSignalEndsTheProgramThroughItsOwnEnd) {
 // Each real program, sent an end signal in the middle of its work, ends through its own end
 // with code 0 and leaves nothing in its private temporary folder: varnelapp with the login
 // dialog open (a saved level, the lock), VMRPR previewing a document (its page records),
-// VmrClDlg showing the calendar of a request (which it answers "cancelled").
-TEST(Startup, EachProgramEndsThroughItsOwnEndAtAnEndSignal) {
+// VmrClDlg showing the calendar of a request (which it answers "cancelled"). A test per program,
+// each program started once for each signal.
+struct EndedProgram {
+  const char* name;
+  const char* path;
+};
+const EndedProgram ENDED_PROGRAMS[] = {
+    {"varnelapp", VARNELAPP_PROGRAM}, {"VMRPR", VMRPR_PROGRAM}, {"VmrClDlg", VMRCLDLG_PROGRAM}};
+
+class EndSignal : public ::testing::TestWithParam<EndedProgram> {};
+
+TEST_P(EndSignal, EachProgramEndsThroughItsOwnEndAtAnEndSignal) {
   const std::string sample = testsupport::source_dir() + "/samples/settlement.qpr";
-  struct Case {
-    const char* name;
-    const char* path;
-  };
-  const Case programs[] = {{"varnelapp", VARNELAPP_PROGRAM}, {"VMRPR", VMRPR_PROGRAM}, {"VmrClDlg", VMRCLDLG_PROGRAM}};
-  for (const Case& p : programs) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-      SCOPED_TRACE(std::string(p.name) + " and signal " + std::to_string(sig));
-      const std::string temp = testsupport::new_folder("end-temp");
-      const std::string work = testsupport::new_folder("end-work");
-      const std::string etc = testsupport::new_folder("end-etc");
-      const std::string private_folder = private_folder_under(temp);
-      std::vector<std::string> arguments;
-      std::function<bool()> at_work;
-      const std::string interface_file = private_folder + "/VMRCALIF.TMP";
-      if (std::string(p.name) == "varnelapp") {
-        at_work = [&] { return testsupport::path_exists(private_folder + "/QDLF1.TMP"); };
-      } else if (std::string(p.name) == "VMRPR") {
-        arguments = {"PREVIEW", sample};
-        at_work = [&] { return testsupport::path_exists(private_folder + "/QPRSTBUF.TMP"); };
-      } else {
-        // The request as the main application leaves it in its private folder.
-        testsupport::make_folders(private_folder);
-        CALENDAR_REQUEST request;
-        request.status = CALENDAR_PENDING;
-        request.kind = CALENDAR_KIND_WESTERN;
-        request.date = "2026/12/14";
-        ASSERT_EQ(plat::write_whole_file(plat::from_utf8(interface_file), calendar_request_encode(request)), 0);
-        arguments = {interface_file};
-      }
-      testsupport::StartedProgram program(p.path, arguments,
-                                          {{"TEMP", temp}, {"VARNEL_SYSCONFDIR", etc}, {"VMRPR_PDF", std::nullopt}}, work);
-      if (!at_work) at_work = [&] { return program.holds_open(interface_file); };
-      ASSERT_TRUE(testsupport::wait_until([&] { return at_work() || !program.running(); }));
-      ASSERT_TRUE(program.running()) << program.wait().output;
-      program.send(sig);
-      const testsupport::ChildRun end = program.wait();
-      ASSERT_EQ(end.code, 0) << end.output;
-      std::vector<std::string> left = testsupport::folder_entries(private_folder);
-      if (std::string(p.name) == "VmrClDlg") {
-        EXPECT_EQ(left, std::vector<std::string>{"VMRCALIF.TMP"});
-        std::string answer;
-        ASSERT_TRUE(plat::read_whole_file(plat::from_utf8(interface_file), answer));
-        EXPECT_EQ(calendar_request_decode(answer).status, CALENDAR_CANCELLED);
-      } else {
-        EXPECT_EQ(left, std::vector<std::string>{});
-      }
+  const EndedProgram& p = GetParam();
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(std::string(p.name) + " and signal " + std::to_string(sig));
+    const std::string temp = testsupport::new_folder("end-temp");
+    const std::string work = testsupport::new_folder("end-work");
+    const std::string etc = testsupport::new_folder("end-etc");
+    const std::string private_folder = private_folder_under(temp);
+    std::vector<std::string> arguments;
+    std::function<bool()> at_work;
+    const std::string interface_file = private_folder + "/VMRCALIF.TMP";
+    if (std::string(p.name) == "varnelapp") {
+      at_work = [&] { return testsupport::path_exists(private_folder + "/QDLF1.TMP"); };
+    } else if (std::string(p.name) == "VMRPR") {
+      arguments = {"PREVIEW", sample};
+      at_work = [&] { return testsupport::path_exists(private_folder + "/QPRSTBUF.TMP"); };
+    } else {
+      // The request as the main application leaves it in its private folder.
+      testsupport::make_folders(private_folder);
+      CALENDAR_REQUEST request;
+      request.status = CALENDAR_PENDING;
+      request.kind = CALENDAR_KIND_WESTERN;
+      request.date = "2026/12/14";
+      ASSERT_EQ(plat::write_whole_file(plat::from_utf8(interface_file), calendar_request_encode(request)), 0);
+      arguments = {interface_file};
+    }
+    testsupport::StartedProgram program(p.path, arguments,
+                                        {{"TEMP", temp}, {"VARNEL_SYSCONFDIR", etc}, {"VMRPR_PDF", std::nullopt}}, work);
+    if (!at_work) at_work = [&] { return program.holds_open(interface_file); };
+    ASSERT_TRUE(testsupport::wait_until([&] { return at_work() || !program.running(); }));
+    ASSERT_TRUE(program.running()) << program.wait().output;
+    program.send(sig);
+    const testsupport::ChildRun end = program.wait();
+    ASSERT_EQ(end.code, 0) << end.output;
+    std::vector<std::string> left = testsupport::folder_entries(private_folder);
+    if (std::string(p.name) == "VmrClDlg") {
+      EXPECT_EQ(left, std::vector<std::string>{"VMRCALIF.TMP"});
+      std::string answer;
+      ASSERT_TRUE(plat::read_whole_file(plat::from_utf8(interface_file), answer));
+      EXPECT_EQ(calendar_request_decode(answer).status, CALENDAR_CANCELLED);
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{});
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Startup, EndSignal, ::testing::ValuesIn(ENDED_PROGRAMS),
+                         [](const ::testing::TestParamInfo<EndedProgram>& i) { return std::string(i.param.name); });
 
 // VMRPR's temporary files hold the document's names, purposes and amounts: they go when VMRPR
 // ends by itself as well, but not from under another copy that still shows a document.
