@@ -11,7 +11,7 @@
 // it) takes the press with a synchronous grab: the pointer's events wait in the display server
 // until it lets the press go on to the window, while the keyboard's go on at once. On a busy
 // machine it answers late, and keys typed after a click on a field reached the stream before the
-// click, into the field left (measured under Xvfb and openbox at a load of 20 to 50, and with
+// click, into the field left (measured under Xvfb and openbox at a load of 40 to 70, and with
 // openbox stopped: the press comes after the keys, with its earlier time). A key tells which
 // buttons were down when it was typed (the state of the X11 event, Qt's native modifiers), and a
 // click the window manager holds is down for the server until it lets it go. So a key typed

@@ -7,7 +7,10 @@
 //
 // Busy two ways: a program that handles every event slowly (every pump call pauses), and a
 // program stopped (SIGSTOP) while the F12, the Return and the keys after them are queued, then
-// continued: all of them reach the program at once, before its question is even asked.
+// continued: all of them reach the program at once, before its question is even asked. With the
+// stopped program, the window manager too is stopped while a click on a field and the keys after
+// it are given, as a window manager that answers late on a busy machine: it holds the press back
+// (it acts on clicks in a window) while the keys go on to the program.
 //
 // The program runs in a child (this binary again, on the session's display, with one disabled
 // test); the user is a timer of that child that waits for each screen and hands its input to
@@ -41,6 +44,7 @@
 namespace {
 
 constexpr const char* RUN_FOLDER = "VARNEL_DESKTOP_RUN";
+constexpr const char* MANAGER_PID = "VARNEL_DESKTOP_MANAGER_PID";
 // Every call of the event pump first waits this long: the user types faster than the program
 // handles its events, so the input piles up in the program's stream.
 constexpr int HANDLING_PAUSE_MS = 40;
@@ -63,13 +67,15 @@ void seed_office() {
 
 // One stage of the user: it waits until `ready` holds, then gives its input (xdotool's commands,
 // one a line, typed ahead in one go) and, when `menu` names an item, chooses it. `stopped`: the
-// program is stopped while xdotool gives the input, and continued once it has given it all.
+// program is stopped while xdotool gives the input, and continued once it has given it all;
+// `manager_stopped`: so is the window manager.
 struct Stage {
   const char* what;
   std::function<bool()> ready;
   std::function<std::vector<std::string>()> input;
   const char* menu = nullptr;
   bool stopped = false;
+  bool manager_stopped = false;
 };
 
 class User {
@@ -101,6 +107,10 @@ class User {
         // the user gives, and all of it comes at once when it goes on.
         typing_ = std::make_unique<testsupport::Background>(std::vector<std::string>{
             "sh", "-c", "kill -STOP $PPID; xdotool '" + file + "'; code=$?; kill -CONT $PPID; exit $code"});
+      } else if (s.manager_stopped) {
+        const std::string wm = testsupport::variable(MANAGER_PID).value_or("0");
+        typing_ = std::make_unique<testsupport::Background>(std::vector<std::string>{
+            "sh", "-c", "kill -STOP " + wm + "; xdotool '" + file + "'; code=$?; kill -CONT " + wm + "; exit $code"});
       } else {
         typing_ = std::make_unique<testsupport::Background>(std::vector<std::string>{"xdotool", file});
       }
@@ -202,13 +212,19 @@ std::vector<Stage> stages(plat::DesktopEnv& desk, bool stop) {
   out.push_back({"the main window again", [st] { return st->PX40M02_HWND == 0; }, nullptr, "BuppinKounyu"});
   if (stop) {
     // The request: 確定 and the purpose clicked, Return over the second purpose line, the first
-    // item, a click on its price, Tab and Return through the rest.
+    // item; then, the window manager stopped, a click on its price, Tab and Return through the
+    // rest.
     out.push_back({"the goods-purchase request", [st] { return current(st->PX40T02_HWND); }, [at] {
                      return join({at(ENTRY_CONFIRM), at(ENTRY_PURPOSE), type("Meeting room"), keys({"Return", "Return"}),
-                                  type("Desk"), at(ENTRY_TANKA1), type("12000"), keys({"Tab"}), type("2"),
-                                  keys({"Return"}), type("Chair"), keys({"Tab"}), type("5000"), keys({"Tab"}),
-                                  type("1"), keys({"Tab"})});
+                                  type("Desk")});
                    }});
+    out.push_back({"the request's purpose entered",
+                   [st] { return current(st->PX40T02_HWND) && text_of(ENTRY_PURPOSE) == "Meeting room"; },
+                   [at] {
+                     return join({at(ENTRY_TANKA1), type("12000"), keys({"Tab"}), type("2"), keys({"Return"}),
+                                  type("Chair"), keys({"Tab"}), type("5000"), keys({"Tab"}), type("1"), keys({"Tab"})});
+                   },
+                   nullptr, false, true});
     out.push_back({"the goods-purchase request filled in",
                    [st] { return current(st->PX40T02_HWND) && text_of(ENTRY_SURYOU2) == "1"; }, save_request, nullptr,
                    true});
@@ -323,7 +339,8 @@ void expect_typed_records(const char* user_test) {
     seed_office();
   }
   const testsupport::ChildRun run =
-      testsupport::run_test_under(x, std::string("RealDesktop.") + user_test, {{RUN_FOLDER, folder}}, 180000);
+      testsupport::run_test_under(x, std::string("RealDesktop.") + user_test,
+                                  {{RUN_FOLDER, folder}, {MANAGER_PID, std::to_string(x.manager_pid())}}, 180000);
   ASSERT_EQ(run.code, 0) << run.output;
 
   testsupport::ScopedWorkingFolder in(folder);
@@ -371,7 +388,8 @@ TEST(RealDesktop, WhatTheUserTypedAheadIsStoredWhereItWasTyped) {
   expect_typed_records("DISABLED_AUserTypesAheadOfAProgramThatHandlesItsEventsSlowly");
 }
 
-// F12, the Return for the question and the keys after it queued while the program is stopped.
+// F12, the Return for the question and the keys after it queued while the program is stopped;
+// a click and the keys after it given while the window manager is stopped.
 TEST(RealDesktop, KeysQueuedWhileTheProgramIsStoppedAnswerTheQuestion) {
   expect_typed_records("DISABLED_AUserTypesWhileTheProgramIsStopped");
 }

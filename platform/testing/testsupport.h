@@ -216,6 +216,8 @@ class XSession {
   const std::string& why_not() const;
   // ":n"
   const std::string& display() const;
+  // The window manager's process id (a test stops it to be a window manager slow to answer).
+  long long manager_pid() const;
 
   struct Impl;
 

@@ -143,6 +143,8 @@ const std::string& XSession::why_not() const { return impl_->why_not; }
 
 const std::string& XSession::display() const { return impl_->display; }
 
+long long XSession::manager_pid() const { return impl_->manager.processId(); }
+
 std::string this_program() { return QCoreApplication::applicationFilePath().toStdString(); }
 
 bool program_found(const std::string& name) {
