@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "platform/cp932.h"
+#include "platform/env.h"
 #include "platform/folders.h"
+#include "platform/scripted.h"
 #include "platform/testing/testsupport.h"
 
 namespace plat {
@@ -820,6 +823,76 @@ TEST_F(FilesTest, FileRemovedTellsALookThatFailsAsItsError) {
   EXPECT_EQ(file_removed(1, removed), 0);
   EXPECT_TRUE(removed);
   EXPECT_EQ(file_removed(2, removed), ERR_BAD_FILE_NUMBER);
+}
+
+// ESTALE at an open (the open itself, its look at what it opened, its share lock) or at a lock
+// of a range is a name this client kept of a file the server no longer has, told apart from a
+// refused access: waited out as another desktop's hold, it ended the program. An open past it
+// looks the name up and opens again, for three seconds of the clock at most.
+TEST_F(FilesTest, AStaleNameIsNoRefusedAccessAndAnOpenGoesPastIt) {
+  ASSERT_EQ(write_whole_file("kept.bin", "x"), 0);
+  using Kind = SystemCall::Kind;
+  const struct {
+    const char* name;
+    Kind kind;
+    int error;
+    int told;
+  } cases[] = {
+      {"the open", Kind::Open, ESTALE, ERR_STALE_NAME},
+      {"its look at what it opened", Kind::Look, ESTALE, ERR_STALE_NAME},
+      {"its share lock", Kind::Lock, ESTALE, ERR_STALE_NAME},
+      {"its share lock held by another open", Kind::Lock, EAGAIN, ERR_FILE_ACCESS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_system_fault_seam([&](const SystemCall& call) {
+      return call.kind == c.kind && call.path == "kept.bin" ? SystemFault{c.error, false} : SystemFault{};
+    });
+    EXPECT_EQ(open_binary(1, "kept.bin"), c.told);
+    set_system_fault_seam(nullptr);
+    EXPECT_FALSE(is_open(1));
+  }
+  ASSERT_EQ(open_binary(1, "kept.bin"), 0);
+  set_system_fault_seam([](const SystemCall& call) {
+    return call.kind == Kind::Lock ? SystemFault{ESTALE, false} : SystemFault{};
+  });
+  EXPECT_EQ(lock_range(1, 0, 1, false), ERR_STALE_NAME);
+  set_system_fault_seam(nullptr);
+  close_file(1);
+
+  ScriptedEnv env;
+  set_env(&env);
+  const struct {
+    const char* name;
+    int stale_locks;  // the share locks that answer ESTALE (-1: all)
+    int told;
+    int64_t ticks;  // the clock's ticks it took
+  } past[] = {
+      {"stale once: looked up and opened at once", 1, 0, 0},
+      {"stale three times: opened again every tick", 3, 0, 2},
+      {"stale for good: given up after three seconds", -1, ERR_STALE_NAME, STALE_NAME_TICKS},
+  };
+  for (const auto& c : past) {
+    SCOPED_TRACE(c.name);
+    int locks = 0, looks_between = 0;
+    bool opened = false;
+    set_system_fault_seam([&](const SystemCall& call) {
+      if (call.path != "kept.bin") return SystemFault{};
+      // A look at the name, not the open's own look at what it opened.
+      if (call.kind == Kind::Look && !std::exchange(opened, false)) ++looks_between;
+      if (call.kind == Kind::Open) opened = true;
+      const bool stale = call.kind == Kind::Lock && (c.stale_locks < 0 || locks++ < c.stale_locks);
+      return stale ? SystemFault{ESTALE, false} : SystemFault{};
+    });
+    const int64_t from = env.ticks();
+    EXPECT_EQ(open_past_stale_name("kept.bin", [] { return open_binary(1, "kept.bin"); }), c.told);
+    set_system_fault_seam(nullptr);
+    EXPECT_EQ(env.ticks() - from, c.ticks);
+    if (c.stale_locks > 0) EXPECT_GE(looks_between, c.stale_locks);
+    EXPECT_EQ(is_open(1), c.told == 0);
+    close_file(1);
+  }
+  set_env(nullptr);
 }
 
 // A record file made new is made only where no name is there, whatever holds the name (a file,

@@ -26,6 +26,10 @@
 // - A repair through one client puts a new index in place while a desktop on another waits for
 //   the table's data file, through a client as the README has it and one that keeps names for
 //   30 seconds: the waiting desktop writes into the new index.
+// - A desktop on a client that keeps names for 30 seconds used the table before another
+//   desktop's repair put a new index in place: its next batch is stored, told nothing.
+// - An index removed on the server is missing for the next selection at once, through every kind
+//   of client; the time with and without it is printed.
 // - The start-up check: the volume as the script sets it up can be shared, also through a
 //   client that keeps file pages across opens (VARNEL_SHARED_KEEP_CACHE), but not through a
 //   client mounted with the kernel's write-back cache (VARNEL_SHARED_WRITEBACK): a desktop
@@ -37,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -961,6 +966,156 @@ TEST_F(SharedFolder, ALookAtANameTellsTheLengthTheServerHasNow) {
       EXPECT_EQ(seen.kind, plat::NameLook::Kind::File) << c.name;
       EXPECT_EQ(seen.length, 100) << c.name;
     }
+  }
+}
+
+// --- a desktop that goes on after another desktop replaced or removed a table's files
+
+// The identity of the file the name `path` gives now, 0 when none.
+uint64_t identity_of(const std::string& path) {
+  const int fn = plat::free_file();
+  plat::FileStamp stamp;
+  if (plat::open_binary(fn, path, plat::Share::Shared, false) != 0) return 0;
+  const int looked = plat::file_stamp(fn, stamp);
+  plat::close_file(fn);
+  return looked == 0 ? stamp.ino : 0;
+}
+
+// A desktop on a client that keeps names and lengths for 30 seconds (VARNEL_SHARED_TIMEOUT_30)
+// has used the table, its files opened and closed, when a desktop on client a repairs it after a
+// killed writer, putting a new index in place. Its next batch opens the index through the name
+// its client kept, which gives the old file, unknown to the server: the batch is stored, told
+// nothing (it was taken for another desktop's hold, and ended the program with error 75 at
+// QDB_OPEN). (A data file made anew by a later start is ARunningDesktopUsesATableALaterStart-
+// MadeOnAnotherClient's; a catalogue in place is never replaced.)
+TEST_F(SharedFolder, ADesktopWhoseClientKeepsNamesGoesOnAfterAnotherDesktopsRepair) {
+  const std::string t30 = mount_of("VARNEL_SHARED_TIMEOUT_30");
+  ASSERT_FALSE(t30.empty()) << "the script names the client that keeps names and lengths";
+  ASSERT_NO_FATAL_FAILURE(make_table());
+  on.b = t30;
+  std::vector<std::string> first;
+  for (int i = 0; i < 60; ++i) first.push_back(rec(10000 + i, i % 4, i % 20, "first"));
+  const std::vector<std::string> killed = {rec(10100, 1, 1, "killed"), rec(10101, 2, 2, "killed")};
+  const std::vector<std::string> mine = {rec(20000, 3, 3, "mine")};
+  const std::string used = local + "/used", repaired = local + "/repaired";
+  const std::string index = folder(0) + "/DataBase/W.IDX";
+  // What went wrong, by the exit code of the desktop that keeps names (1x) or of the one that
+  // runs the other desktops (2x).
+  const auto ends = run({
+      desktop(1, "keeping",
+              [&](RealTimeEnv& env) {
+                if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 10;
+                if (!vmrdb::qdb_ok(apply_batch(vmrdb::QDB_INSERT_RECORDS, first))) return 11;
+                if (!select_all(1)) return 12;
+                if (plat::write_whole_file(used, "") != 0) return 13;
+                if (!testsupport::wait_until([&] { return plat::file_exists(repaired); }, 300000)) return 14;
+                if (!vmrdb::qdb_ok(apply_batch(vmrdb::QDB_INSERT_RECORDS, mine))) return 15;
+                return env.boxes.empty() ? 0 : 16;
+              }),
+      [&] {
+        if (!testsupport::wait_until([&] { return plat::file_exists(used); }, 300000)) return 20;
+        const uint64_t before = identity_of(index);
+        const auto writer = run({desktop(0, "killed", [&](RealTimeEnv&) {
+          if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+          vmrdb::testing::set_write_hook([writes = 0]() mutable {
+            if (++writes == 3) raise(SIGKILL);
+          });
+          (void)apply_batch(vmrdb::QDB_INSERT_RECORDS, killed);
+          return 10;
+        })});
+        if (writer[0].exited) return 21;
+        const auto repairing = run({desktop(0, "repairing", [](RealTimeEnv&) {
+          if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 9;
+          return select_all(1) ? 0 : 20;
+        })});
+        if (!repairing[0].exited || repairing[0].code != 0) return 22;
+        if (identity_of(index) == before) return 23;  // no new index in place
+        return plat::write_whole_file(repaired, "") == 0 ? 0 : 24;
+      },
+  });
+  ASSERT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code << ", " << boxes_of("repairing");
+  ASSERT_TRUE(ends[0].exited && ends[0].code == 0) << ends[0].code << ", " << boxes_of("keeping");
+  Table want;
+  for (const std::string& r : first) want[code_of(r)] = r;
+  want[code_of(mine[0])] = mine[0];
+  expect_table(*this, want);
+}
+
+// An index removed on the server (through another client) is missing for a desktop's next work
+// at once, through a client of every kind the script mounts: the selection fails, told nothing
+// by the library (its caller tells a missing table). How long the selection took with the index
+// there and without it is printed for each client, a measure (it waited 3 to 7 seconds at every
+// open of the table before), not a bound.
+TEST_F(SharedFolder, AnIndexRemovedOnTheServerIsMissingAtOnceThroughEveryClient) {
+  struct Case {
+    const char* client;
+    std::string mount;
+  };
+  const Case cases[] = {{"as the README has it", on.b},
+                        {"negative-timeout=30", mount_of("VARNEL_SHARED_NEGATIVE")},
+                        {"entry-timeout=30 attribute-timeout=30", mount_of("VARNEL_SHARED_TIMEOUT_30")},
+                        {"kernel-writeback-cache=yes", mount_of("VARNEL_SHARED_WRITEBACK")},
+                        {"fopen-keep-cache=yes", mount_of("VARNEL_SHARED_KEEP_CACHE")}};
+  for (const Case& c : cases) ASSERT_FALSE(c.mount.empty()) << "the script names the client " << c.client;
+  ASSERT_NO_FATAL_FAILURE(make_table());
+  const std::string index = folder(0) + "/DataBase/W.IDX";
+  {
+    DesktopHere desktop(folder(0));
+    ASSERT_TRUE(vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD)));
+    std::vector<std::string> records;
+    for (int i = 0; i < 60; ++i) records.push_back(rec(10000 + i, i % 4, i % 20, "there"));
+    ASSERT_TRUE(vmrdb::qdb_ok(apply_batch(vmrdb::QDB_INSERT_RECORDS, records)));
+    vmrdb::testing::reset();
+  }
+  std::string index_bytes;
+  ASSERT_TRUE(plat::read_whole_file(index, index_bytes));
+  int office = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.client);
+    on.b = c.mount;
+    const std::string ready = local + "/ready" + std::to_string(++office);
+    const std::string removed = local + "/removed" + std::to_string(office);
+    const std::string times = local + "/times" + std::to_string(office);
+    const auto ends = run({
+        desktop(1, "client" + std::to_string(office),
+                [&](RealTimeEnv& env) {
+                  using Clock = std::chrono::steady_clock;
+                  const auto ms = [](Clock::time_point from) {
+                    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+                  };
+                  if (!vmrdb::qdb_ok(vmrdb::QDB_OPEN_DATABASE(CATALOGUE, PASSWORD))) return 10;
+                  if (!select_all(1)) return 11;  // the client has the table's names now
+                  auto from = Clock::now();
+                  if (!select_all(1)) return 12;
+                  const int64_t there = ms(from);
+                  if (plat::write_whole_file(ready, "") != 0) return 13;
+                  if (!testsupport::wait_until([&] { return plat::file_exists(removed); }, 300000)) return 14;
+                  from = Clock::now();
+                  if (select_all(1)) return 15;
+                  const int64_t gone = ms(from);
+                  from = Clock::now();
+                  if (select_all(1)) return 16;
+                  const int64_t again = ms(from);
+                  if (plat::write_whole_file(times, std::to_string(there) + " " + std::to_string(gone) + " " +
+                                                        std::to_string(again)) != 0)
+                    return 17;
+                  return env.boxes.empty() ? 0 : 18;
+                }),
+        [&] {
+          if (!testsupport::wait_until([&] { return plat::file_exists(ready); }, 300000)) return 20;
+          if (plat::delete_file(index) != 0) return 21;
+          return plat::write_whole_file(removed, "") == 0 ? 0 : 22;
+        },
+    });
+    EXPECT_TRUE(ends[1].exited && ends[1].code == 0) << ends[1].code;
+    EXPECT_TRUE(ends[0].exited && ends[0].code == 0) << ends[0].code << ", " << boxes_of("client" + std::to_string(office));
+    std::string measured;
+    (void)plat::read_whole_file(times, measured);
+    std::cout << "client " << c.client << ": a selection with the index took, then without it twice (ms): "
+              << measured << std::endl;
+    RecordProperty(std::string("ms ") + c.client, measured);
+    // The index back in place (a file of its own) for the next client.
+    ASSERT_EQ(plat::write_whole_file(index, index_bytes), 0);
   }
 }
 

@@ -12,11 +12,18 @@
 //   written into the old one.
 // - A repair whose open of the index meets it repairs, and the work goes on.
 // - An index that is really gone is still missing for the open once it has looked again.
+// - A client that keeps a name of a file the server no longer has answers its open, or the lock,
+//   "stale" until the name is looked up: the index, the data file or the catalogue is looked up
+//   and opened, and the work goes on, never waiting that out as another desktop's hold.
+// - A missing index is told at once: on the machine's own disk by its one open, on a file server
+//   after one look at the name; the wait while the server has the name is bounded by the clock.
 #include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/cp932.h"
 #include "platform/testing/testsupport.h"
@@ -24,6 +31,8 @@
 
 namespace vmrdb::test {
 namespace {
+
+using Kind = plat::SystemCall::Kind;
 
 class ReplacedIndex : public CodeGroupTest {
  protected:
@@ -80,6 +89,21 @@ class ReplacedIndex : public CodeGroupTest {
     });
   }
 
+  // This machine's client keeps the name of the file ending in `suffix` from before another
+  // desktop replaced it: each open of the name, or its lock (`kind`), answers ESTALE until the
+  // name is looked up (a look at the name, not the open's own look at what it opened).
+  static void stale_until_looked(const std::string& suffix, Kind kind) {
+    auto stale = std::make_shared<bool>(true);
+    auto opened = std::make_shared<bool>(false);
+    plat::set_system_fault_seam([=](const plat::SystemCall& call) {
+      const std::string_view p = call.path;
+      if (p.size() < suffix.size() || p.substr(p.size() - suffix.size()) != suffix) return plat::SystemFault{};
+      if (call.kind == Kind::Look && !std::exchange(*opened, false)) *stale = false;
+      if (call.kind == Kind::Open) *opened = kind != Kind::Open || !*stale;
+      return *stale && call.kind == kind ? plat::SystemFault{ESTALE, false} : plat::SystemFault{};
+    });
+  }
+
   void expect_table_as_modelled() {
     plat::set_system_fault_seam(nullptr);
     std::vector<std::string> want;
@@ -92,7 +116,6 @@ class ReplacedIndex : public CodeGroupTest {
   }
 };
 
-using Kind = plat::SystemCall::Kind;
 
 // A work of a desktop whose client looked the index up shortly before another desktop's repair:
 // the open of the name, or its lock, answers "not there" once, then gives the new index.
@@ -163,6 +186,106 @@ TEST_F(ReplacedIndex, AnIndexReallyGoneIsStillMissing) {
   stale_name(Kind::Open, ENOENT, -1);
   EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), 0);
   EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Failed);
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+// A desktop whose client kept the names of the table's files, or of the catalogue, from before
+// another desktop put new ones in their place: the open of such a name, or its lock, answers
+// "stale" until the name is looked up. The desktop's next work opens the file the server has, at
+// once, and is done, told nothing. (Taken for another desktop's hold, it was waited out for five
+// seconds and ended the program with error 75.)
+TEST_F(ReplacedIndex, AFileWhoseKeptNameIsStaleIsLookedUpAndOpened) {
+  struct Case {
+    const char* file;
+    Kind kind;
+  };
+  const Case cases[] = {{".IDX", Kind::Lock}, {".IDX", Kind::Open}, {".DAT", Kind::Lock}, {".QDB", Kind::Lock}};
+  int code = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.kind == Kind::Lock ? " at the lock" : " at the open"));
+    const int64_t from = env.ticks();
+    stale_until_looked(c.file, c.kind);
+    if (std::string(c.file) == ".QDB") ASSERT_EQ(QDB_OPEN_DATABASE(CATALOGUE, PASSWORD), -1);
+    const std::string r = rec(++code, "CC");
+    EXPECT_EQ(insert(TABLE, {r}), -1);
+    model[code] = r;
+    EXPECT_EQ(env.ticks(), from) << "waited as for another desktop's hold";
+    expect_table_as_modelled();
+  }
+}
+
+// An index that is not there is missing for the open at once: on the machine's own disk the open
+// asks the disk itself, and nothing is looked at or waited for; on a file server one look at the
+// name as the server has it says it is gone, and nothing is waited for either. (Waiting 300 looks
+// on every open, the rest of a session on a table without its index took many seconds.)
+class MissingIndex : public CodeGroupTest {
+ protected:
+  // The calls about the index of a selection of the table whose index was removed, and the
+  // clock's ticks it took.
+  struct Calls {
+    int opens = 0, looks = 0;
+    int64_t ticks = 0;
+  };
+  Calls select_without_index() {
+    Calls calls;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      const bool index = call.path.size() > 4 && call.path.substr(call.path.size() - 4) == ".IDX";
+      if (index && call.kind == Kind::Open) ++calls.opens;
+      if (index && call.kind == Kind::Look) ++calls.looks;
+      return plat::SystemFault{};
+    });
+    const int64_t from = env.ticks();
+    EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), 0);
+    calls.ticks = env.ticks() - from;
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Failed);
+    EXPECT_TRUE(env.boxes.empty());
+    return calls;
+  }
+  void TearDown() override {
+    plat::set_system_fault_seam(nullptr);
+    CodeGroupTest::TearDown();
+  }
+};
+
+TEST_F(MissingIndex, OnTheMachinesOwnDiskItIsMissingAtItsOpen) {
+  start(false);
+  ASSERT_EQ(insert(TABLE, {rec(1, "AA")}), -1);
+  ASSERT_EQ(plat::delete_file(DATA_PATH + ".IDX"), 0);
+  const Calls calls = select_without_index();
+  EXPECT_EQ(calls.looks, 0) << "looked at the name of an index the disk said was not there";
+  EXPECT_EQ(calls.ticks, 0);
+}
+
+TEST_F(MissingIndex, OnAFileServerOneLookAtTheNameTellsItGone) {
+  start(true);
+  ASSERT_EQ(insert(TABLE, {rec(1, "AA")}), -1);
+  ASSERT_EQ(plat::delete_file(DATA_PATH + ".IDX"), 0);
+  const Calls calls = select_without_index();
+  EXPECT_GT(calls.looks, 0);
+  EXPECT_EQ(calls.ticks, 0) << "waited for an index the server does not have";
+}
+
+// The server has the index, but this client's opens of it keep answering "not there": they are
+// tried again for three seconds of the clock, however long each takes (here 50 ms, as on a busy
+// machine), not for a number of tries; then the index is missing for the open.
+TEST_F(MissingIndex, OnAFileServerTheWaitForAnIndexItHasIsBoundedByTheClock) {
+  start(true);
+  ASSERT_EQ(insert(TABLE, {rec(1, "AA")}), -1);
+  int opens = 0;
+  plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+    const bool index = call.path.size() > 4 && call.path.substr(call.path.size() - 4) == ".IDX";
+    if (!index || call.kind != Kind::Open) return plat::SystemFault{};
+    ++opens;
+    env.sleep10(5);
+    return plat::SystemFault{ENOENT, false};
+  });
+  const int64_t from = env.ticks();
+  EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), 0);
+  const int64_t took = env.ticks() - from;
+  plat::set_system_fault_seam(nullptr);
+  EXPECT_GE(took, plat::STALE_NAME_TICKS);
+  EXPECT_LT(took, plat::STALE_NAME_TICKS + 20) << opens << " opens";
   EXPECT_TRUE(env.boxes.empty());
 }
 
