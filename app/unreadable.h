@@ -15,7 +15,10 @@
 // with the question it asks, a click, a menu command) is one telling (KeyPressTelling, made by
 // the loops that hand events to the screens: the main loop's and a picker's): a file that fails
 // is named in one box, the first, however often the work meets it again, and a box of the same
-// file and error is kept back, the database library's and the record helpers' own alike. The
+// file and error is kept back, the database library's and the record helpers' own alike; a full
+// disk is one failure whatever file it stops, told in the box of the first (the DataBase folder
+// and the private temporary folder may share the disk: the batch, its transaction file, the
+// catalogue's flag and the repair that taking the work back sets off all meet it). The
 // work meets it again where it must look: a failed write is followed by the read of what is
 // stored, to take back what may have reached it; a catalogue that cannot be read fails every
 // table read under it. A box kept back counts as told (told_since), so no screen names the table
