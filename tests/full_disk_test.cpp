@@ -247,20 +247,22 @@ class AtEachWrite : public ::testing::TestWithParam<WalkPart> {
 
 TEST_P(AtEachWrite, OneBoxForTheFullDiskAndTheScreenSaysWhatWasSaved) {
   const Walk& w = *GetParam().walk;
-  const testsupport::Part& part = GetParam().part;
+  testsupport::PartWalk walk(GetParam().part);
   const Tables before = seeded();
   const Ran clean = run_piece(w, 0);
   for (const Box& b : clean.boxes) ADD_FAILURE() << "without a fault: " << b.text;
   const Tables& after = clean.found;
   ASSERT_NE(after, before);
-  int64_t at = part.first;
-  for (; part.holds(at); ++at) {
+  for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
     SCOPED_TRACE("at write " + std::to_string(at));
     const Ran r = run_piece(w, at);
-    if (!r.met) break;
+    if (!r.met) {
+      walk.ended(at);
+      break;
+    }
+    walk.walked(at);
     check_run(r, before, after);
   }
-  walk_parts::walk_stopped(part, at);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, AtEachWrite, ::testing::ValuesIn(walk_parts::parts_of(WALKS, 20)),
