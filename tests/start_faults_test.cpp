@@ -46,8 +46,8 @@ struct Walk {
   int64_t calls_today;  // the calls it walks today, for its parts
 };
 const Walk WALKS[] = {
-    {"FirstStartAReadLookOrWriteFailsOnce", Setup::FirstStart, Fault::Once, 300},
-    {"FirstStartAReadLookOrWriteFailsForGood", Setup::FirstStart, Fault::ForGood, 300},
+    {"FirstStartAReadLookOrWriteFailsOnce", Setup::FirstStart, Fault::Once, 272},
+    {"FirstStartAReadLookOrWriteFailsForGood", Setup::FirstStart, Fault::ForGood, 272},
     {"FirstStartTheClientDies", Setup::FirstStart, Fault::ClientDies, 418},
     {"LaterStartAReadLookOrWriteFailsOnce", Setup::LaterStart, Fault::Once, 345},
     {"LaterStartAReadLookOrWriteFailsForGood", Setup::LaterStart, Fault::ForGood, 345},

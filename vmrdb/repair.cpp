@@ -258,8 +258,13 @@ void release_before_end(plat::FileGuard& index_guard, int data_fn) {
 // otherwise: every open of it shares it, and the repair holds the table.)
 int open_old_index(const OldTable& t) {
   const int ifn = plat::free_file();
-  const int64_t from = plat::env().ticks();
-  const auto waited = [&] { return plat::env().ticks() - from >= plat::STALE_NAME_TICKS; };
+  // The clock starts at the first open that found no file it could keep (the common path reads
+  // no clock, and so needs no platform Env).
+  int64_t from = -1;
+  const auto waited = [&] {
+    if (from < 0) from = plat::env().ticks();
+    return plat::env().ticks() - from >= plat::STALE_NAME_TICKS;
+  };
   const auto looked_up = [&] {
     plat::NameLook seen;
     must(plat::look_at_name(t.idx, plat::Links::Refuse, seen), t.idx);

@@ -349,8 +349,11 @@ std::optional<int16_t> take_index_anew(Opening& o) {
     check_file(plat::file_removed(S.INDEX_FILENO, removed), S.INDEX_FILENO, "QDB_OPEN");
     return removed;
   };
-  const int64_t from = plat::env().ticks();
+  // The clock is read only once a look has found the name replaced: a table opened outside any
+  // program (a test's seeding, a tool) has no platform Env, and the common path needs none.
+  int64_t from = 0;
   for (int look = 0; replaced(); ++look) {
+    if (look == 0) from = plat::env().ticks();
     if (look > 0 && plat::env().ticks() - from >= plat::STALE_NAME_TICKS)
       check_file(plat::ERR_STALE_NAME, S.INDEX_FILENO, "QDB_OPEN");
     if (look > 0) plat::env().sleep10(1);
