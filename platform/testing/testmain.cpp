@@ -106,9 +106,9 @@ unsigned long long size_of(const std::string& folder) {
   return g_size;
 }
 
-// Keeps a failed binary's folder for a look and says where: a large one in memory is moved to
-// the disk with mv, which copies across file systems with links, pipes and modes as they are,
-// then removes the original.
+// Keeps a failed binary's folder for a look and says where. A large one in memory is moved to
+// the disk, so that it no longer holds memory: the move crosses file systems, so a rename cannot
+// do it, and mv copies the tree with its links, pipes and modes kept before it removes it here.
 void keep_for_a_look(const std::string& folder) {
   const unsigned long long size = size_of(folder);
   if (!in_memory(folder) || size <= KEPT_IN_MEMORY) {
