@@ -199,26 +199,33 @@ TEST_F(SequenceReader, TwoHundredPagesLoadAndTheNextFails) {
   EXPECT_EQ(records().size(), 200u * 354);
 }
 
-// A document larger than the program can hold is refused with the load-failure message and
-// leaves the document read before in place: one page record too many (empty texts, four bytes
-// of file each, the cheapest way to ask for records), or a file one byte too large.
-TEST_F(SequenceReader, DocumentLargerThanTheProgramCanHoldIsRefused) {
-  const std::string text = B({0, 0x23, 0, 0});
+// The most page records the program holds, in the cheapest form a record can be asked for:
+// empty texts, four bytes of file each, on one page.
+std::string most_records() {
   std::string most;
   most.reserve(static_cast<size_t>(MAX_PAGE_RECORDS) * 4 + 32);
   most += B({0, 0x21});
-  for (int32_t i = 0; i < MAX_PAGE_RECORDS; ++i) most += text;
-  ASSERT_EQ(load(seq(most + B({0, 0x2E}))), -1);
+  for (int32_t i = 0; i < MAX_PAGE_RECORDS; ++i) most += B({0, 0x23, 0, 0});
+  return most;
+}
+
+TEST_F(SequenceReader, DocumentOfTheMostRecordsTheProgramCanHoldLoads) {
+  ASSERT_EQ(load(seq(most_records() + B({0, 0x2E}))), -1);
   EXPECT_EQ(state().DOCUMENT.records.size(), static_cast<size_t>(MAX_PAGE_RECORDS));
   EXPECT_EQ(state().DOCUMENT.page_bounds[0], (std::array<int32_t, 2>{1, MAX_PAGE_RECORDS}));
+}
 
+// A document larger than the program can hold is refused with the load-failure message and
+// leaves the document read before in place: one page record too many, or a file one byte too
+// large.
+TEST_F(SequenceReader, DocumentLargerThanTheProgramCanHoldIsRefused) {
   ASSERT_EQ(load(seq(B({0, 0x21, 0, 0x23, 0, 1, 'x', 0, 0x2E})), "SMALL.QPR"), -1);
   struct Case {
     const char* name;
     std::function<void()> write;
   };
   const Case cases[] = {
-      {"one record too many", [&] { file("BIG.QPR", seq(most + text + B({0, 0x2E}))); }},
+      {"one record too many", [&] { file("BIG.QPR", seq(most_records() + B({0, 0x23, 0, 0, 0, 0x2E}))); }},
       {"one byte too large", [&] {
          file("BIG.QPR", seq(B({0, 0x21, 0, 0x2E})));
          std::filesystem::resize_file("BIG.QPR", MAX_SEQUENCE_BYTES + 1);  // sparse

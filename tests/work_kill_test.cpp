@@ -259,7 +259,7 @@ bool scanned(int64_t point, int64_t last) {
 #endif
 }
 
-class WholePiece : public ::testing::TestWithParam<Piece> {
+class PieceRuns : public ::testing::Test {
  protected:
   std::string reports = testsupport::new_folder("reports");
   Tables before = seeded();
@@ -272,12 +272,12 @@ class WholePiece : public ::testing::TestWithParam<Piece> {
     Trace trace;
     std::map<std::string, std::string> files_before;
   };
-  Finished finished() {
+  Finished finished(const Piece& piece) {
     Finished f;
     const std::string folder = seeded_folder();
     f.files_before = database_files(folder);
     const std::string report = reports + "/finished";
-    const testsupport::ChildEnd end = run_piece(folder, GetParam(), 0, report, true);
+    const testsupport::ChildEnd end = run_piece(folder, piece, 0, report, true);
     std::string told;
     (void)plat::read_whole_file(report + ".told", told);
     EXPECT_TRUE(end.exited && end.code == 0) << "the piece of work did not finish: " << end.code << " " << told;
@@ -302,19 +302,46 @@ class WholePiece : public ::testing::TestWithParam<Piece> {
   }
 };
 
-TEST_P(WholePiece, AKillAtEveryWriteLeavesItDoneOrNotDone) {
-  const Finished f = finished();
+class WholePiece : public PieceRuns, public ::testing::WithParamInterface<Piece> {};
+
+// The kills of a piece in two halves of its writes, a test each: the first half
+// [1, ceil(writes / 2)], the second the rest.
+struct HalfOfPiece {
+  const Piece* piece;
+  int half;  // 1 or 2
+};
+void PrintTo(const HalfOfPiece& h, std::ostream* os) { *os << h.piece->name << (h.half == 1 ? ", first half" : ", second half"); }
+class KillsInHalves : public PieceRuns, public ::testing::WithParamInterface<HalfOfPiece> {};
+
+TEST_P(KillsInHalves, AKillAtEveryWriteLeavesItDoneOrNotDone) {
+  const Piece& piece = *GetParam().piece;
+  const Finished f = finished(piece);
   ASSERT_GT(f.writes, 2);
-  for (int64_t k = 1; k <= f.writes; ++k) {
+  const int64_t middle = (f.writes + 1) / 2;
+  const int64_t first = GetParam().half == 1 ? 1 : middle + 1;
+  const int64_t last = GetParam().half == 1 ? middle : f.writes;
+  for (int64_t k = first; k <= last; ++k) {
     if (!scanned(k, f.writes)) continue;
     SCOPED_TRACE("killed before write " + std::to_string(k) + " of " + std::to_string(f.writes));
     const std::string folder = seeded_folder();
-    const testsupport::ChildEnd end = run_piece(folder, GetParam(), k, reports + "/killed", false);
+    const testsupport::ChildEnd end = run_piece(folder, piece, k, reports + "/killed", false);
     ASSERT_FALSE(end.exited) << "not killed: " << end.code;
     EXPECT_EQ(end.signal, testsupport::kill_signal());
     expect_whole(next_start(folder), f.after);
   }
 }
+
+std::vector<HalfOfPiece> halves_of_pieces() {
+  std::vector<HalfOfPiece> out;
+  for (const Piece& p : PIECES)
+    for (int half : {1, 2}) out.push_back({&p, half});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPiece, KillsInHalves, ::testing::ValuesIn(halves_of_pieces()),
+                         [](const ::testing::TestParamInfo<HalfOfPiece>& i) {
+                           return std::string(i.param.piece->name) + (i.param.half == 1 ? "_FirstHalf" : "_SecondHalf");
+                         });
 
 // A disk as a power cut after event `cut` of the trace leaves it: each file as its last flush
 // made it, with its writes since kept by `mode`: 0 none, 1 all, 2 a random subset, 3 all with
@@ -361,7 +388,7 @@ std::map<std::string, std::string> disk_after(const std::map<std::string, std::s
 }
 
 TEST_P(WholePiece, SampledPowerCutsLeaveItDoneOrNotDone) {
-  const Finished f = finished();
+  const Finished f = finished(GetParam());
   const Trace& t = f.trace;
   ASSERT_LT(t.held, t.released);
   ASSERT_LE(t.released, t.events.size());

@@ -13,6 +13,7 @@
 #include "platform/desktop.h"
 #include "platform/surface.h"
 #include "platform/testing/testsupport.h"
+#include "platform/testing/walks.h"
 #include "vmrgui/gui_sample.h"
 #include "vmrgui/vmrgui.h"
 
@@ -146,15 +147,29 @@ TEST(UnderWindowManager, RestoredMainWindowKeepsItsTitleBarOnTheScreen) {
   EXPECT_EQ(run.code, 0) << run.output;
 }
 
-TEST(UnderWindowManager, MaximisedMainWindowGetsTheFullGridOnEveryStart) {
+// The maximised size arrives at a time of the window manager's choosing: ten starts, each a
+// child of its own, in parts of two under a session each.
+constexpr int64_t STARTS = 10;
+class MaximisedStarts : public ::testing::TestWithParam<testsupport::Part> {};
+
+TEST_P(MaximisedStarts, MaximisedMainWindowGetsTheFullGridOnEveryStart) {
   testsupport::XSession x;
   if (!x.ok()) GTEST_SKIP() << "no X session with a window manager: " << x.why_not();
-  for (int start = 1; start <= 10; ++start) {
+  testsupport::PartWalk walk(GetParam());
+  for (int64_t start = walk.part.first; walk.part.holds(start); ++start) {
+    if (start > STARTS) {
+      walk.ended(start);
+      break;
+    }
+    walk.walked(start);
     const testsupport::ChildRun run =
         testsupport::run_test_under(x, "UnderWindowManager.DISABLED_MaximisedMainWindowStart");
     EXPECT_EQ(run.code, 0) << "start " << start << ":\n" << run.output;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(UnderWindowManager, MaximisedStarts,
+                         ::testing::ValuesIn(testsupport::build_parts("Starts", STARTS, 2)), testsupport::PartName());
 
 TEST(UnderWindowManager, MaximisedMainWindowWithDialogs) {
   testsupport::XSession x;

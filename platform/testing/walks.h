@@ -81,6 +81,21 @@ inline std::vector<Part> even_parts(const char* points, int64_t today, int64_t p
   return parts(points, firsts);
 }
 
+// The sanitizer build runs the same code three to ten times slower than the normal build. A
+// walk's parts are cut that much finer there, so that a part asks about the same processor time
+// of either build; the points walked are the same.
+#ifdef VARNEL_SANITIZER_BUILD
+inline constexpr int64_t BUILD_SLOWNESS = 4;
+#else
+inline constexpr int64_t BUILD_SLOWNESS = 1;
+#endif
+
+// The parts of a walk of `today` points for the build at hand: about `per_part` points each in
+// the normal build (even_parts), BUILD_SLOWNESS times fewer in the sanitizer build.
+inline std::vector<Part> build_parts(const char* points, int64_t today, int64_t per_part) {
+  return even_parts(points, today, std::max<int64_t>(1, per_part / BUILD_SLOWNESS));
+}
+
 // The part as a test's name shows it: "Calls1To59", "Calls120On".
 inline std::string part_name(const Part& p) {
   return std::string(p.points) + std::to_string(p.first) + (p.is_last() ? "On" : "To" + std::to_string(p.last));
