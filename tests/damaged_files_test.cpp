@@ -201,8 +201,8 @@ const Making MAKINGS[] = {
 using KilledMaking = std::tuple<Making, testsupport::Part>;
 std::vector<KilledMaking> killed_makings() {
   std::vector<KilledMaking> out;
-  for (const testsupport::Part& part : testsupport::build_parts("Operations", 117, 6)) out.emplace_back(MAKINGS[0], part);
-  for (const testsupport::Part& part : testsupport::build_parts("Operations", 36, 4)) out.emplace_back(MAKINGS[1], part);
+  for (const testsupport::Part& part : testsupport::even_parts("Operations", 117, 6)) out.emplace_back(MAKINGS[0], part);
+  for (const testsupport::Part& part : testsupport::even_parts("Operations", 36, 4)) out.emplace_back(MAKINGS[1], part);
   return out;
 }
 

@@ -87,7 +87,7 @@ std::vector<Walk> walks() {
   std::vector<Walk> out;
   for (const Case& c : CASES)
     for (size_t k = 0; k < std::size(PIECES); ++k)
-      for (const testsupport::Part& part : testsupport::build_parts("Calls", c.calls[k], 40))
+      for (const testsupport::Part& part : testsupport::even_parts("Calls", c.calls[k], 40))
         out.push_back({c, PIECES[k], part});
   return out;
 }

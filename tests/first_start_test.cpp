@@ -75,7 +75,7 @@ TEST_P(TwoFirstStarts, AtOnceOnOneEmptyFolderMakeOneWholeDatabaseAndBothWork) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::build_parts("Trials", TRIALS, 4)),
+INSTANTIATE_TEST_SUITE_P(Trials, TwoFirstStarts, ::testing::ValuesIn(testsupport::even_parts("Trials", TRIALS, 4)),
                          testsupport::PartName());
 
 // A walk over the file operations of a making: whether the first desktop is killed there (else
@@ -156,7 +156,7 @@ TEST_P(FirstStartMaking, ASecondDesktopWaitsForAFirstStartHeldAtAnyStepOrFinishe
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, FirstStartMaking,
                          ::testing::Combine(::testing::Bool(),
-                                            ::testing::ValuesIn(testsupport::build_parts("Operations", 117, 6))),
+                                            ::testing::ValuesIn(testsupport::even_parts("Operations", 117, 6))),
                          held_or_killed_name);
 
 // A later start that makes the employee master again, which the catalogue does not list (its
@@ -171,7 +171,7 @@ TEST_P(LaterStartMaking, ASecondDesktopWaitsForALaterStartMakingATableOrFinishes
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, LaterStartMaking,
-                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::build_parts("Operations", 36, 6))),
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::even_parts("Operations", 36, 6))),
                          held_or_killed_name);
 
 // Every file of the DataBase folder under `folder` with its bytes.

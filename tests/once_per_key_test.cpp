@@ -224,7 +224,7 @@ std::vector<Walk> walks() {
   std::vector<Walk> out;
   for (const Piece& p : PIECES)
     for (const FaultCase& f : FAULTS)
-      for (const testsupport::Part& part : testsupport::build_parts("Calls", p.calls_today, 50))
+      for (const testsupport::Part& part : testsupport::even_parts("Calls", p.calls_today, 50))
         out.push_back({&p, &f, part});
   return out;
 }

@@ -26,7 +26,7 @@ template <class Walk, size_t N>
 std::vector<WalkPart<Walk>> parts_of(const Walk (&walks)[N], int64_t per_part) {
   std::vector<WalkPart<Walk>> out;
   for (const Walk& w : walks)
-    for (const testsupport::Part& part : testsupport::build_parts("Calls", w.calls_today, per_part))
+    for (const testsupport::Part& part : testsupport::even_parts("Calls", w.calls_today, per_part))
       out.push_back({&w, part});
   return out;
 }

@@ -249,8 +249,7 @@ class KillAtAnyWrite : public KillFixture, public ::testing::WithParamInterface<
   }
 };
 
-// 347 writes when the parts were set, each kill a fork, a restore and a whole check: 12 a part,
-// in either build (the sanitizer build walks a sample of them, see scanned()).
+// 347 writes when the parts were set, each kill a fork, a restore and a whole check: 12 a part.
 INSTANTIATE_TEST_SUITE_P(ScrambledAndPlain, KillAtAnyWrite,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(testsupport::even_parts("Writes", 347, 12))),
                          [](const ::testing::TestParamInfo<TableAndPart>& i) {

@@ -169,7 +169,7 @@ TEST_P(MaximisedStarts, MaximisedMainWindowGetsTheFullGridOnEveryStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderWindowManager, MaximisedStarts,
-                         ::testing::ValuesIn(testsupport::build_parts("Starts", STARTS, 2)), testsupport::PartName());
+                         ::testing::ValuesIn(testsupport::even_parts("Starts", STARTS, 2)), testsupport::PartName());
 
 TEST(UnderWindowManager, MaximisedMainWindowWithDialogs) {
   testsupport::XSession x;

@@ -18,7 +18,10 @@
 // part past the end; the last part fails unless its walk reached its end. So bounds set wrong,
 // or a loop that stops early, are never a silent gap. Each part prints the points it walked.
 // Bounds are set so that the parts need about the same processor time, a second or so each on an
-// idle machine of today (scripts/tests-under-load.sh --processor-time measures it).
+// idle machine of today (scripts/tests-under-load.sh --processor-time measures it). The sanitizer
+// build walks the same parts, three to ten times slower: cut four times finer there, every part
+// paid the start of its binary and its fixture again and the build's tests took twice the
+// processor time, so that build has a longer time limit instead (CMakeLists.txt).
 //
 // In a test:
 //
@@ -79,21 +82,6 @@ inline std::vector<Part> even_parts(const char* points, int64_t today, int64_t p
   std::vector<int64_t> firsts;
   for (int64_t k = 0; k < count; ++k) firsts.push_back(1 + k * each);
   return parts(points, firsts);
-}
-
-// The sanitizer build runs the same code three to ten times slower than the normal build. A
-// walk's parts are cut that much finer there, so that a part asks about the same processor time
-// of either build; the points walked are the same.
-#ifdef VARNEL_SANITIZER_BUILD
-inline constexpr int64_t BUILD_SLOWNESS = 4;
-#else
-inline constexpr int64_t BUILD_SLOWNESS = 1;
-#endif
-
-// The parts of a walk of `today` points for the build at hand: about `per_part` points each in
-// the normal build (even_parts), BUILD_SLOWNESS times fewer in the sanitizer build.
-inline std::vector<Part> build_parts(const char* points, int64_t today, int64_t per_part) {
-  return even_parts(points, today, std::max<int64_t>(1, per_part / BUILD_SLOWNESS));
 }
 
 // The part as a test's name shows it: "Calls1To59", "Calls120On".
