@@ -20,8 +20,8 @@
 // Bounds are set so that the parts need about the same processor time, a second or so each on an
 // idle machine of today (scripts/tests-under-load.sh --processor-time measures it). The sanitizer
 // build walks the same parts, three to ten times slower: cut four times finer there, every part
-// paid the start of its binary and its fixture again and the build's tests took twice the
-// processor time, so that build has a longer time limit instead (CMakeLists.txt).
+// paid the start of its binary and its fixture again and the build's tests took twice as long,
+// so that build has a longer time limit instead (CMakeLists.txt).
 //
 // In a test:
 //
