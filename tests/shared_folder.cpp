@@ -22,7 +22,9 @@
 // - A desktop running on one client while a later start on another makes a table the catalogue
 //   did not list uses that table at once, told nothing, through a client as the README has it,
 //   one that keeps "not there" (VARNEL_SHARED_NEGATIVE) and one that keeps names and lengths for
-//   30 seconds (VARNEL_SHARED_TIMEOUT_30).
+//   30 seconds (VARNEL_SHARED_TIMEOUT_30); on the last also where the table is listed again in
+//   the entry it had, so that the desktop opens the new files through the names its client kept
+//   of the old ones.
 // - A repair through one client puts a new index in place while a desktop on another waits for
 //   the table's data file, through a client as the README has it and one that keeps names for
 //   30 seconds: the waiting desktop writes into the new index.
@@ -841,7 +843,12 @@ TEST_F(SharedFolder, ThreeFirstStartsAtOnceMakeOneWholeDatabaseAndAllThreeWork) 
 // its client kept of the catalogue's blocks and of the table's names: a client as the README has
 // it, one that keeps "not there" for 30 seconds, and one that keeps names and lengths for 30
 // seconds. The running desktop read every table before (its client holds the catalogue's pages,
-// and names of the old files).
+// and names of the old files). An entry zeroed is no free entry, and the later start lists the
+// table in another block, which makes the running desktop look its names up again; an entry
+// marked free (its name all "*", as a tool that takes a table out leaves it) is the block the
+// later start lists the table in again, as it was: the running desktop then opens the new index
+// and data file through the names its client kept of the old ones, which the server no longer
+// has.
 TEST_F(SharedFolder, ARunningDesktopUsesATableALaterStartMadeOnAnotherClient) {
   const std::string neg = mount_of("VARNEL_SHARED_NEGATIVE"), t30 = mount_of("VARNEL_SHARED_TIMEOUT_30");
   ASSERT_FALSE(neg.empty() || t30.empty()) << "the script names the clients that keep \"not there\", names and lengths";
@@ -849,9 +856,12 @@ TEST_F(SharedFolder, ARunningDesktopUsesATableALaterStartMadeOnAnotherClient) {
   struct Case {
     const char* client;
     std::string mount;
+    bool freed;  // the entry marked free, else zeroed
   };
-  const Case cases[] = {{"as the README has it", on.a}, {"negative-timeout=30", neg},
-                        {"entry-timeout=30 attribute-timeout=30", t30}};
+  const Case cases[] = {{"as the README has it", on.a, false},
+                        {"negative-timeout=30", neg, false},
+                        {"entry-timeout=30 attribute-timeout=30", t30, false},
+                        {"entry-timeout=30 attribute-timeout=30, the entry marked free", t30, true}};
   // What went wrong in a desktop, by its exit code.
   enum Code { WORKED = 0, NOT_ENDED = 2, BOXES = 3, NOT_READ = 4, NOT_STORED = 5, NOT_FOUND = 6, NOT_MADE = 7, NOT_READ_BEFORE = 8 };
   int office = 0;
@@ -904,8 +914,8 @@ TEST_F(SharedFolder, ARunningDesktopUsesATableALaterStartMadeOnAnotherClient) {
           if (!run.env.boxes.empty()) return static_cast<int>(BOXES);
           return static_cast<int>(code);
         },
-        // The later start, through client b: the employee master's entry zeroed and its files
-        // removed first; it makes the table again.
+        // The later start, through client b: the employee master's entry zeroed or marked free
+        // and its files removed first; it makes the table again.
         [&] {
           if (!sync.wait_any({"running"})) return static_cast<int>(NOT_ENDED);
           testsupport::make_folders(sync.folder + "/later-tmp");
@@ -916,7 +926,21 @@ TEST_F(SharedFolder, ARunningDesktopUsesATableALaterStartMadeOnAnotherClient) {
           later.env.set_real_time_sleeps(true);
           later.env.set_idle_limit(INT64_C(1) << 40);
           const std::string db = later.folder + "DataBase/";
-          scenario::zero_catalogue_entry(db, app::SYAINMASTER);
+          // The offset of the employee master's entry in the catalogue (0: not listed).
+          const auto entry_at = [&db] {
+            std::string b;
+            (void)plat::read_whole_file(db + "PX40.QDB", b);
+            const std::string name = plat::pad_bytes(app::SYAINMASTER.name, 254);
+            for (size_t at = 512; at + 512 <= b.size(); at += 512)
+              if (b.compare(at, 254, name) == 0) return at;
+            return size_t{0};
+          };
+          const size_t listed_at = entry_at();
+          if (listed_at == 0) return static_cast<int>(NOT_MADE);
+          if (c.freed)
+            scenario::change_file(db + "PX40.QDB", [&](std::string& b) { b.replace(listed_at, 254, 254, '*'); });
+          else
+            scenario::zero_catalogue_entry(db, app::SYAINMASTER);
           for (const char* ext : {".IDX", ".DAT"})
             if (plat::delete_file(db + app::SYAINMASTER.base + ext) != 0) return static_cast<int>(NOT_MADE);
           later.end();
@@ -925,8 +949,10 @@ TEST_F(SharedFolder, ARunningDesktopUsesATableALaterStartMadeOnAnotherClient) {
           sync.say("later.ended");
           if (exit_code != 0 || later.exhausted) return static_cast<int>(NOT_ENDED);
           if (!later.env.boxes.empty()) return static_cast<int>(BOXES);
-          return plat::file_exists(db + app::SYAINMASTER.base + ".IDX") ? static_cast<int>(WORKED)
-                                                                        : static_cast<int>(NOT_MADE);
+          // Listed again in the block the entry was in exactly where it was marked free.
+          if (!plat::file_exists(db + app::SYAINMASTER.base + ".IDX") || (entry_at() == listed_at) != c.freed)
+            return static_cast<int>(NOT_MADE);
+          return static_cast<int>(WORKED);
         },
     });
     expect_worked(ends[1], sync, "later");
