@@ -217,36 +217,42 @@ TEST_F(SequenceReader, DocumentOfTheMostRecordsTheProgramCanHoldLoads) {
 
 // A document larger than the program can hold is refused with the load-failure message and
 // leaves the document read before in place: one page record too many, or a file one byte too
-// large.
-TEST_F(SequenceReader, DocumentLargerThanTheProgramCanHoldIsRefused) {
+// large. A case a test (the first makes half a million records).
+struct LargeDocument {
+  const char* name;
+  void (*write)();  // writes BIG.QPR in the working folder
+};
+void write_big(const std::string& bytes) { EXPECT_EQ(plat::write_whole_file("BIG.QPR", bytes), 0); }
+void PrintTo(const LargeDocument& c, std::ostream* os) { *os << c.name; }
+
+const LargeDocument LARGE_DOCUMENTS[] = {
+    {"OneRecordTooMany", [] { write_big(seq(most_records() + B({0, 0x23, 0, 0, 0, 0x2E}))); }},
+    {"OneByteTooLarge", [] {
+       write_big(seq(B({0, 0x21, 0, 0x2E})));
+       std::filesystem::resize_file("BIG.QPR", MAX_SEQUENCE_BYTES + 1);  // sparse
+     }},
+    {"ACommandTextOneByteTooLarge", [] {
+       write_big("QPR EXTENDSEQUENCECOMMAND\r\nPAGESTART\r\nPAGEEND\r\n");
+       std::filesystem::resize_file("BIG.QPR", MAX_SEQUENCE_BYTES + 1);
+     }},
+};
+
+class LargerThanTheProgramCanHold : public SequenceReader, public ::testing::WithParamInterface<LargeDocument> {};
+
+TEST_P(LargerThanTheProgramCanHold, DocumentIsRefused) {
   ASSERT_EQ(load(seq(B({0, 0x21, 0, 0x23, 0, 1, 'x', 0, 0x2E})), "SMALL.QPR"), -1);
-  struct Case {
-    const char* name;
-    std::function<void()> write;
-  };
-  const Case cases[] = {
-      {"one record too many", [&] { file("BIG.QPR", seq(most_records() + B({0, 0x23, 0, 0, 0, 0x2E}))); }},
-      {"one byte too large", [&] {
-         file("BIG.QPR", seq(B({0, 0x21, 0, 0x2E})));
-         std::filesystem::resize_file("BIG.QPR", MAX_SEQUENCE_BYTES + 1);  // sparse
-       }},
-      {"a command text one byte too large", [&] {
-         file("BIG.QPR", "QPR EXTENDSEQUENCECOMMAND\r\nPAGESTART\r\nPAGEEND\r\n");
-         std::filesystem::resize_file("BIG.QPR", MAX_SEQUENCE_BYTES + 1);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.write();
-    env.boxes.clear();
-    std::string path = "BIG.QPR";
-    EXPECT_EQ(QPRGETOPENPRINTER(path), 0);
-    ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].text, text::SEQ_READ_FAILED());
-    EXPECT_EQ(state().DOCUMENT.records.size(), 1u);
-    EXPECT_LE(records().size(), static_cast<size_t>(MAX_PAGE_RECORDS) * 354);
-  }
+  GetParam().write();
+  env.boxes.clear();
+  std::string path = "BIG.QPR";
+  EXPECT_EQ(QPRGETOPENPRINTER(path), 0);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text, text::SEQ_READ_FAILED());
+  EXPECT_EQ(state().DOCUMENT.records.size(), 1u);
+  EXPECT_LE(std::filesystem::file_size(temp(PAGE_RECORD_FILE)), static_cast<uintmax_t>(MAX_PAGE_RECORDS) * 354);
 }
+
+INSTANTIATE_TEST_SUITE_P(SequenceReader, LargerThanTheProgramCanHold, ::testing::ValuesIn(LARGE_DOCUMENTS),
+                         [](const ::testing::TestParamInfo<LargeDocument>& i) { return std::string(i.param.name); });
 
 TEST_F(SequenceReader, EndOfFileEndsTheDocumentAfterAWholeCommand) {
   const std::string page = B({0, 0x21, 0, 0x23, 0, 1, 'x', 0, 0x2E});
