@@ -85,6 +85,42 @@ class MainWindow : public QMainWindow {
   DesktopEnv::Impl* d_;
 };
 
+// The keys and the pointer's events that the display server gave a window of ours which the
+// program has hidden since (a box closed by what was typed ahead of it, which the server still
+// showed or the window manager had just made active: see desktop_x11.cpp) are the main
+// window's: the user gave them after the box. A press on the main window while another window
+// is in front is dropped, as press_filter drops it.
+class HiddenWindowInput : public QObject {
+ public:
+  explicit HiddenWindowInput(DesktopEnv::Impl* d) : d_(d) {}
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    const bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease;
+    const bool pointer = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
+                         t == QEvent::MouseButtonRelease || t == QEvent::MouseMove;
+    if (!key && !pointer) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w == nullptr || !d_->window || !d_->window->isVisible() || d_->view == nullptr) return false;
+    const QWidget* top = w->window();
+    if (top == d_->window.get() || top->isVisible()) return false;
+    if (t == QEvent::KeyPress) d_->key_press(static_cast<QKeyEvent*>(e));
+    if (t == QEvent::KeyRelease) d_->key_release(static_cast<QKeyEvent*>(e));
+    if (pointer) {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const bool press = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
+      if (press && d_->window_in_front()) return true;
+      QMouseEvent moved(t, d_->view->mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(),
+                        m->buttons(), m->modifiers(), m->pointingDevice());
+      d_->mouse(&moved);
+    }
+    return true;
+  }
+
+ private:
+  DesktopEnv::Impl* d_;
+};
+
 }  // namespace
 
 void DesktopEnv::Impl::ensure_window() {
@@ -99,7 +135,9 @@ void DesktopEnv::Impl::ensure_window() {
   env->resize_drawing_area(w, h);
   view->setFocus();
   apply_ime();
-  presses_in_front = press_filter(window.get(), [this] { return front || helper != nullptr; });
+  presses_in_front = press_filter(window.get(), [this] { return window_in_front(); });
+  hidden_window_input = std::make_unique<HiddenWindowInput>(this);
+  qApp->installEventFilter(hidden_window_input.get());
 }
 
 // Brings the colour copy up to date with the surface; the area that changed.

@@ -94,8 +94,16 @@ struct DesktopEnv::Impl {
   // being given keys right now.
   QPointer<QDialog> front;
   bool feeding = false;
-  // Drops the presses on the main window while a window in front (a box, a helper) is up.
+  // A box or a helper's window is up in front of the main window. A box the program has closed
+  // is no longer up although its run has not returned yet: a press on the main window given
+  // after the answer is the main window's.
+  bool window_in_front() const { return (front && front->isVisible()) || helper != nullptr; }
+  // Drops the presses on the main window while a window in front (a box, a helper) is up, and
+  // gives the main window what the display server gave a window of ours Qt has destroyed.
   std::unique_ptr<QAbstractNativeEventFilter> presses_in_front;
+  // Gives the main window the keys and the pointer's events that reach a hidden window of ours
+  // (desktop.cpp).
+  std::unique_ptr<QObject> hidden_window_input;
 
   // Both in desktop_starter.cpp, where the starter's part is whole.
   explicit Impl(DesktopEnv* e);

@@ -1112,6 +1112,43 @@ TEST(DesktopInFront, KeysGivenToTheMainWindowReachTheBox) {
   EXPECT_EQ(drain(e), "");
 }
 
+// A box answered by a key typed ahead closes in the program at once, while the display server may
+// still show it or give it the focus: the keys and the click that the user gave after the answer
+// reach the box's window, hidden by then. They are the main window's, in their order, the click
+// where it lay on the main window.
+TEST(DesktopInFront, WhatReachesABoxAfterItClosedIsTheMainWindows) {
+  DesktopEnv e;
+  e.show();
+  QPoint clicked_on_view;
+  bool hidden = false;
+  when_shown<QMessageBox>([&](QMessageBox* box) {
+    QTest::keyClick(box, Qt::Key_Return);
+    hidden = !box->isVisible();
+    QTest::keyClicks(box, "De");
+    QWidget* inside = box->buttons().front();
+    const QPoint at(3, 4);
+    const QPointF global = inside->mapToGlobal(QPointF(at));
+    clicked_on_view = e.view()->mapFromGlobal(global.toPoint());
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent m(t, QPointF(at), global, Qt::LeftButton, t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(inside, &m);
+    }
+    QTest::keyClicks(box, "sk");
+  });
+  BoxWatch watch;
+  EXPECT_EQ(e.message_box("?", Buttons::OkCancel, Icon::Question, ""), ANSWER_OK);
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(e.read_key(), 'D');
+  EXPECT_EQ(e.read_key(), 'e');
+  EXPECT_EQ(e.take_press(), MOUSE_LEFT);
+  const MouseState m = e.peek_mouse();
+  EXPECT_EQ(m.x, clicked_on_view.x());
+  EXPECT_EQ(m.y, clicked_on_view.y());
+  e.follow_pointer();
+  EXPECT_EQ(drain(e), "sk");
+}
+
 // A file name typed ahead of the file dialog, and the Return that accepts it: the name as typed,
 // also where it begins with the name of a folder beside it (the dialog's completion must not
 // take the folder for it).

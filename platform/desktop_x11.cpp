@@ -18,6 +18,15 @@
 // the main window are dropped before Qt handles them (press_filter), as Qt drops those on a
 // window that a modal one blocks. Its releases still come (one can end a press the program saw
 // before the window in front came up).
+//
+// A box closes in the program at once, but the display server shows it until it has done what
+// came before the close, and the window manager may give it the focus just as it closes. On a
+// busy machine the keys and the click a user gives after answering a box (typed ahead of it)
+// can so reach the box's window after the box has gone: Qt drops input for a window it has
+// destroyed, and the widgets of a hidden one have nobody to give it to. What was given to a
+// window of ours that is gone or hidden is given to the main window instead (press_filter for
+// a window Qt no longer knows; desktop.cpp for a hidden one): the user gave it after the box,
+// to what lay under it.
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
@@ -62,9 +71,32 @@ xcb_window_t x11_window(QWidget* w) {
   return static_cast<xcb_window_t>(w->internalWinId());
 }
 
-// The event code of a press as XInput 2 reports it, and where that event names its window.
+// The event codes of a press, a release and a motion as XInput 2 reports them, and where such an
+// event names its root, its window and the window the pointer is in, and the pointer's place on
+// the screen and in the window (16.16 fixed point), as a filter sees the event: xcb puts its
+// full sequence number at 32, and what came there on the wire follows it (seen under Xvfb: a
+// click at 150,170 on the screen, 50,70 in the window, reads 150 at 36 and 50 at 44).
 constexpr uint16_t XI_BUTTON_PRESS = 4;
+constexpr uint16_t XI_BUTTON_RELEASE = 5;
+constexpr uint16_t XI_MOTION = 6;
+constexpr size_t XI_ROOT_OFFSET = 20;
 constexpr size_t XI_EVENT_WINDOW_OFFSET = 24;
+constexpr size_t XI_CHILD_OFFSET = 28;
+constexpr size_t XI_ROOT_X_OFFSET = 36;
+constexpr size_t XI_ROOT_Y_OFFSET = 40;
+constexpr size_t XI_EVENT_X_OFFSET = 44;
+constexpr size_t XI_EVENT_Y_OFFSET = 48;
+
+template <class T>
+T field(const xcb_generic_event_t* e, size_t offset) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const char*>(e) + offset, sizeof v);
+  return v;
+}
+template <class T>
+void set_field(xcb_generic_event_t* e, size_t offset, T v) {
+  std::memcpy(reinterpret_cast<char*>(e) + offset, &v, sizeof v);
+}
 
 class PressFilter : public QAbstractNativeEventFilter {
  public:
@@ -72,21 +104,73 @@ class PressFilter : public QAbstractNativeEventFilter {
       : window_(window), active_(std::move(active)), xi_opcode_(xi_opcode) {}
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t" || !window_ || !active_()) return false;
-    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if (type != "xcb_generic_event_t" || !window_) return false;
+    auto* e = static_cast<xcb_generic_event_t*>(message);
     const uint8_t kind = e->response_type & 0x7F;
+    give_main_window_what_a_gone_window_got(e, kind);
+    if (!active_()) return false;
     xcb_window_t target = XCB_NONE;
     if (kind == XCB_BUTTON_PRESS) {
       target = reinterpret_cast<const xcb_button_press_event_t*>(e)->event;
     } else if (kind == XCB_GE_GENERIC && xi_opcode_ != 0) {
       const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
       if (ge->extension != xi_opcode_ || ge->event_type != XI_BUTTON_PRESS) return false;
-      std::memcpy(&target, reinterpret_cast<const char*>(e) + XI_EVENT_WINDOW_OFFSET, sizeof target);
+      target = field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET);
     }
     return target != XCB_NONE && in_window(target);
   }
 
+  // A key, press, release or motion for a window of ours that Qt has destroyed (see the top of
+  // this file) is made the main window's: its window, and the pointer's place in it from the
+  // place on the screen. The events reach this connection only for windows it made.
+  void give_main_window_what_a_gone_window_got(xcb_generic_event_t* e, uint8_t kind) const {
+    if (!window_->isVisible()) return;
+    const xcb_window_t main = static_cast<xcb_window_t>(window_->internalWinId());
+    const QPoint origin = window_->mapToGlobal(QPoint(0, 0)) * window_->devicePixelRatioF();
+    switch (kind) {
+      case XCB_KEY_PRESS:
+      case XCB_KEY_RELEASE:
+      case XCB_BUTTON_PRESS:
+      case XCB_BUTTON_RELEASE:
+      case XCB_MOTION_NOTIFY: {
+        // The core events share the layout of a key press up to the pointer's places.
+        auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
+        if (!gone(k->event, k->root)) return;
+        k->event = main;
+        k->child = XCB_NONE;
+        k->event_x = static_cast<int16_t>(k->root_x - origin.x());
+        k->event_y = static_cast<int16_t>(k->root_y - origin.y());
+        return;
+      }
+      case XCB_GE_GENERIC: {
+        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+        if (xi_opcode_ == 0 || ge->extension != xi_opcode_) return;
+        if (ge->event_type != XI_BUTTON_PRESS && ge->event_type != XI_BUTTON_RELEASE && ge->event_type != XI_MOTION)
+          return;
+        if (!gone(field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET), field<xcb_window_t>(e, XI_ROOT_OFFSET))) return;
+        set_field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET, main);
+        set_field<xcb_window_t>(e, XI_CHILD_OFFSET, XCB_NONE);
+        set_field<int32_t>(e, XI_EVENT_X_OFFSET, field<int32_t>(e, XI_ROOT_X_OFFSET) - origin.x() * 65536);
+        set_field<int32_t>(e, XI_EVENT_Y_OFFSET, field<int32_t>(e, XI_ROOT_Y_OFFSET) - origin.y() * 65536);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
  private:
+  // A window of this connection that Qt no longer knows: not the screen's root, neither the main
+  // window nor one of its widgets, nor any other widget's window (a hidden box is still known:
+  // desktop.cpp gives its input on), nor a window of Qt's own.
+  bool gone(xcb_window_t target, xcb_window_t root) const {
+    if (target == XCB_NONE || target == root || in_window(target)) return false;
+    if (QWidget::find(static_cast<WId>(target)) != nullptr) return false;
+    for (const QWindow* w : QGuiApplication::allWindows())
+      if (w->handle() != nullptr && w->winId() == target) return false;
+    return true;
+  }
+
   // The main window's own X window or one of a widget inside it.
   bool in_window(xcb_window_t target) const {
     if (window_->internalWinId() == target) return true;
