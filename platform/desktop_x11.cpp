@@ -125,8 +125,9 @@ class PressFilter : public QAbstractNativeEventFilter {
   // place on the screen. The events reach this connection only for windows it made.
   void give_main_window_what_a_gone_window_got(xcb_generic_event_t* e, uint8_t kind) const {
     if (!window_->isVisible()) return;
-    const xcb_window_t main = static_cast<xcb_window_t>(window_->internalWinId());
-    const QPoint origin = window_->mapToGlobal(QPoint(0, 0)) * window_->devicePixelRatioF();
+    // Where the main window's drawing starts on the screen, asked only for an event to move.
+    const auto origin = [this] { return window_->mapToGlobal(QPoint(0, 0)) * window_->devicePixelRatioF(); };
+    const auto main = static_cast<xcb_window_t>(window_->internalWinId());
     switch (kind) {
       case XCB_KEY_PRESS:
       case XCB_KEY_RELEASE:
@@ -136,10 +137,11 @@ class PressFilter : public QAbstractNativeEventFilter {
         // The core events share the layout of a key press up to the pointer's places.
         auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
         if (!gone(k->event, k->root)) return;
+        const QPoint at = origin();
         k->event = main;
         k->child = XCB_NONE;
-        k->event_x = static_cast<int16_t>(k->root_x - origin.x());
-        k->event_y = static_cast<int16_t>(k->root_y - origin.y());
+        k->event_x = static_cast<int16_t>(k->root_x - at.x());
+        k->event_y = static_cast<int16_t>(k->root_y - at.y());
         return;
       }
       case XCB_GE_GENERIC: {
@@ -148,10 +150,11 @@ class PressFilter : public QAbstractNativeEventFilter {
         if (ge->event_type != XI_BUTTON_PRESS && ge->event_type != XI_BUTTON_RELEASE && ge->event_type != XI_MOTION)
           return;
         if (!gone(field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET), field<xcb_window_t>(e, XI_ROOT_OFFSET))) return;
+        const QPoint at = origin();
         set_field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET, main);
         set_field<xcb_window_t>(e, XI_CHILD_OFFSET, XCB_NONE);
-        set_field<int32_t>(e, XI_EVENT_X_OFFSET, field<int32_t>(e, XI_ROOT_X_OFFSET) - origin.x() * 65536);
-        set_field<int32_t>(e, XI_EVENT_Y_OFFSET, field<int32_t>(e, XI_ROOT_Y_OFFSET) - origin.y() * 65536);
+        set_field<int32_t>(e, XI_EVENT_X_OFFSET, field<int32_t>(e, XI_ROOT_X_OFFSET) - at.x() * 65536);
+        set_field<int32_t>(e, XI_EVENT_Y_OFFSET, field<int32_t>(e, XI_ROOT_Y_OFFSET) - at.y() * 65536);
         return;
       }
       default:
