@@ -26,6 +26,10 @@
 #   VARNEL_DISK         with --mixed-work, the folder on the disk where the copy, the written
 #                       files and the fresh folders of the run on the disk go (/tmp, or /var/tmp
 #                       where /tmp is in memory)
+#   VARNEL_MIXED_FOLDERS  with --mixed-work, which of its two runs are made: both (the run in
+#                       memory, then the one on the disk), memory or disk. The sanitizer build's
+#                       run takes about an hour in memory and longer on the disk, so each can be
+#                       made on its own.
 #   VARNEL_SHOWN        how many of the slowest tests are shown (5)
 #   VARNEL_PROCESSOR_BAR  with --processor-time, the processor time in seconds a test should
 #                       stay under (20: the figure of a machine of ordinary speed; a machine
@@ -170,6 +174,11 @@ case $MODE in
   mixed)
     jobs=${VARNEL_TEST_JOBS:-8}
     disk=${VARNEL_DISK:-/tmp}
+    folders=${VARNEL_MIXED_FOLDERS:-both}
+    case $folders in
+      both | memory | disk) ;;
+      *) echo "tests: VARNEL_MIXED_FOLDERS is both, memory or disk, not '$folders'" >&2; exit 2 ;;
+    esac
     [ "$(stat -f -c %T "$disk")" != tmpfs ] || disk=/var/tmp
     if [ "$(stat -f -c %T "$disk")" = tmpfs ]; then
       echo "tests: $disk is in memory; name a folder on a disk in VARNEL_DISK" >&2
@@ -189,11 +198,11 @@ case $MODE in
       writer "$work"
     start_group bash -c 'while :; do /bin/true; done'
     ok=true
-    suite "$LOGS/tests-beside-mixed-work-in-memory.log" \
+    [ "$folders" = disk ] || suite "$LOGS/tests-beside-mixed-work-in-memory.log" \
       "ctest -j $jobs beside mixed work, the fresh folders in memory (/dev/shm)" \
       env VARNEL_TEST_ROOT=/dev/shm ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" ${FILTER:+-R "$FILTER"} || ok=false
     tests_on_disk="$work/tests-on-disk"
-    suite "$LOGS/tests-beside-mixed-work-on-disk.log" \
+    [ "$folders" = memory ] || suite "$LOGS/tests-beside-mixed-work-on-disk.log" \
       "ctest -j $jobs beside mixed work, the fresh folders on the disk ($tests_on_disk)" \
       env VARNEL_TEST_ROOT="$tests_on_disk" ctest --test-dir "$BUILD" --output-on-failure -j "$jobs" ${FILTER:+-R "$FILTER"} || ok=false
     # What failed binaries kept there is moved out of the mixed work's folder, for a look.
