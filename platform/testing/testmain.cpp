@@ -68,8 +68,10 @@ namespace {
 // that much is free there: the check at each start sees what the binaries already running hold,
 // not what they will still write, so it must cover the whole run at ctest -j 8. The normal
 // build's ctest -j 8 peaked at 243 MB (du of the folders every second or two over the whole run,
-// at a load of 25 to 45), its largest folder at 93 MB; a failing walk's folder was seen at 430 to
-// 700 MB. 4 GiB is some sixteen times the measured peak and six of the largest folders at once.
+// at a load of 25 to 45), its largest folder at 93 MB; the sanitizer build's at 173 MB (what
+// /dev/shm held, every second over a whole idle run), its largest folder at 90 MB; a failing
+// walk's folder was seen at 430 to 700 MB. 4 GiB is some sixteen times the measured peak and six
+// of the largest folders at once.
 constexpr unsigned long long RUN_NEEDS = 4ULL << 30;
 // A failed binary's folder up to this size stays in memory for a look until the next test
 // command; a larger one is moved to the disk.
