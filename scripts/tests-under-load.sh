@@ -27,9 +27,8 @@
 #                       files and the fresh folders of the run on the disk go (/tmp, or /var/tmp
 #                       where /tmp is in memory)
 #   VARNEL_MIXED_FOLDERS  with --mixed-work, which of its two runs are made: both (the run in
-#                       memory, then the one on the disk), memory or disk. The sanitizer build's
-#                       run takes about an hour in memory and longer on the disk, so each can be
-#                       made on its own.
+#                       memory, then the one on the disk), memory or disk. Each of the sanitizer
+#                       build's two runs takes about an hour, so each can be made on its own.
 #   VARNEL_SHOWN        how many of the slowest tests are shown (5)
 #   VARNEL_PROCESSOR_BAR  with --processor-time, the processor time in seconds a test should
 #                       stay under (20: the figure of a machine of ordinary speed; a machine
