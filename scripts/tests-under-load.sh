@@ -34,11 +34,12 @@
 #       (ftruncate) and closes (on ext4 a close after a cut may push the file's bytes out), and
 #       its wall time under strace; the tests that waited longest first.
 #   scripts/tests-under-load.sh --shared-folder [build folder (build)]
-#       the shared-folder test (scripts/shared-folder-test.sh, as root) twice under strace as
-#       --disk-waits traces a test: alone, then beside the writer of the mixed work syncing 1 GiB
-#       files on the disk of /tmp, where the test's volume lies; for each its time, what it
-#       waited on, and the durable flushes of each program (the test's binary, the GlusterFS
-#       brick, clients and daemon). Not while another shared-folder test runs on the machine.
+#       the shared-folder test (scripts/shared-folder-test.sh, as root) twice under strace,
+#       its syncs and forks traced alone: alone, then beside the writer of the mixed work syncing
+#       1 GiB files on the disk of /tmp, where the test's volume lies; for each its time, its
+#       durable flushes and the seconds spent in them, and those of each program (the test's
+#       binary, the GlusterFS brick, clients and daemon). Not while another shared-folder test
+#       runs on the machine.
 # A ctest regex runs only the tests whose names match it.
 #
 #   VARNEL_BUSY_LOOPS   the number of busy loops (24; 2 with --two-processors)
@@ -257,9 +258,10 @@ count_waits() {
 # from its execve on; a fork or thread is its parent's until it makes one of its own).
 syncs_by_program() {
   awk '
-    /<unfinished \.\.\.>$/ { next }
     { pid = $1 }
-    / execve\("/ && / = 0 </ { p = $0; sub(/^[^"]*"/, "", p); sub(/".*$/, "", p); sub(/^.*\//, "", p); program[pid] = p }
+    / execve\("/ { p = $0; sub(/^[^"]*"/, "", p); sub(/".*$/, "", p); sub(/^.*\//, "", p); running[pid] = p }
+    (/ execve\("/ || /<\.\.\. execve resumed>/) && / = 0 </ { program[pid] = running[pid] }
+    /<unfinished \.\.\.>$/ { next }
     / (clone|clone3|fork|vfork)\(.* = [0-9]+ </ || /<\.\.\. (clone|clone3|fork|vfork) resumed>.* = [0-9]+ </ {
       child = $0; sub(/^.* = /, "", child); sub(/ .*$/, "", child); program[child] = program[pid]
     }
@@ -491,7 +493,9 @@ case $MODE in
       started=$SECONDS
       low=$(load)
       result=passed
-      strace -f -qq -T --seccomp-bpf -e trace="$calls,execve" -o "$trace" \
+      # Only the syncs and the forks and programs that tell whose they are: the daemons make a
+      # great many opens and closes, and a stop at each would slow the volume itself.
+      strace -f -qq -T --seccomp-bpf -e trace=fsync,fdatasync,sync_file_range,syncfs,sync,clone,clone3,fork,vfork,execve -o "$trace" \
         bash "$ROOT/scripts/shared-folder-test.sh" "$BUILD" >"$report" 2>&1 || result=failed
       wall=$((SECONDS - started))
       ! grep -q '^shared-folder test skipped: ' "$report" || result="skipped ($(sed -n 's/^shared-folder test skipped: //p' "$report"))"
