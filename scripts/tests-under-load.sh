@@ -125,7 +125,11 @@ stop_all() {
     # The compilers of the group may still be ending; the folder goes once none is left.
     while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.2; done
   done
-  [ -z "$work" ] || rm -rf -- "$work"
+  # (a program a killed test had started may still be ending and writing there)
+  for _ in 1 2 3 4 5; do
+    [ -n "$work" ] && [ -e "$work" ] || break
+    rm -rf -- "$work" 2>/dev/null || sleep 1
+  done
 }
 trap stop_all EXIT
 trap 'exit 130' INT
@@ -359,19 +363,26 @@ case $MODE in
       [ -n "$second_group" ] || return 0
       stop_group "$second_group"
       rm -f "$LOGS/second-suite-$where"-*.part
-      local ended=0
+      local ended=0 second_ok=true
       while read -r report; do
         [ -f "$report" ] || continue
         ended=$((ended + 1))
-        report_run "$report" "the second suite beside it ($second_lists), run $ended" "(report $report)" || ok=false
+        report_run "$report" "the second suite beside it ($second_lists), run $ended" "(report $report)" || second_ok=false
       done < <(printf '%s\n' "$LOGS/second-suite-$where"-*.log | sort -V)
       [ "$ended" -gt 0 ] || echo "the second suite beside it ($second_lists): no run of it ended"
+      # The folders of the run that was stopped are no failure's: they go, unless a run that
+      # ended failed (its folders are among them, for a look).
+      $second_ok || ok=false
+      if $second_ok && [ "$where" = on-disk ]; then
+        rm -rf -- "${work:?}/second-on-disk"
+        mkdir "$work/second-on-disk"
+      fi
     }
     [ "$folders" = disk ] || mixed_runs in-memory /dev/shm "in memory (/dev/shm)"
     tests_on_disk="$work/tests-on-disk"
     [ "$folders" = memory ] || mixed_runs on-disk "$tests_on_disk" "on the disk ($tests_on_disk)"
     # What failed binaries kept there is moved out of the mixed work's folder, for a look.
-    if [ -n "$(ls -A "$tests_on_disk" "$work/second-on-disk")" ]; then
+    if [ -n "$(find "$tests_on_disk" "$work/second-on-disk" -mindepth 1 -maxdepth 1)" ]; then
       kept=$(mktemp -d "$disk/varnel-tests-XXXXXX")
       for f in "$tests_on_disk"/* "$work/second-on-disk"/*; do [ ! -e "$f" ] || mv "$f" "$kept"/; done
       echo "  the folders the failed binaries kept are in $kept"
