@@ -896,9 +896,28 @@ int truncate_file(int fn, int64_t length) {
 
 namespace {
 std::function<bool(int)> g_durable_flush_seam;
+bool g_syncs_to_disk = true;
+
+// The system's sync of the open descriptor `fd` to the disk (fdatasync: the file's bytes and
+// length; fsync for a folder's names), or nothing where tests turned syncs off and the file lies
+// on a disk of this machine or in its memory (MACHINE_CACHE). A file server's file is synced
+// still: there the sync is what hands this client's writes to the server, for the other clients
+// to see, which is what a test on a real file server looks at. (The look at the file system is
+// the tests' own: no seam is asked about it.)
+int sync_to_disk(int fd, bool folder) {
+  if (!g_syncs_to_disk) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0)
+      for (const CacheRow& row : MACHINE_CACHE)
+        if (row.type == static_cast<uint32_t>(fs.f_type)) return 0;
+  }
+  return folder ? ::fsync(fd) : ::fdatasync(fd);
+}
 }  // namespace
 
 void set_durable_flush_seam(std::function<bool(int fn)> seam) { g_durable_flush_seam = std::move(seam); }
+
+void testing::syncs_to_disk(bool on) { g_syncs_to_disk = on; }
 
 int flush_file(int fn, bool durable) {
   OpenFile* f = get(fn);
@@ -907,7 +926,7 @@ int flush_file(int fn, bool durable) {
   if (int e = flush_out(*f)) return e;
   if (durable) trace(FileEvent::Kind::Flush, f->path);
   if (durable && g_durable_flush_seam && !g_durable_flush_seam(fn)) return 0;
-  if (durable && system_call(Call::Flush, f->path, [f] { return ::fdatasync(f->fd); }) != 0)
+  if (durable && system_call(Call::Flush, f->path, [f] { return sync_to_disk(f->fd, false); }) != 0)
     return errno_to_error(errno);
   return 0;
 }
@@ -923,7 +942,7 @@ int flush_folder(const std::string& dir) {
   int e = 0;
   // A folder that cannot be flushed (some file systems refuse) keeps its names as the system
   // keeps them: that is no failure of the caller's work.
-  if (system_call(Call::Flush, dir, [fd] { return ::fsync(fd); }) != 0 && errno != EINVAL && errno != EROFS)
+  if (system_call(Call::Flush, dir, [fd] { return sync_to_disk(fd, true); }) != 0 && errno != EINVAL && errno != EROFS)
     e = errno_to_error(errno);
   close_fd(dir, fd);
   return e;

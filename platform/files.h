@@ -401,6 +401,14 @@ void client_folders(std::optional<std::string> prefix);
 // holds open: until refresh_file drops the pages of its range, or a write or a cut through that
 // number changes them. Writes through another number, like another client's, do not reach them.
 void keep_client_pages(bool on);
+// Whether a durable flush that goes through (the seams let it) ends in the system's sync of the
+// file or folder: on (the default), or off, where the sync of a file on a disk of this machine or
+// in its memory is taken as done (a file server's file is synced still: that sync hands the
+// writes to the server). Only the sync itself is left out: the flush is traced, asked of the
+// durable-flush and system-fault seams, and a folder opened and closed for it, as with the sync.
+// For test processes, whose files no test asks to outlive a power cut of this machine (the seams
+// stand for one); testsupport decides it.
+void syncs_to_disk(bool on);
 }  // namespace testing
 
 }  // namespace plat

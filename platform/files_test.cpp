@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -1074,6 +1076,50 @@ TEST_F(FilesTest, AFolderListingGivesItsFilesOrItsError) {
     set_system_fault_seam(nullptr);
     EXPECT_GE(looks, c.at);
     EXPECT_EQ(names, std::vector<std::string>{});
+  }
+}
+
+// A test process's durable flushes stop short of the system's sync (testsupport), and nothing
+// else of them changes: each flush of a file or of a folder is still traced, asked of the
+// durable-flush seam and of the system-fault seam, whose error fails it, as the walks that fail
+// every call in turn count and fail them.
+TEST_F(FilesTest, AFlushShortOfTheSyncIsTracedCountedAndFailedAsBefore) {
+  struct Case {
+    const char* name;
+    std::function<int()> flush;
+    FileEvent::Kind traced;
+    int flushed;  // what the durable-flush seam is asked with
+  };
+  ASSERT_EQ(open_random(1, "f.dat", 4), 0);
+  ASSERT_EQ(put_record(1, 1, "AAAA"), 0);
+  const Case cases[] = {
+      {"a file", [] { return flush_file(1, true); }, FileEvent::Kind::Flush, 1},
+      {"a folder", [] { return flush_folder_of("f.dat"); }, FileEvent::Kind::FolderFlush, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool failed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (failed ? ", failed" : ""));
+      std::vector<FileEvent::Kind> traced;
+      std::vector<int> flushed;
+      int asked = 0;
+      set_trace_seam([&](const FileEvent& e) { traced.push_back(e.kind); });
+      set_durable_flush_seam([&](int fn) {
+        flushed.push_back(fn);
+        return true;
+      });
+      set_system_fault_seam([&](const SystemCall& call) {
+        if (call.kind != SystemCall::Kind::Flush) return SystemFault{};
+        ++asked;
+        return failed ? SystemFault{EIO, false} : SystemFault{};
+      });
+      EXPECT_EQ(c.flush(), failed ? ERR_DEVICE_IO : 0);
+      set_system_fault_seam(nullptr);
+      set_durable_flush_seam(nullptr);
+      set_trace_seam(nullptr);
+      EXPECT_EQ(traced, std::vector<FileEvent::Kind>{c.traced});
+      EXPECT_EQ(flushed, std::vector<int>{c.flushed});
+      EXPECT_EQ(asked, 1);
+    }
   }
 }
 

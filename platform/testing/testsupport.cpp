@@ -32,8 +32,21 @@ namespace {
 std::string g_fresh;
 }  // namespace
 
-// Called once by the test main.
-void set_fresh_dir(const std::string& dir) { g_fresh = dir; }
+// Called once by the test main, before any test: from here on the process is a test process,
+// and its durable flushes of files on this machine's disks or memory stop short of the sync
+// (plat::testing::syncs_to_disk). No test asks a file to outlive a power cut or a crash of the
+// machine: the durable-flush, trace and fault seams stand for those (the power-cut explorer
+// builds every disk state a cut could leave). A real sync with the fresh folders on a disk waits
+// behind every other writer of that disk: a walk that makes a few hundred flushes per second of
+// its processor time spent most of its time in them beside a writer syncing large files (see
+// scripts/tests-under-load.sh, --disk-waits). Each flush the code asks for is still made up to
+// the sync itself: traced, asked of the seams and counted, failed where a test fails it, as
+// before. The shared-folder test's files lie on a real file server, where the sync is part of
+// what it tests, and are synced still.
+void set_fresh_dir(const std::string& dir) {
+  g_fresh = dir;
+  plat::testing::syncs_to_disk(false);
+}
 
 std::string source_dir() { return VARNEL_SOURCE_DIR; }
 

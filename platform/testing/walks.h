@@ -18,10 +18,16 @@
 // part past the end; the last part fails unless its walk reached its end. So bounds set wrong,
 // or a loop that stops early, are never a silent gap. Each part prints the points it walked.
 // Bounds are set so that the parts need about the same processor time, a second or so each on an
-// idle machine of today (scripts/tests-under-load.sh --processor-time measures it). The sanitizer
-// build walks the same parts, three to ten times slower: cut four times finer there, every part
-// paid the start of its binary and its fixture again and the build's tests took twice as long,
-// so that build has a longer time limit instead (CMakeLists.txt).
+// idle machine of today (scripts/tests-under-load.sh --processor-time measures it). What a part
+// waits on beside other work is kept small instead of cut by: a test process's durable flushes
+// stop short of the disk (platform/testing/testsupport.cpp), and they were what the walks that
+// run the program to its end at every point waited on, a few hundred of them per second of
+// processor, with their folders on a disk that a writer of large files synced
+// (scripts/tests-under-load.sh --disk-waits counts a test's syncs, forks and file restores and
+// the time spent in them). The sanitizer build walks the same parts, three to ten times slower:
+// cut four times finer there, every part paid the start of its binary and its fixture again and
+// the build's tests took twice as long, so that build has a longer time limit instead
+// (CMakeLists.txt).
 //
 // In a test:
 //
