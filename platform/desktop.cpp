@@ -69,15 +69,25 @@ class MainWindow : public QMainWindow {
     if (!d_->front && d_->helper == nullptr) d_->env->post_program_event(ProgramEvent{ProgramEvent::Close, ""});
     e->ignore();
   }
-  // Made the active window under a box (a window manager that does not keep the modal box
-  // active), the main window gives the activation back to the box, as Qt does for a modal one:
-  // the lit title bar shows where the keys go.
+  // Made the active window under a box or a helper program's window (a window manager that does
+  // not keep the modal window active, or the focus set past it), the main window gives the
+  // activation back to the window in front, as Qt does for a modal one: the lit title bar shows
+  // where the keys go, and the user who clicked the main window finds the helper in front.
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
-    if (e->type() != QEvent::ActivationChange || !isActiveWindow() || !d_->front) return;
-    QPointer<QDialog> box = d_->front;
-    QTimer::singleShot(0, box, [box] {
-      if (box && box->isVisible()) box->activateWindow();
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    if (d_->front) {
+      QPointer<QDialog> box = d_->front;
+      QTimer::singleShot(0, box, [box] {
+        if (box && box->isVisible()) box->activateWindow();
+      });
+      return;
+    }
+    // A helper of ours marks its windows transient for this one; another program's windows are
+    // its own, and a helper between two windows has none up: nothing is asked then.
+    if (d_->helper == nullptr || !d_->helper_takes_keys) return;
+    QTimer::singleShot(0, this, [this] {
+      if (d_->helper != nullptr && isActiveWindow()) activate_window_in_front(this);
     });
   }
 

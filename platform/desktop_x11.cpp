@@ -11,6 +11,12 @@
 // focus again when the user clicks its owner, whose title bar stays grey. Qt merges the states
 // set here with its own when it maps the window. Elsewhere than on X11 nothing is done.
 //
+// A window manager does not always keep the owner from being made active: one that does not honour
+// the modal mark, or the focus set past it (by a program or, seldom, by openbox on a busy
+// machine, when a click on the owner of a helper's window came). The owner then gives the
+// activation back to the window in front (desktop.cpp): a box of its own process directly, a
+// helper's window through the window manager (activate_window_in_front).
+//
 // Qt itself asks for the activation of a window of its own that is pressed while it does not
 // have the focus (and, for the owner of a box of the same process, sets the focus without asking
 // the window manager). A window that Qt does not block as modal would so be made the active
@@ -38,6 +44,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -209,6 +216,59 @@ std::unique_ptr<QAbstractNativeEventFilter> press_filter(QWidget* window, std::f
   auto filter = std::make_unique<PressFilter>(window, std::move(active), xi_opcode);
   QCoreApplication::instance()->installNativeEventFilter(filter.get());
   return filter;
+}
+
+// The window in front is found by its mark: the highest of the window manager's windows
+// (_NET_CLIENT_LIST_STACKING, bottom to top) that is transient for the owner. The request is an
+// application's (source 1) made by the window that has the activation now, the owner, as a
+// window manager that refuses the focus to strangers still gives it to a transient of the window
+// the user works in; the time is the server's own (the program's last event time is Qt's).
+bool activate_window_in_front(QWidget* owner) {
+  xcb_connection_t* c = x11_connection();
+  if (owner == nullptr || c == nullptr || !owner->testAttribute(Qt::WA_WState_Created)) return false;
+  const auto main = static_cast<xcb_window_t>(owner->internalWinId());
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, main), nullptr);
+  if (tree == nullptr) return false;
+  const xcb_window_t root = tree->root;
+  std::free(tree);
+  const xcb_atom_t stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
+  const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+  if (stacking == XCB_ATOM_NONE || active == XCB_ATOM_NONE) return false;
+  std::vector<xcb_window_t> windows;
+  if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, root, stacking, XCB_ATOM_WINDOW, 0, 4096), nullptr)) {
+    if (r->format == 32) {
+      const auto* w = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+      windows.assign(w, w + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+  }
+  // Every mark asked for at once, one round trip.
+  std::vector<xcb_get_property_cookie_t> marks;
+  for (const xcb_window_t w : windows)
+    marks.push_back(xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1));
+  xcb_window_t in_front = XCB_NONE;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(c, marks[i], nullptr);
+    if (r == nullptr) continue;
+    if (r->format == 32 && xcb_get_property_value_length(r) == 4 &&
+        *static_cast<const xcb_window_t*>(xcb_get_property_value(r)) == main && windows[i] != main)
+      in_front = windows[i];  // the later, the higher
+    std::free(r);
+  }
+  if (in_front == XCB_NONE) return false;
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = in_front;
+  m.type = active;
+  m.data.data32[0] = 1;
+  m.data.data32[1] = XCB_CURRENT_TIME;
+  m.data.data32[2] = main;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(c);
+  return true;
 }
 
 void hint_window_manager(QWidget* w, unsigned long long owner, bool modal) {
