@@ -13,6 +13,7 @@
 #       short processes (what scripts/tests-under-load.sh --mixed-work runs beside the suite).
 #       A ctest regex runs only the desktop tests whose names match it as well.
 #   VARNEL_BUSY_LOOPS   the number of busy loops (8; 0 with --mixed-work, where they come on top)
+#   VARNEL_DESKTOP_COPIES  how many runs go at once (1)
 #   VARNEL_DISK         with --mixed-work, the folder on the disk where the copy and the written
 #                       files go (/tmp, or /var/tmp where /tmp is in memory)
 set -euo pipefail
@@ -81,28 +82,40 @@ if $MIXED; then
   [ "$BUSY" = 0 ] || beside="$beside and $BUSY busy loops"
 fi
 
-good=0
-lowest=""
-highest=""
-for run in $(seq "$RUNS"); do
-  report="$LOGS/desktop-under-load-$run.log"
+# run <number>: one run of the tests, its line, and its result in the tally ("passed", "failed" or
+# "skipped", with the load at its start).
+tally="$LOGS/desktop-under-load-tally.txt"
+: >"$tally"
+run() {
+  local n=$1 report="$LOGS/desktop-under-load-$1.log" load started=$SECONDS
   load=$(cut -d' ' -f1 /proc/loadavg)
-  lowest=$(printf '%s\n' $lowest "$load" | sort -n | head -n 1)
-  highest=$(printf '%s\n' $highest "$load" | sort -n | tail -n 1)
-  started=$SECONDS
   if ctest --test-dir "$BUILD" -I "0,0,0,$numbers" --output-on-failure >"$report" 2>&1; then
     if grep -q -E '\(Skipped\)|Not Run' "$report"; then
-      echo "run $run of $RUNS: a test was skipped (load $load; $report)"
+      echo "run $n of $RUNS: a test was skipped (load $load; $report)"
+      echo "skipped $load" >>"$tally"
     else
-      good=$((good + 1))
-      echo "run $run of $RUNS: passed in $((SECONDS - started)) s (load $load at the start)"
+      echo "run $n of $RUNS: passed in $((SECONDS - started)) s (load $load at the start)"
+      echo "passed $load" >>"$tally"
       rm -f "$report"
     fi
   else
-    echo "run $run of $RUNS: FAILED (load $load; $report)"
+    echo "run $n of $RUNS: FAILED (load $load; $report)"
     grep -E '^\s*[0-9]+ - ' "$report" || true
+    echo "failed $load" >>"$tally"
   fi
+}
+# VARNEL_DESKTOP_COPIES runs at once, each copy taking every COPIES-th run: each test starts its own
+# display, so copies never meet (ctest's own records of the last run are shared, and of no use here).
+COPIES=${VARNEL_DESKTOP_COPIES:-1}
+copies=()
+for copy in $(seq "$COPIES"); do
+  (for n in $(seq "$copy" "$COPIES" "$RUNS"); do run "$n"; done) &
+  copies+=($!)
 done
-echo "desktop tests: $good of $RUNS runs passed beside $beside (load $lowest to $highest at the runs' starts);" \
-  "load average now $(cut -d' ' -f1-3 /proc/loadavg)"
+for pid in "${copies[@]}"; do wait "$pid" || true; done
+good=$(grep -c '^passed' "$tally" || true)
+echo "desktop tests: $good of $RUNS runs passed ($(grep -c '^failed' "$tally" || true) failed," \
+  "$(grep -c '^skipped' "$tally" || true) skipped), $COPIES at once beside $beside; load" \
+  "$(cut -d' ' -f2 "$tally" | sort -n | head -n 1) to $(cut -d' ' -f2 "$tally" | sort -n | tail -n 1) at the runs' starts," \
+  "now $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$good" -eq "$RUNS" ]
