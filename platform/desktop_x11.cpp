@@ -40,6 +40,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -47,6 +48,7 @@
 #include <vector>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include "platform/desktop_impl.h"
 
@@ -78,31 +80,22 @@ xcb_window_t x11_window(QWidget* w) {
   return static_cast<xcb_window_t>(w->internalWinId());
 }
 
-// The event codes of a press, a release and a motion as XInput 2 reports them, and where such an
-// event names its root, its window and the window the pointer is in, and the pointer's place on
-// the screen and in the window (16.16 fixed point), as a filter sees the event: xcb puts its
-// full sequence number at 32, and what came there on the wire follows it (seen under Xvfb: a
-// click at 150,170 on the screen, 50,70 in the window, reads 150 at 36 and 50 at 44).
-constexpr uint16_t XI_BUTTON_PRESS = 4;
-constexpr uint16_t XI_BUTTON_RELEASE = 5;
-constexpr uint16_t XI_MOTION = 6;
-constexpr size_t XI_ROOT_OFFSET = 20;
-constexpr size_t XI_EVENT_WINDOW_OFFSET = 24;
-constexpr size_t XI_CHILD_OFFSET = 28;
-constexpr size_t XI_ROOT_X_OFFSET = 36;
-constexpr size_t XI_ROOT_Y_OFFSET = 40;
-constexpr size_t XI_EVENT_X_OFFSET = 44;
-constexpr size_t XI_EVENT_Y_OFFSET = 48;
+// A press, a release and a motion as XInput 2 reports them (xcb/xinput.h): the three share one
+// layout, with the root, the window it is for, the child the pointer is in, and the pointer's
+// place on the screen and in the window (16.16 fixed point). xcb puts its full sequence number
+// after the wire's first 32 bytes, and the header's layout has it there too, as a filter sees the
+// event (seen under Xvfb: a click at 150,170 on the screen, 50,70 in the window, reads 150 in
+// root_x and 50 in event_x).
+using PointerEvent = xcb_input_button_press_event_t;
+static_assert(offsetof(PointerEvent, root_x) == 36 && offsetof(PointerEvent, event_x) == 44,
+              "the full sequence number xcb inserts precedes the pointer's places");
 
-template <class T>
-T field(const xcb_generic_event_t* e, size_t offset) {
-  T v;
-  std::memcpy(&v, reinterpret_cast<const char*>(e) + offset, sizeof v);
-  return v;
-}
-template <class T>
-void set_field(xcb_generic_event_t* e, size_t offset, T v) {
-  std::memcpy(reinterpret_cast<char*>(e) + offset, &v, sizeof v);
+bool pointer_event(const xcb_generic_event_t* e, uint8_t xi_opcode) {
+  if (xi_opcode == 0) return false;
+  const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+  return ge->extension == xi_opcode &&
+         (ge->event_type == XCB_INPUT_BUTTON_PRESS || ge->event_type == XCB_INPUT_BUTTON_RELEASE ||
+          ge->event_type == XCB_INPUT_MOTION);
 }
 
 class PressFilter : public QAbstractNativeEventFilter {
@@ -119,10 +112,10 @@ class PressFilter : public QAbstractNativeEventFilter {
     xcb_window_t target = XCB_NONE;
     if (kind == XCB_BUTTON_PRESS) {
       target = reinterpret_cast<const xcb_button_press_event_t*>(e)->event;
-    } else if (kind == XCB_GE_GENERIC && xi_opcode_ != 0) {
-      const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-      if (ge->extension != xi_opcode_ || ge->event_type != XI_BUTTON_PRESS) return false;
-      target = field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET);
+    } else if (kind == XCB_GE_GENERIC && pointer_event(e, xi_opcode_)) {
+      const auto* p = reinterpret_cast<const PointerEvent*>(e);
+      if (p->event_type != XCB_INPUT_BUTTON_PRESS) return false;
+      target = p->event;
     }
     return target != XCB_NONE && in_window(target);
   }
@@ -152,16 +145,14 @@ class PressFilter : public QAbstractNativeEventFilter {
         return;
       }
       case XCB_GE_GENERIC: {
-        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-        if (xi_opcode_ == 0 || ge->extension != xi_opcode_) return;
-        if (ge->event_type != XI_BUTTON_PRESS && ge->event_type != XI_BUTTON_RELEASE && ge->event_type != XI_MOTION)
-          return;
-        if (!gone(field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET), field<xcb_window_t>(e, XI_ROOT_OFFSET))) return;
+        if (!pointer_event(e, xi_opcode_)) return;
+        auto* p = reinterpret_cast<PointerEvent*>(e);
+        if (!gone(p->event, p->root)) return;
         const QPoint at = origin();
-        set_field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET, main);
-        set_field<xcb_window_t>(e, XI_CHILD_OFFSET, XCB_NONE);
-        set_field<int32_t>(e, XI_EVENT_X_OFFSET, field<int32_t>(e, XI_ROOT_X_OFFSET) - at.x() * 65536);
-        set_field<int32_t>(e, XI_EVENT_Y_OFFSET, field<int32_t>(e, XI_ROOT_Y_OFFSET) - at.y() * 65536);
+        p->event = main;
+        p->child = XCB_NONE;
+        p->event_x = p->root_x - at.x() * 65536;
+        p->event_y = p->root_y - at.y() * 65536;
         return;
       }
       default:
