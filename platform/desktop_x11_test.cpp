@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -94,14 +95,18 @@ std::string drain(Env& e) {
   return out;
 }
 
+// xdotool's --sync waits for the pointer to move: to where it stands already it waits in vain
+// (15 s). No two clicks here go to the same place.
 std::string point(QPoint p) { return "mousemove --sync " + std::to_string(p.x()) + " " + std::to_string(p.y()); }
 
-// A window of ours over the main window's view with a field that takes keys: a box's stand-in.
+// A window of ours over the main window's view with a field that takes keys and a button: a box's
+// stand-in.
 std::unique_ptr<QDialog> window_over_the_view(DesktopEnv& e, QSize size) {
   auto w = std::make_unique<QDialog>(e.main_window());
   w->setWindowTitle("Window of ours");
-  auto* layout = new QVBoxLayout(w.get());  // owned by the window
+  auto* layout = new QVBoxLayout(w.get());  // owned by the window, as the widgets are
   layout->addWidget(new QLineEdit(w.get()));
+  layout->addWidget(new QPushButton("Button", w.get()));
   w->resize(size);
   w->show();
   return w;
@@ -118,13 +123,21 @@ TEST(RealDesktop, DISABLED_WhatReachesAGoneWindowIsTheMainWindows) {
   auto* field = box->findChild<QLineEdit*>();
   ASSERT_NE(field, nullptr);
 
-  give({"type Ab"});
+  auto* button = box->findChild<QPushButton*>();
+  ASSERT_NE(button, nullptr);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+  give({"type Ab", point(button->mapToGlobal(button->rect().center())), "click 1"});
+  wait_for_window_manager();
   testsupport::sync_with_display();
   EXPECT_EQ(field->text(), QString("Ab")) << "keys for a window Qt knows were taken from it";
+  EXPECT_EQ(clicks, 1) << "a click on a window Qt knows was taken from it";
   EXPECT_EQ(drain(e), "");
+  EXPECT_EQ(e.take_press(), 0);
 
-  // Its middle, on the main window's view.
-  const QPoint clicked = box->geometry().center();
+  // Its field, on the main window's view (somewhere else than the button: see point).
+  const QPoint clicked = field->mapToGlobal(field->rect().center());
   const testsupport::WindowPlace main = testsupport::window_place(e);
   const QPoint on_view(clicked.x() - main.view_x, clicked.y() - main.view_y);
   ASSERT_TRUE(QRect(0, 0, main.view_w, main.view_h).contains(on_view)) << "the window is not over the view";
