@@ -98,8 +98,10 @@ class MainWindow : public QMainWindow {
 // The keys and the pointer's events that the display server gave a window of ours which the
 // program has hidden since (a box closed by what was typed ahead of it, which the server still
 // showed or the window manager had just made active: see desktop_x11.cpp) are the main
-// window's: the user gave them after the box. A press on the main window while another window
-// is in front is dropped, as press_filter drops it.
+// window's: the user gave them after the box. A press so given while another window is in front
+// goes the way of any press on the main window then: the window in front passes it over as it
+// takes its keys from the stream (feed_front_window), and a helper's wait takes none. (Qt gives a
+// hidden window nothing while a window of its own is modal.)
 class HiddenWindowInput : public QObject {
  public:
   explicit HiddenWindowInput(DesktopEnv::Impl* d) : d_(d) {}
@@ -118,8 +120,6 @@ class HiddenWindowInput : public QObject {
     if (t == QEvent::KeyRelease) d_->key_release(static_cast<QKeyEvent*>(e));
     if (pointer) {
       const auto* m = static_cast<QMouseEvent*>(e);
-      const bool press = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
-      if (press && d_->window_in_front()) return true;
       QMouseEvent moved(t, d_->view->mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(),
                         m->buttons(), m->modifiers(), m->pointingDevice());
       d_->mouse(&moved);

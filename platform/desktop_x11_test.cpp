@@ -154,7 +154,7 @@ TEST(RealDesktop, DISABLED_WhatReachesAGoneWindowIsTheMainWindows) {
 
 // A box up in front of the main window; the user's click reached a window of ours that the program
 // has hidden since (a box it closed before): the click lay on the main window, under the box in
-// front, and is passed over as a press on the main window is then.
+// front, and is passed over as a press on the main window is then, never left for the program.
 TEST(RealDesktop, DISABLED_APressOnAHiddenWindowUnderABoxIsPassedOver) {
   DesktopEnv e;
   show_main_window(e);
