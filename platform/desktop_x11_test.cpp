@@ -165,13 +165,19 @@ TEST(RealDesktop, DISABLED_APressOnAHiddenWindowUnderABoxIsPassedOver) {
   enum { WAIT_FOR_BOX, CLICKED, DONE };
   auto phase = std::make_shared<int>(WAIT_FOR_BOX);
   auto saw = std::make_shared<std::string>();
+  auto ticks = std::make_shared<int>(0);
   QDialog* hidden = closed.get();
-  testsupport::every(20, [phase, saw, hidden, clicked] {
-    QWidget* box = QApplication::activeModalWidget();
+  testsupport::every(20, [phase, saw, ticks, hidden, clicked] {
+    QWidget* box = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible()) box = w;
     if (*phase == WAIT_FOR_BOX) {
-      if (box == nullptr || !box->windowHandle() || !box->windowHandle()->isExposed()) return true;
+      if (box == nullptr || !box->windowHandle() || !box->windowHandle()->isExposed()) {
+        if (++*ticks < LIMIT_MS / 20) return true;
+        *saw = "the box never came up";
+        testsupport::close_box();
+        return false;
+      }
       if (box->frameGeometry().contains(clicked)) {
         *saw = "the box covers the point clicked";
         testsupport::close_box();
