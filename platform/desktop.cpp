@@ -69,15 +69,25 @@ class MainWindow : public QMainWindow {
     if (!d_->front && d_->helper == nullptr) d_->env->post_program_event(ProgramEvent{ProgramEvent::Close, ""});
     e->ignore();
   }
-  // Made the active window under a box (a window manager that does not keep the modal box
-  // active), the main window gives the activation back to the box, as Qt does for a modal one:
-  // the lit title bar shows where the keys go.
+  // Made the active window under a box or a helper program's window (a window manager that does
+  // not keep the modal window active, or the focus set past it), the main window gives the
+  // activation back to the window in front, as Qt does for a modal one: the lit title bar shows
+  // where the keys go, and the user who clicked the main window finds the helper in front.
   void changeEvent(QEvent* e) override {
     QMainWindow::changeEvent(e);
-    if (e->type() != QEvent::ActivationChange || !isActiveWindow() || !d_->front) return;
-    QPointer<QDialog> box = d_->front;
-    QTimer::singleShot(0, box, [box] {
-      if (box && box->isVisible()) box->activateWindow();
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    if (d_->front) {
+      QPointer<QDialog> box = d_->front;
+      QTimer::singleShot(0, box, [box] {
+        if (box && box->isVisible()) box->activateWindow();
+      });
+      return;
+    }
+    // A helper of ours marks its windows transient for this one; another program's windows are
+    // its own, and a helper between two windows has none up: nothing is asked then.
+    if (d_->helper == nullptr || !d_->helper_takes_keys) return;
+    QTimer::singleShot(0, this, [this] {
+      if (d_->helper != nullptr && isActiveWindow()) activate_window_in_front(this);
     });
   }
 
@@ -88,8 +98,10 @@ class MainWindow : public QMainWindow {
 // The keys and the pointer's events that the display server gave a window of ours which the
 // program has hidden since (a box closed by what was typed ahead of it, which the server still
 // showed or the window manager had just made active: see desktop_x11.cpp) are the main
-// window's: the user gave them after the box. A press on the main window while another window
-// is in front is dropped, as press_filter drops it.
+// window's: the user gave them after the box. A press so given while another window is in front
+// goes the way of any press on the main window then: the window in front passes it over as it
+// takes its keys from the stream (feed_front_window), and a helper's wait takes none. (Qt gives a
+// hidden window nothing while a window of its own is modal.)
 class HiddenWindowInput : public QObject {
  public:
   explicit HiddenWindowInput(DesktopEnv::Impl* d) : d_(d) {}
@@ -108,8 +120,6 @@ class HiddenWindowInput : public QObject {
     if (t == QEvent::KeyRelease) d_->key_release(static_cast<QKeyEvent*>(e));
     if (pointer) {
       const auto* m = static_cast<QMouseEvent*>(e);
-      const bool press = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
-      if (press && d_->window_in_front()) return true;
       QMouseEvent moved(t, d_->view->mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(),
                         m->buttons(), m->modifiers(), m->pointingDevice());
       d_->mouse(&moved);

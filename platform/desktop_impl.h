@@ -49,6 +49,10 @@ void install_japanese_translations();
 void hint_window_manager(QWidget* w, unsigned long long owner, bool modal);
 std::string x11_window_id(QWidget* w);
 bool x11_display();
+// Asks the window manager to make the window of another program that stands in front of `owner`
+// (marked transient for it: a helper's) the active window; false when none is up or the display
+// is not X11.
+bool activate_window_in_front(QWidget* owner);
 // Drops the window system's button presses on the window (and the widgets inside it) whenever
 // `active` answers true, before Qt handles them: Qt would activate the window they land on
 // (desktop_x11.cpp). Installed while the object lives; nothing where the display is not X11.

@@ -11,6 +11,12 @@
 // focus again when the user clicks its owner, whose title bar stays grey. Qt merges the states
 // set here with its own when it maps the window. Elsewhere than on X11 nothing is done.
 //
+// A window manager does not always keep the owner from being made active: one that does not honour
+// the modal mark, or the focus set past it (by a program or, seldom, by openbox on a busy
+// machine, when a click on the owner of a helper's window came). The owner then gives the
+// activation back to the window in front (desktop.cpp): a box of its own process directly, a
+// helper's window through the window manager (activate_window_in_front).
+//
 // Qt itself asks for the activation of a window of its own that is pressed while it does not
 // have the focus (and, for the owner of a box of the same process, sets the focus without asking
 // the window manager). A window that Qt does not block as modal would so be made the active
@@ -34,12 +40,15 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include "platform/desktop_impl.h"
 
@@ -71,31 +80,22 @@ xcb_window_t x11_window(QWidget* w) {
   return static_cast<xcb_window_t>(w->internalWinId());
 }
 
-// The event codes of a press, a release and a motion as XInput 2 reports them, and where such an
-// event names its root, its window and the window the pointer is in, and the pointer's place on
-// the screen and in the window (16.16 fixed point), as a filter sees the event: xcb puts its
-// full sequence number at 32, and what came there on the wire follows it (seen under Xvfb: a
-// click at 150,170 on the screen, 50,70 in the window, reads 150 at 36 and 50 at 44).
-constexpr uint16_t XI_BUTTON_PRESS = 4;
-constexpr uint16_t XI_BUTTON_RELEASE = 5;
-constexpr uint16_t XI_MOTION = 6;
-constexpr size_t XI_ROOT_OFFSET = 20;
-constexpr size_t XI_EVENT_WINDOW_OFFSET = 24;
-constexpr size_t XI_CHILD_OFFSET = 28;
-constexpr size_t XI_ROOT_X_OFFSET = 36;
-constexpr size_t XI_ROOT_Y_OFFSET = 40;
-constexpr size_t XI_EVENT_X_OFFSET = 44;
-constexpr size_t XI_EVENT_Y_OFFSET = 48;
+// A press, a release and a motion as XInput 2 reports them (xcb/xinput.h): the three share one
+// layout, with the root, the window it is for, the child the pointer is in, and the pointer's
+// place on the screen and in the window (16.16 fixed point). xcb puts its full sequence number
+// after the wire's first 32 bytes, and the header's layout has it there too, as a filter sees the
+// event (seen under Xvfb: a click at 150,170 on the screen, 50,70 in the window, reads 150 in
+// root_x and 50 in event_x).
+using PointerEvent = xcb_input_button_press_event_t;
+static_assert(offsetof(PointerEvent, root_x) == 36 && offsetof(PointerEvent, event_x) == 44,
+              "the full sequence number xcb inserts precedes the pointer's places");
 
-template <class T>
-T field(const xcb_generic_event_t* e, size_t offset) {
-  T v;
-  std::memcpy(&v, reinterpret_cast<const char*>(e) + offset, sizeof v);
-  return v;
-}
-template <class T>
-void set_field(xcb_generic_event_t* e, size_t offset, T v) {
-  std::memcpy(reinterpret_cast<char*>(e) + offset, &v, sizeof v);
+bool pointer_event(const xcb_generic_event_t* e, uint8_t xi_opcode) {
+  if (xi_opcode == 0) return false;
+  const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+  return ge->extension == xi_opcode &&
+         (ge->event_type == XCB_INPUT_BUTTON_PRESS || ge->event_type == XCB_INPUT_BUTTON_RELEASE ||
+          ge->event_type == XCB_INPUT_MOTION);
 }
 
 class PressFilter : public QAbstractNativeEventFilter {
@@ -112,10 +112,10 @@ class PressFilter : public QAbstractNativeEventFilter {
     xcb_window_t target = XCB_NONE;
     if (kind == XCB_BUTTON_PRESS) {
       target = reinterpret_cast<const xcb_button_press_event_t*>(e)->event;
-    } else if (kind == XCB_GE_GENERIC && xi_opcode_ != 0) {
-      const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-      if (ge->extension != xi_opcode_ || ge->event_type != XI_BUTTON_PRESS) return false;
-      target = field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET);
+    } else if (kind == XCB_GE_GENERIC && pointer_event(e, xi_opcode_)) {
+      const auto* p = reinterpret_cast<const PointerEvent*>(e);
+      if (p->event_type != XCB_INPUT_BUTTON_PRESS) return false;
+      target = p->event;
     }
     return target != XCB_NONE && in_window(target);
   }
@@ -145,16 +145,14 @@ class PressFilter : public QAbstractNativeEventFilter {
         return;
       }
       case XCB_GE_GENERIC: {
-        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
-        if (xi_opcode_ == 0 || ge->extension != xi_opcode_) return;
-        if (ge->event_type != XI_BUTTON_PRESS && ge->event_type != XI_BUTTON_RELEASE && ge->event_type != XI_MOTION)
-          return;
-        if (!gone(field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET), field<xcb_window_t>(e, XI_ROOT_OFFSET))) return;
+        if (!pointer_event(e, xi_opcode_)) return;
+        auto* p = reinterpret_cast<PointerEvent*>(e);
+        if (!gone(p->event, p->root)) return;
         const QPoint at = origin();
-        set_field<xcb_window_t>(e, XI_EVENT_WINDOW_OFFSET, main);
-        set_field<xcb_window_t>(e, XI_CHILD_OFFSET, XCB_NONE);
-        set_field<int32_t>(e, XI_EVENT_X_OFFSET, field<int32_t>(e, XI_ROOT_X_OFFSET) - at.x() * 65536);
-        set_field<int32_t>(e, XI_EVENT_Y_OFFSET, field<int32_t>(e, XI_ROOT_Y_OFFSET) - at.y() * 65536);
+        p->event = main;
+        p->child = XCB_NONE;
+        p->event_x = p->root_x - at.x() * 65536;
+        p->event_y = p->root_y - at.y() * 65536;
         return;
       }
       default:
@@ -209,6 +207,59 @@ std::unique_ptr<QAbstractNativeEventFilter> press_filter(QWidget* window, std::f
   auto filter = std::make_unique<PressFilter>(window, std::move(active), xi_opcode);
   QCoreApplication::instance()->installNativeEventFilter(filter.get());
   return filter;
+}
+
+// The window in front is found by its mark: the highest of the window manager's windows
+// (_NET_CLIENT_LIST_STACKING, bottom to top) that is transient for the owner. The request is an
+// application's (source 1) made by the window that has the activation now, the owner, as a
+// window manager that refuses the focus to strangers still gives it to a transient of the window
+// the user works in; the time is the server's own (the program's last event time is Qt's).
+bool activate_window_in_front(QWidget* owner) {
+  xcb_connection_t* c = x11_connection();
+  if (owner == nullptr || c == nullptr || !owner->testAttribute(Qt::WA_WState_Created)) return false;
+  const auto main = static_cast<xcb_window_t>(owner->internalWinId());
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, main), nullptr);
+  if (tree == nullptr) return false;
+  const xcb_window_t root = tree->root;
+  std::free(tree);
+  const xcb_atom_t stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
+  const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
+  if (stacking == XCB_ATOM_NONE || active == XCB_ATOM_NONE) return false;
+  std::vector<xcb_window_t> windows;
+  if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, root, stacking, XCB_ATOM_WINDOW, 0, 4096), nullptr)) {
+    if (r->format == 32) {
+      const auto* w = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+      windows.assign(w, w + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+  }
+  // Every mark asked for at once, one round trip.
+  std::vector<xcb_get_property_cookie_t> marks;
+  for (const xcb_window_t w : windows)
+    marks.push_back(xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1));
+  xcb_window_t in_front = XCB_NONE;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(c, marks[i], nullptr);
+    if (r == nullptr) continue;
+    if (r->format == 32 && xcb_get_property_value_length(r) == 4 &&
+        *static_cast<const xcb_window_t*>(xcb_get_property_value(r)) == main && windows[i] != main)
+      in_front = windows[i];  // the later, the higher
+    std::free(r);
+  }
+  if (in_front == XCB_NONE) return false;
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = in_front;
+  m.type = active;
+  m.data.data32[0] = 1;
+  m.data.data32[1] = XCB_CURRENT_TIME;
+  m.data.data32[2] = main;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(c);
+  return true;
 }
 
 void hint_window_manager(QWidget* w, unsigned long long owner, bool modal) {

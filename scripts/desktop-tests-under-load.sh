@@ -1,53 +1,121 @@
 #!/usr/bin/env bash
 # Runs the tests that need a real desktop (their own Xvfb with openbox, the user's keys and clicks
-# given by xdotool: RealDesktop.*, UnderWindowManager.*) again and again while busy loops keep
-# every processor busy, as on a CI machine beside other work. One line per run with the load
-# average; the ctest report of each run is kept in <build>/logs/. Ends with code 1 when a run
-# failed or skipped a test (a skipped test proves nothing: Xvfb, openbox or xdotool missing).
+# given by xdotool: RealDesktop.*, UnderWindowManager.*, parametrised ones included) again and
+# again beside other work, as on a CI machine or a shared build machine. One line per run with the
+# load average; the ctest report of a run that did not pass is kept in <build>/logs/. Ends with
+# code 1 when a run failed or skipped a test (a skipped test proves nothing: Xvfb, openbox or
+# xdotool missing).
 #
-#   scripts/desktop-tests-under-load.sh [runs (10)] [build folder (build)]
-#   VARNEL_BUSY_LOOPS: the number of busy loops (8)
+#   scripts/desktop-tests-under-load.sh [--mixed-work] [runs (10)] [build folder (build)] [ctest regex]
+#       beside busy loops on every processor, or (--mixed-work) beside real work: a copy of the
+#       project (git archive of HEAD) configured, built with ninja -j 8, cleaned and built again
+#       over and over, a writer that writes and syncs 1 GiB files on the disk, and a loop forking
+#       short processes (what scripts/tests-under-load.sh --mixed-work runs beside the suite).
+#       A ctest regex runs only the desktop tests whose names match it as well.
+#   VARNEL_BUSY_LOOPS   the number of busy loops (8; 0 with --mixed-work, where they come on top)
+#   VARNEL_DESKTOP_COPIES  how many runs go at once (1)
+#   VARNEL_DISK         with --mixed-work, the folder on the disk where the copy and the written
+#                       files go (/tmp, or /var/tmp where /tmp is in memory)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+MIXED=false
+if [ "${1:-}" = --mixed-work ]; then
+  MIXED=true
+  shift
+fi
 RUNS=${1:-10}
 BUILD=${2:-$ROOT/build}
-BUSY=${VARNEL_BUSY_LOOPS:-8}
-TESTS='^(RealDesktop|UnderWindowManager)\.'
+FILTER=${3:-}
+if $MIXED; then BUSY=${VARNEL_BUSY_LOOPS:-0}; else BUSY=${VARNEL_BUSY_LOOPS:-8}; fi
+TESTS='^(RealDesktop|UnderWindowManager)[./]'
 LOGS="$BUILD/logs"
 mkdir -p "$LOGS"
 
-if ! ctest --test-dir "$BUILD" -N -R "$TESTS" | grep -q 'Total Tests: [1-9]'; then
-  echo "desktop tests: none found in $BUILD (build it with -DVARNEL_TESTS=ON first)" >&2
+# The desktop tests of the build that match the regex, by their numbers ("-I 3,3,,7,9").
+numbers=$(ctest --test-dir "$BUILD" -N -R "$TESTS" | sed -n -E 's/^ *Test +#([0-9]+): ([^ ]+).*$/\1 \2/p' |
+  { if [ -n "$FILTER" ]; then grep -E " .*${FILTER}" || true; else cat; fi; } | cut -d' ' -f1 | paste -sd, -)
+if [ -z "$numbers" ]; then
+  echo "desktop tests: none found in $BUILD${FILTER:+ matching '$FILTER'} (build it with -DVARNEL_TESTS=ON first)" >&2
   exit 1
 fi
 
-# The busy loops are this script's own children, ended by their numbers when it ends.
+# What this script starts is ended by number when it ends: the busy loops are its own children;
+# each piece of the mixed work runs in a session of its own (setsid), so that the end of its
+# process group takes the compilers and dd it started along. The mixed work's folder goes with it.
 busy=()
-stop_busy() {
+groups=()
+work=""
+stop_all() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${groups[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  for pid in "${groups[@]}"; do
+    wait "$pid" 2>/dev/null || true
+    while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.2; done
+  done
+  [ -z "$work" ] || rm -rf -- "$work"
 }
-trap stop_busy EXIT
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 for _ in $(seq "$BUSY"); do
   (while :; do :; done) &
   busy+=($!)
 done
+beside="$BUSY busy loops"
+if $MIXED; then
+  disk=${VARNEL_DISK:-/tmp}
+  [ "$(stat -f -c %T "$disk")" != tmpfs ] || disk=/var/tmp
+  work=$(mktemp -d "$disk/varnel-mixed-work-XXXXXX")
+  mkdir "$work/copy"
+  git -C "$ROOT" archive --format=tar HEAD | tar -x -C "$work/copy"
+  setsid bash -c 'while :; do
+      cmake -S "$1/copy" -B "$1/copy/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON &&
+        cmake --build "$1/copy/build" -j 8 && cmake --build "$1/copy/build" --target clean || sleep 5
+    done' mixed "$work" >"$LOGS/desktop-mixed-work-build.log" 2>&1 &
+  groups+=($!)
+  setsid bash -c 'while :; do dd if=/dev/zero of="$1/written" bs=1M count=1024 conv=fsync status=none; rm -f "$1/written"; done' \
+    writer "$work" &
+  groups+=($!)
+  setsid bash -c 'while :; do /bin/true; done' &
+  groups+=($!)
+  beside="mixed work (a build, a syncing writer, forks)"
+  [ "$BUSY" = 0 ] || beside="$beside and $BUSY busy loops"
+fi
 
-good=0
-for run in $(seq "$RUNS"); do
-  report="$LOGS/desktop-under-load-$run.log"
+# run <number>: one run of the tests, its line, and its result in the tally ("passed", "failed" or
+# "skipped", with the load at its start).
+tally="$LOGS/desktop-under-load-tally.txt"
+: >"$tally"
+run() {
+  local n=$1 report="$LOGS/desktop-under-load-$1.log" load started=$SECONDS
   load=$(cut -d' ' -f1 /proc/loadavg)
-  started=$SECONDS
-  if ctest --test-dir "$BUILD" -R "$TESTS" --output-on-failure >"$report" 2>&1; then
+  if ctest --test-dir "$BUILD" -I "0,0,0,$numbers" --output-on-failure >"$report" 2>&1; then
     if grep -q -E '\(Skipped\)|Not Run' "$report"; then
-      echo "run $run of $RUNS: a test was skipped (load $load; $report)"
+      echo "run $n of $RUNS: a test was skipped (load $load; $report)"
+      echo "skipped $load" >>"$tally"
     else
-      good=$((good + 1))
-      echo "run $run of $RUNS: passed in $((SECONDS - started)) s (load $load at the start)"
+      echo "run $n of $RUNS: passed in $((SECONDS - started)) s (load $load at the start)"
+      echo "passed $load" >>"$tally"
+      rm -f "$report"
     fi
   else
-    echo "run $run of $RUNS: FAILED (load $load; $report)"
+    echo "run $n of $RUNS: FAILED (load $load; $report)"
     grep -E '^\s*[0-9]+ - ' "$report" || true
+    echo "failed $load" >>"$tally"
   fi
+}
+# VARNEL_DESKTOP_COPIES runs at once, each copy taking every COPIES-th run: each test starts its own
+# display, so copies never meet (ctest's own records of the last run are shared, and of no use here).
+COPIES=${VARNEL_DESKTOP_COPIES:-1}
+copies=()
+for copy in $(seq "$COPIES"); do
+  (for n in $(seq "$copy" "$COPIES" "$RUNS"); do run "$n"; done) &
+  copies+=($!)
 done
-echo "desktop tests: $good of $RUNS runs passed with $BUSY busy loops; load average now $(cut -d' ' -f1-3 /proc/loadavg)"
+for pid in "${copies[@]}"; do wait "$pid" || true; done
+good=$(grep -c '^passed' "$tally" || true)
+echo "desktop tests: $good of $RUNS runs passed ($(grep -c '^failed' "$tally" || true) failed," \
+  "$(grep -c '^skipped' "$tally" || true) skipped), $COPIES at once beside $beside; load" \
+  "$(cut -d' ' -f2 "$tally" | sort -n | head -n 1) to $(cut -d' ' -f2 "$tally" | sort -n | tail -n 1) at the runs' starts," \
+  "now $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$good" -eq "$RUNS" ]

@@ -14,11 +14,11 @@ STEP_PREFIX=setup
 
 # Building and running: the compiler and build tools, Qt 6 with its Japanese texts, the X11
 # client library's headers (the window manager is told what Qt does not tell it of a window in
-# front), the screen fonts, and xdg-open, which opens an exported CSV file in the user's program
-# for it.
+# front; the pointer's XInput 2 events are read by the layout of its XInput header), the screen
+# fonts, and xdg-open, which opens an exported CSV file in the user's program for it.
 RUN_PACKAGES=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-translations-l10n libxcb1-dev
+  qt6-base-dev qt6-translations-l10n libxcb1-dev libxcb-xinput-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   xdg-utils
 )

@@ -2,7 +2,9 @@
 // and keys given by xdotool): a helper program's window (VMRPR's preview, VmrClDlg's calendar)
 // comes up as the active window in front of the main window, also where the window manager
 // refuses the focus to new windows, and the main window takes nothing meanwhile (its close box,
-// its client area); a box stays the active window when the main window is clicked.
+// its client area); the helper stays in front when the main window is clicked, and the main
+// window made the active window all the same gives the activation back to it; a box stays the
+// active window when the main window is clicked.
 //
 // The program runs in a child (this binary again on the session's display, one disabled test);
 // the user is a timer of the child that looks at the active window and hands its clicks and keys
@@ -26,7 +28,7 @@
 namespace {
 
 constexpr int TICK_MS = 20;
-constexpr int LIMIT_TICKS = 1500;  // 30 s for a window to come up
+constexpr int LIMIT_TICKS = 1500;  // 30 s at least for what the user waits for (ticks come late on a busy machine)
 const std::string MAIN_TITLE = "Varnel main window";
 
 // What a tool of the display prints, without the line end.
@@ -41,6 +43,7 @@ std::string tool_output(const std::vector<std::string>& argv) {
 // The window that has the keyboard, as the window manager tells it, and its name.
 std::string active_window() { return tool_output({"xdotool", "getactivewindow"}); }
 std::string active_window_name() { return tool_output({"xdotool", "getactivewindow", "getwindowname"}); }
+std::string main_window_id() { return tool_output({"xdotool", "search", "--name", "^" + MAIN_TITLE + "$"}); }
 bool maximised(const std::string& window) {
   return tool_output({"xprop", "-id", window, "_NET_WM_STATE"}).find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
 }
@@ -130,29 +133,54 @@ bool window_manager_answered(const Settling& s) {
 
 // A helper of ours started from the main window: it must come up as the active window. The user
 // then restores it if it came up maximised (the main window shows again beside it), clicks the
-// main window's close box and its client area, which leaves the helper the active window, and
-// closes the helper's window with Alt+F4. Nothing of that may reach the program.
+// main window's close box and its client area, which must leave the helper in front: the main
+// window takes neither the press nor the close, and where it was made the active window all the
+// same it gives the activation back to the helper. The focus then set on the main window past the
+// window manager (as a program can set it) comes back to the helper too. The user closes the
+// helper's window with Alt+F4. Nothing of that may reach the program.
+//
+// The user waits for each of these with a limit of its own; where one passes, it says what it
+// waited for and which window was active, and ends the helper.
 void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, const std::vector<std::string>& args,
                             const std::string& caption_utf8) {
   SCOPED_TRACE(program);
   // Shared with the timer, which may outlive this call.
   struct Seen {
-    enum { WAIT_FOR_HELPER, RESTORING, CLICKED, SETTLING, CLOSED } phase = WAIT_FOR_HELPER;
+    enum Phase { WAIT_FOR_HELPER, RESTORING, CLICKED, SETTLING, IN_FRONT, FOCUS_SET, GIVEN_BACK, CLOSING, DONE };
+    Phase phase = WAIT_FOR_HELPER;
+    int ticks = 0;            // spent in this phase
+    std::string gave_up;      // what the user waited for in vain, and what it saw then
     bool came_up = false;
     std::string helper;       // its window
     int restores = 0;         // double clicks given on its title bar
     Settling settling;
     std::string main_window;  // the main window's log once the clicks have arrived
-    bool stayed = false;      // the helper the active window then
+    std::string active_then;  // the active window's name then
+    bool in_front = false;    // the helper the active window after the clicks
+    bool given_back = false;  // and again after the focus was set on the main window
     std::unique_ptr<testsupport::MainWindowLog> log;
     std::unique_ptr<testsupport::Background> input;
+    void go(Phase p) {
+      phase = p;
+      ticks = 0;
+    }
+  };
+  static constexpr const char* waited_for[] = {
+      "the helper's window to come up as the active window",
+      "the helper's window to be restored",
+      "the clicks on the main window to arrive",
+      "the window manager's answer after the clicks",
+      "the helper's window to be the active window after the clicks",
+      "the main window to take the focus set on it",
+      "the helper's window to be the active window again after that",
+      "the helper's end after Alt+F4",
   };
   auto seen = std::make_shared<Seen>();
   plat::DesktopEnv* d = &desk;
   auto click_main_window = [seen, d] {
     seen->log = std::make_unique<testsupport::MainWindowLog>(*d);
     seen->input = xdotool({close_box(*d), "click 1", client_point(*d), "click 1"});
-    seen->phase = Seen::CLICKED;
+    seen->go(Seen::CLICKED);
   };
   // A double click on the title bar restores a maximised window under openbox. The number of
   // desktops asked for after it tells when openbox has handled it: a double click that it did not
@@ -162,52 +190,78 @@ void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, 
     const testsupport::WindowPlace p = testsupport::window_place(*d);
     seen->input = xdotool({at(p.available_w / 2 + 20 * (seen->restores++ % 2), 8), "click --repeat 2 1",
                            "set_num_desktops " + std::to_string(++seen->settling.desktops)});
-    seen->phase = Seen::RESTORING;
+    seen->go(Seen::RESTORING);
   };
-  user(
-      [seen, caption_utf8, click_main_window, restore] {
-        if (!given(seen->input)) return true;
-        switch (seen->phase) {
-          case Seen::WAIT_FOR_HELPER:
-            seen->helper = active_window();
-            if (tool_output({"xdotool", "getwindowname", seen->helper}) != caption_utf8) return true;
-            seen->came_up = true;
-            if (maximised(seen->helper))
-              restore();
-            else
-              click_main_window();
-            return true;
-          case Seen::RESTORING:
-            if (!maximised(seen->helper)) {
-              click_main_window();
-            } else if (tool_output({"xdotool", "get_num_desktops"}) == std::to_string(seen->settling.desktops)) {
-              restore();
-            }
-            return true;
-          case Seen::CLICKED:
-            if (!click_arrived(*seen->log)) return true;
-            ask_window_manager(seen->settling);
-            seen->phase = Seen::SETTLING;
-            return true;
-          case Seen::SETTLING:
-            if (!window_manager_answered(seen->settling)) return true;
-            seen->main_window = seen->log->events();
-            seen->stayed = active_window_name() == caption_utf8;
-            seen->input = xdotool({"key alt+F4"});
-            seen->phase = Seen::CLOSED;
-            return false;
-          case Seen::CLOSED:
-            return false;
+  testsupport::every(TICK_MS, [seen, d, caption_utf8, click_main_window, restore] {
+    if (seen->phase == Seen::DONE) return false;
+    if (++seen->ticks > LIMIT_TICKS) {
+      seen->gave_up = std::string("the user waited in vain for ") + waited_for[seen->phase] +
+                      "; the active window was \"" + active_window_name() + "\"";
+      seen->go(Seen::DONE);
+      testsupport::end_child_programs();
+      return false;
+    }
+    if (!given(seen->input)) return true;
+    switch (seen->phase) {
+      case Seen::WAIT_FOR_HELPER:
+        seen->helper = active_window();
+        if (tool_output({"xdotool", "getwindowname", seen->helper}) != caption_utf8) return true;
+        seen->came_up = true;
+        if (maximised(seen->helper))
+          restore();
+        else
+          click_main_window();
+        return true;
+      case Seen::RESTORING:
+        if (!maximised(seen->helper)) {
+          click_main_window();
+        } else if (tool_output({"xdotool", "get_num_desktops"}) == std::to_string(seen->settling.desktops)) {
+          restore();
         }
-        return false;
-      },
-      [] { testsupport::end_child_programs(); });
+        return true;
+      case Seen::CLICKED:
+        if (!click_arrived(*seen->log)) return true;
+        ask_window_manager(seen->settling);
+        seen->go(Seen::SETTLING);
+        return true;
+      case Seen::SETTLING:
+        if (!window_manager_answered(seen->settling)) return true;
+        seen->main_window = seen->log->events();
+        seen->active_then = active_window_name();
+        seen->go(Seen::IN_FRONT);
+        return true;
+      case Seen::IN_FRONT:
+        if (active_window_name() != caption_utf8) return true;
+        seen->in_front = true;
+        seen->log = std::make_unique<testsupport::MainWindowLog>(*d);
+        seen->input = xdotool({"windowfocus " + main_window_id()});
+        seen->go(Seen::FOCUS_SET);
+        return true;
+      case Seen::FOCUS_SET:
+        if (seen->log->events().find('a') == std::string::npos) return true;
+        seen->go(Seen::GIVEN_BACK);
+        return true;
+      case Seen::GIVEN_BACK:
+        if (active_window_name() != caption_utf8) return true;
+        seen->given_back = true;
+        seen->input = xdotool({"key alt+F4"});
+        seen->go(Seen::CLOSING);
+        return true;
+      case Seen::CLOSING:
+      case Seen::DONE:
+        return true;
+    }
+    return true;
+  });
   const int code = desk.run_and_wait(program, args);
-  seen->phase = Seen::CLOSED;
+  seen->go(Seen::DONE);
   EXPECT_TRUE(testsupport::wait_until([seen] { return given(seen->input); })) << "xdotool never ended";
+  EXPECT_EQ(seen->gave_up, "");
   EXPECT_TRUE(seen->came_up) << "the helper's window never was the active window";
-  EXPECT_EQ(seen->main_window, "r") << "the main window took the press ('p') or the activation ('a')";
-  EXPECT_TRUE(seen->stayed) << "the helper's window was not the active window after the clicks";
+  EXPECT_EQ(seen->main_window.find('p'), std::string::npos) << "the main window took the press: " << seen->main_window;
+  EXPECT_TRUE(seen->in_front) << "the helper's window was not the active window after the clicks (the main window's log "
+                              << seen->main_window << ", the active window \"" << seen->active_then << "\")";
+  EXPECT_TRUE(seen->given_back) << "the main window kept the focus set on it";
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(desk.program_event_pending()) << "the close box acted while the helper was up";
   EXPECT_EQ(desk.take_press(), 0);
