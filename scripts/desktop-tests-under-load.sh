@@ -15,7 +15,7 @@
 #   VARNEL_BUSY_LOOPS   the number of busy loops (8; 0 with --mixed-work, where they come on top)
 #   VARNEL_DESKTOP_COPIES  how many runs go at once (1)
 #   VARNEL_DISK         with --mixed-work, the folder on the disk where the copy and the written
-#                       files go (/tmp, or /var/tmp where /tmp is in memory)
+#                       files go (/tmp, or /var/tmp where /tmp is in memory; scripts/mixed-work.sh)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 MIXED=false
@@ -39,45 +39,12 @@ if [ -z "$numbers" ]; then
   exit 1
 fi
 
-# What this script starts is ended by number when it ends: the busy loops are its own children;
-# each piece of the mixed work runs in a session of its own (setsid), so that the end of its
-# process group takes the compilers and dd it started along. The mixed work's folder goes with it.
-busy=()
-groups=()
-work=""
-stop_all() {
-  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${groups[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-  for pid in "${groups[@]}"; do
-    wait "$pid" 2>/dev/null || true
-    while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.2; done
-  done
-  [ -z "$work" ] || rm -rf -- "$work"
-}
-trap stop_all EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-for _ in $(seq "$BUSY"); do
-  (while :; do :; done) &
-  busy+=($!)
-done
+# shellcheck source=SCRIPTDIR/mixed-work.sh
+. "$ROOT/scripts/mixed-work.sh"
+start_busy "$BUSY"
 beside="$BUSY busy loops"
 if $MIXED; then
-  disk=${VARNEL_DISK:-/tmp}
-  [ "$(stat -f -c %T "$disk")" != tmpfs ] || disk=/var/tmp
-  work=$(mktemp -d "$disk/varnel-mixed-work-XXXXXX")
-  mkdir "$work/copy"
-  git -C "$ROOT" archive --format=tar HEAD | tar -x -C "$work/copy"
-  setsid bash -c 'while :; do
-      cmake -S "$1/copy" -B "$1/copy/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON &&
-        cmake --build "$1/copy/build" -j 8 && cmake --build "$1/copy/build" --target clean || sleep 5
-    done' mixed "$work" >"$LOGS/desktop-mixed-work-build.log" 2>&1 &
-  groups+=($!)
-  setsid bash -c 'while :; do dd if=/dev/zero of="$1/written" bs=1M count=1024 conv=fsync status=none; rm -f "$1/written"; done' \
-    writer "$work" &
-  groups+=($!)
-  setsid bash -c 'while :; do /bin/true; done' &
-  groups+=($!)
+  start_mixed_work "$LOGS/desktop-mixed-work-build.log"
   beside="mixed work (a build, a syncing writer, forks)"
   [ "$BUSY" = 0 ] || beside="$beside and $BUSY busy loops"
 fi

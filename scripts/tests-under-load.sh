@@ -110,39 +110,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# What this script starts is ended by number when it ends, also on Ctrl+C or a failure: the
-# busy loops are its own children; each piece of the mixed work runs in a session of its own
-# (setsid), so that the end of its process group takes the compilers and dd it started along.
-# The mixed work's folder (the copy, the written file) goes with it.
-busy=()
-groups=()
-work=""
-stop_all() {
-  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${groups[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-  for pid in "${groups[@]}"; do
-    wait "$pid" 2>/dev/null || true
-    # The compilers of the group may still be ending; the folder goes once none is left.
-    while kill -0 -- "-$pid" 2>/dev/null; do sleep 0.2; done
-  done
-  # (a program a killed test had started may still be ending and writing there)
-  for _ in 1 2 3 4 5; do
-    [ -n "$work" ] && [ -e "$work" ] || break
-    rm -rf -- "$work" 2>/dev/null || sleep 1
-  done
-}
-trap stop_all EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-# start_busy <count> [taskset processors]
-start_busy() {
-  local pin=()
-  [ -z "${2:-}" ] || pin=(taskset -c "$2")
-  for _ in $(seq "$1"); do
-    "${pin[@]}" bash -c 'while :; do :; done' &
-    busy+=($!)
-  done
-}
+# shellcheck source=SCRIPTDIR/mixed-work.sh
+. "$ROOT/scripts/mixed-work.sh"
 
 # times_of <ctest report>: "<seconds> <name>" for each test that ran, as ctest reports it
 # ("12/825 Test #34: Suite.Name ....   Passed    1.23 sec"; a parametrised test's name is
@@ -193,39 +162,6 @@ suite() {
     tail -n 1) while it ran; report $report)" || status=1
   rm -f "$loads"
   return $status
-}
-
-# start_group <command...>: runs the command in the background in a session of its own.
-start_group() {
-  setsid "$@" &
-  groups+=($!)
-}
-
-# stop_group <pid>: ends the session start_group started as pid, and waits until none of its
-# processes is left.
-stop_group() {
-  kill -TERM -- "-$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-  while kill -0 -- "-$1" 2>/dev/null; do sleep 0.2; done
-}
-
-# disk_folder: the folder on the disk for the mixed work's files and the fresh folders of runs on
-# the disk (VARNEL_DISK); ends the script where it is in memory.
-disk_folder() {
-  local disk=${VARNEL_DISK:-/tmp}
-  [ "$(stat -f -c %T "$disk")" != tmpfs ] || [ -n "${VARNEL_DISK:-}" ] || disk=/var/tmp
-  if [ "$(stat -f -c %T "$disk")" = tmpfs ]; then
-    echo "tests: $disk is in memory; name a folder on a disk in VARNEL_DISK" >&2
-    exit 1
-  fi
-  echo "$disk"
-}
-
-# start_writer <folder>: the writer of the mixed work, 1 GiB files written and synced in the
-# folder one after the other.
-start_writer() {
-  start_group bash -c 'while :; do dd if=/dev/zero of="$1/written" bs=1M count=1024 conv=fsync status=none; rm -f "$1/written"; done' \
-    writer "$1"
 }
 
 # What --disk-waits and --shared-folder trace (strace -f -T: one line per call of every process
@@ -325,18 +261,8 @@ case $MODE in
     fi
     rm -f "$LOGS"/second-suite-*.log "$LOGS"/tests-beside-mixed-work-*.log
     disk=$(disk_folder)
-    work=$(mktemp -d "$disk/varnel-mixed-work-XXXXXX")
-    mkdir "$work/copy" "$work/tests-on-disk" "$work/second-on-disk"
-    git -C "$ROOT" archive --format=tar HEAD | tar -x -C "$work/copy"
-    # The copy is configured as scripts/test.sh configures the normal build, so its build
-    # runs what a developer's does: compilers, the linker, the listing of every test binary.
-    start_group bash -c 'while :; do
-        cmake -S "$1/copy" -B "$1/copy/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TESTS=ON &&
-          cmake --build "$1/copy/build" -j 8 && echo "mixed work: the copy was built" &&
-          cmake --build "$1/copy/build" --target clean || sleep 5
-      done' mixed "$work" >"$LOGS/mixed-work-build.log" 2>&1
-    start_writer "$work"
-    start_group bash -c 'while :; do /bin/true; done'
+    start_mixed_work "$LOGS/mixed-work-build.log"
+    mkdir "$work/tests-on-disk" "$work/second-on-disk"
     ok=true
     # mixed_runs <in-memory | on-disk> <fresh folders' root> <words for it>: the measured runs of
     # one placement, with the second suite beside them when there is one.
@@ -387,8 +313,7 @@ case $MODE in
       for f in "$tests_on_disk"/* "$work/second-on-disk"/*; do [ ! -e "$f" ] || mv "$f" "$kept"/; done
       echo "  the folders the failed binaries kept are in $kept"
     fi
-    echo "mixed work: the copy of the project was built $(grep -c '^mixed work: the copy was built' "$LOGS/mixed-work-build.log" || true)" \
-      "times over (what it printed: $LOGS/mixed-work-build.log)"
+    mixed_work_builds "$LOGS/mixed-work-build.log"
     $ok
     ;;
   cpu)
