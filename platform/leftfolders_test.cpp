@@ -24,7 +24,6 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/testing/testsupport.h"
 
