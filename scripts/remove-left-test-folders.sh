@@ -19,8 +19,9 @@
 # the folder sees, in any PID namespace. The pid in the name tells nothing there: a test command in
 # a container that shares /dev/shm, or under `unshare -p`, finds another process or none under
 # that number. So a folder with that file is taken only when this script takes the lock itself
-# (flock -n, from util-linux, which every Debian system has). The binary's forked copies and the
-# programs it starts do not hold the lock (testmain.cpp): the folder lives as long as the binary.
+# (flock -n, from util-linux, an essential package that every Debian system has, so
+# scripts/setup.sh need not install it). The binary's forked copies and the programs it starts do
+# not hold the lock (testmain.cpp): the folder lives as long as the binary.
 #
 # A folder without the file comes from a binary built before the lock (or one killed in the
 # moment between making its folder and locking it), and nothing shows from here whether its
