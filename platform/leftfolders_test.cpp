@@ -207,10 +207,13 @@ TEST(LeftFolders, AnOrdinaryUsersRunTakesOnlyItsOwnDeadFoldersAndEndsWellWhateve
 TEST(LeftFolders, DISABLED_Helper) {
   const std::string leaves = testsupport::variable("VARNEL_HELPER_LEAVES").value_or("");
   pid_t left = 0;
+  // What it leaves ends by itself after ten minutes, should the test that ends it fail first.
   if (leaves == "copy") {
     left = fork();
-    if (left == 0)
-      for (;;) pause();
+    if (left == 0) {
+      sleep(600);
+      _exit(0);
+    }
   } else if (leaves == "program") {
     const char* argv[] = {"sleep", "600", nullptr};
     ASSERT_EQ(posix_spawnp(&left, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
