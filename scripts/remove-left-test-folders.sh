@@ -60,6 +60,7 @@ removed=0
 kib=0
 others=0
 owners=()
+owner_ids=()
 stuck=0
 stuck_first=""
 older=0
@@ -68,34 +69,34 @@ older=0
 # next).
 size_of() {
   local size
-  if ! size=$(du -sk -- "$1" 2>/dev/null | cut -f1); then
+  if ! size=$(du -sk -- "$1" 2>/dev/null); then
     chmod -R u+rwx -- "$1" 2>/dev/null
-    size=$(du -sk -- "$1" 2>/dev/null | cut -f1)
+    size=$(du -sk -- "$1" 2>/dev/null)
   fi
+  size=${size%%[[:space:]]*}
   echo "${size:-0}"
 }
 
-# remove <folder>: removes it, making it writable first where it has to; false, with the first
+# remove <folder> <its time>: removes it, making it writable first where it has to; false, with the first
 # reason on stdout, when some of it stays. What stays is still known for a left folder at the next
 # run: its lock file goes last, and the time of a folder without one is put back.
 remove() {
-  local why stamp
-  stamp=$(stat -c %Y -- "$1" 2>/dev/null)
+  local why
   remove_once "$1" 2>/dev/null && return 0
   chmod -R u+rwx -- "$1" 2>/dev/null
   why=$(remove_once "$1" 2>&1) && return 0
-  [ -z "$stamp" ] || touch -m -d "@$stamp" -- "$1" 2>/dev/null
+  touch -m -d "@$2" -- "$1" 2>/dev/null
   why=${why%%$'\n'*}
   echo "${why##*: }"
   return 1
 }
 remove_once() {
-  local entry ok=true
+  local entry entries=()
   for entry in "$1"/* "$1"/.[!.]* "$1"/..?*; do
-    [ -e "$entry" ] || [ -L "$entry" ] || continue
-    [ "$entry" = "$1/lock" ] || rm -rf -- "$entry" || ok=false
+    if [ "$entry" != "$1/lock" ] && { [ -e "$entry" ] || [ -L "$entry" ]; }; then entries+=("$entry"); fi
   done
-  $ok && rm -rf -- "$1"
+  if [ ${#entries[@]} -gt 0 ]; then rm -rf -- "${entries[@]}" || return 1; fi
+  rm -rf -- "$1"
 }
 
 for place in "${places[@]}"; do
@@ -104,11 +105,16 @@ for place in "${places[@]}"; do
     pid=${folder##*/varnel-test-}
     pid=${pid%-*}
     case $pid in '' | *[!0-9]*) continue ;; esac
-    owner=$(stat -c %u -- "$folder" 2>/dev/null) || continue
+    # Its owner, and its time (see above).
+    info=$(stat -c '%u %Y' -- "$folder" 2>/dev/null) || continue
+    owner=${info% *}
+    made=${info#* }
     if [ "$owner" != "$me" ]; then
       others=$((others + 1))
+      [[ " ${owner_ids[*]} " == *" $owner "* ]] && continue
+      owner_ids+=("$owner")
       name=$(id -nu "$owner" 2>/dev/null) || name=$owner
-      [[ " ${owners[*]} " == *" $name "* ]] || owners+=("$name")
+      owners+=("$name")
       continue
     fi
     # A top folder of the caller's that the caller cannot look into is made so again: the lock
@@ -127,14 +133,13 @@ for place in "${places[@]}"; do
       esac
     else
       [ -e "/proc/$pid" ] && continue
-      made=$(stat -c %Y -- "$folder" 2>/dev/null) || made=$now
       if [ $((now - made)) -lt $((OLD_AFTER_MINUTES * 60)) ]; then
         older=$((older + 1))
         continue
       fi
     fi
     size=$(size_of "$folder")
-    if ! why=$(remove "$folder"); then
+    if ! why=$(remove "$folder" "$made"); then
       stuck=$((stuck + 1))
       [ -n "$stuck_first" ] || stuck_first="$folder: $why"
       continue
