@@ -43,6 +43,10 @@ testsupport::ChildRun run_helper(const Variables& variables, const std::string& 
 TEST(FreshFolder, ThatCannotBeMadeStopsTheBinaryBeforeAnyTestAndSaysWhy) {
   const std::string fresh = testsupport::fresh_dir();
   std::ofstream(fresh + "/a-file") << "not a folder";
+  // A relative root names a folder that is there where the binary starts (the helper runs in this
+  // test's working folder), and nothing may come of it.
+  const std::string relative = testsupport::working_folder() + "/rel";
+  testsupport::make_folders(relative);
   struct Case {
     const char* what;
     Variables variables;
@@ -58,6 +62,10 @@ TEST(FreshFolder, ThatCannotBeMadeStopsTheBinaryBeforeAnyTestAndSaysWhy) {
        {{"VARNEL_TEST_FOLDER", fresh + "/gone"}},
        "cannot make a fresh folder in " + fresh + "/gone (the starting test's VARNEL_TEST_FOLDER): " +
            std::strerror(ENOENT)},
+      {"a relative root",
+       {{"VARNEL_TEST_ROOT", std::string("rel")}, {"VARNEL_TEST_FOLDER", std::nullopt}},
+       "cannot make a fresh folder in rel (VARNEL_TEST_ROOT): a relative path, and ctest starts each test binary in "
+       "a folder of its own"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -66,6 +74,7 @@ TEST(FreshFolder, ThatCannotBeMadeStopsTheBinaryBeforeAnyTestAndSaysWhy) {
     EXPECT_NE(run.output.find(c.said + "; no test was run"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("the helper ran"), std::string::npos) << run.output;
   }
+  EXPECT_EQ(testsupport::folder_entries(relative), std::vector<std::string>{});
 }
 
 // The build lists the tests to discover them, wherever the tests will later run.

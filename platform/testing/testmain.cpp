@@ -18,28 +18,33 @@
 // suite took 90 s on a virtual machine's disk and 15 s in memory, on 8 processors. No test
 // relies on a disk: power cuts, failing and full disks and file servers are the platform's seams.
 //
-// A folder that cannot be made (a VARNEL_TEST_ROOT that is missing or not writable, a full
-// disk), or one of its subfolders, or a working directory that cannot be entered, stops the
-// binary before any test with a line naming the folder and the system's reason, and code 2:
-// tests run elsewhere would write in the caller's home and working directory, and fail, if at
-// all, naming some temporary folder instead of the setting. A listing of the tests
+// A folder that cannot be made (a VARNEL_TEST_ROOT that is missing, not writable or relative, a
+// full disk), or one of its subfolders, or its lock, or a working directory that cannot be
+// entered, stops the binary before any test with a line naming the folder and the reason, and
+// code 2: tests run elsewhere would write in the caller's home and working directory, and fail,
+// if at all, naming some temporary folder instead of the setting. A listing of the tests
 // (--gtest_list_tests, which the build runs to discover them) runs no test, so it needs neither
 // the folder nor Qt (whose start wants a runtime folder and would make one in /tmp): the build
 // does not depend on where the tests will later run, and a bad VARNEL_TEST_ROOT is told when
 // the tests run.
 //
 // A folder kept in memory is memory until the machine restarts: a failed binary's folder held
-// 430 to 700 MB, and an afternoon of runs left 7.9 GB of them. So a top folder is named
-// varnel-test-<pid>-XXXXXX after the process that owns it, and the test commands remove the
-// ones in memory whose owner is gone before they run (scripts/remove-left-test-folders.sh): that
-// takes what a binary killed at its time limit could not remove, and what a failed run kept
-// for a look until the next run. A failed binary whose kept folder in memory is larger than
+// 430 to 700 MB, and an afternoon of runs left 7.9 GB of them. So the test commands remove the
+// top folders in memory whose owner is gone before they run (scripts/remove-left-test-folders.sh):
+// that takes what a binary killed at its time limit could not remove, and what a failed run kept
+// for a look until the next run. A top folder is named varnel-test-<pid>-XXXXXX after the process
+// that owns it, for a person; whether the owner is gone tells the lock it holds on the file
+// "lock" in the folder for its whole life (see lock_folder), as a pid means nothing in another PID
+// namespace that shares the folder. A failed binary whose kept folder in memory is larger than
 // KEPT_IN_MEMORY moves it to the disk (see kept_on_disk) and says where, so that a look at a
 // large failure outlasts the next run without holding memory.
+#include <fcntl.h>
 #include <ftw.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -132,17 +137,57 @@ void keep_for_a_look(const std::string& folder) {
                  size >> 20, to.c_str(), folder.c_str());
 }
 
-// Makes the fresh folder and its subfolders and enters it; on failure says which folder could
-// not be made and why, and returns false.
+// The lock that tells the removal of left folders (scripts/remove-left-test-folders.sh) that a
+// top folder is in use: a flock on <folder>/lock, held for the life of the process and dropped by
+// the kernel at its end, however it ends, and seen alike from every PID namespace that shares the
+// folder. The file is locked under another name and then renamed, so that no "lock" is ever seen
+// unlocked while its binary lives.
+//
+// The folder lives exactly as long as the binary that made it. A flock belongs to the open file
+// description, which a fork shares and an exec keeps unless it is closed on exec: the descriptor
+// is closed on exec and in every forked copy (pthread_atfork), so neither the programs the binary
+// starts (helper programs, X servers, the binary again for one test, which makes its folder inside
+// this one) nor its forked copies hold the folder. They work for the binary's tests, which wait
+// for them or end them; once the binary is gone nobody reads what they do, and a copy that waits
+// to be killed (testsupport::WaitingChild) would otherwise keep a killed binary's folder for good.
+int g_lock = -1;
+
+bool lock_folder(const std::string& made, const char* how) {
+  const std::string taking = made + "/lock-taking", lock = made + "/lock";
+  g_lock = open(taking.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (g_lock < 0 || flock(g_lock, LOCK_EX | LOCK_NB) != 0 || rename(taking.c_str(), lock.c_str()) != 0) {
+    std::fprintf(stderr, "test: cannot lock the folder %s%s: %s; no test was run\n", made.c_str(), how,
+                 std::strerror(errno));
+    return false;
+  }
+  pthread_atfork(nullptr, nullptr, [] {
+    close(g_lock);
+    g_lock = -1;
+  });
+  return true;
+}
+
+// Makes the fresh folder and its subfolders, locks a top folder and enters it; on failure says
+// which folder could not be made and why, and returns false.
 bool make_fresh_folder(std::string& made) {
   const char* starter = getenv("VARNEL_TEST_FOLDER");
-  const std::string under = starter != nullptr ? starter : test_root();
-  std::string tmpl = under + (starter != nullptr ? "/child-XXXXXX" : "/varnel-test-" + std::to_string(getpid()) + "-XXXXXX");
   // The line names the setting the folder came from, so a typo in it is found at once.
   const char* root = getenv("VARNEL_TEST_ROOT");
   const char* how = starter != nullptr                    ? " (the starting test's VARNEL_TEST_FOLDER)"
                     : root != nullptr && *root != '\0' ? " (VARNEL_TEST_ROOT)"
                                                         : "";
+  const std::string under = starter != nullptr ? starter : test_root();
+  // A relative root is refused rather than taken from the working directory: ctest starts each
+  // binary in its own build folder, so one setting would put the folders of one run in as many
+  // places (missing in most), none of them where the caller stood.
+  if (under.empty() || under.front() != '/') {
+    std::fprintf(stderr,
+                 "test: cannot make a fresh folder in %s%s: a relative path, and ctest starts each test binary in a "
+                 "folder of its own; no test was run\n",
+                 under.c_str(), how);
+    return false;
+  }
+  std::string tmpl = under + (starter != nullptr ? "/child-XXXXXX" : "/varnel-test-" + std::to_string(getpid()) + "-XXXXXX");
   if (mkdtemp(tmpl.data()) == nullptr) {
     std::fprintf(stderr, "test: cannot make a fresh folder in %s%s: %s; no test was run\n", under.c_str(), how,
                  std::strerror(errno));
@@ -155,6 +200,7 @@ bool make_fresh_folder(std::string& made) {
     std::filesystem::remove_all(made, ec);
     return false;
   };
+  if (starter == nullptr && !lock_folder(made, how)) return give_up();
   for (const char* sub : {"/tmp", "/work", "/home", "/home/.config", "/home/.cache", "/home/.local",
                           "/home/.local/share", "/runtime"}) {
     if (mkdir((made + sub).c_str(), 0700) != 0) {
