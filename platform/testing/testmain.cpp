@@ -13,10 +13,12 @@
 // starter's removal takes it along.
 //
 // The fresh folders lie under VARNEL_TEST_ROOT when it is set, else on the memory file system
-// /dev/shm where it lets programs run and has RUN_NEEDS free, else in /tmp. The tests make,
-// sync and remove some hundred thousand files, and on a disk each of them waits on it: the whole
-// suite took 90 s on a virtual machine's disk and 15 s in memory, on 8 processors. No test
-// relies on a disk: power cuts, failing and full disks and file servers are the platform's seams.
+// /dev/shm where it lets programs run and has RUN_NEEDS free, else in /tmp. The tests make and
+// remove some hundred thousand files, and on a disk each of them waits on it: the whole suite
+// took 90 s on a virtual machine's disk and 15 s in memory, on 8 processors (that was with every
+// durable flush synced; a test process's syncs now stop short of the disk, testsupport.cpp). No
+// test relies on a disk: power cuts, failing and full disks and file servers are the platform's
+// seams.
 //
 // A folder that cannot be made (a VARNEL_TEST_ROOT that is missing, not writable or relative, a
 // full disk), or one of its subfolders, or its lock, or a working directory that cannot be
