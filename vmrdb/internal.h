@@ -142,6 +142,14 @@ struct QdbState {
   std::vector<std::pair<std::string, int>> files_told;
   // A batch issued a write to a table's files since the latest telling began (QDB_TELLING_WROTE).
   bool telling_wrote = false;
+  // What each telling that a later one began inside had noted when it did (its files told and
+  // whether it wrote), outermost first: given back to it, with what the inner one noted, when
+  // the inner one ends.
+  struct OuterTelling {
+    std::vector<std::pair<std::string, int>> files_told;
+    bool wrote = false;
+  };
+  std::vector<OuterTelling> outer_tellings;
   // A folder that could not be reached: kept from the box for the caller (QDB_KEEP_FOLDER_LOST),
   // and what was met since the keeping began.
   bool keep_folder_lost = false;

@@ -642,15 +642,22 @@ bool repair(const std::string& data_path, int data_fn) {
   return true;
 }
 
-// Has the caller's telling named one of the files a batch of the table writes (its index or data
-// file, or the catalogue that holds its flag) failing with `error`? Counted as told when so, as a
-// box kept back is.
-bool table_told(const std::string& data_path, int error) {
-  if (!named_in_telling(data_path + ".IDX", error) && !named_in_telling(data_path + ".DAT", error) &&
-      !named_in_telling(qdb_state().CATALOGUE_PATH, error))
-    return false;
-  ++qdb_state().boxes_told;
-  return true;
+// Has the caller's telling named, before this repair met it, the repair's failing `file` with
+// `error` (a full disk: any file), or one of the files a batch of the table writes (its index or
+// data file, or the catalogue that holds its flag) failing so? Counted as told when so, as a box
+// kept back is; else the failure is noted in the telling, to be told now. Asked before the
+// failure is noted: noted first, it answered itself (a full disk matches any file noted, and the
+// catalogue is one of the table's files), and a repair that failed in a later key press than the
+// batch that left it was never told.
+bool told_before_repair(const std::string& data_path, const std::string& file, int error) {
+  QdbState& S = qdb_state();
+  if (named_in_telling(file, error) || named_in_telling(data_path + ".IDX", error) ||
+      named_in_telling(data_path + ".DAT", error) || named_in_telling(S.CATALOGUE_PATH, error)) {
+    ++S.boxes_told;
+    return true;
+  }
+  (void)told_already(file, error);
+  return false;
 }
 
 }  // namespace
@@ -713,8 +720,7 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   // with that error already (a batch's write that failed, left for this repair), or the table's
   // index or data file or the catalogue so: the new index that a full disk fails after it failed
   // the batch (at the table or at its flag in the catalogue) is the same failure, told once.
-  if (!failure.empty() &&
-      !(failed_error != 0 && (kept_back(failed_file, failed_error) || table_told(data_path, failed_error)))) {
+  if (!failure.empty() && !(failed_error != 0 && told_before_repair(data_path, failed_file, failed_error))) {
     const size_t table = std::hash<std::string>()(data_path);
     if (!(S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS)) show_stop_box(failure);
     S.told_repair = {table, {}, {}, plat::env().ticks()};
