@@ -112,6 +112,7 @@ const Texts& texts() {
     x.restore_backup = plat::from_utf8("DataBaseフォルダをバックアップから戻してください");
     x.transaction_cut = plat::from_utf8("トランザクションファイルがレコードの途中で切れています");
     x.folder_lost = plat::from_utf8("ファイルのあるフォルダのファイルサーバーに接続できないため、読み書きできません");
+    x.stale_name = plat::from_utf8("ファイルサーバーがこのファイルを古い名前のまま示し続けたため、開けませんでした");
     return x;
   }();
   return t;
@@ -213,7 +214,10 @@ void show_failed_file(int error, std::string_view file, bool written) {
     show_file_box(texts().not_a_file, file);
     return;
   }
-  show_file_box(texts().io_error, std::string(file) + "\r" + texts().error_number + std::to_string(error));
+  // A number alone says nothing of a stale name: its words, and the number for whoever looks
+  // into it.
+  show_file_box(error == plat::ERR_STALE_NAME ? texts().stale_name : texts().io_error,
+                std::string(file) + "\r" + texts().error_number + std::to_string(error));
 }
 
 void show_wrong_password(bool catalogue) {

@@ -251,7 +251,12 @@ struct QdbState {
   // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
   int last_select_error = 0;   // QDB_LAST_SELECT_ERROR
-  int last_abandoned_error = 0;  // the error abandon_table gave a table up for last
+  // The error of the file that made the library give a table up last (abandon_table, or a repair
+  // that failed: the table was refused), and whether that file failed a read of it (an open, a
+  // read or a look, before the work's first write to the table, or in the repair's reading of the
+  // old table) rather than a write.
+  int last_abandoned_error = 0;
+  bool last_abandoned_reading = false;
   int64_t scan_copied = 0;
   // Where the records the latest selection copied lie in the data file (the offset of each, in
   // the order of the transaction file); empty when it copied none.
@@ -292,6 +297,9 @@ struct Texts {
   std::string index_broken, data_broken, header_broken, records_gone, records_changed, nodes_broken,
       entries_changed, keys_disagree, records_unlisted, records_lost, ask_rebuild, restore_backup, transaction_cut;
   std::string folder_lost;  // the file server of a file cannot be reached
+  // The file server kept giving, under the file's name, a file it no longer has (plat::ERR_STALE_NAME
+  // past the wait): another desktop replaced or removed it.
+  std::string stale_name;
 };
 const Texts& texts();
 // Shows a box of the library, or, while a table is held, keeps it for when it is released.

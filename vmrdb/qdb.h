@@ -184,8 +184,9 @@ struct KeyRange {
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
 SelectOutcome QDB_LAST_SELECT_OUTCOME();
 // Where the latest step of a read failed for a file of its table or the catalogue that failed
-// (a read, a look, an open or a write: a failing or full disk, no descriptor left, a folder that
-// cannot be reached), the platform's error, which the library's box named with the file; 0
+// (a read, a look, an open or a write, the repair's its open set off among them: a failing or
+// full disk, no descriptor left, a folder that cannot be reached), the platform's error, which
+// the library's box named with the file; 0
 // where it failed for anything else (damage, a table the catalogue does not list) or did not
 // fail. The steps of a read: its key bounds (QDB_SET_KEYS), the selection that Failed, the open
 // of the selection's transaction file (QDB_OPEN_TRAN); each sets it.
@@ -211,6 +212,16 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 // that write reached the file or not (a full disk, a file server's client that died with the call
 // in flight).
 [[nodiscard]] bool QDB_LAST_BATCH_WROTE();
+// Where a file failed the latest of those batches (an open, a read, a look or a write of its
+// table, the catalogue or its transaction file, or of the repair its open set off, which the
+// library's box named with the file): the platform's error, and whether that file failed a read
+// (before the batch's first write, or the repair's reading of the old table) rather than a write.
+// error 0 where no file failed it (it was applied, or stopped for what the files hold).
+struct BatchStop {
+  int error = 0;
+  bool reading = false;
+};
+[[nodiscard]] BatchStop QDB_LAST_BATCH_STOP();
 [[nodiscard]] float QDB_UPDATE(int16_t unused);
 [[nodiscard]] float QDB_DELETE(int16_t unused);
 

@@ -58,23 +58,28 @@ constexpr int FILL = 12;
 constexpr size_t CHUNK = size_t{1} << 20;
 constexpr uint32_t UNRANKED = std::numeric_limits<uint32_t>::max();
 
-// Why the repair stops: the words of the cause and the file, and the error of a file that failed
-// (0 for what the repair found).
+// Why the repair stops: the words of the cause and the file, the error of a file that failed (0
+// for what the repair found), and whether it failed a read (an open, a read or a look of the old
+// table or the catalogue) rather than a write.
 struct Failure {
   std::string cause;
   std::string file;
   int error = 0;
+  bool reading = false;
 };
 
 std::string cause_of(int error) {
   const Texts& t = texts();
   if (error == plat::ERR_DISK_FULL) return t.disk_full;
   if (error == plat::ERR_NOT_REGULAR_FILE) return t.not_a_file;
-  return t.io_error + " (" + t.error_number + std::to_string(error) + ")";
+  return (error == plat::ERR_STALE_NAME ? t.stale_name : t.io_error) + " (" + t.error_number + std::to_string(error) + ")";
 }
 
 void must(int error, const std::string& file) {
   if (error != 0) throw Failure{cause_of(error), file, error};
+}
+void must_read(int error, const std::string& file) {
+  if (error != 0) throw Failure{cause_of(error), file, error, true};
 }
 
 // One entry of a tree being built.
@@ -192,14 +197,14 @@ const char* file_bytes(int fn, const std::string& path, bool server, int64_t& le
   if (!server) {
     int error = 0;
     const char* view = plat::file_view(fn, length, error);
-    must(error, path);
+    must_read(error, path);
     return view;
   }
-  must(plat::refresh_file(fn), path);
-  must(plat::file_length(fn, length), path);
-  must(plat::get_bytes(fn, 0, static_cast<size_t>(length), buffer), path);
+  must_read(plat::refresh_file(fn), path);
+  must_read(plat::file_length(fn, length), path);
+  must_read(plat::get_bytes(fn, 0, static_cast<size_t>(length), buffer), path);
   // The table is held: a file read shorter than it is was cut by someone outside its locks.
-  if (static_cast<int64_t>(buffer.size()) < length) must(plat::ERR_INPUT_PAST_END, path);
+  if (static_cast<int64_t>(buffer.size()) < length) must_read(plat::ERR_INPUT_PAST_END, path);
   return buffer.empty() ? nullptr : buffer.data();
 }
 
@@ -267,14 +272,14 @@ int open_old_index(const OldTable& t) {
   };
   const auto looked_up = [&] {
     plat::NameLook seen;
-    must(plat::look_at_name(t.idx, plat::Links::Refuse, seen), t.idx);
+    must_read(plat::look_at_name(t.idx, plat::Links::Refuse, seen), t.idx);
     return seen.kind != plat::NameLook::Kind::Missing;
   };
   const auto removed = [&] {
     bool gone = false;
     if (const int e = plat::file_removed(ifn, gone)) {
       plat::close_file(ifn);
-      must(e, t.idx);
+      must_read(e, t.idx);
     }
     return gone;
   };
@@ -286,10 +291,10 @@ int open_old_index(const OldTable& t) {
     if (opened == 0 && !removed()) return ifn;
     if (opened == 0) {
       plat::close_file(ifn);
-      if (waited()) must(plat::ERR_STALE_NAME, t.idx);
+      if (waited()) must_read(plat::ERR_STALE_NAME, t.idx);
       if (t.server) (void)looked_up();
     } else if (opened != plat::ERR_FILE_NOT_FOUND) {
-      must(opened, t.idx);
+      must_read(opened, t.idx);
     }
     plat::env().sleep10(1);
   }
@@ -672,6 +677,8 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   if (err == plat::ERR_FILE_ACCESS) return Probe::Held;
   if (err == plat::ERR_FILE_NOT_FOUND) return Probe::Missing;
   if (err != 0) {
+    S.last_abandoned_error = err;
+    S.last_abandoned_reading = true;
     show_failed_file(err, dat);
     return Probe::Failed;
   }
@@ -679,9 +686,15 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   Probe result = Probe::Repaired;
   std::string failure, lost, failed_file;
   int failed_error = 0;
+  bool failed_reading = false;
   try {
     // Read again under the held table: another opener may have repaired it meanwhile.
-    reread_entry();
+    try {
+      reread_entry();
+    } catch (const plat::RuntimeError& e) {
+      if (!file_failed(e)) throw;
+      throw Failure{cause_of(e.number), S.failed_file.empty() ? S.CATALOGUE_PATH : S.failed_file, e.number, true};
+    }
     if (forced && S.ENTRY_BUFFER.in_use != 1) {
       // A rebuild asked for over damage: the flag first, so that a rebuild cut short is
       // finished by the next open as any other.
@@ -696,6 +709,7 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
     failure = texts().repair_failed + "\r" + f.cause + "\r" + f.file;
     failed_file = f.file;
     failed_error = f.error;
+    failed_reading = f.reading;
     if (f.error == plat::ERR_DEVICE_UNAVAILABLE) lost = f.file;
     result = Probe::Failed;
   } catch (const plat::RuntimeError& e) {
@@ -709,6 +723,13 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   S.REPAIR_FILENO = 0;
   S.failed_error = 0;  // told here: no failure of the open that called the repair
   S.failed_file.clear();
+  // The work that called the repair was refused for that file: its caller asks what failed
+  // (QDB_LAST_SELECT_ERROR, QDB_LAST_BATCH_STOP), as for a file that failed the work itself; a
+  // repair stopped by a full disk is no damage of the table.
+  if (result == Probe::Failed && failed_error != 0) {
+    S.last_abandoned_error = failed_error;
+    S.last_abandoned_reading = failed_reading;
+  }
   // A folder that cannot be reached is told (or kept for the caller) as everywhere else: no
   // repair can be made or judged without it.
   if (!lost.empty()) {

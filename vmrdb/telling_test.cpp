@@ -270,6 +270,60 @@ TEST_F(TellingTest, ATellingInsideAnotherGivesTheOuterOneBackWhatItNoted) {
   EXPECT_TRUE(QDB_FIRST_TOLD(tran, 57)) << "outside any telling";
 }
 
+// What stopped a batch (QDB_LAST_BATCH_STOP): the error of the file that failed it, and whether it
+// failed a read, before the batch's first write (a read, a look, or the repair its open set off
+// reading the old table) or a write; and a read refused by a repair that a file failed says which
+// error (QDB_LAST_SELECT_ERROR), as a failed read of the table does: a repair that a full disk
+// stopped is no damage of the table.
+TEST_F(TellingTest, WhatStoppedABatchOrAReadIsTheFileThatFailedIt) {
+  using Kind = plat::SystemCall::Kind;
+  // The batch of rec(3) written to its transaction file (`left`: the table then left for the
+  // repair, as a writer stopped in a batch leaves it), then applied with every call of `kind`
+  // about the file whose name ends so failing with `error`.
+  const auto insert_failing = [this](bool left, Kind kind, std::string_view name, int error) {
+    write_batch("T", {rec(3)});
+    if (left) leave_flag_set("T");
+    plat::set_system_fault_seam([=](const plat::SystemCall& call) {
+      plat::SystemFault f;
+      if (call.kind == kind && ends_with(call.path, name)) f.error = error;
+      return f;
+    });
+    const float applied = QDB_INSERT_RECORDS("T");
+    plat::set_system_fault_seam(nullptr);
+    return applied;
+  };
+  const auto stop_is = [](int error, bool reading) {
+    const BatchStop s = QDB_LAST_BATCH_STOP();
+    EXPECT_EQ(s.error, error);
+    EXPECT_EQ(s.reading, reading);
+  };
+  EXPECT_EQ(insert_failing(false, Kind::Look, "T.IDX", EIO), 0);
+  stop_is(57, true);
+  EXPECT_EQ(insert_failing(false, Kind::Write, "T.DAT", EIO), 0);
+  stop_is(57, false);
+  // The repair that the batch's open sets off, failing: reading the old index; writing the new
+  // one on a full disk.
+  EXPECT_EQ(insert_failing(true, Kind::Look, "T.IDX", EIO), 0);
+  stop_is(57, true);
+  EXPECT_EQ(insert_failing(true, Kind::Write, "T.IDX.NEW", ENOSPC), 0);
+  stop_is(61, false);
+  EXPECT_FALSE(QDB_LAST_BATCH_WROTE());
+  // A read that such a repair refuses.
+  leave_flag_set("T");
+  plat::set_system_fault_seam([](const plat::SystemCall& call) {
+    plat::SystemFault f;
+    if (call.kind == Kind::Write && ends_with(call.path, "T.IDX.NEW")) f.error = ENOSPC;
+    return f;
+  });
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(QDB_LAST_SELECT_ERROR(), 61);
+  plat::set_system_fault_seam(nullptr);
+  EXPECT_EQ(insert("T", {rec(3)}), -1);
+  stop_is(0, false);
+  EXPECT_EQ(select_all(), -1);
+  EXPECT_EQ(read_transaction("T"), (std::vector<std::string>{rec(1), rec(2), rec(3)}));
+}
+
 // A key bound that opens the table for its key definition, and the open of the selection's
 // transaction file, stop a read as its selection does: the error of the file that failed them.
 TEST_F(TellingTest, AKeyBoundOrATransactionFileThatAFileFailedSaysWhichError) {
