@@ -95,6 +95,9 @@ struct QdbState {
   // The latest batch issued a write to its table's files (QDB_LAST_BATCH_WROTE); set with
   // TABLE_WRITTEN, cleared only when the next batch begins.
   bool batch_wrote = false;
+  // A new batch's transaction file is being cut to nothing (QDB_CREATE_TRAN): a write, though
+  // the table's flag is not set yet.
+  bool TRAN_CUT = false;
   // Written since their last flush to the disk.
   bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
   // The files of the open table were taken as sound at the open (a look at them whole, their

@@ -212,11 +212,13 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 // that write reached the file or not (a full disk, a file server's client that died with the call
 // in flight).
 [[nodiscard]] bool QDB_LAST_BATCH_WROTE();
-// Where a file failed the latest of those batches (an open, a read, a look or a write of its
-// table, the catalogue or its transaction file, or of the repair its open set off, which the
-// library's box named with the file): the platform's error, and whether that file failed a read
-// (before the batch's first write, or the repair's reading of the old table) rather than a write.
-// error 0 where no file failed it (it was applied, or stopped for what the files hold).
+// Where a file failed the latest batch, from the making of its transaction file (QDB_CREATE_TRAN)
+// to the end of its QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS (an open, a read,
+// a look or a write of its table, the catalogue or its transaction file, or of the repair an open
+// set off, which the library's box named with the file): the platform's error, and whether that
+// file failed a read (before the batch's first write, or the repair's reading of the old table)
+// rather than a write. error 0 where no file failed it (it was applied, or stopped for what the
+// files hold).
 struct BatchStop {
   int error = 0;
   bool reading = false;
