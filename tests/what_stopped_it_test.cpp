@@ -30,52 +30,63 @@ using namespace lost_fixture;
 using Kind = plat::SystemCall::Kind;
 using app::testing::WorkStep;
 
-// Control ids: the money forms' 確定 and first description, the quiet label of the money screens.
-constexpr int CONFIRM = 6, TEKIYOU1 = 15, QUIET = 39;
+// Control ids: the money forms' 確定 and first description, the quiet label of the money screens;
+// the overtime approval's label and its 承認 button.
+constexpr int CONFIRM = 6, TEKIYOU1 = 15, QUIET = 39, OT_LABEL = 26, OT_APPROVE = 25;
 
-// A save of a money form with its register entry (the form first, then the entry), from after the
-// login to its key press, and what leaves its screen so that the menu can end the program (a form
-// opened from a list holds the menu bar: F10, はい, closes it).
+// A piece of work that writes a request's record and then its register entry: its login, what
+// comes from after the login to its key press, the press, and what leaves its screen so that the
+// menu can end the program (a form opened from a list holds the menu bar: F10, はい, closes it).
 struct Save {
   const char* name;
+  const char* login;
   std::function<void(Program&)> before;
   std::function<void(Program&)> press;
   std::function<void(Program&)> after = [](Program&) {};
 };
 
-const Save SAVES[] = {
-    {"NewRequest", [](Program& r) { r.menu("BuppinKounyu").click(CONFIRM).click(TEKIYOU1).type("本棚\t8000\t1\t"); },
-     [](Program& r) { r.fkey(12); }},
-    {"Change",
-     [](Program& r) {
-       open_from_list(r, "PX40T02", AWAITING, QUIET);
-       r.click(TEKIYOU1).type("\x0b" "本棚\t");
-     },
-     [](Program& r) { r.fkey(12); }, [](Program& r) { r.fkey(10); }},
-    {"Deletion", [](Program& r) { open_from_list(r, "PX40T02", AWAITING, QUIET); }, [](Program& r) { r.fkey(9); },
-     [](Program& r) { r.fkey(10); }},
-};
+const Save NEW_REQUEST{"NewRequest", "yamada",
+                       [](Program& r) { r.menu("BuppinKounyu").click(CONFIRM).click(TEKIYOU1).type("本棚\t8000\t1\t"); },
+                       [](Program& r) { r.fkey(12); }};
+const Save CHANGE{"Change", "yamada",
+                  [](Program& r) {
+                    open_from_list(r, "PX40T02", AWAITING, QUIET);
+                    r.click(TEKIYOU1).type("\x0b" "本棚\t");
+                  },
+                  [](Program& r) { r.fkey(12); }, [](Program& r) { r.fkey(10); }};
+const Save DELETION{"Deletion", "yamada", [](Program& r) { open_from_list(r, "PX40T02", AWAITING, QUIET); },
+                    [](Program& r) { r.fkey(9); }, [](Program& r) { r.fkey(10); }};
+const Save APPROVAL{"Approval", "sato", [](Program& r) { open_from_list(r, "PX40J02", AWAITING, QUIET); },
+                    [](Program& r) { r.fkey(12); }};
+const Save OVERTIME_APPROVAL{"OvertimeApproval", "sato",
+                             [](Program& r) { open_from_list(r, "PX40J01", OVERTIME, OT_LABEL); },
+                             [](Program& r) { r.click(OT_APPROVE); }};
 
 bool ends_with(std::string_view path, std::string_view name) {
   return path.size() >= name.size() && path.substr(path.size() - name.size()) == name;
 }
 
-// The record a walk fails the reads of: its place in the piece's writes, the files of its table
-// and the words the screen tells a read that stopped it in.
+// The record a walk fails the reads of: its place in the piece's writes and the files of its
+// table (with the catalogue).
 struct Record {
   const char* name;
-  int write;  // the work's write hook number of the record (1: the form, 2: the entry)
+  int write;  // the work's write hook number of the record (1: the request's, 2: the entry)
   std::vector<const char*> files;
-  const char* told;
 };
 
-const Record RECORDS[] = {
-    {"Form", 1, {"PX40T02.IDX", "PX40T02.DAT", "PX40.QDB"},
-     "伝票のデータを読み込めませんでした。何も保存していません。\rしばらくしてからもう一度やり直してください。"},
-    {"Entry", 2, {"PX40T00.IDX", "PX40T00.DAT", "PX40.QDB"},
-     "申請データを読み込めなかったため、伝票の保存を取り消しました。入力した内容は画面に残っています。\r"
-     "しばらくしてからもう一度やり直してください。"},
-};
+const Record MONEY_FORM{"Form", 1, {"PX40T02.IDX", "PX40T02.DAT", "PX40.QDB"}};
+const Record ENTRY{"Entry", 2, {"PX40T00.IDX", "PX40T00.DAT", "PX40.QDB"}};
+
+// What the screens say of a read that stopped the write: of the money form's, of the entry's
+// after the form was written and taken back (the entry screens, the approval screens, the
+// overtime approval).
+const char* const FORM_UNREAD = "伝票のデータを読み込めませんでした。何も保存していません。\r"
+                                "しばらくしてからもう一度やり直してください。";
+const char* const ENTRY_UNREAD_UNDONE = "申請データを読み込めなかったため、伝票の保存を取り消しました。"
+                                        "入力した内容は画面に残っています。\r"
+                                        "しばらくしてからもう一度やり直してください。";
+const char* const ENTRY_UNREAD = "申請データを読み込めませんでした。何も保存していません。\r"
+                                 "しばらくしてからもう一度やり直してください。";
 
 // The record's write in a save, its `at`-th open, read or look of the files of the record's
 // table and of the catalogue failing with EIO (the file server's folder: read with plain reads).
@@ -112,7 +123,7 @@ Ran run_save(const Save& s, const Record& rec, int at) {
       return plat::SystemFault{EIO, false};
     });
     size_t seen = 0;
-    run.login("yamada", "pw");
+    run.login(s.login, "pw");
     s.before(run);
     run.then([&] { (void)boxes_since(run, seen); });
     s.press(run);
@@ -127,17 +138,21 @@ Ran run_save(const Save& s, const Record& rec, int at) {
   return out;
 }
 
-// A walk: a save, and the record whose reads fail in turn; the calls it walks today, for its
-// parts (platform/testing/walks.h).
+// A walk: a save, the record whose reads fail in turn, what the screen then says; the calls it
+// walks today, for its parts (platform/testing/walks.h).
 struct Walk {
   const Save* save;
   const Record* record;
+  const char* told;
   int64_t calls_today;
 };
 
 const Walk WALKS[] = {
-    {&SAVES[0], &RECORDS[0], 38}, {&SAVES[0], &RECORDS[1], 38}, {&SAVES[1], &RECORDS[0], 38},
-    {&SAVES[1], &RECORDS[1], 38}, {&SAVES[2], &RECORDS[0], 39}, {&SAVES[2], &RECORDS[1], 39},
+    {&NEW_REQUEST, &MONEY_FORM, FORM_UNREAD, 38}, {&NEW_REQUEST, &ENTRY, ENTRY_UNREAD_UNDONE, 38},
+    {&CHANGE, &MONEY_FORM, FORM_UNREAD, 38},      {&CHANGE, &ENTRY, ENTRY_UNREAD_UNDONE, 38},
+    {&DELETION, &MONEY_FORM, FORM_UNREAD, 39},    {&DELETION, &ENTRY, ENTRY_UNREAD_UNDONE, 39},
+    {&APPROVAL, &MONEY_FORM, FORM_UNREAD, 38},    {&APPROVAL, &ENTRY, ENTRY_UNREAD, 38},
+    {&OVERTIME_APPROVAL, &ENTRY, ENTRY_UNREAD, 38},
 };
 
 using WalkPart = walk_parts::WalkPart<Walk>;
@@ -172,7 +187,7 @@ TEST_P(ReadInsideAWrite, IsToldAsARead) {
     ASSERT_EQ(r.boxes.size(), 2u) << shown;
     EXPECT_EQ(r.boxes[0].caption, "VmrDB");
     EXPECT_NE(r.boxes[0].text.find("エラー番号: 57"), std::string::npos) << shown;
-    EXPECT_EQ(r.boxes[1].text, w.record->told) << shown;
+    EXPECT_EQ(r.boxes[1].text, w.told) << shown;
     EXPECT_EQ(r.found, before);
   }
 }
