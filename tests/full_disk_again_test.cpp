@@ -15,7 +15,9 @@
 // database's (the library's, or the record helpers' about a transaction file); no file named in
 // more than one box; and where a write or a repair met the full disk, the press's boxes say that
 // the disk is full (but where the first press finished its piece, told nothing, and met the full
-// disk only at the writes after it, which the next key press meets). The tables the next start
+// disk only at the writes after it, which the next key press meets), and a try refused for it
+// (work left that cannot be put back, a number not drawn, the work file not written) is told to
+// make room first, not to wait. The tables the next start
 // finds, the disk freed, are as they were or as the piece leaves them, and the first press's last
 // box is true to them. A start that finds a piece of work left, with the disk full, and its login
 // are walked likewise, two starts in turn.
@@ -342,6 +344,12 @@ const char* const FILES[] = {"PX40.QDB",    "PX40.WRK",    "PX40CTL.IDX", "PX40C
                              "PX40M03.DAT", "PX40M03.TRN", "PX40T00.IDX", "PX40T00.DAT", "PX40T00.TRN", "PX40T01.IDX",
                              "PX40T01.DAT", "PX40T01.TRN", "PX40T02.IDX", "PX40T02.DAT", "PX40T02.TRN", "PX40P01.qpr"};
 
+// The screens' refusals of a try that waiting does not mend where the disk is full: a piece of work
+// left that cannot be put back, a number that cannot be drawn, the work file that cannot be
+// written.
+const char* const REFUSALS[] = {"途中で止まった処理が残って", "申請番号を採番できませんでした", "処理記録ファイルを読み書き",
+                                "処理の記録をデータベースのフォルダに書き込め"};
+
 // The checks of one key press of a run (see the top of this file); `finished`: the press finished
 // its piece, and the writes after that met the full disk.
 void check_press(const Press& p, bool first, bool finished) {
@@ -358,11 +366,20 @@ void check_press(const Press& p, bool first, bool finished) {
     for (const Box& b : p.boxes) naming += says(b.text, file) ? 1 : 0;
     EXPECT_LE(naming, 1) << file << " is named in " << naming << " boxes";
   }
-  if (p.met && !finished) {
+  if (!p.met) return;
+  if (!finished) {
     bool told = false;
     for (const Box& b : p.boxes) told = told || tells_full_disk(b);
     EXPECT_TRUE(told) << "a write met the full disk, and the key press does not say so";
   }
+  // What refuses the user's try where the full disk stops it says that room must be made first,
+  // never to wait and try again.
+  for (const Box& b : p.boxes)
+    for (const char* refusal : REFUSALS)
+      if (says(b.text, refusal)) {
+        EXPECT_TRUE(says(b.text, "空きを作って")) << b.text;
+        EXPECT_FALSE(says(b.text, "しばらくしてから")) << b.text;
+      }
 }
 
 // The walk's checks of one run; `before` and `after`: the tables as seeded and as the piece leaves
