@@ -273,8 +273,9 @@ FailedFile QDB_LAST_FAILED_FILE();
 // back is counted in QDB_BOXES_TOLD all the same, as its user has been told. A full disk is one
 // failure whatever file it stops (the DataBase folder and the private temporary folder may share
 // the disk): told once, naming the first file it stopped, and kept back for every file after it. A
-// telling begun inside another starts afresh (a new action of the user) and is part of it;
-// outside any telling every failure is told.
+// telling begun inside another starts afresh (a new action of the user) and is part of it: when it
+// ends, the outer telling has back what it noted, with what the inner one noted (its files told,
+// a batch that wrote). Outside any telling every failure is told.
 void QDB_BEGIN_TELLING();
 void QDB_END_TELLING();
 // For a box of the caller's own that names `file` failing with `error`: true when it is the first
