@@ -741,9 +741,12 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   // with that error already (a batch's write that failed, left for this repair), or the table's
   // index or data file or the catalogue so: the new index that a full disk fails after it failed
   // the batch (at the table or at its flag in the catalogue) is the same failure, told once.
+  // Within a telling the telling decides for a file that failed: the second that the repair's
+  // last box holds off would keep it from the user's next key press, however soon it comes.
   if (!failure.empty() && !(failed_error != 0 && told_before_repair(data_path, failed_file, failed_error))) {
     const size_t table = std::hash<std::string>()(data_path);
-    if (!(S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS)) show_stop_box(failure);
+    const bool just_told = S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS;
+    if (!just_told || (S.tellings != 0 && failed_error != 0)) show_stop_box(failure);
     S.told_repair = {table, {}, {}, plat::env().ticks()};
   }
   show_pending_boxes();

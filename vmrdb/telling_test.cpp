@@ -137,10 +137,11 @@ TEST_F(TellingTest, AFullDiskIsToldOncePerTellingWhateverFileItStops) {
 }
 
 // A batch that a file stopped leaves its table to the repair of the next open; where that comes in
-// a later telling (the user's next key press) and fails, the repair's box is news there, whatever
-// failed it: the disk still full (its new index), or the catalogue whose flag it clears. Within
-// that telling it is then told once. Asked after the repair had noted its own file, it answered
-// itself: a full disk matches any file noted, and the catalogue is one of the table's files.
+// a later telling (the user's next key press, however soon) and fails, the repair's box is news
+// there, whatever failed it: the disk still full (its new index), or the catalogue whose flag it
+// clears. Within that telling it is then told once. Asked after the repair had noted its own file,
+// it answered itself: a full disk matches any file noted, and the catalogue is one of the table's
+// files.
 TEST_F(TellingTest, ARepairThatFailsInALaterTellingIsTold) {
   using Kind = plat::SystemCall::Kind;
   const struct {
@@ -179,8 +180,7 @@ TEST_F(TellingTest, ARepairThatFailsInALaterTellingIsTold) {
     EXPECT_EQ(plat::to_utf8(env.boxes[0].text), c.batch_box);
     end();
 
-    // The next key press, a moment later.
-    env.sleep10(200);
+    // The next key press, at once.
     begin();
     const int64_t told = QDB_BOXES_TOLD();
     EXPECT_EQ(select_all(), 0);
@@ -190,16 +190,24 @@ TEST_F(TellingTest, ARepairThatFailsInALaterTellingIsTold) {
     env.sleep10(200);
     EXPECT_EQ(select_all(), 0);
     EXPECT_EQ(env.boxes.size(), 2u) << "told twice in one telling";
+    EXPECT_EQ(select_all(), 0);
+    EXPECT_EQ(env.boxes.size(), 2u) << "told twice in one telling";
+    end();
+
+    // And in the key press after it, at once: the box of a moment ago was another key press's.
+    begin();
+    EXPECT_EQ(select_all(), 0);
+    ASSERT_EQ(env.boxes.size(), 3u);
+    EXPECT_EQ(plat::to_utf8(env.boxes[2].text), c.repair_box);
     end();
 
     // A full disk that this key press met first at a file of the caller's: the repair it then
     // stops is the same failure.
     if (c.error == ENOSPC) {
-      env.sleep10(200);
       begin();
       EXPECT_TRUE(QDB_FIRST_TOLD(plat::temp_folder() + "T.TRN", plat::ERR_DISK_FULL));
       EXPECT_EQ(select_all(), 0);
-      EXPECT_EQ(env.boxes.size(), 2u) << plat::to_utf8(env.boxes.back().text);
+      EXPECT_EQ(env.boxes.size(), 3u) << plat::to_utf8(env.boxes.back().text);
       end();
     }
 
