@@ -17,10 +17,9 @@
 // the disk is full (but where the first press finished its piece, told nothing, and met the full
 // disk only at the writes after it, which the next key press meets), and a try refused for it
 // (work left that cannot be put back, a number not drawn, the work file not written) is told to
-// make room first, not to wait. The tables the next start
-// finds, the disk freed, are as they were or as the piece leaves them, and the first press's last
-// box is true to them. A start that finds a piece of work left, with the disk full, and its login
-// are walked likewise, two starts in turn.
+// make room first, not to wait. The tables the next start finds, the disk freed, are as they were
+// or as the piece leaves them, and the first press's last box is true to them. A start that finds
+// a piece of work left, with the disk full, and its login are walked likewise, two starts in turn.
 //
 // The walks run in parts (platform/testing/walks.h), each part a test of its own.
 #include <gtest/gtest.h>
