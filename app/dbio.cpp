@@ -195,12 +195,20 @@ std::string_view Selection::record(int64_t n) {
   return std::string_view(block_).substr(static_cast<size_t>(n - first_) * reclen_, reclen_);
 }
 
-bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, bool* wrote) {
-  if (wrote != nullptr) *wrote = false;
+bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, WriteStop* stop) {
+  if (stop != nullptr) *stop = WriteStop{};
   int error = 0;
   {
     const int fn = static_cast<int>(vmrdb::QDB_CREATE_TRAN(t.name));
-    if (fn <= 0) return false;
+    if (fn <= 0) {
+      // Its table's open, or the file's own making, failed: the library's box named the file.
+      if (stop != nullptr) {
+        const vmrdb::BatchStop s = vmrdb::QDB_LAST_BATCH_STOP();
+        stop->error = s.error;
+        stop->reading = s.reading;
+      }
+      return false;
+    }
     plat::FileGuard guard(fn);
     for (size_t i = 0; i < records.size() && error == 0; ++i)
       error = plat::put_record(fn, static_cast<int64_t>(i + 1), records[i]);
@@ -222,6 +230,7 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
                               ? words + "\r" + file
                               : words + "\r" + file + "\r" + x.ERROR_NUMBER + std::to_string(error),
                           file, error);
+    if (stop != nullptr) stop->error = error;
     return false;
   }
   bool applied = false;
@@ -231,7 +240,10 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
     case WriteOp::Delete: applied = vmrdb::QDB_DELETE_RECORDS(t.name) == -1; break;
   }
   // The library's answer for this batch, read before anything else can ask it for another.
-  if (wrote != nullptr) *wrote = vmrdb::QDB_LAST_BATCH_WROTE();
+  if (stop != nullptr && !applied) {
+    const vmrdb::BatchStop s = vmrdb::QDB_LAST_BATCH_STOP();
+    *stop = WriteStop{vmrdb::QDB_LAST_BATCH_WROTE(), s.error, s.reading};
+  }
   // The library empties the file after a batch it applied; a batch it did not apply would stay
   // in it in plain, so the file goes.
   if (!applied) (void)plat::delete_file(transaction_file(t));  // missing already: as good

@@ -109,15 +109,29 @@ class Selection {
 
 enum class WriteOp { Insert, Update, Delete };
 
+// What stopped a write that was not applied (write_records).
+struct WriteStop {
+  // The batch issued a write to the table (QDB_LAST_BATCH_WROTE, taken as the library answers):
+  // false when the library was never asked to apply it or stopped before its first write, so
+  // that the table was not touched; true once a write was issued, whether or not it reached the
+  // file.
+  bool wrote = false;
+  // The platform's error of the file that failed it, which a box has named: its transaction file
+  // (the helper's box), or a file of the table, the catalogue or the repair the table's open set
+  // off (the library's: QDB_LAST_BATCH_STOP). 0 where no file did (the table could not be opened
+  // for what its files hold, a key-1 value not stored).
+  int error = 0;
+  // That file failed a read of the table (its open, a read or a look before the batch's first
+  // write, or the repair's reading of the old table), not a write.
+  bool reading = false;
+};
+
 // Applies the records as one batch: insert adds them; update rewrites the stored records with
 // the same key-1 values; delete removes them. true when the library applied the whole batch;
 // false when the transaction file could not be made, or written and closed whole (a box names
 // it; no table is touched), the table could not be opened, or (update, delete) a key-1 value
-// is not stored. `wrote`, when given, tells whether this batch issued a write to the table
-// (QDB_LAST_BATCH_WROTE, taken as the library answers): false when the library was never asked
-// to apply it or stopped before its first write, so that the table was not touched; true once a
-// write was issued, whether or not it reached the file.
+// is not stored; `stop`, when given, then says what stopped it.
 [[nodiscard]] bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records,
-                                 bool* wrote = nullptr);
+                                 WriteStop* stop = nullptr);
 
 }  // namespace app

@@ -306,12 +306,12 @@ bool done_or_told(int16_t written, bool removing, void (*record_words)()) {
 
 int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& record) {
   const ReadWatch watch = watch_read();
-  bool began = false;
-  if (write_records(t, op, {record}, &began)) return -1;
+  WriteStop stop;
+  if (write_records(t, op, {record}, &stop)) return -1;
   // A box since the write began named a file that failed (or the folder lost): the write failed
   // there, whatever the record is.
   if (!told_since(watch)) return 0;
-  return began ? WRITE_NOT_KNOWN : WRITE_FAILED;
+  return stop.wrote ? WRITE_NOT_KNOWN : WRITE_FAILED;
 }
 
 bool write_by_mode(int16_t mode, const Writers& writers) {

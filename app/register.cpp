@@ -72,36 +72,70 @@ int16_t write_register(WriteOp op, const std::string& number, const std::string&
 // a counter that disagrees with the register, or a counter that gave its last number.
 enum class Draw { Drawn, TryAgain, Damaged, UsedUp };
 
-// What the register holds under a number, or at all (an empty number).
-ReadOutcome registered(const std::string& number) {
-  if (number.empty()) return read_records(SHINSEITRAN, 1, {}).outcome;
-  return SHINSEITRN_READ(number).outcome;
+// What the register holds under a number, or at all (an empty number); `error`: a failed read's
+// (ReadResult).
+ReadOutcome registered(const std::string& number, int& error) {
+  if (number.empty()) {
+    const ReadResult r = read_records(SHINSEITRAN, 1, {});
+    error = r.error;
+    return r.outcome;
+  }
+  const StoredEntry e = SHINSEITRN_READ(number);
+  error = e.error;
+  return e.outcome;
+}
+
+// CONTROLMASTER_WRITE; `error`: the error of a file that failed it (ReadResult, WriteStop).
+int16_t write_control(const std::string& name, const std::string& value, int& error) {
+  // Whether the name is stored decides between rewriting and inserting; an update that fails
+  // for another reason must not turn into a second record of the same name.
+  const ReadResult stored = read_records(CONTROLMASTER, 1, {{"CONTROLNAME", key_text(name, CONTROL_NAME.width)}});
+  if (stored.outcome == ReadOutcome::Failed) {
+    error = stored.error;
+    return 0;
+  }
+  ControlMasterRecord& r = state().CONTROLMASTER_REC;
+  r.CONTROLNAME = key_text(name, CONTROL_NAME.width);
+  r.CONTROLVALUE = key_text(value, CONTROL_VALUE.width);
+  const WriteOp op = stored.outcome == ReadOutcome::Records ? WriteOp::Update : WriteOp::Insert;
+  WriteStop stop;
+  if (write_records(CONTROLMASTER, op, {r.encode()}, &stop)) return -1;
+  error = stop.error;
+  return 0;
 }
 
 // The drawing itself, under the counter's lock: the next number into `number`, written back.
 // The register is the witness of the counter: a counter that is missing, unreadable or no
 // number while forms are registered has been lost (a damaged or emptied table reads so), and
 // a number the register already holds comes from a counter set back (an old copy of its
-// files, a changed byte); either would give a second form the number of another.
-Draw draw_locked(std::optional<std::string>& number) {
+// files, a changed byte); either would give a second form the number of another. TryAgain:
+// `error`, the error of a file that failed the step (0: none did).
+Draw draw_locked(std::optional<std::string>& number, int& error) {
   const ControlValue c = CONTROLMASTER_READ(COUNTER_NAME);
   if (c.outcome == ReadOutcome::Records && c.value == LAST_NUMBER) return Draw::UsedUp;
   std::optional<std::string> next;
   if (c.outcome != ReadOutcome::Failed) next = next_number(c.value);
   if (!next || c.outcome == ReadOutcome::None) {
-    const ReadOutcome forms = registered("");
+    int forms_error = 0;
+    const ReadOutcome forms = registered("", forms_error);
     // A counter whose read failed beside registered forms has been lost where the table itself
     // could not be read (damage, its files gone); a read that a file failed (a full or failing
-    // disk under the table or its transaction file, a read error) was named in its box with the
-    // file, and says nothing of the counter.
-    if (forms == ReadOutcome::Records)
-      return c.outcome == ReadOutcome::Failed && c.error != 0 ? Draw::TryAgain : Draw::Damaged;
-    if (forms == ReadOutcome::Failed || !next) return Draw::TryAgain;
+    // disk under the table or its transaction file, a read error, the repair its open set off)
+    // was named in its box with the file, and says nothing of the counter.
+    if (forms == ReadOutcome::Records) {
+      if (c.outcome != ReadOutcome::Failed || c.error == 0) return Draw::Damaged;
+      error = c.error;
+      return Draw::TryAgain;
+    }
+    if (forms == ReadOutcome::Failed || !next) {
+      error = forms == ReadOutcome::Failed ? forms_error : c.error;
+      return Draw::TryAgain;
+    }
   }
-  const ReadOutcome held = registered(*next);
+  const ReadOutcome held = registered(*next, error);
   if (held == ReadOutcome::Records) return Draw::Damaged;
   if (held == ReadOutcome::Failed) return Draw::TryAgain;
-  if (CONTROLMASTER_WRITE(COUNTER_NAME, *next) != -1) return Draw::TryAgain;
+  if (write_control(COUNTER_NAME, *next, error) != -1) return Draw::TryAgain;
   number = std::move(next);
   return Draw::Drawn;
 }
@@ -129,33 +163,27 @@ ControlValue CONTROLMASTER_READ(const std::string& name) {
 }
 
 int16_t CONTROLMASTER_WRITE(const std::string& name, const std::string& value) {
-  // Whether the name is stored decides between rewriting and inserting; an update that fails
-  // for another reason must not turn into a second record of the same name.
-  const ReadResult stored = read_records(CONTROLMASTER, 1, {{"CONTROLNAME", key_text(name, CONTROL_NAME.width)}});
-  if (stored.outcome == ReadOutcome::Failed) return 0;
-  ControlMasterRecord& r = state().CONTROLMASTER_REC;
-  r.CONTROLNAME = key_text(name, CONTROL_NAME.width);
-  r.CONTROLVALUE = key_text(value, CONTROL_VALUE.width);
-  const WriteOp op = stored.outcome == ReadOutcome::Records ? WriteOp::Update : WriteOp::Insert;
-  return write_records(CONTROLMASTER, op, {r.encode()}) ? -1 : 0;
+  int error = 0;
+  return write_control(name, value, error);
 }
 
 std::optional<std::string> DRAW_REQUEST_NUMBER() {
   std::optional<std::string> number;
   Draw why = Draw::TryAgain;
+  int error = 0;
   // A DataBase folder that cannot be reached fails the lock, the reads and the counter's write
   // (and gives back nothing of the lock: it goes with the client), and is told in its one box.
   const FolderLostKept kept;
   {
     CounterLock lock;
-    if (lock.held) why = draw_locked(number);
+    if (lock.held) why = draw_locked(number, error);
   }
   if (!number && tell_lost_folder(HoldOutcome::Held, WorkResult{}, {}, texts().VARNEL)) return number;
   if (!number) {
     const FrameTexts& t = texts();
-    const std::string& second = why == Draw::Damaged  ? t.NUMBER_DAMAGED
-                                : why == Draw::UsedUp ? t.NUMBER_USED_UP
-                                                      : t.NUMBER_TRY_AGAIN;
+    const std::string second = why == Draw::Damaged  ? t.NUMBER_DAMAGED
+                               : why == Draw::UsedUp ? t.NUMBER_USED_UP
+                                                     : try_again_line(error);
     plat::msgbox(t.NUMBER_NOT_DRAWN + "\r" + second, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
   }
   return number;
@@ -165,6 +193,7 @@ StoredEntry SHINSEITRN_READ(std::string_view number) {
   ReadResult r = read_records(SHINSEITRAN, 1, {{"SHINSEINUMBER", key_text(number, ENTRY_NUMBER.width)}});
   StoredEntry out;
   out.outcome = r.outcome;
+  out.error = r.error;
   if (r.outcome == ReadOutcome::Records) out.bytes = std::move(r.records.front());
   return out;
 }
@@ -181,7 +210,8 @@ int16_t SHINSEITRN_INSERT(const std::string& number, const std::string& syain_co
                           const std::string& title, int16_t status) {
   // Two forms under one number would each be taken for the other by every screen: a number
   // already registered (or a register that cannot be read to tell) is refused.
-  if (registered(key_text(number, ENTRY_NUMBER.width)) != ReadOutcome::None) return 0;
+  int error = 0;
+  if (registered(key_text(number, ENTRY_NUMBER.width), error) != ReadOutcome::None) return 0;
   return write_register(WriteOp::Insert, number, syain_code, syain_name, screen_id, title, status);
 }
 

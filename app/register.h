@@ -52,8 +52,9 @@ struct ControlValue {
 // holds forms, or when the next number is registered already (the box then says the counter
 // looks damaged), or when it gave its last number, 99999999 (the box says the numbers are used
 // up): the caller then stops its save, nothing written. Unreadable is the table itself; a read or
-// write that a file failed at any step (told with the file) says only to try again. A DataBase folder that cannot be reached
-// meanwhile is told in its one box instead, as nothing saved (app/lostfolder.h).
+// write that a file failed at any step (told with the file) says only to try again, or, where a
+// full disk failed it, to make room first. A DataBase folder that cannot be reached meanwhile is
+// told in its one box instead, as nothing saved (app/lostfolder.h).
 [[nodiscard]] std::optional<std::string> DRAW_REQUEST_NUMBER();
 
 // The register entry of `number` (padded or cut to 8 bytes at a character) as stored now: the
@@ -62,6 +63,7 @@ struct StoredEntry {
   ReadOutcome outcome = ReadOutcome::Failed;  // Records: stored; None: no entry has the number;
                                               // Failed: the register cannot be read
   std::string bytes;                          // Records: the entry (the first, were there two)
+  int error = 0;                              // Failed: as ReadResult's
 };
 [[nodiscard]] StoredEntry SHINSEITRN_READ(std::string_view number);
 

@@ -252,7 +252,7 @@ std::vector<std::string> not_ready(const std::string& table, const char* step) {
 // that the start cannot go on.
 [[noreturn]] void stop_naming(const std::string& line, int error) {
   const FrameTexts& x = texts();
-  stop_on_tables({line, x.ERROR_NUMBER + std::to_string(error)}, x.DB_CANNOT_GO_ON);
+  stop_on_tables({line, error_lines(error)}, x.DB_CANNOT_GO_ON);
 }
 
 // The DataBase folder as the start's boxes name it: where the user finds it.
@@ -274,7 +274,7 @@ std::string database_folder_named() { return plat::working_folder() + "DataBase"
   if (error == plat::ERR_DISK_FULL) stop_on_full_disk(file.empty() ? database_folder_named() : file);
   std::vector<std::string> lines = not_ready(table, step);
   if (!file.empty()) lines.push_back(texts().DB_FILE + file);
-  if (error != 0) lines.push_back(texts().ERROR_NUMBER + std::to_string(error));
+  if (error != 0) lines.push_back(error_lines(error));
   stop_on_tables(lines, texts().DB_CANNOT_GO_ON);
 }
 void stop_on_error(const std::string& table, const char* step, int error, const std::string& file = {}) {

@@ -1,6 +1,7 @@
 #include "app/texts.h"
 
 #include "platform/cp932.h"
+#include "platform/files.h"
 
 namespace app {
 
@@ -36,10 +37,11 @@ FrameTexts make_texts() {
   x.SAVE_NOTHING_WRITTEN = t("データベースには何も書き込んでいません。");
   x.READ_FAILED = t("一時フォルダのファイルを読み込めないため、読み込みを中止しました。");
   x.ERROR_NUMBER = t("エラー番号: ");
+  x.STALE_NAME = t("ファイルサーバーがこのファイルを古い名前のまま示し続けたため、開けませんでした。");
+  x.DISK_FULL_MAKE_ROOM = t("ディスクの空き容量が足りません。ディスクに空きを作ってから、もう一度やり直してください。");
   x.WORK_BUSY = t("ほかの端末が同じ伝票を処理しているため、処理できませんでした。何も保存していません。\r"
                   "しばらくしてからもう一度やり直してください。");
-  x.WORK_NOT_PUT_BACK = t("この伝票には途中で止まった処理が残っていて、まだ元に戻せません。何も保存していません。\r"
-                          "しばらくしてからもう一度やり直してください。");
+  x.WORK_NOT_PUT_BACK = t("この伝票には途中で止まった処理が残っていて、まだ元に戻せません。何も保存していません。");
   x.WORK_NOT_WRITTEN = t("処理の記録をデータベースのフォルダに書き込めなかったため、処理を中止しました。何も保存していません。");
   x.WORK_NOT_READ = t("処理の記録をデータベースのフォルダから読み込めなかったため、処理を中止しました。何も保存していません。");
   x.WORK_LEFT_NOT_KNOWN = t("伝票への書き込みが途中で失敗し、書き込んだ内容も元に戻せなかったため、保存が終わったかどうか"
@@ -146,6 +148,17 @@ FrameTexts make_texts() {
 const FrameTexts& texts() {
   static const FrameTexts x = make_texts();
   return x;
+}
+
+std::string try_again_line(int error) {
+  const FrameTexts& x = texts();
+  return error == plat::ERR_DISK_FULL ? x.DISK_FULL_MAKE_ROOM : x.NUMBER_TRY_AGAIN;
+}
+
+std::string error_lines(int error) {
+  const FrameTexts& x = texts();
+  const std::string number = x.ERROR_NUMBER + std::to_string(error);
+  return error == plat::ERR_STALE_NAME ? x.STALE_NAME + "\r" + number : number;
 }
 
 }  // namespace app

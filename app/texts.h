@@ -24,7 +24,8 @@ struct FrameTexts {
   std::string CATALOGUE_LOST;      // no catalogue beside tables' files
   std::string CATALOGUE_UNLISTED;  // a catalogue that does not list tables whose files are there
   std::string CATALOGUE_LOST_HELP;
-  // The form counter gave no number: the first line, then one of the two that say why.
+  // The form counter gave no number: the first line, then one of the two that say why (or, where
+  // a full disk stopped it, DISK_FULL_MAKE_ROOM).
   std::string NUMBER_NOT_DRAWN;
   std::string NUMBER_TRY_AGAIN;   // locked, unreadable or not written: it may pass
   std::string NUMBER_DAMAGED;     // lost or set back while the register holds forms
@@ -38,10 +39,18 @@ struct FrameTexts {
   // A read whose transaction file could not be read back: the words, the file, its number.
   std::string READ_FAILED;
   std::string ERROR_NUMBER;       // "エラー番号: "
+  // The words before ERROR_NUMBER of a name that the file server kept giving for a file it no
+  // longer has (plat::ERR_STALE_NAME past the wait): see error_lines.
+  std::string STALE_NAME;
+  // The last line of a box where a full disk stopped what the user asked and waiting does not
+  // mend it: the disk is full, and room must be made before the user tries again. In place of
+  // NUMBER_TRY_AGAIN and of the error's number.
+  std::string DISK_FULL_MAKE_ROOM;
   // A piece of work on a request (app/work.h) that could not run: another desktop held the
-  // request through the wait; what an earlier piece of work left on it could not be put back;
-  // its record could not be written into the work file, or the file could not be read or looked
-  // at before it (then the file and the error number).
+  // request through the wait; what an earlier piece of work left on it could not be put back
+  // (then NUMBER_TRY_AGAIN, or DISK_FULL_MAKE_ROOM); its record could not be written into the
+  // work file, or the file could not be read or looked at before it (then the file and the error
+  // number, or DISK_FULL_MAKE_ROOM).
   std::string WORK_BUSY;
   std::string WORK_NOT_PUT_BACK;
   std::string WORK_NOT_WRITTEN;
@@ -145,7 +154,7 @@ struct FrameTexts {
   std::string UNREAD_LIST_EMPTY;       // a picker's list
   // The work file that the hold of a request's number could not open, lock, read, look at or
   // write (app/work.h, HoldOutcome::WorkFileFailed): this line, the file, ERROR_NUMBER and its
-  // error, NUMBER_TRY_AGAIN.
+  // error, NUMBER_TRY_AGAIN (a full disk: DISK_FULL_MAKE_ROOM in place of the last two).
   std::string WORK_FILE_FAILED;
   // Start-up where the DataBase folder could not be looked at, or made: the words, its path, then
   // ERROR_NUMBER and DB_CANNOT_GO_ON.
@@ -164,5 +173,14 @@ struct FrameTexts {
 };
 
 const FrameTexts& texts();
+
+// The lines that give a file layer's error in a box: ERROR_NUMBER and the number, after words of
+// their own where the number alone tells the user nothing (a name the file server kept stale past
+// the wait: STALE_NAME).
+std::string error_lines(int error);
+// The last line of a box of what a file that failed with `error` stopped: NUMBER_TRY_AGAIN, or
+// for a full disk DISK_FULL_MAKE_ROOM (waiting does not mend it: the screen's box says so though
+// the database's box before it named the full disk, as the try it speaks of is the user's next).
+std::string try_again_line(int error);
 
 }  // namespace app

@@ -13,7 +13,8 @@
 //
 // One key press, one box per failed file. Whatever one event of the user sets off (a key press
 // with the question it asks, a click, a menu command) is one telling (KeyPressTelling, made by
-// the loops that hand events to the screens: the main loop's and a picker's): a file that fails
+// the loops that hand events to the screens: the main loop's and a picker's; and what the start
+// does before the first event, once the tables are made, is one too): a file that fails
 // is named in one box, the first, however often the work meets it again, and a box of the same
 // file and error is kept back, the database library's and the record helpers' own alike; a full
 // disk is one failure whatever file it stops, told in the box of the first (the DataBase folder
@@ -37,8 +38,10 @@ namespace app {
 
 // For its life, one telling of the database library's and the record helpers' boxes
 // (QDB_BEGIN_TELLING): made when a loop has taken the user's next event, before its screen
-// handles it. One made inside another (a picker's loop inside the key press that opened it) is
-// a new event of the user: it starts afresh.
+// handles it, and by the start around what it does before the user's first event (the work left
+// put back, the login dialog's read). One made inside another (a picker's loop inside the key
+// press that opened it) is a new event of the user: it starts afresh, and gives the outer one back
+// what it noted when it ends.
 class KeyPressTelling {
  public:
   KeyPressTelling();

@@ -22,6 +22,7 @@
 //      menu bar and its start event (five lines under the menu, the caption);
 //  10. the login dialog, which shows the main window; a program built without it shows the
 //      window at once;
+//      steps 7 to 10 tell what fails in them as one key press does (app/unreadable.h);
 //  11. the main loop, for ever.
 //
 // From step 3 on, every end of the program (its own ends, an end signal and a run-time error
@@ -140,18 +141,24 @@ void VARNELAPP_MAIN(const std::string& program_name) {
   PrivateFilesAtEnd at_end;
   remove_private_files(false);
   VMR_SYSTEMINITIALIZE();
-  unless_folder_lost_at_start([] {
-    CREATEDATABASE();
-    RECOVER_UNFINISHED_WORK();
-  });
-  set_palette();
-  plat::Env& env = plat::env();
-  env.set_menu_bar(FORMMENU());
-  int16_t right = 1000, bottom = 1000;
-  VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, 0);
-  MAINFORM_START();
-  vmrgui::set_program_event_handler(HANDLE_WINDOW_EVENT);
-  if (!open_screen("PX40LIN")) env.show_main_window();
+  unless_folder_lost_at_start(CREATEDATABASE);
+  {
+    // What the start does on the tables once they are made and before the user's first event
+    // (the work left put back, the login dialog's read of the employee master) is one telling,
+    // as a key press is: a full disk that stops the one stops the other, and was told in two
+    // boxes, the second naming the employee master's transaction file that the login then named
+    // again.
+    const KeyPressTelling start;
+    unless_folder_lost_at_start(RECOVER_UNFINISHED_WORK);
+    set_palette();
+    plat::Env& env = plat::env();
+    env.set_menu_bar(FORMMENU());
+    int16_t right = 1000, bottom = 1000;
+    VMR_CREATEWINDOW(0, 0, right, bottom, 1, 15, 0);
+    MAINFORM_START();
+    vmrgui::set_program_event_handler(HANDLE_WINDOW_EVENT);
+    if (!open_screen("PX40LIN")) env.show_main_window();
+  }
   for (;;) MAIN_LOOP_PASS();
 }
 

@@ -235,11 +235,15 @@ struct Stored {
 };
 
 // The record of one change as stored now, and where the read that found it says it lies;
-// nullopt when the table cannot be read (or does not tell where the record lies).
-std::optional<Stored> stored_now(const RecordChange& c) {
+// nullopt when the table cannot be read (`error`: the read's, ReadResult) or does not tell where
+// the record lies.
+std::optional<Stored> stored_now(const RecordChange& c, int& error) {
   std::vector<int64_t> places;
   ReadResult r = read_key1_of(*c.table, c.before.empty() ? c.after : c.before, &places);
-  if (r.outcome == ReadOutcome::Failed) return std::nullopt;
+  if (r.outcome == ReadOutcome::Failed) {
+    error = r.error;
+    return std::nullopt;
+  }
   if (r.outcome == ReadOutcome::None) return Stored{};
   if (places.empty() || places.front() < 0) return std::nullopt;
   return Stored{std::move(r.records.front()), places.front()};
@@ -263,11 +267,15 @@ bool torn_between(std::string_view now, std::string_view before, std::string_vie
   return true;
 }
 
-// Writes the record of one change back as it was before the work, from `now` (as stored).
-bool write_before(const RecordChange& c, const std::string& now) {
-  if (c.before.empty()) return write_records(*c.table, WriteOp::Delete, {now});
-  if (now.empty()) return write_records(*c.table, WriteOp::Insert, {c.before});
-  return write_records(*c.table, WriteOp::Update, {c.before});
+// Writes the record of one change back as it was before the work, from `now` (as stored);
+// `error`: the error of a file that failed it (WriteStop).
+bool write_before(const RecordChange& c, const std::string& now, int& error) {
+  WriteStop stop;
+  const bool written = c.before.empty() ? write_records(*c.table, WriteOp::Delete, {now}, &stop)
+                       : now.empty()    ? write_records(*c.table, WriteOp::Insert, {c.before}, &stop)
+                                        : write_records(*c.table, WriteOp::Update, {c.before}, &stop);
+  if (!written) error = stop.error;
+  return written;
 }
 
 // What the stored bytes of one record of a slot left can be: as before the work, as the work
@@ -296,12 +304,13 @@ Could could_be(const RecordChange& c, const Stored& now) {
 // the number, which ran once this slot was finished, can have left a record none of these, or
 // one as the work leaves it after one that is not (a restored copy whose work file is older than
 // its tables shows both). Nothing is done while one cannot be read (it may tell that the work
-// was done). True when nothing is left to do.
-bool finish_left_work(std::span<const RecordChange> changes) {
+// was done). True when nothing is left to do; else `error`: the error of a file that failed a read
+// or a write of it (0: none did).
+bool finish_left_work(std::span<const RecordChange> changes, int& error) {
   std::vector<Stored> stored;
   std::vector<Could> could;
   for (const RecordChange& c : changes) {
-    std::optional<Stored> s = stored_now(c);
+    std::optional<Stored> s = stored_now(c, error);
     if (!s) return false;
     could.push_back(could_be(c, *s));
     stored.push_back(std::move(*s));
@@ -312,7 +321,7 @@ bool finish_left_work(std::span<const RecordChange> changes) {
                          std::all_of(cut + 1, could.end(), [](const Could& w) { return w.before; });
   if (!cut_there) return true;
   for (size_t i = changes.size(); i-- > 0;)
-    if (!could[i].before && !write_before(changes[i], stored[i].bytes)) return false;
+    if (!could[i].before && !write_before(changes[i], stored[i].bytes, error)) return false;
   return true;
 }
 
@@ -324,13 +333,14 @@ bool finish_left_work(std::span<const RecordChange> changes) {
 // gone while the work kept one, or one under the key of a record the work added that is not the
 // work's, was written by someone else and stays. True when nothing is left to take back.
 bool take_back(std::span<const RecordChange> changes) {
+  int error = 0;  // what failed the taking back is not told again: its file's box named it
   for (size_t i = changes.size(); i-- > 0;) {
     const RecordChange& c = changes[i];
-    const std::optional<Stored> now = stored_now(c);
+    const std::optional<Stored> now = stored_now(c, error);
     if (!now) return false;
     if (now->bytes == c.before) continue;
     const bool ours = now->bytes == c.after || (!now->bytes.empty() && !c.before.empty());
-    if (ours && !write_before(c, now->bytes)) return false;
+    if (ours && !write_before(c, now->bytes, error)) return false;
   }
   return true;
 }
@@ -344,8 +354,10 @@ enum class SlotsAbout {
 
 // Every slot under way about the number held (`number`) finished and cleared. A slot that cannot
 // be read, or is no piece of work on the number, leaves them all as they are: which of them came
-// first is not known. `error`: the file layer's error of a work file that could not be read.
-SlotsAbout finish_slots_about(int fn, const std::string& number, int& error) {
+// first is not known. `error`: the file layer's error of a work file that could not be read or
+// written; `table_error`: of a file that failed a read or a write of a table the work left
+// (NotNow).
+SlotsAbout finish_slots_about(int fn, const std::string& number, int& error, int& table_error) {
   const std::optional<std::string> all = read_slots(fn, error);
   if (!all) return SlotsAbout::NotNow;
   std::vector<std::pair<int, Slot>> about;
@@ -360,7 +372,7 @@ SlotsAbout finish_slots_about(int fn, const std::string& number, int& error) {
     about.emplace_back(s, std::move(*slot));
   }
   for (const auto& [s, slot] : about) {
-    if (!finish_left_work(slot.changes)) return SlotsAbout::NotNow;
+    if (!finish_left_work(slot.changes, table_error)) return SlotsAbout::NotNow;
     // Its error tells a folder lost at the clearing, the last write of the finishing, from a
     // disk that refused it.
     if ((error = clear_slot(fn, s)) != 0) return SlotsAbout::NotNow;
@@ -470,10 +482,15 @@ RequestHold::RequestHold(std::string_view number, bool wait) : number_(key_text(
     return;
   }
   error = 0;
-  if (const SlotsAbout found = finish_slots_about(fn, number_, error); found != SlotsAbout::Finished) {
+  int table_error = 0;
+  if (const SlotsAbout found = finish_slots_about(fn, number_, error, table_error); found != SlotsAbout::Finished) {
     // No error of the work file: a table of the work left could not be read or written.
-    if (error != 0) failed(error);
-    else outcome_ = HoldOutcome::NotPutBack;
+    if (error != 0) {
+      failed(error);
+    } else {
+      outcome_ = HoldOutcome::NotPutBack;
+      error_ = table_error;
+    }
     if (found == SlotsAbout::Left) outcome_ = HoldOutcome::SlotLeft;
     plat::unlock_range(fn, lock_at_, 1);
     lock_at_ = 0;
@@ -512,18 +529,21 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
   for (size_t i = 0; i < changes.size(); ++i) {
     hook(testing::WorkStep::Write, static_cast<int>(i + 1));
     const RecordChange& c = changes[i];
-    bool wrote = false;
-    const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &wrote)
-                         : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &wrote)
-                                           : write_records(*c.table, WriteOp::Update, {c.after}, &wrote);
+    WriteStop stop;
+    const bool written = c.before.empty()  ? write_records(*c.table, WriteOp::Insert, {c.after}, &stop)
+                         : c.after.empty() ? write_records(*c.table, WriteOp::Delete, {c.before}, &stop)
+                                           : write_records(*c.table, WriteOp::Update, {c.after}, &stop);
     if (written) continue;
     r.failed = i;
     // A batch the library was never asked to apply left its table as it was, and so did one
     // that stopped before its first write (its table could not be opened, damage met, a lookup
     // that failed, a folder lost before it wrote): write_records tells that apart. One that had
     // issued a write may have left its record either way, and is taken back with the others.
-    r.began = wrote;
-    const std::optional<Stored> now = stored_now(c);
+    r.began = stop.wrote;
+    r.error = stop.error;
+    r.unread = stop.reading;
+    int unread_error = 0;  // a read that fails here was named in its box
+    const std::optional<Stored> now = stored_now(c, unread_error);
     r.moved_on = now && now->bytes != c.before && now->bytes != c.after;
     const std::span<const RecordChange> begun = changes.first(r.began ? i + 1 : i);
     if (!take_back(begun)) {
@@ -566,11 +586,12 @@ std::string left_slot_lines() {
 void tell_hold(HoldOutcome outcome, int error, std::string_view caption) {
   const FrameTexts& t = texts();
   if (outcome == HoldOutcome::WorkFileFailed)
-    plat::msgbox(t.WORK_FILE_FAILED + "\r" + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(error) + "\r" +
-                     t.NUMBER_TRY_AGAIN,
+    plat::msgbox(t.WORK_FILE_FAILED + "\r" + WORK_FILE_PATH + "\r" +
+                     (error == plat::ERR_DISK_FULL ? std::string() : error_lines(error) + "\r") + try_again_line(error),
                  plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::Busy) plat::msgbox(t.WORK_BUSY, plat::Buttons::Ok, plat::Icon::Stop, caption);
-  if (outcome == HoldOutcome::NotPutBack) plat::msgbox(t.WORK_NOT_PUT_BACK, plat::Buttons::Ok, plat::Icon::Stop, caption);
+  if (outcome == HoldOutcome::NotPutBack)
+    plat::msgbox(t.WORK_NOT_PUT_BACK + "\r" + try_again_line(error), plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::Unreachable)
     plat::msgbox(t.FOLDER_LOST_NOTHING_SAVED, plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::SlotLeft)
@@ -579,7 +600,8 @@ void tell_hold(HoldOutcome outcome, int error, std::string_view caption) {
 
 void tell_not_written(const WorkResult& result, std::string_view caption) {
   const FrameTexts& t = texts();
-  plat::msgbox((result.unread ? t.WORK_NOT_READ : t.WORK_NOT_WRITTEN) + "\r" + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(result.error),
+  plat::msgbox((result.unread ? t.WORK_NOT_READ : t.WORK_NOT_WRITTEN) + "\r" + WORK_FILE_PATH + "\r" +
+                   (result.error == plat::ERR_DISK_FULL ? t.DISK_FULL_MAKE_ROOM : error_lines(result.error)),
                plat::Buttons::Ok, plat::Icon::Stop, caption);
 }
 
@@ -610,7 +632,7 @@ namespace {
   const std::string text =
       error == plat::ERR_DISK_FULL
           ? t.START_DISK_FULL + WORK_FILE_PATH + "\r" + t.START_DISK_FULL_HELP
-          : (opened ? t.WORK_FILE_UNREADABLE : t.WORK_FILE_UNUSABLE) + WORK_FILE_PATH + "\r" + t.ERROR_NUMBER + std::to_string(error) + "\r" +
+          : (opened ? t.WORK_FILE_UNREADABLE : t.WORK_FILE_UNUSABLE) + WORK_FILE_PATH + "\r" + error_lines(error) + "\r" +
                 t.DB_CANNOT_GO_ON;
   plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, t.VARNEL);
   plat::end_program(1);

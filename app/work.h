@@ -140,7 +140,8 @@ enum class HoldOutcome {
   Held,
   Busy,       // another desktop held the number through the whole wait
   NotPutBack, // a piece of work left unfinished on the number could not be put back now (a
-              // table it wrote could not be read or written): a later try may
+              // table it wrote could not be read or written; the error of a file that failed
+              // it: RequestHold::error): a later try may, once that file serves
   SlotLeft,   // a slot about the number that this program cannot read, or that lists what no
               // piece of work on the number writes: it stays until the work file is mended
   Unreachable,  // the DataBase folder could not be reached (plat::ERR_DEVICE_UNAVAILABLE)
@@ -159,7 +160,8 @@ class RequestHold {
 
   HoldOutcome outcome() const { return outcome_; }
   bool held() const { return outcome_ == HoldOutcome::Held; }
-  // WorkFileFailed: the file layer's error.
+  // WorkFileFailed: the file layer's error of the work file; NotPutBack: of a file that failed a
+  // read or a write of a table the work left (0: none did, the table itself could not be read).
   int error() const { return error_; }
   // The number held, as the register keys it (8 bytes).
   const std::string& number() const { return number_; }
@@ -197,9 +199,12 @@ struct WorkResult {
   // The record `failed` was no longer stored as the checks read it (gone, or another one
   // under its key): someone who does not hold the number wrote it meanwhile.
   bool moved_on = false;
-  int error = 0;  // NotWritten: the file layer's error number
-  // NotWritten: the call that failed read or looked at the work file (its slots, its length, the
-  // kind of its folder) rather than opened, locked or wrote it.
+  // NotWritten: the file layer's error of the work file. TakenBack, Left: of the file that failed
+  // the write of record `failed` (WriteStop: 0 where none did).
+  int error = 0;
+  // That file failed a read: NotWritten: the call read or looked at the work file (its slots, its
+  // length, the kind of its folder) rather than opened, locked or wrote it; TakenBack, Left: the
+  // write stopped at a read of its table (WriteStop::reading).
   bool unread = false;
 };
 
@@ -215,7 +220,8 @@ struct WorkResult {
 // latest hold refused so and what mends it; Unreachable says that nothing was saved;
 // WorkFileFailed names the work file and `error`, the hold's) or of a work file that could not be
 // written, or read or looked at before the write (NotWritten, told as what failed): caption
-// `caption`, OK, stop icon.
+// `caption`, OK, stop icon. Where a full disk stops it (`error`, the result's error), the box says
+// so and that room must be made before the user tries again: waiting does not mend it.
 void tell_hold(HoldOutcome outcome, int error, std::string_view caption);
 void tell_not_written(const WorkResult& result, std::string_view caption);
 

@@ -118,7 +118,10 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
         TELL(at_form ? tx.FORM_CHANGED : tx.ENTRY_MOVED_ON, caption);
         return Guard::GiveUp;
       }
-      TELL(at_form ? tx.FORM_WRITE_FAILED : tx.REGISTER_WRITE_FAILED, caption);
+      // A read that stopped the write (the table's open, a read or a look before it began) is told
+      // as a read.
+      if (work.unread) TELL(at_form ? tx.FORM_UNREADABLE : tx.ENTRY_UNREADABLE, caption);
+      else TELL(at_form ? tx.FORM_WRITE_FAILED : tx.REGISTER_WRITE_FAILED, caption);
       return Guard::Stay;
     case app::WorkResult::End::Left:
     case app::WorkResult::End::Done:

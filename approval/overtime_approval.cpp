@@ -215,6 +215,9 @@ void DECIDE(uint8_t decision) {
       // What stopped the write: the request or the entry gone or changed meanwhile (by a
       // program that does not hold the number), or the disk.
       if (work.moved_on) return GIVE_UP(work.failed == 0 ? tx().CHANGED : tx().MOVED_ON);
+      // The register's write that a read of it stopped (its open, a read or a look before the
+      // write began) is told as a read.
+      if (work.failed != 0 && work.unread) return tell(tx().UNREADABLE);
       return tell(work.failed == 0 ? tx().NOT_WRITTEN : tx().REGISTER_FAILED_UNDONE);
     case app::WorkResult::End::Left:
     case app::WorkResult::End::Done:

@@ -238,10 +238,11 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       app::tell_not_written(work, s.caption);
       return SaveEnd::Stay;
     case app::WorkResult::End::TakenBack:
-      // The form's write failed on the disk (nothing saved), or found its record gone or come
-      // meanwhile (a program that takes no hold), which the masters' words say.
+      // The form's write failed on the disk (nothing saved; a read that stopped it is told as a
+      // read), or found its record gone or come meanwhile (a program that takes no hold), which
+      // the masters' words say.
       if (work.failed == 0 && !work.moved_on) {
-        tell(form_texts().FORM_WRITE_FAILED, s.caption);
+        tell(work.unread ? form_texts().FORM_UNREADABLE : form_texts().FORM_WRITE_FAILED, s.caption);
         return SaveEnd::Stay;
       }
       if (work.failed == 0) return form_write_failed();
@@ -249,7 +250,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
         TELL_ENTRY_NOW(EntryNow::MovedOn, s.caption);
         return SaveEnd::Finish;
       }
-      tell(form_texts().REGISTER_FAILED_UNDONE, s.caption);
+      tell(work.unread ? form_texts().REGISTER_UNREAD_UNDONE : form_texts().REGISTER_FAILED_UNDONE, s.caption);
       return SaveEnd::Stay;
     case app::WorkResult::End::Left:
     case app::WorkResult::End::Done:

@@ -40,7 +40,11 @@ struct FormTexts {
   // --- the register entry as it is now, and the form with its entry
   std::string ENTRY_MOVED_ON;
   std::string ENTRY_UNREADABLE;
+  // The register entry's write failed after the form's and the form was taken back: at a write,
+  // or at a read of the register (its open, a read or a look of its files or the catalogue before
+  // the write began), told as what failed.
   std::string REGISTER_FAILED_UNDONE;
+  std::string REGISTER_UNREAD_UNDONE;
   // A write failed and what was written could not be taken back yet: the next piece of work on
   // the form or the next start takes it back (app/work.h, tell_left).
   std::string WRITE_LEFT;
@@ -55,9 +59,9 @@ struct FormTexts {
   // The stored form or its register entry is gone or no longer what the screen loaded: the
   // approval screens' words too (approval/approval_texts.cpp takes them from here).
   std::string FORM_CHANGED;
-  // The form table could not be read under the hold, where the database or the record helpers
-  // named the file that failed: nothing saved, try again. The approval screens' words too
-  // (approval/approval_texts.cpp takes them from here).
+  // The form table could not be read under the hold, or at the form's write before it began,
+  // where the database or the record helpers named the file that failed: nothing saved, try
+  // again. The approval screens' words too (approval/approval_texts.cpp takes them from here).
   std::string FORM_UNREADABLE;
 };
 

@@ -867,12 +867,15 @@ TEST_F(FilesTest, AStaleNameIsNoRefusedAccessAndAnOpenGoesPastIt) {
   const struct {
     const char* name;
     int stale_locks;  // the share locks that answer ESTALE (-1: all)
+    int look_error;   // of the looks at the name between the opens (0: none)
     int told;
     int64_t ticks;  // the clock's ticks it took
   } past[] = {
-      {"stale once: looked up and opened at once", 1, 0, 0},
-      {"stale three times: opened again every tick", 3, 0, 2},
-      {"stale for good: given up after three seconds", -1, ERR_STALE_NAME, STALE_NAME_TICKS},
+      {"stale once: looked up and opened at once", 1, 0, 0, 0},
+      {"stale three times: opened again every tick", 3, 0, 0, 2},
+      {"stale for good: given up after three seconds", -1, 0, ERR_STALE_NAME, STALE_NAME_TICKS},
+      // Its error, at once: opened again past it, the old name stayed stale for the whole wait.
+      {"a look at the name that fails", -1, EIO, ERR_DEVICE_IO, 0},
   };
   for (const auto& c : past) {
     SCOPED_TRACE(c.name);
@@ -881,7 +884,10 @@ TEST_F(FilesTest, AStaleNameIsNoRefusedAccessAndAnOpenGoesPastIt) {
     set_system_fault_seam([&](const SystemCall& call) {
       if (call.path != "kept.bin") return SystemFault{};
       // A look at the name, not the open's own look at what it opened.
-      if (call.kind == Kind::Look && !std::exchange(opened, false)) ++looks_between;
+      if (call.kind == Kind::Look && !std::exchange(opened, false)) {
+        ++looks_between;
+        return SystemFault{c.look_error, false};
+      }
       if (call.kind == Kind::Open) opened = true;
       const bool stale = call.kind == Kind::Lock && (c.stale_locks < 0 || locks++ < c.stale_locks);
       return stale ? SystemFault{ESTALE, false} : SystemFault{};
@@ -890,7 +896,9 @@ TEST_F(FilesTest, AStaleNameIsNoRefusedAccessAndAnOpenGoesPastIt) {
     EXPECT_EQ(open_past_stale_name("kept.bin", [] { return open_binary(1, "kept.bin"); }), c.told);
     set_system_fault_seam(nullptr);
     EXPECT_EQ(env.ticks() - from, c.ticks);
-    if (c.stale_locks > 0) EXPECT_GE(looks_between, c.stale_locks);
+    if (c.stale_locks > 0) {
+      EXPECT_GE(looks_between, c.stale_locks);
+    }
     EXPECT_EQ(is_open(1), c.told == 0);
     close_file(1);
   }

@@ -167,9 +167,10 @@ TEST(DamagedCounter, AnIntactCounterGivesTheNextNumber) {
 
 // The counter is sound, but its read at a number's draw fails: once (a disk that fills up or
 // fails for a moment, a read error) or from then on (the temporary folder's disk stays full or
-// failing, its data file's disk cannot read it). The user is told the failure, with the file it met, and that no number was drawn, to
-// be tried again; never that the counter may be damaged. Nothing is written, and once the fault
-// is gone the save takes the next number.
+// failing, its data file's disk cannot read it). The user is told the failure, with the file it
+// met, and that no number was drawn, to be tried again (a full disk: once room is made, as
+// waiting does not make it); never that the counter may be damaged. Nothing is written, and once
+// the fault is gone the save takes the next number.
 TEST(DamagedCounter, ASoundCounterWhoseReadFailsIsToldAsTheFailure) {
   using Kind = plat::SystemCall::Kind;
   using Disk = testsupport::StuckDisk::Fault;
@@ -277,8 +278,11 @@ TEST(DamagedCounter, ASoundCounterWhoseReadFailsIsToldAsTheFailure) {
             return b.rfind(c.told, 0) == 0 && b.find(c.file) != std::string::npos;
           };
           EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), names_the_file)) << ::testing::PrintToString(boxes);
-          EXPECT_TRUE(run.box_shown("申請番号を採番できませんでした。登録を中止します。\r"
-                                    "しばらくしてからもう一度やり直してください。"));
+          const bool full = std::string_view(c.told) == DISK_FULL;
+          EXPECT_TRUE(run.box_shown(std::string("申請番号を採番できませんでした。登録を中止します。\r") +
+                                    (full ? "ディスクの空き容量が足りません。ディスクに空きを作ってから、もう一度やり直してください。"
+                                          : "しばらくしてからもう一度やり直してください。")))
+              << ::testing::PrintToString(boxes);
           for (const std::string& b : boxes) EXPECT_EQ(b.find("壊れている"), std::string::npos) << b;
           EXPECT_EQ(text(ENTRY_NUMBER), "");
           EXPECT_EQ(request_bytes(), requests);

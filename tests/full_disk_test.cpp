@@ -15,7 +15,8 @@
 // box (a first box that says nothing reached the database is not followed by one that says a part
 // written is left).
 //
-// Then the work file's read and look failing inside a piece's write: told as a read.
+// Then the work file failing inside a piece's write: its read and look told as a read, its write and
+// flush as a write, a full disk in words.
 //
 // The walks run in parts (platform/testing/walks.h), each part a test of its own.
 #include <gtest/gtest.h>
@@ -272,30 +273,47 @@ INSTANTIATE_TEST_SUITE_P(Walks, AtEachWrite, ::testing::ValuesIn(walk_parts::par
                                   testsupport::part_name(i.param.part);
                          });
 
-// --- the work file read inside a piece's write
+// --- the work file inside a piece's write
 
-// The first read (or look) of the work file after the hold is taken, where the piece's write
-// begins by finding its slot, fails with EIO: the box says the record of the work could not be
-// read, names the file and its error, and nothing is saved.
-struct ReadCase {
+// The work file fails inside the piece's write: its first read or look after the hold is taken,
+// where the write begins by finding its slot (EIO); or the write or flush of the slot (EIO, or
+// the disk full). The box says the record of the work could not be read, or written, names the
+// file and its error (a full disk in words, and that room must be made first), and nothing is
+// saved.
+struct WorkFileCase {
   const char* name;
   Kind kind;
+  int error;
   const Piece* piece;
+  const char* told;
 };
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WorkFileCase& c, std::ostream* os) { *os << c.name; }
 
-const ReadCase READS[] = {
-    {"ReadInAConfirmation", Kind::Read, &CONFIRMATION},
-    {"LookInAConfirmation", Kind::Look, &CONFIRMATION},
-    {"ReadInARejection", Kind::Read, &REJECTION},
-    {"LookInARejection", Kind::Look, &REJECTION},
+const char* const NOT_READ_57 = "処理の記録をデータベースのフォルダから読み込めなかったため、処理を中止しました。"
+                                "何も保存していません。\r.\\DataBase\\PX40.WRK\rエラー番号: 57";
+const char* const NOT_WRITTEN_57 = "処理の記録をデータベースのフォルダに書き込めなかったため、処理を中止しました。"
+                                   "何も保存していません。\r.\\DataBase\\PX40.WRK\rエラー番号: 57";
+const char* const NOT_WRITTEN_FULL = "処理の記録をデータベースのフォルダに書き込めなかったため、処理を中止しました。"
+                                     "何も保存していません。\r.\\DataBase\\PX40.WRK\r"
+                                     "ディスクの空き容量が足りません。ディスクに空きを作ってから、もう一度やり直してください。";
+
+const WorkFileCase WORK_FILE_CASES[] = {
+    {"ReadInAConfirmation", Kind::Read, EIO, &CONFIRMATION, NOT_READ_57},
+    {"LookInAConfirmation", Kind::Look, EIO, &CONFIRMATION, NOT_READ_57},
+    {"ReadInARejection", Kind::Read, EIO, &REJECTION, NOT_READ_57},
+    {"LookInARejection", Kind::Look, EIO, &REJECTION, NOT_READ_57},
+    {"WriteInAConfirmation", Kind::Write, EIO, &CONFIRMATION, NOT_WRITTEN_57},
+    {"FlushInARejection", Kind::Flush, EIO, &REJECTION, NOT_WRITTEN_57},
+    {"FullAtTheWriteInAConfirmation", Kind::Write, ENOSPC, &CONFIRMATION, NOT_WRITTEN_FULL},
+    {"FullAtTheFlushInARejection", Kind::Flush, ENOSPC, &REJECTION, NOT_WRITTEN_FULL},
 };
 
-class WorkFileRead : public ::testing::TestWithParam<ReadCase> {};
+class WorkFileInAWrite : public ::testing::TestWithParam<WorkFileCase> {};
 
-TEST_P(WorkFileRead, IsToldAsARead) {
-  const ReadCase& c = GetParam();
+TEST_P(WorkFileInAWrite, IsToldAsWhatFailed) {
+  const WorkFileCase& c = GetParam();
   const Piece& p = *c.piece;
+  const bool writing = c.kind == Kind::Write || c.kind == Kind::Flush;
   std::vector<Box> boxes;
   bool failed = false;
   const std::string office = office_with_work_file() + "DataBase/";
@@ -309,11 +327,14 @@ TEST_P(WorkFileRead, IsToldAsARead) {
       if (!armed || failed || call.kind != c.kind || call.path.find("PX40.WRK") == std::string_view::npos)
         return plat::SystemFault{};
       failed = true;
-      return plat::SystemFault{EIO, false};
+      return plat::SystemFault{c.error, false};
     });
+    // A read or look: from the hold to the slot's write, where the write finds its slot; a write
+    // or flush: the slot's.
     app::testing::set_work_hook([&](app::testing::WorkStep s, int n) {
-      if (s == app::testing::WorkStep::Held) armed = true;
-      if (s == app::testing::WorkStep::Write && n == 0) armed = false;
+      if (s == app::testing::WorkStep::Held && !writing) armed = true;
+      if (s == app::testing::WorkStep::Write && n == 0) armed = writing;
+      if (s == app::testing::WorkStep::Write && n == 1) armed = false;
     });
     size_t seen = 0;
     run.login(p.login, "pw");
@@ -327,14 +348,13 @@ TEST_P(WorkFileRead, IsToldAsARead) {
     plat::set_system_fault_seam(nullptr);
     app::testing::set_work_hook(nullptr);
   }
-  ASSERT_TRUE(failed) << "the work file was not read inside the piece's write";
+  ASSERT_TRUE(failed) << "the work file was not reached inside the piece's write";
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "処理の記録をデータベースのフォルダから読み込めなかったため、処理を中止しました。"
-                           "何も保存していません。\r.\\DataBase\\PX40.WRK\rエラー番号: 57");
+  EXPECT_EQ(boxes[0].text, c.told);
   EXPECT_EQ(stored_in(folder), seeded());
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, WorkFileRead, ::testing::ValuesIn(READS),
-                         [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, WorkFileInAWrite, ::testing::ValuesIn(WORK_FILE_CASES),
+                         [](const ::testing::TestParamInfo<WorkFileCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

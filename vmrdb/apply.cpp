@@ -41,7 +41,8 @@ float open_transaction(const std::string& table_name, bool fresh) {
   // (after a finished batch it is empty already).
   int64_t length = 0;
   int e = fresh ? plat::file_length(fn, length) : 0;
-  if (e == 0 && length != 0) e = plat::truncate_file(fn, 0);
+  S.TRAN_CUT = e == 0 && length != 0;
+  if (S.TRAN_CUT) e = plat::truncate_file(fn, 0);
   // The caller reads or writes it record by record and closes it before the next selection
   // or batch of the table: its reads and writes go through buffers.
   if (e == 0) e = plat::buffer_file(fn);
@@ -49,12 +50,15 @@ float open_transaction(const std::string& table_name, bool fresh) {
     plat::close_file(fn);  // the caller gets no file number to close
     check_path(e, tran, fresh ? "QDB_CREATE_TRAN" : "QDB_OPEN_TRAN");
   }
+  S.TRAN_CUT = false;
   return static_cast<float>(fn);
 }
 
 float apply(const std::string& table_name, float (*operation)(int16_t)) {
   QdbState& S = qdb_state();
   S.batch_wrote = false;
+  S.last_abandoned_error = 0;
+  S.last_abandoned_reading = false;
   // Damage met on the way (a table changed since its last look, checked as the batch reaches
   // it) stops the batch before it has written anything: it runs once more, through an open that
   // looks at the table whole, which tells the damage (or finds the table sound).
@@ -177,8 +181,12 @@ float QDB_OPEN_TRAN(const std::string& table_name) {
   return read_step([&] { return open_transaction(table_name, false); });
 }
 
-// A new, empty transaction file for a batch; its file number, 0 on failure.
+// A new, empty transaction file for a batch; its file number, 0 on failure. The batch begins
+// here: what stops it is answered from here on (QDB_LAST_BATCH_STOP).
 float QDB_CREATE_TRAN(const std::string& table_name) {
+  QdbState& S = qdb_state();
+  S.last_abandoned_error = 0;
+  S.last_abandoned_reading = false;
   return unless_file_failed(0.0f, [&] { return open_transaction(table_name, true); });
 }
 
@@ -193,6 +201,11 @@ float QDB_UPDATE_RECORDS(const std::string& table_name) {
 }
 
 bool QDB_LAST_BATCH_WROTE() { return qdb_state().batch_wrote; }
+
+BatchStop QDB_LAST_BATCH_STOP() {
+  const QdbState& S = qdb_state();
+  return {S.last_abandoned_error, S.last_abandoned_error != 0 && S.last_abandoned_reading};
+}
 
 // Deletes the stored records with the batch's key-1 values; -1 all deleted, 0 otherwise.
 float QDB_DELETE_RECORDS(const std::string& table_name) {

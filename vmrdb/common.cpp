@@ -112,6 +112,7 @@ const Texts& texts() {
     x.restore_backup = plat::from_utf8("DataBaseフォルダをバックアップから戻してください");
     x.transaction_cut = plat::from_utf8("トランザクションファイルがレコードの途中で切れています");
     x.folder_lost = plat::from_utf8("ファイルのあるフォルダのファイルサーバーに接続できないため、読み書きできません");
+    x.stale_name = plat::from_utf8("ファイルサーバーがこのファイルを古い名前のまま示し続けたため、開けませんでした");
     return x;
   }();
   return t;
@@ -213,7 +214,10 @@ void show_failed_file(int error, std::string_view file, bool written) {
     show_file_box(texts().not_a_file, file);
     return;
   }
-  show_file_box(texts().io_error, std::string(file) + "\r" + texts().error_number + std::to_string(error));
+  // A number alone says nothing of a stale name: its words, and the number for whoever looks
+  // into it.
+  show_file_box(error == plat::ERR_STALE_NAME ? texts().stale_name : texts().io_error,
+                std::string(file) + "\r" + texts().error_number + std::to_string(error));
 }
 
 void show_wrong_password(bool catalogue) {
@@ -416,8 +420,15 @@ FailedFile QDB_LAST_FAILED_FILE() {
 
 int64_t QDB_BOXES_TOLD() { return qdb_state().boxes_told; }
 
+// A telling begun inside another (a picker's key press inside the key press that opened it)
+// starts afresh, and is part of the outer one: when it ends, the outer telling has back what it
+// had noted, and what the inner one noted besides (a file named there was told in the outer key
+// press too; a batch that wrote there wrote in it). Cleared, the outer key press that wrote before
+// the picker said afterwards that nothing had reached the database, and named again files it had
+// named.
 void QDB_BEGIN_TELLING() {
   QdbState& S = qdb_state();
+  if (S.tellings > 0) S.outer_tellings.push_back({std::move(S.files_told), S.telling_wrote});
   ++S.tellings;
   S.files_told.clear();
   S.telling_wrote = false;
@@ -425,10 +436,20 @@ void QDB_BEGIN_TELLING() {
 
 void QDB_END_TELLING() {
   QdbState& S = qdb_state();
-  if (S.tellings > 0 && --S.tellings == 0) {
+  if (S.tellings == 0) return;
+  if (--S.tellings == 0 || S.outer_tellings.empty()) {
     S.files_told.clear();
     S.telling_wrote = false;
+    S.outer_tellings.clear();
+    return;
   }
+  QdbState::OuterTelling outer = std::move(S.outer_tellings.back());
+  S.outer_tellings.pop_back();
+  for (auto& told : S.files_told)
+    if (std::find(outer.files_told.begin(), outer.files_told.end(), told) == outer.files_told.end())
+      outer.files_told.push_back(std::move(told));
+  S.files_told = std::move(outer.files_told);
+  S.telling_wrote = S.telling_wrote || outer.wrote;
 }
 
 bool QDB_TELLING_WROTE() { return qdb_state().telling_wrote; }

@@ -95,6 +95,9 @@ struct QdbState {
   // The latest batch issued a write to its table's files (QDB_LAST_BATCH_WROTE); set with
   // TABLE_WRITTEN, cleared only when the next batch begins.
   bool batch_wrote = false;
+  // A new batch's transaction file is being cut to nothing (QDB_CREATE_TRAN): a write, though
+  // the table's flag is not set yet.
+  bool TRAN_CUT = false;
   // Written since their last flush to the disk.
   bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
   // The files of the open table were taken as sound at the open (a look at them whole, their
@@ -142,6 +145,14 @@ struct QdbState {
   std::vector<std::pair<std::string, int>> files_told;
   // A batch issued a write to a table's files since the latest telling began (QDB_TELLING_WROTE).
   bool telling_wrote = false;
+  // What each telling that a later one began inside had noted when it did (its files told and
+  // whether it wrote), outermost first: given back to it, with what the inner one noted, when
+  // the inner one ends.
+  struct OuterTelling {
+    std::vector<std::pair<std::string, int>> files_told;
+    bool wrote = false;
+  };
+  std::vector<OuterTelling> outer_tellings;
   // A folder that could not be reached: kept from the box for the caller (QDB_KEEP_FOLDER_LOST),
   // and what was met since the keeping began.
   bool keep_folder_lost = false;
@@ -243,7 +254,12 @@ struct QdbState {
   // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
   int last_select_error = 0;   // QDB_LAST_SELECT_ERROR
-  int last_abandoned_error = 0;  // the error abandon_table gave a table up for last
+  // The error of the file that made the library give a table up last (abandon_table, or a repair
+  // that failed: the table was refused), and whether that file failed a read of it (an open, a
+  // read or a look, before the work's first write to the table, or in the repair's reading of the
+  // old table) rather than a write.
+  int last_abandoned_error = 0;
+  bool last_abandoned_reading = false;
   int64_t scan_copied = 0;
   // Where the records the latest selection copied lie in the data file (the offset of each, in
   // the order of the transaction file); empty when it copied none.
@@ -284,6 +300,9 @@ struct Texts {
   std::string index_broken, data_broken, header_broken, records_gone, records_changed, nodes_broken,
       entries_changed, keys_disagree, records_unlisted, records_lost, ask_rebuild, restore_backup, transaction_cut;
   std::string folder_lost;  // the file server of a file cannot be reached
+  // The file server kept giving, under the file's name, a file it no longer has (plat::ERR_STALE_NAME
+  // past the wait): another desktop replaced or removed it.
+  std::string stale_name;
 };
 const Texts& texts();
 // Shows a box of the library, or, while a table is held, keeps it for when it is released.

@@ -184,8 +184,9 @@ struct KeyRange {
 // The outcome of the latest QDB_SELECT_RECORDS or QDB_EXT_SELECT_RECORDS of this process.
 SelectOutcome QDB_LAST_SELECT_OUTCOME();
 // Where the latest step of a read failed for a file of its table or the catalogue that failed
-// (a read, a look, an open or a write: a failing or full disk, no descriptor left, a folder that
-// cannot be reached), the platform's error, which the library's box named with the file; 0
+// (a read, a look, an open or a write, the repair's its open set off among them: a failing or
+// full disk, no descriptor left, a folder that cannot be reached), the platform's error, which
+// the library's box named with the file; 0
 // where it failed for anything else (damage, a table the catalogue does not list) or did not
 // fail. The steps of a read: its key bounds (QDB_SET_KEYS), the selection that Failed, the open
 // of the selection's transaction file (QDB_OPEN_TRAN); each sets it.
@@ -211,6 +212,18 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 // that write reached the file or not (a full disk, a file server's client that died with the call
 // in flight).
 [[nodiscard]] bool QDB_LAST_BATCH_WROTE();
+// Where a file failed the latest batch, from the making of its transaction file (QDB_CREATE_TRAN)
+// to the end of its QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS (an open, a read,
+// a look or a write of its table, the catalogue or its transaction file, or of the repair an open
+// set off, which the library's box named with the file): the platform's error, and whether that
+// file failed a read (before the batch's first write, or the repair's reading of the old table)
+// rather than a write. error 0 where no file failed it (it was applied, or stopped for what the
+// files hold).
+struct BatchStop {
+  int error = 0;
+  bool reading = false;
+};
+[[nodiscard]] BatchStop QDB_LAST_BATCH_STOP();
 [[nodiscard]] float QDB_UPDATE(int16_t unused);
 [[nodiscard]] float QDB_DELETE(int16_t unused);
 
@@ -260,8 +273,9 @@ FailedFile QDB_LAST_FAILED_FILE();
 // back is counted in QDB_BOXES_TOLD all the same, as its user has been told. A full disk is one
 // failure whatever file it stops (the DataBase folder and the private temporary folder may share
 // the disk): told once, naming the first file it stopped, and kept back for every file after it. A
-// telling begun inside another starts afresh (a new action of the user) and is part of it;
-// outside any telling every failure is told.
+// telling begun inside another starts afresh (a new action of the user) and is part of it: when it
+// ends, the outer telling has back what it noted, with what the inner one noted (its files told,
+// a batch that wrote). Outside any telling every failure is told.
 void QDB_BEGIN_TELLING();
 void QDB_END_TELLING();
 // For a box of the caller's own that names `file` failing with `error`: true when it is the first

@@ -58,23 +58,28 @@ constexpr int FILL = 12;
 constexpr size_t CHUNK = size_t{1} << 20;
 constexpr uint32_t UNRANKED = std::numeric_limits<uint32_t>::max();
 
-// Why the repair stops: the words of the cause and the file, and the error of a file that failed
-// (0 for what the repair found).
+// Why the repair stops: the words of the cause and the file, the error of a file that failed (0
+// for what the repair found), and whether it failed a read (an open, a read or a look of the old
+// table or the catalogue) rather than a write.
 struct Failure {
   std::string cause;
   std::string file;
   int error = 0;
+  bool reading = false;
 };
 
 std::string cause_of(int error) {
   const Texts& t = texts();
   if (error == plat::ERR_DISK_FULL) return t.disk_full;
   if (error == plat::ERR_NOT_REGULAR_FILE) return t.not_a_file;
-  return t.io_error + " (" + t.error_number + std::to_string(error) + ")";
+  return (error == plat::ERR_STALE_NAME ? t.stale_name : t.io_error) + " (" + t.error_number + std::to_string(error) + ")";
 }
 
 void must(int error, const std::string& file) {
   if (error != 0) throw Failure{cause_of(error), file, error};
+}
+void must_read(int error, const std::string& file) {
+  if (error != 0) throw Failure{cause_of(error), file, error, true};
 }
 
 // One entry of a tree being built.
@@ -192,14 +197,14 @@ const char* file_bytes(int fn, const std::string& path, bool server, int64_t& le
   if (!server) {
     int error = 0;
     const char* view = plat::file_view(fn, length, error);
-    must(error, path);
+    must_read(error, path);
     return view;
   }
-  must(plat::refresh_file(fn), path);
-  must(plat::file_length(fn, length), path);
-  must(plat::get_bytes(fn, 0, static_cast<size_t>(length), buffer), path);
+  must_read(plat::refresh_file(fn), path);
+  must_read(plat::file_length(fn, length), path);
+  must_read(plat::get_bytes(fn, 0, static_cast<size_t>(length), buffer), path);
   // The table is held: a file read shorter than it is was cut by someone outside its locks.
-  if (static_cast<int64_t>(buffer.size()) < length) must(plat::ERR_INPUT_PAST_END, path);
+  if (static_cast<int64_t>(buffer.size()) < length) must_read(plat::ERR_INPUT_PAST_END, path);
   return buffer.empty() ? nullptr : buffer.data();
 }
 
@@ -267,14 +272,14 @@ int open_old_index(const OldTable& t) {
   };
   const auto looked_up = [&] {
     plat::NameLook seen;
-    must(plat::look_at_name(t.idx, plat::Links::Refuse, seen), t.idx);
+    must_read(plat::look_at_name(t.idx, plat::Links::Refuse, seen), t.idx);
     return seen.kind != plat::NameLook::Kind::Missing;
   };
   const auto removed = [&] {
     bool gone = false;
     if (const int e = plat::file_removed(ifn, gone)) {
       plat::close_file(ifn);
-      must(e, t.idx);
+      must_read(e, t.idx);
     }
     return gone;
   };
@@ -286,10 +291,10 @@ int open_old_index(const OldTable& t) {
     if (opened == 0 && !removed()) return ifn;
     if (opened == 0) {
       plat::close_file(ifn);
-      if (waited()) must(plat::ERR_STALE_NAME, t.idx);
+      if (waited()) must_read(plat::ERR_STALE_NAME, t.idx);
       if (t.server) (void)looked_up();
     } else if (opened != plat::ERR_FILE_NOT_FOUND) {
-      must(opened, t.idx);
+      must_read(opened, t.idx);
     }
     plat::env().sleep10(1);
   }
@@ -642,15 +647,22 @@ bool repair(const std::string& data_path, int data_fn) {
   return true;
 }
 
-// Has the caller's telling named one of the files a batch of the table writes (its index or data
-// file, or the catalogue that holds its flag) failing with `error`? Counted as told when so, as a
-// box kept back is.
-bool table_told(const std::string& data_path, int error) {
-  if (!named_in_telling(data_path + ".IDX", error) && !named_in_telling(data_path + ".DAT", error) &&
-      !named_in_telling(qdb_state().CATALOGUE_PATH, error))
-    return false;
-  ++qdb_state().boxes_told;
-  return true;
+// Has the caller's telling named, before this repair met it, the repair's failing `file` with
+// `error` (a full disk: any file), or one of the files a batch of the table writes (its index or
+// data file, or the catalogue that holds its flag) failing so? Counted as told when so, as a box
+// kept back is; else the failure is noted in the telling, to be told now. Asked before the
+// failure is noted: noted first, it answered itself (a full disk matches any file noted, and the
+// catalogue is one of the table's files), and a repair that failed in a later key press than the
+// batch that left it was never told.
+bool told_before_repair(const std::string& data_path, const std::string& file, int error) {
+  QdbState& S = qdb_state();
+  if (named_in_telling(file, error) || named_in_telling(data_path + ".IDX", error) ||
+      named_in_telling(data_path + ".DAT", error) || named_in_telling(S.CATALOGUE_PATH, error)) {
+    ++S.boxes_told;
+    return true;
+  }
+  (void)told_already(file, error);
+  return false;
 }
 
 }  // namespace
@@ -665,6 +677,8 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   if (err == plat::ERR_FILE_ACCESS) return Probe::Held;
   if (err == plat::ERR_FILE_NOT_FOUND) return Probe::Missing;
   if (err != 0) {
+    S.last_abandoned_error = err;
+    S.last_abandoned_reading = true;
     show_failed_file(err, dat);
     return Probe::Failed;
   }
@@ -672,9 +686,15 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   Probe result = Probe::Repaired;
   std::string failure, lost, failed_file;
   int failed_error = 0;
+  bool failed_reading = false;
   try {
     // Read again under the held table: another opener may have repaired it meanwhile.
-    reread_entry();
+    try {
+      reread_entry();
+    } catch (const plat::RuntimeError& e) {
+      if (!file_failed(e)) throw;
+      throw Failure{cause_of(e.number), S.failed_file.empty() ? S.CATALOGUE_PATH : S.failed_file, e.number, true};
+    }
     if (forced && S.ENTRY_BUFFER.in_use != 1) {
       // A rebuild asked for over damage: the flag first, so that a rebuild cut short is
       // finished by the next open as any other.
@@ -689,6 +709,7 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
     failure = texts().repair_failed + "\r" + f.cause + "\r" + f.file;
     failed_file = f.file;
     failed_error = f.error;
+    failed_reading = f.reading;
     if (f.error == plat::ERR_DEVICE_UNAVAILABLE) lost = f.file;
     result = Probe::Failed;
   } catch (const plat::RuntimeError& e) {
@@ -702,6 +723,13 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   S.REPAIR_FILENO = 0;
   S.failed_error = 0;  // told here: no failure of the open that called the repair
   S.failed_file.clear();
+  // The work that called the repair was refused for that file: its caller asks what failed
+  // (QDB_LAST_SELECT_ERROR, QDB_LAST_BATCH_STOP), as for a file that failed the work itself; a
+  // repair stopped by a full disk is no damage of the table.
+  if (result == Probe::Failed && failed_error != 0) {
+    S.last_abandoned_error = failed_error;
+    S.last_abandoned_reading = failed_reading;
+  }
   // A folder that cannot be reached is told (or kept for the caller) as everywhere else: no
   // repair can be made or judged without it.
   if (!lost.empty()) {
@@ -713,10 +741,12 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   // with that error already (a batch's write that failed, left for this repair), or the table's
   // index or data file or the catalogue so: the new index that a full disk fails after it failed
   // the batch (at the table or at its flag in the catalogue) is the same failure, told once.
-  if (!failure.empty() &&
-      !(failed_error != 0 && (kept_back(failed_file, failed_error) || table_told(data_path, failed_error)))) {
+  // Within a telling the telling decides for a file that failed: the second that the repair's
+  // last box holds off would keep it from the user's next key press, however soon it comes.
+  if (!failure.empty() && !(failed_error != 0 && told_before_repair(data_path, failed_file, failed_error))) {
     const size_t table = std::hash<std::string>()(data_path);
-    if (!(S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS)) show_stop_box(failure);
+    const bool just_told = S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS;
+    if (!just_told || (S.tellings != 0 && failed_error != 0)) show_stop_box(failure);
     S.told_repair = {table, {}, {}, plat::env().ticks()};
   }
   show_pending_boxes();

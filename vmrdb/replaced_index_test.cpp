@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "platform/testing/testsupport.h"
@@ -177,6 +178,99 @@ TEST_F(ReplacedIndex, ARepairWhoseOpenOfTheIndexMeetsTheOldNameRepairs) {
   stale_name(Kind::Lock, ESTALE, 2);
   EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), -1);
   EXPECT_EQ(read_transaction(TABLE).size(), model.size());
+  expect_table_as_modelled();
+}
+
+// The repair's own open of the index, on a file server: where this client's open answers "not
+// there" while the server has the name (a client that kept it from before another desktop's
+// repair), it is opened again and the repair goes on; where the server has no such name the index
+// is missing at once, after one look at it, with nothing waited for; and where the server has the
+// name but the opens keep answering "not there", the wait ends with the clock's three seconds,
+// the index then missing. (Taken for a missing index at its first "not there", the table stayed
+// unrepaired and every work on it failed with no word; waited for without asking the server, a
+// table really without its index cost three seconds at each open.)
+TEST_F(ReplacedIndex, TheRepairsOpenOfTheIndexAsksTheServerAndWaitsOnlyForAnIndexItHas) {
+  const struct {
+    const char* name;
+    int not_there;       // the opens of the index that answer "not there" (-1: all)
+    bool gone;           // the server has no such name either
+    bool repaired;
+    int64_t least_ticks, most_ticks;  // the clock's ticks the selection took
+  } cases[] = {
+      {"not there twice, the server has it", 2, false, true, 0, 2},
+      {"gone from the server", -1, true, false, 0, 0},
+      // The repair's wait, then the open's.
+      {"not there for good, the server has it", -1, false, false, 2 * plat::STALE_NAME_TICKS,
+       2 * plat::STALE_NAME_TICKS + 4},
+  };
+  const std::string index = plat::os_path(DATA_PATH + ".IDX");
+  const std::string kept = index + ".KEPT";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    leave_flag_set(TABLE);
+    if (c.gone) {
+      ASSERT_EQ(std::rename(index.c_str(), kept.c_str()), 0);
+    }
+    int left = c.not_there, looks = 0;
+    plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+      const bool is_index = call.path.size() > 4 && call.path.substr(call.path.size() - 4) == ".IDX";
+      if (is_index && call.kind == Kind::Look) ++looks;
+      if (!is_index || call.kind != Kind::Open || left == 0) return plat::SystemFault{};
+      if (left > 0) --left;
+      return plat::SystemFault{ENOENT, false};
+    });
+    const int64_t from = env.ticks();
+    const float selected = QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF'));
+    const int64_t took = env.ticks() - from;
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_GE(took, c.least_ticks);
+    EXPECT_LE(took, c.most_ticks);
+    EXPECT_GT(looks, 0) << "the server was not asked";
+    EXPECT_TRUE(env.boxes.empty());
+    if (c.repaired) {
+      EXPECT_EQ(selected, -1);
+      EXPECT_EQ(read_transaction(TABLE).size(), model.size());
+      expect_table_as_modelled();
+      continue;
+    }
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(QDB_LAST_SELECT_OUTCOME(), SelectOutcome::Failed);
+    if (c.gone) {
+      ASSERT_EQ(std::rename(kept.c_str(), index.c_str()), 0);
+    }
+    // The index there again: the next open repairs.
+    EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), -1);
+    expect_table_as_modelled();
+  }
+}
+
+// A name that still gives an index the file server no longer has once the open's wait is over (a
+// client that keeps it past three seconds) is the index's failure: told with the file, in words
+// that say what happened, and the number the file layer gives it (plat::ERR_STALE_NAME), never a
+// refused access, which reads as another desktop's hold.
+TEST_F(ReplacedIndex, AnIndexNameThatStaysStalePastTheWaitIsToldAsSuch) {
+  // Each look at the open index whether it has lost its name answers that the server no longer
+  // knows it: the second look in a row at the index after its lock or a read (the first asks what
+  // the name gives), not the two of a look at the name as the server has it, after a close.
+  std::vector<Kind> last;
+  plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+    const bool is_index = call.path.size() > 4 && call.path.substr(call.path.size() - 4) == ".IDX";
+    if (!is_index) return plat::SystemFault{};
+    const bool removed_look = call.kind == Kind::Look && last.size() >= 2 && last.back() == Kind::Look &&
+                              (last[last.size() - 2] == Kind::Lock || last[last.size() - 2] == Kind::Read);
+    last.push_back(call.kind);
+    return removed_look ? plat::SystemFault{ESTALE, false} : plat::SystemFault{};
+  });
+  const int64_t from = env.ticks();
+  EXPECT_EQ(QDB_SELECT_RECORDS(TABLE, 1, std::string(64, '\0'), std::string(64, '\xFF')), 0);
+  EXPECT_GE(env.ticks() - from, plat::STALE_NAME_TICKS);
+  plat::set_system_fault_seam(nullptr);
+  EXPECT_EQ(QDB_LAST_SELECT_ERROR(), plat::ERR_STALE_NAME);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(plat::to_utf8(env.boxes[0].text),
+            "ファイルサーバーがこのファイルを古い名前のまま示し続けたため、開けませんでした\r"
+            ".\\DataBase\\H.IDX\rエラー番号: 1101");
+  env.boxes.clear();
   expect_table_as_modelled();
 }
 

@@ -433,7 +433,7 @@ float read_step(const std::function<float()>& work) {
   S.last_abandoned_error = 0;
   const float result = unless_file_failed(0.0f, work);
   // Both steps answer 0 for a failure (a bound -1, a file number otherwise); whichever catch gave
-  // the table up, it was given up through abandon_table.
+  // the table up, it was given up through abandon_table, or refused by a repair that a file failed.
   S.last_select_error = result != 0 ? 0 : S.last_abandoned_error;
   return result;
 }
@@ -444,7 +444,7 @@ namespace {
 
 // Runs a selection as a caller's work (unless_file_failed), noting for QDB_LAST_SELECT_ERROR
 // the error of a file that failed it: whichever of its catches gave the table up, it was given
-// up through abandon_table.
+// up through abandon_table, or refused by a repair that a file failed.
 template <class F>
 float selection(F&& work) {
   QdbState& S = qdb_state();

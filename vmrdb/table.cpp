@@ -563,6 +563,11 @@ void abandon_table(int error) {
   }
   const int failed = S.failed_error != 0 ? S.failed_error : error;
   S.last_abandoned_error = failed;
+  // A work writes nothing before it has set the flag (a batch's writes are held until its end)
+  // but the cut of a new batch's transaction file: what failed before that was a read of the
+  // table, its catalogue or its transaction file.
+  S.last_abandoned_reading = !S.FLAG_SET && !S.TRAN_CUT;
+  S.TRAN_CUT = false;
   const std::string file = S.failed_file;
   const bool written = S.TABLE_WRITTEN;
   close_table_files();
