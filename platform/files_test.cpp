@@ -31,7 +31,10 @@ int64_t records_now(int fn) {
   return record_count(fn, n) == 0 ? n : -1;
 }
 
+// Each test works in a folder of its own: the names a test leaves (a link, a folder) never meet
+// the next test of the same process.
 struct FilesTest : ::testing::Test {
+  testsupport::ScopedWorkingFolder here{testsupport::new_folder("files")};
   void TearDown() override { close_all_files(); }
 };
 

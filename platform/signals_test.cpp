@@ -35,7 +35,9 @@ TEST(EndSignals, TheHelperWaitedForIsAskedToEndAndNothingIsStartedOrShownAfterwa
   CaughtEndSignals caught;
   DesktopEnv e;
   e.post_program_event(ProgramEvent{ProgramEvent::Menu, "Before"});
+  // (other tests of this process start helpers in the same working folder)
   QFile::remove("ready");
+  QFile::remove("started");
   // The signal comes once the helper has set its trap, which then tells it came (code 7).
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&watch] {
