@@ -134,12 +134,6 @@ const char* fault_name(Fault f) {
   return "";
 }
 
-// The private temporary folder (system form), as this test process has it.
-const std::string& temporary_folder() {
-  static const std::string folder = plat::os_path(plat::temp_folder());
-  return folder;
-}
-
 // The files a walk's faults come at: the DataBase folder's, the temporary folder's but the screen
 // library's own ("Q....TMP"), the settlement sheet and the export's file (and its replacement).
 bool walked_file(std::string_view path) {
@@ -221,25 +215,11 @@ const Walk WALKS[] = {
 
 // --- the offices
 
-const char* const SETTINGS = "[APPLICATION]\r\n精算書機能=1\r\n";
-
 // The office in which an approval was cut (as by a kill) after the form's write, before the
 // register entry's: the next start finds the slot and puts the form back.
 const std::string& office_with_work_left() {
   static const std::string folder = folder_with_approval_cut_at(2);
   return folder;
-}
-
-// The tables a piece can change: the requests, the register and the three masters.
-struct AllTables {
-  Tables requests;
-  std::vector<std::string> departments, employees, approvers;
-  bool operator==(const AllTables&) const = default;
-};
-
-AllTables tables() {
-  return {tables_now(), scenario::all_records(app::BUSYOMASTER), scenario::all_records(app::SYAINMASTER),
-          scenario::all_records(app::SYONINTANTOUMASTER)};
 }
 
 // What a run showed: its exit code, whether the script ran out (a hang), the boxes of each walked
@@ -284,7 +264,7 @@ Ran run_piece(const Walk& w, int64_t at) {
     Program run;
     folder = run.folder;
     (void)temporary_folder();  // looked at before the seam that asks for it
-    run.settings(plat::from_utf8(SETTINGS));
+    run.settings(plat::from_utf8(SETTLEMENTS_ON));
     run.copy_database(seeded);
     EXPECT_EQ(plat::make_dir(run.folder + "export"), 0);
     run.env.answer_file_dialogs({run.folder + "export/out"});
@@ -344,7 +324,7 @@ Ran run_piece(const Walk& w, int64_t at) {
     plat::set_system_fault_seam(nullptr);
     app::testing::set_work_hook(nullptr);
   }
-  read_at_next_start(folder, [&] { out.found = tables(); });
+  read_at_next_start(folder, [&] { out.found = all_tables(); });
   return out;
 }
 
@@ -457,7 +437,7 @@ TEST_P(EachCall, ToldOnceForWhatItIs) {
     Program look;
     ASSERT_NO_FATAL_FAILURE(look.copy_database(seeded));
     look.without_login();
-    look.then([&] { before = tables(); }).end();
+    look.then([&] { before = all_tables(); }).end();
     ASSERT_EQ(look.start(), 0);
   }
   const AllTables& after = clean.found;

@@ -217,31 +217,11 @@ const std::vector<Walk>& WALKS() {
   return w;
 }
 
-const char* const SETTINGS = "[APPLICATION]\r\n精算書機能=1\r\n";
-
-// The private temporary folder (system form), as this test process has it.
-const std::string& temporary_folder() {
-  static const std::string folder = plat::os_path(plat::temp_folder());
-  return folder;
-}
-
 // Files of the temporary folder that the walks fill up: all but the screen library's own.
 bool in_temporary_folder(std::string_view path) {
   if (path.find(temporary_folder()) == std::string_view::npos) return false;
   const std::string_view name = path.substr(path.rfind('/') + 1);
   return !(name.size() > 4 && name[0] == 'Q' && name.substr(name.size() - 4) == ".TMP");
-}
-
-// The tables a piece can change: the requests, the register and the three masters.
-struct AllTables {
-  Tables requests;
-  std::vector<std::string> departments, employees, approvers;
-  bool operator==(const AllTables&) const = default;
-};
-
-AllTables tables() {
-  return {tables_now(), scenario::all_records(app::BUSYOMASTER), scenario::all_records(app::SYAINMASTER),
-          scenario::all_records(app::SYONINTANTOUMASTER)};
 }
 
 // The disk of the run: from the arming on, the write `at` fills it up (0: never) and every write
@@ -294,7 +274,7 @@ Ran run_piece(const Walk& w, int64_t at, bool again) {
     Program run;
     folder = run.folder;
     (void)temporary_folder();  // looked at before the seam that asks for it
-    run.settings(plat::from_utf8(SETTINGS));
+    run.settings(plat::from_utf8(SETTLEMENTS_ON));
     run.copy_database(office);
     EXPECT_EQ(plat::make_dir(run.folder + "export"), 0);
     run.env.answer_file_dialogs({run.folder + "export/out", run.folder + "export/again"});
@@ -326,7 +306,7 @@ Ran run_piece(const Walk& w, int64_t at, bool again) {
     out.hung = run.exhausted;
     out.stuck = disk.stuck;
   }
-  read_at_next_start(folder, [&] { out.found = tables(); });
+  read_at_next_start(folder, [&] { out.found = all_tables(); });
   return out;
 }
 
@@ -356,7 +336,9 @@ void check_press(const Press& p, bool first, bool finished) {
   for (const Box& b : p.boxes) {
     for (const char* never : {"予期しないエラー", "壊れて", "バックアップから"}) EXPECT_FALSE(says(b.text, never)) << b.text;
     // Nothing is left of an earlier piece of work when the first press comes.
-    if (first) EXPECT_FALSE(says(b.text, "途中で止まった処理")) << b.text;
+    if (first) {
+      EXPECT_FALSE(says(b.text, "途中で止まった処理")) << b.text;
+    }
     if (database_box(b)) ++database;
   }
   EXPECT_LE(database, 1) << "the database told the key press in " << database << " boxes";
@@ -422,7 +404,7 @@ const AllTables& seeded_tables() {
     Program look;
     look.copy_database(office);
     look.without_login();
-    look.then([&] { out = tables(); }).end();
+    look.then([&] { out = all_tables(); }).end();
     EXPECT_EQ(look.start(), 0);
     return out;
   }();
@@ -544,7 +526,7 @@ std::vector<Started> run_starts(Disk d, int64_t at, int starts, bool& stuck, All
     stuck = disk.stuck;
     app::testing::set_work_hook(nullptr);
   }
-  read_at_next_start(folder, [&] { found = tables(); });
+  read_at_next_start(folder, [&] { found = all_tables(); });
   return out;
 }
 

@@ -81,14 +81,6 @@ const Piece SETTLEMENT{"SettlementSave", "yamada",
                        },
                        [](Program& r) { r.fkey(12); }};
 
-const char* const SETTINGS = "[APPLICATION]\r\n精算書機能=1\r\n";
-
-// The private temporary folder (system form), as this test process has it.
-const std::string& temporary_folder() {
-  static const std::string folder = plat::os_path(plat::temp_folder());
-  return folder;
-}
-
 // Files of the temporary folder that the walks fill up: all but the screen library's own.
 bool in_temporary_folder(std::string_view path) {
   if (path.find(temporary_folder()) == std::string_view::npos) return false;
@@ -151,7 +143,7 @@ Ran run_piece(const Walk& w, int64_t at) {
     Program run;
     folder = run.folder;
     (void)temporary_folder();  // looked at before the seam that asks for it
-    run.settings(plat::from_utf8(SETTINGS));
+    run.settings(plat::from_utf8(SETTLEMENTS_ON));
     run.copy_database(office);
     run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
     bool armed = false;

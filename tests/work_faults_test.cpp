@@ -155,14 +155,18 @@ TEST_P(AtEachWrite, TheBoxIsTrueToWhatTheNextStartKeeps) {
     std::vector<std::string> screen;
     for (const auto& [caption, text] : r.boxes)
       if (caption != "VmrDB") screen.push_back(text);
-    if (lost_client) EXPECT_LE(r.boxes.size(), 1u);
+    if (lost_client) {
+      EXPECT_LE(r.boxes.size(), 1u);
+    }
     if (screen.empty()) {
       EXPECT_EQ(r.found, after) << "no box, and the work is not done";
       continue;
     }
     ++told;
     const std::string& box = screen.back();
-    if (lost_client) EXPECT_TRUE(box == NOTHING_SAVED || box == PUT_BACK_LATER || box == NOT_KNOWN) << box;
+    if (lost_client) {
+      EXPECT_TRUE(box == NOTHING_SAVED || box == PUT_BACK_LATER || box == NOT_KNOWN) << box;
+    }
     if (box.find("分かりません") != std::string::npos)
       EXPECT_TRUE(r.found == before || r.found == after) << box;
     else if (box.find("何も保存していません") != std::string::npos || box.find("取り消しました") != std::string::npos)

@@ -23,6 +23,7 @@
 #include "app/work.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "tests/overtime_fixture.h"
 #include "tests/scenario.h"
 
@@ -131,6 +132,28 @@ inline Tables tables_now() {
   for (std::string& r : scenario::all_records(app::KINSHINSEITRAN)) t.forms.push_back(std::move(r));
   t.entries = scenario::all_records(app::SHINSEITRAN);
   return t;
+}
+
+// The tables a piece can change: the requests, the register and the three masters.
+struct AllTables {
+  Tables requests;
+  std::vector<std::string> departments, employees, approvers;
+  bool operator==(const AllTables&) const = default;
+};
+
+// Read in a step of a run.
+inline AllTables all_tables() {
+  return {tables_now(), scenario::all_records(app::BUSYOMASTER), scenario::all_records(app::SYAINMASTER),
+          scenario::all_records(app::SYONINTANTOUMASTER)};
+}
+
+// The settings file of an office that uses the settlement forms.
+inline const char* const SETTLEMENTS_ON = "[APPLICATION]\r\n精算書機能=1\r\n";
+
+// The private temporary folder (system form), as this test process has it.
+inline const std::string& temporary_folder() {
+  static const std::string folder = plat::os_path(plat::temp_folder());
+  return folder;
 }
 
 // Runs `read` in a step of the next start in the working folder `folder`, without the login.
