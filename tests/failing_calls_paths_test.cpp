@@ -140,9 +140,7 @@ bool walked_file(std::string_view path) {
   if (in_database(path)) return true;
   if (path.find("PX40P01.qpr") != std::string_view::npos || path.find("/export/") != std::string_view::npos)
     return true;
-  if (path.find(temporary_folder()) == std::string_view::npos) return false;
-  const std::string_view name = path.substr(path.rfind('/') + 1);
-  return !(name.size() > 4 && name[0] == 'Q' && name.substr(name.size() - 4) == ".TMP");
+  return our_temporary_file(path);
 }
 
 bool walked_kind(Fault f, Kind k) {
@@ -263,12 +261,9 @@ Ran run_piece(const Walk& w, int64_t at) {
   {
     Program run;
     folder = run.folder;
-    (void)temporary_folder();  // looked at before the seam that asks for it
-    run.settings(plat::from_utf8(SETTLEMENTS_ON));
-    run.copy_database(seeded);
+    ready_walk_run(run, seeded);
     EXPECT_EQ(plat::make_dir(run.folder + "export"), 0);
     run.env.answer_file_dialogs({run.folder + "export/out"});
-    run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
     bool armed = false;
     int64_t n = 0;
     const auto fault_here = [&](const plat::SystemCall& call) {

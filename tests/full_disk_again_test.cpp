@@ -217,13 +217,6 @@ const std::vector<Walk>& WALKS() {
   return w;
 }
 
-// Files of the temporary folder that the walks fill up: all but the screen library's own.
-bool in_temporary_folder(std::string_view path) {
-  if (path.find(temporary_folder()) == std::string_view::npos) return false;
-  const std::string_view name = path.substr(path.rfind('/') + 1);
-  return !(name.size() > 4 && name[0] == 'Q' && name.substr(name.size() - 4) == ".TMP");
-}
-
 // The disk of the run: from the arming on, the write `at` fills it up (0: never) and every write
 // after it fails too (a write, flush or cut: ENOSPC, nothing written). `met` is set at each write
 // or flush that fails (a cut that fails shrinks nothing, and is told by no one).
@@ -231,7 +224,7 @@ struct FillingDisk {
   FillingDisk(Disk disk, int64_t at) {
     plat::set_system_fault_seam([this, disk, at](const plat::SystemCall& call) {
       const bool write = call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate;
-      const bool served = in_database(call.path) || (disk == Disk::WithTemporaryFolder && in_temporary_folder(call.path));
+      const bool served = in_database(call.path) || (disk == Disk::WithTemporaryFolder && our_temporary_file(call.path));
       if (!armed || !write || !served) return plat::SystemFault{};
       if (!stuck && ++n != at) return plat::SystemFault{};
       stuck = true;
@@ -273,12 +266,9 @@ Ran run_piece(const Walk& w, int64_t at, bool again) {
   {
     Program run;
     folder = run.folder;
-    (void)temporary_folder();  // looked at before the seam that asks for it
-    run.settings(plat::from_utf8(SETTLEMENTS_ON));
-    run.copy_database(office);
+    ready_walk_run(run, office);
     EXPECT_EQ(plat::make_dir(run.folder + "export"), 0);
     run.env.answer_file_dialogs({run.folder + "export/out", run.folder + "export/again"});
-    run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
     FillingDisk disk(w.disk, at);
     size_t seen = 0;
     const auto take_press = [&] {

@@ -142,10 +142,7 @@ Ran run_piece(const Walk& w, int64_t at) {
   {
     Program run;
     folder = run.folder;
-    (void)temporary_folder();  // looked at before the seam that asks for it
-    run.settings(plat::from_utf8(SETTLEMENTS_ON));
-    run.copy_database(office);
-    run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
+    ready_walk_run(run, office);
     bool armed = false;
     int64_t n = 0;
     const auto served = [&w](std::string_view path) {

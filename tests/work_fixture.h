@@ -156,6 +156,23 @@ inline const std::string& temporary_folder() {
   return folder;
 }
 
+// A file of the temporary folder the program's own work makes: all but the screen library's own
+// ("Q....TMP").
+inline bool our_temporary_file(std::string_view path) {
+  if (path.find(temporary_folder()) == std::string_view::npos) return false;
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  return !(name.size() > 4 && name[0] == 'Q' && name.substr(name.size() - 4) == ".TMP");
+}
+
+// Readies a walk's run in a copy of the DataBase folder `database`: the settlement forms on, the
+// print utility done at once, and the temporary folder looked at before a seam can ask for it.
+inline void ready_walk_run(Program& run, const std::string& database) {
+  (void)temporary_folder();
+  run.settings(plat::from_utf8(SETTLEMENTS_ON));
+  run.copy_database(database);
+  run.fake_vmrpr([](const std::vector<std::string>&) { return 0; });
+}
+
 // Runs `read` in a step of the next start in the working folder `folder`, without the login.
 inline void read_at_next_start(const std::string& folder, const std::function<void()>& read) {
   Program next;
