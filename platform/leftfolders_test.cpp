@@ -95,6 +95,37 @@ testsupport::ChildRun run_removal(const std::string& script, const std::string& 
                                   {});
 }
 
+// Whether every folder above `path` lets other users through.
+bool others_reach(const std::string& path) {
+  for (fs::path p = fs::path(path).parent_path(); !p.empty(); p = p.parent_path()) {
+    struct stat st{};
+    if (stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+    if (p == p.root_path()) break;
+  }
+  return true;
+}
+
+// The folder of the ordinary user's run, which that user must reach: in this test's own folder
+// when every folder above it lets others through (the test's folder opened to them), else (a test
+// root closed to other users, as a private folder of the caller is) a new one in /tmp, removed
+// when the test ends.
+struct UsersFolder {
+  UsersFolder() {
+    if (others_reach(testsupport::fresh_dir())) {
+      if (chmod(testsupport::fresh_dir().c_str(), 0711) == 0) path = testsupport::new_folder("removal");
+      return;
+    }
+    std::string pattern = "/tmp/varnel-leftfolders-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr || chmod(pattern.c_str(), 0711) != 0) return;
+    path = own = pattern;
+  }
+  ~UsersFolder() {
+    std::error_code ignored;
+    if (!own.empty()) fs::remove_all(own, ignored);
+  }
+  std::string path, own;
+};
+
 // One user's run of the removal among folders of every kind: what it takes and what it leaves
 // and says. The machine's tests run as root, so the run is an ordinary user's ("nobody"), beside
 // root's folders; it needs root to make them.
@@ -106,9 +137,10 @@ TEST(LeftFolders, AnOrdinaryUsersRunTakesOnlyItsOwnDeadFoldersAndEndsWellWhateve
     GTEST_SKIP() << "setpriv or flock (util-linux) is missing";
   const uid_t user = pw->pw_uid;
   const gid_t group = pw->pw_gid;
-  // The user reaches a folder of its own inside this test's folder, and a copy of the script.
-  ASSERT_EQ(chmod(testsupport::fresh_dir().c_str(), 0711), 0);
-  const std::string base = testsupport::new_folder("removal"), place = base + "/place", script = base + "/remove.sh";
+  // The user reaches a folder of its own, and a copy of the script in it.
+  const UsersFolder users;
+  ASSERT_FALSE(users.path.empty()) << "no folder that the user reaches: " << std::strerror(errno);
+  const std::string base = users.path, place = base + "/place", script = base + "/remove.sh";
   testsupport::make_folders(place);
   fs::copy_file(testsupport::source_dir() + SCRIPT, script);
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
