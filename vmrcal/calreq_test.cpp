@@ -1,6 +1,9 @@
 // The exchange with the calendar program, against fake programs on the scripted platform.
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,7 @@ class CalendarClient : public ::testing::Test {
     request_.unused[100] = 'k';
   }
   void TearDown() override {
+    plat::set_system_fault_seam(nullptr);
     plat::close_all_files();
     plat::set_env(nullptr);
     plat::testing::set_program_folder(std::nullopt);
@@ -51,6 +55,7 @@ class CalendarClient : public ::testing::Test {
   // nullopt), as VmrClDlg does, in one write of the whole record.
   void fake_calendar(std::optional<CALENDAR_REQUEST> answer, int exit_code = 0) {
     env_.fake_program(CALENDAR_PROGRAM, [this, answer, exit_code](const std::vector<std::string>& args) {
+      calendar_running_ = true;
       EXPECT_EQ(args.size(), 1u);
       const int fn = plat::free_file();
       EXPECT_EQ(plat::open_random(fn, args.at(0), CALENDAR_RECORD_LEN, plat::Share::Shared), 0);
@@ -61,6 +66,7 @@ class CalendarClient : public ::testing::Test {
         EXPECT_EQ(plat::put_record(fn, 1, calendar_request_encode(*answer)), 0);
       }
       EXPECT_EQ(plat::close_file(fn), 0);
+      calendar_running_ = false;
       return exit_code;
     });
   }
@@ -72,6 +78,7 @@ class CalendarClient : public ::testing::Test {
   plat::ScriptedEnv env_;
   CALENDAR_REQUEST request_;
   std::optional<CALENDAR_REQUEST> seen_;
+  bool calendar_running_ = false;  // the fake calendar's calls on the file are its own
 };
 
 TEST_F(CalendarClient, WritesTheRequestAndPassesTheInterfaceFileAsTheOneArgument) {
@@ -183,6 +190,86 @@ TEST_F(CalendarClient, ProgramThatCannotStartIsTold) {
   ASSERT_EQ(env_.boxes.size(), 1u);
   EXPECT_EQ(env_.boxes[0].text, J("カレンダープログラム VmrClDlg を起動できません"));
   EXPECT_EQ(env_.ticks(), 0);
+}
+
+// The interface file failing at each call the exchange makes on it (the calendar's own calls
+// are not the exchange's), with a full disk and with EIO, the calendar answering a date or
+// nothing: one box naming the file and why, 0, the request's date as it was, the file closed;
+// the next request, the file serving again, gets its answer. No file number left is told alike.
+TEST_F(CalendarClient, AFailingInterfaceFileIsToldAndTheNextRequestWorks) {
+  using Kind = plat::SystemCall::Kind;
+  install_program("");
+  const std::string file = plat::os_path(interface_path());
+  std::vector<Kind> calls;  // the exchange's calls on the file, close aside
+  size_t fail_at = 0;       // 1 and on: the call that fails
+  int error = 0;
+  plat::set_system_fault_seam([&](const plat::SystemCall& call) {
+    if (calendar_running_ || call.path != file || call.kind == Kind::Close) return plat::SystemFault{};
+    calls.push_back(call.kind);
+    return calls.size() == fail_at ? plat::SystemFault{error, false} : plat::SystemFault{};
+  });
+  const auto count = [&](Kind kind) { return std::count(calls.begin(), calls.end(), kind); };
+  const std::string full = J("ディスクの空き容量が足りません") + "\r" + interface_path();
+  const auto failed = [&](const char* number) {
+    return J("ファイルの読み書きでエラーが発生しました") + "\r" + interface_path() + "\r" + J("エラー番号: ") + number;
+  };
+
+  for (const bool answers : {true, false}) {
+    CALENDAR_REQUEST chosen = request_;
+    chosen.status = CALENDAR_CHOSEN;
+    chosen.date = "2027/01/05";
+    fake_calendar(answers ? std::optional(chosen) : std::nullopt);
+    const int16_t answered = answers ? CALENDAR_OK : 0;
+    const std::string date = answers ? "2027/01/05" : "2026/12/14";
+    calls.clear();
+    fail_at = 0;
+    CALENDAR_REQUEST req = request_;
+    ASSERT_EQ(QCLND_DIALOG(req, {}, CALENDAR_KIND_ERA), answered);
+    // The walk reaches the open, its look, the write and every read (a second one after no answer).
+    EXPECT_EQ(count(Kind::Open), 1);
+    EXPECT_GE(count(Kind::Look), 1);
+    EXPECT_GE(count(Kind::Write), 1);
+    EXPECT_EQ(count(Kind::Read), answers ? 1 : 2);
+    const size_t exchange = calls.size();
+
+    for (size_t at = 1; at <= exchange; ++at) {
+      for (const int e : {ENOSPC, EIO}) {
+        const Kind kind = calls.at(at - 1);
+        SCOPED_TRACE(::testing::Message() << (answers ? "answered, " : "no answer, ") << "call " << at << " (kind "
+                                        << static_cast<int>(kind) << ") fails with errno " << e);
+        calls.clear();
+        fail_at = at;
+        error = e;
+        const size_t boxes = env_.boxes.size(), started = env_.started.size();
+        req = request_;
+        EXPECT_EQ(QCLND_DIALOG(req, {}, CALENDAR_KIND_ERA), 0);
+        EXPECT_EQ(req.date, "2026/12/14");
+        ASSERT_EQ(env_.boxes.size(), boxes + 1);
+        EXPECT_EQ(env_.boxes.back().text, e == ENOSPC ? full : failed("57"));
+        EXPECT_EQ(env_.boxes.back().icon, plat::Icon::Stop);
+        EXPECT_FALSE(plat::is_open(1));
+        // The calendar is started only for a request written.
+        EXPECT_EQ(env_.started.size() - started, kind == Kind::Read ? 1u : 0u);
+
+        calls.clear();
+        fail_at = 0;
+        req = request_;
+        EXPECT_EQ(QCLND_DIALOG(req, {}, CALENDAR_KIND_ERA), answered);
+        EXPECT_EQ(req.date, date);
+        EXPECT_EQ(env_.boxes.size(), boxes + 1);
+      }
+    }
+  }
+
+  // Every file number taken: the file cannot be opened, which is told as a failed open.
+  const size_t started = env_.started.size();
+  for (int fn = plat::free_file(); fn != 0; fn = plat::free_file())
+    ASSERT_EQ(plat::open_random(fn, root_ + "/temp/other", 16), 0);
+  CALENDAR_REQUEST req = request_;
+  EXPECT_EQ(QCLND_DIALOG(req, {}, CALENDAR_KIND_ERA), 0);
+  EXPECT_EQ(req.date, "2026/12/14");
+  EXPECT_EQ(env_.boxes.back().text, failed("67"));
+  EXPECT_EQ(env_.started.size(), started);
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ void QCLND_SETTITLENAME(CALENDAR_REQUEST& request, std::string_view title);
 [[nodiscard]] int16_t QCLND_SETDATE(CALENDAR_REQUEST& request, std::string_view date);
 // Asks VmrClDlg for a date of the given kind (1 Western, 2 Japanese era). -1 when a date was
 // chosen (the request's date holds it), else 0. The request then holds the record as the
-// program left it. The window is not used.
+// program left it. No program, one that never ran, and the interface file failing at its open,
+// write or read are each told in one box and answered 0, the request's date as it was; the
+// program goes on. The window is not used.
 [[nodiscard]] int16_t QCLND_DIALOG(CALENDAR_REQUEST& request, const CALENDAR_WINDOW& window, int kind);
 
 // YYYY/MM/DD -> "<era><yy>年<mm>月<dd>日" (16 bytes); the era part is empty for a date outside
