@@ -340,10 +340,10 @@ int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& re
                             const std::vector<int16_t>& one_per_value, UnknownSaves& unknown) {
   const std::string key = key1_of(t, record);
   if (unknown.key != key) unknown = {};  // of another record: the screen has left it
-  // A try again of a save whose end was not known: what finished it is judged by the stored
-  // record, byte for byte what that save wrote, never by a look before it (another desktop may
-  // store the code meanwhile), but under the batch's own hold (the refusal of its one record per
-  // value) where the save would otherwise write.
+  // A try again of saves whose end was not known: whether one of them finished is judged by the
+  // record stored now against the bytes each wrote. An insert asks only once the database has
+  // refused it under the batch's hold: what a look before it found may change before the batch
+  // (another desktop's record stored meanwhile).
   const bool again = unknown.op == op;
   // An update writes what it wrote before: where the record is stored so, nothing is left to do.
   if (again && op == WriteOp::Update && holds(unknown.records, record)) {
