@@ -173,7 +173,8 @@ int16_t write_department(WriteOp op) {
   st.BUSYOMASTER_REC.BUSYONAME = VMR_GETWINDOWTEXT(NAME_FIELD);
   // One department per code, decided as the new one is stored: another desktop may have stored
   // the code since this one's 確定 found it free. An update keeps its code.
-  const std::vector<int16_t> one_per_value = op == WriteOp::Insert ? std::vector<int16_t>{1} : std::vector<int16_t>{};
+  const std::vector<int16_t> one_per_value =
+      op == WriteOp::Insert ? std::vector<int16_t>{1} : std::vector<int16_t>{};
   return maint::write_master_record(BUSYOMASTER, op, st.BUSYOMASTER_REC.encode(), one_per_value, unknown_saves());
 }
 

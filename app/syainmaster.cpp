@@ -86,10 +86,11 @@
 // Three rules hold beyond the plain template. A login name (not empty after trimming) is used by
 // one employee only: it is tested before an insert and before an update, the employee's own
 // record not counting, and the save refuses it again where another desktop stored it in between
-// (one employee per code and per login name, decided as the record is stored). The department name follows the department code: when input in the code
-// field ends (also with a function key, before its action) the name is looked up, and an
-// emptied code empties it, so a record never holds the name of another department. A delete
-// needs no body: a stored employee lacking a required value can still be deleted.
+// (one employee per code and per login name, decided as the record is stored). The department
+// name follows the department code: when input in the code field ends (also with a function key,
+// before its action) the name is looked up, and an emptied code empties it, so a record never
+// holds the name of another department. A delete needs no body: a stored employee lacking a
+// required value can still be deleted.
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/fieldtext.h"
@@ -404,8 +405,8 @@ int16_t write_employee(WriteOp op) {
   // as the record is stored: SYAINMST_LOGINNAMECHECK and 確定 read before the save, and another
   // desktop may store the same code or login name in between. The update keeps its code, and its
   // login name is held to the same rule: two employees under one login name leave one of them
-  // unable to log in (the login takes the first), so a change to a name another employee holds is
-  // refused, where the save otherwise stores the login name without a test.
+  // unable to log in (the login takes the first), so the save refuses a change to a name another
+  // employee holds, as the test before the question does.
   const std::vector<int16_t> one_per_value = op == WriteOp::Insert   ? std::vector<int16_t>{1, 3}
                                              : op == WriteOp::Update ? std::vector<int16_t>{3}
                                                                      : std::vector<int16_t>{};

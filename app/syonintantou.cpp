@@ -211,7 +211,8 @@ int16_t write_approvers(WriteOp op) {
   }
   // One approvers' record per department, decided as the new one is stored: another desktop may
   // have stored the code since this one's 確定 found it free. An update keeps its code.
-  const std::vector<int16_t> one_per_value = op == WriteOp::Insert ? std::vector<int16_t>{1} : std::vector<int16_t>{};
+  const std::vector<int16_t> one_per_value =
+      op == WriteOp::Insert ? std::vector<int16_t>{1} : std::vector<int16_t>{};
   return maint::write_master_record(SYONINTANTOUMASTER, op, rec.encode(), one_per_value, unknown_saves());
 }
 
