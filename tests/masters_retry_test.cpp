@@ -31,7 +31,7 @@ using Kind = plat::SystemCall::Kind;
 using Step = std::function<void(Program&)>;
 
 const char* const EARLIER_TRY_DONE = "保存が終わったかどうか分からなかった先ほどの処理は、終わっていました。今回は何も保存していません。";
-// The Part's refusals of a record already there, or gone.
+// The masters' refusals of a record already there, or gone.
 const char* const REFUSALS[] = {"指定のレコードは既に存在しています。", "指定のレコードは削除されたか存在していません。"};
 
 // A master's save: the screen brought to it (not walked), the key press.
