@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 
@@ -276,6 +277,8 @@ TEST_P(TryAgain, AfterAnUnknownEndSavesOnceAndSaysWhereTheFirstTryFinished) {
   }
   // The walk reaches a first try that finished where its user was not told so (a write after the
   // record's, the in-use flag's clearing among them).
+  std::printf("first presses that finished and told something: %lld of %lld\n", static_cast<long long>(finished_told),
+              static_cast<long long>(walk.count));
   if (walk.part.first == 1) {
     EXPECT_GT(finished_told, 0);
   }
