@@ -19,7 +19,7 @@ using masters_race::SameValue;
 using scenario::Program;
 
 // Trials of each value, and of a part.
-constexpr int64_t TRIALS = 20, PER_PART = 5;
+constexpr int64_t TRIALS = 20, PER_PART = 4;
 
 const std::vector<SameValue>& VALUES() {
   static const std::vector<SameValue> r = masters_race::same_values();
