@@ -1,9 +1,13 @@
 // A batch that keeps one record per value of the keys it names (QDB_INSERT_RECORDS_ONE_PER_VALUE,
 // QDB_UPDATE_RECORDS_ONE_PER_VALUE), on a scrambled and a plain table: refused where another
 // record holds a value, let through where none does, a value of blanks never taken, an entry a
-// writer left stale passed over; a refused batch writes nothing at all and says which key.
+// writer left stale passed over; a refused batch writes nothing at all and says which key. And
+// random batches against a model, over many equal keys and the dead entries of deletions.
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 
 #include "platform/cp932.h"
 #include "vmrdb/file_check.h"
@@ -172,38 +176,160 @@ TEST_P(OnePerValue, TheTakenKeyIsTheLatestBatchsOwn) {
 // value: passed over, as an update's lookup passes over it, and left as it is (the batch only
 // looks). Made here by hand in the data file, the files taken as sound as a repair left them.
 TEST_P(OnePerValue, AnEntryAWriterLeftStaleTakesNoValue) {
+  // C1 (ANNA) is record 1, C3 and C4 (both BERT) records 3 and 4: of the two entries of BERT
+  // under key 3 one comes first, whichever it is.
   struct Stale {
     const char* what;
-    std::function<std::string(const std::string& dat)> record1;  // the stored bytes of C1 (ANNA)
+    int record;
+    std::function<std::string(const std::string& dat)> bytes;  // what the record holds then
+    std::vector<Case> after;
+  };
+  const auto deleted = [](const std::string&) { return std::string(20, '\0'); };
+  const auto another = [](const std::string& dat) { return dat.substr(20, 20); };  // C2's
+  const std::vector<Case> anna = {
+      {"the stale entry's value", false, {3}, {rec("C7", "G9", "ANNA")}, 0},
+      {"the stale entry's code", false, {1}, {rec("C1", "G9", "ZED")}, 0},
+  };
+  const std::vector<Case> bert = {
+      {"a value stale in one entry, live in the other", false, {3}, {rec("C7", "G9", "BERT")}, 3},
+      {"an update to it", true, {3}, {rec("C1", "G1", "BERT")}, 3},
   };
   const Stale stale[] = {
-      {"its record deleted", [](const std::string&) { return std::string(20, '\0'); }},
-      {"its record holding another's bytes", [](const std::string& dat) { return dat.substr(20, 20); }},
+      {"the record deleted", 1, deleted, anna},
+      {"the record holding another's bytes", 1, another, anna},
+      {"the record of the first or second of two entries deleted", 3, deleted, bert},
+      {"the record of the second or first of two entries deleted", 4, deleted, bert},
   };
   for (const Stale& s : stale) {
     SCOPED_TRACE(s.what);
-    SetUp();
-    std::string dat;
-    ASSERT_TRUE(plat::read_whole_file(".\\DataBase\\T.DAT", dat));
-    dat.replace(0, 20, s.record1(dat));
-    ASSERT_EQ(plat::write_whole_file(".\\DataBase\\T.DAT", dat), 0);
-    testing::forget_sound_files();
-    testing::take_files_as_sound(true);
-    write_batch("T", {rec("C7", "G9", "ANNA")});
-    EXPECT_EQ(QDB_INSERT_RECORDS_ONE_PER_VALUE("T", {3}), -1);
-    EXPECT_EQ(QDB_LAST_BATCH_STOP().taken_key, 0);
-    write_batch("T", {rec("C1", "G9", "ZED")});
-    EXPECT_EQ(QDB_INSERT_RECORDS_ONE_PER_VALUE("T", {1}), -1);
-    // A live record of the value beside the stale entry takes it, and the refusal leaves the
-    // stale entry as it found it.
-    const std::string before = files();
-    write_batch("T", {rec("C8", "G9", "ANNA")});
-    EXPECT_EQ(QDB_INSERT_RECORDS_ONE_PER_VALUE("T", {3}), 0);
-    EXPECT_EQ(QDB_LAST_BATCH_STOP().taken_key, 3);
-    EXPECT_TRUE(files() == before);
-    EXPECT_TRUE(env.boxes.empty());
-    testing::take_files_as_sound(false);
+    for (const Case& c : s.after) {
+      SCOPED_TRACE(c.what);
+      SetUp();
+      std::string dat;
+      ASSERT_TRUE(plat::read_whole_file(".\\DataBase\\T.DAT", dat));
+      dat.replace(static_cast<size_t>(s.record - 1) * 20, 20, s.bytes(dat));
+      ASSERT_EQ(plat::write_whole_file(".\\DataBase\\T.DAT", dat), 0);
+      testing::take_files_as_sound(true);
+      // The batch only looks: a refused one leaves the stale entries as it found them.
+      const std::string before = files();
+      write_batch("T", c.batch);
+      const float r =
+          c.update ? QDB_UPDATE_RECORDS_ONE_PER_VALUE("T", c.keys) : QDB_INSERT_RECORDS_ONE_PER_VALUE("T", c.keys);
+      EXPECT_EQ(r, c.taken == 0 ? -1 : 0);
+      EXPECT_EQ(QDB_LAST_BATCH_STOP().taken_key, c.taken);
+      if (c.taken != 0) {
+        EXPECT_TRUE(files() == before);
+      }
+      EXPECT_TRUE(env.boxes.empty());
+      testing::take_files_as_sound(false);
+    }
   }
+}
+
+// Random batches on a table whose key 2 is a name: inserts and updates that keep one record per
+// code and per name, among plain inserts that store names many records share (a table from
+// before) and deletions that leave dead entries; now and then a repair, which builds the trees
+// anew. Each batch is refused exactly where the model says a value is taken, naming that key, and
+// every key lists the model's records.
+TEST_P(OnePerValue, RandomBatchesAreRefusedExactlyWhereTheModelTakesAValue) {
+  SetUp();
+  make_table("R", 16, GetParam(), {{{"CODE", 1, 6, 1}}, {{"NAME", 1, 4, 7}}});
+  std::mt19937 random(20260514);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::map<std::string, std::string> live;  // by code
+  int next_code = 0;
+  const auto code = [&] {
+    char b[8];
+    std::snprintf(b, sizeof b, "R%05d", next_code++);
+    return std::string(b);
+  };
+  const auto name = [&]() -> std::string {
+    const int n = pick(30);
+    if (n < 3) return "    ";
+    if (n < 5) return "\x81\x40\x81\x40";
+    if (n < 8) return "DUPE";
+    char b[8];
+    std::snprintf(b, sizeof b, "N%03d", n);
+    return b;
+  };
+  const auto blank = [](const std::string& n) { return n == "    " || n == "\x81\x40\x81\x40"; };
+  const auto rec16 = [](const std::string& c, const std::string& n, int step) {
+    return c + n + plat::pad_bytes(std::to_string(step), 6);
+  };
+  const auto held = [&](const std::string& n, const std::string& except) {
+    return std::any_of(live.begin(), live.end(),
+                       [&](const auto& e) { return e.first != except && e.second.substr(6, 4) == n; });
+  };
+  int refused = 0, through = 0;
+  for (int step = 0; step < 500; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const int kind = live.size() < 10 ? 0 : pick(10);
+    std::vector<std::string> batch;
+    int16_t want = 0;
+    if (kind < 4) {  // an insert keeping one record per code and name; now and then a code stored
+      std::set<std::string> codes, names;
+      for (int i = 1 + pick(3); i > 0; --i) {
+        const bool stored = pick(8) == 0 && !live.empty();
+        const std::string c = stored ? std::next(live.begin(), pick(static_cast<int>(live.size())))->first : code();
+        const std::string n = name();
+        batch.push_back(rec16(c, n, step));
+        if (want != 0) continue;
+        if (live.count(c) || !codes.insert(c).second) want = 1;
+        else if (!blank(n) && (held(n, "") || !names.insert(n).second)) want = 2;
+      }
+      write_batch("R", batch);
+      ASSERT_EQ(QDB_INSERT_RECORDS_ONE_PER_VALUE("R", {1, 2}), want == 0 ? -1 : 0);
+      if (want == 0)
+        for (const std::string& r : batch) live[r.substr(0, 6)] = r;
+    } else if (kind < 7) {  // an update keeping one record per name, of distinct stored codes
+      std::set<std::string> codes;
+      std::map<std::string, std::string> claims;  // name, code
+      for (int i = 1 + pick(2); i > 0; --i) {
+        const std::string c = std::next(live.begin(), pick(static_cast<int>(live.size())))->first;
+        if (!codes.insert(c).second) continue;
+        const std::string n = name();
+        batch.push_back(rec16(c, n, step));
+        if (want != 0 || blank(n) || live[c].substr(6, 4) == n) continue;
+        if (held(n, c) || claims.count(n)) want = 2;
+        claims[n] = c;
+      }
+      write_batch("R", batch);
+      ASSERT_EQ(QDB_UPDATE_RECORDS_ONE_PER_VALUE("R", {2}), want == 0 ? -1 : 0);
+      if (want == 0)
+        for (const std::string& r : batch) live[r.substr(0, 6)] = r;
+    } else if (kind < 8) {  // plain inserts: names shared, as stored before
+      for (int i = 1 + pick(4); i > 0; --i) batch.push_back(rec16(code(), pick(2) ? "DUPE" : name(), step));
+      ASSERT_EQ(insert("R", batch), -1);
+      for (const std::string& r : batch) live[r.substr(0, 6)] = r;
+    } else if (kind < 10) {  // deletions
+      for (int i = 1 + pick(3); i > 0 && live.size() > 5; --i) {
+        const auto at = std::next(live.begin(), pick(static_cast<int>(live.size())));
+        batch.push_back(at->second);
+        live.erase(at);
+      }
+      ASSERT_EQ(remove("R", batch), -1);
+    }
+    if (kind < 7) {
+      EXPECT_EQ(QDB_LAST_BATCH_STOP().taken_key, want);
+      (want == 0 ? through : refused) += 1;
+    }
+    if (step % 97 == 96) {  // a repair: the trees built anew
+      leave_flag_set("R");
+      (void)select("R", 1, "CODE", "");
+    }
+    if (step % 25 == 24 || step == 499) {
+      std::vector<std::string> want_all;
+      for (const auto& [c, r] : live) want_all.push_back(r);
+      ASSERT_EQ(select("R", 1, "CODE", ""), want_all);
+      std::vector<std::string> by_name = select("R", 2, "NAME", "");
+      std::sort(by_name.begin(), by_name.end());
+      ASSERT_EQ(by_name, want_all);
+    }
+  }
+  EXPECT_EQ(check_table_files(".\\DataBase\\R").problems, std::vector<std::string>{});
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_GT(refused, 50);
+  EXPECT_GT(through, 50);
 }
 
 }  // namespace
