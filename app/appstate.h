@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/dbio.h"
 #include "app/formkinds.h"
 #include "app/records.h"
 
@@ -39,6 +41,18 @@ struct MoneyScreenState {
   // read. A change or delete must still find it stored so.
   std::optional<std::string> LOADED_ENTRY;
   int64_t ADVANCE_AMOUNT = 0;  // the advance settlement: minus the loaded total (0 without a form)
+};
+
+// A master screen's saves of one record whose end was not known (a file failed after the batch
+// had begun writing: maint::WRITE_NOT_KNOWN), kept while the screen stays on that record, so that
+// a later try that finds one of them stored as it wrote it (or, for a delete, the record gone)
+// says that it had finished, where it would refuse the record as another user's
+// (maint::write_master_record). Forgotten when the screen leaves the record (確定 of another key,
+// the screen closed) or a save of it ends.
+struct UnknownSaves {
+  std::optional<WriteOp> op;         // their operation; none while none is kept
+  std::string key;                   // the key-1 value of their record
+  std::vector<std::string> records;  // what each wrote, as written
 };
 
 // What the running modal picker hands back (one runs at a time: its dialog is modal).
@@ -125,6 +139,8 @@ struct AppState {
   // read, so no code is stored without the name it has.
   bool DEPARTMENT_NAME_UNREAD = false;          // 社員マスタ: the department's name
   std::array<bool, 3> APPROVER_NAMES_UNREAD{};  // 承認担当マスタ: each approver's name
+  // The saves of each master whose end was not known (PX40M01, PX40M02, PX40M03).
+  UnknownSaves PX40M01_UNKNOWN_SAVES, PX40M02_UNKNOWN_SAVES, PX40M03_UNKNOWN_SAVES;
   PickerState PICKER;
   std::string EXPORT_PATH;  // the export's file (CP932); empty until one is chosen
 };

@@ -130,13 +130,19 @@ void SCREEN_STATE(int16_t n) {
   }
 }
 
-const maint::KeyScreen KEY_SCREEN{RADIOS, SCREEN_CLEAR, SCREEN_STATE};
+UnknownSaves& unknown_saves() { return state().PX40M01_UNKNOWN_SAVES; }
+
+const maint::KeyScreen KEY_SCREEN{RADIOS, SCREEN_CLEAR, SCREEN_STATE, unknown_saves, key_value};
 
 // The load event: an empty screen in state 1, mode 新規.
 void SCREEN_INIT() { maint::start_over(KEY_SCREEN); }
 
-// Closes the dialog (unless the library is closing it) and frees the handle word.
-void SCREEN_CLOSE() { maint::close_screen(state().PX40M01_HWND); }
+// Closes the dialog (unless the library is closing it) and frees the handle word; the saves
+// whose end was not known go with the record shown.
+void SCREEN_CLOSE() {
+  maint::close_screen(state().PX40M01_HWND);
+  unknown_saves() = {};
+}
 
 // Step 1 tests the key field, step 2 the name field: -1 passed, 0 after the message.
 int16_t INPUT_CHECK(int16_t step) {
@@ -165,7 +171,11 @@ int16_t write_department(WriteOp op) {
   AppState& st = state();
   st.BUSYOMASTER_REC.BUSYOCODE = key_value();
   st.BUSYOMASTER_REC.BUSYONAME = VMR_GETWINDOWTEXT(NAME_FIELD);
-  return maint::write_master_record(BUSYOMASTER, op, st.BUSYOMASTER_REC.encode());
+  // One department per code, decided as the new one is stored: another desktop may have stored
+  // the code since this one's 確定 found it free. An update keeps its code.
+  const std::vector<int16_t> one_per_value =
+      op == WriteOp::Insert ? std::vector<int16_t>{1} : std::vector<int16_t>{};
+  return maint::write_master_record(BUSYOMASTER, op, st.BUSYOMASTER_REC.encode(), one_per_value, unknown_saves());
 }
 
 int16_t BUSYOMST_INSERT() { return write_department(WriteOp::Insert); }

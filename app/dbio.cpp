@@ -195,7 +195,8 @@ std::string_view Selection::record(int64_t n) {
   return std::string_view(block_).substr(static_cast<size_t>(n - first_) * reclen_, reclen_);
 }
 
-bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, WriteStop* stop) {
+bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records, WriteStop* stop,
+                   const std::vector<int16_t>& one_per_value) {
   if (stop != nullptr) *stop = WriteStop{};
   int error = 0;
   {
@@ -234,15 +235,22 @@ bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>
     return false;
   }
   bool applied = false;
+  const bool one_per = !one_per_value.empty();
   switch (op) {
-    case WriteOp::Insert: applied = vmrdb::QDB_INSERT_RECORDS(t.name) == -1; break;
-    case WriteOp::Update: applied = vmrdb::QDB_UPDATE_RECORDS(t.name) == -1; break;
+    case WriteOp::Insert:
+      applied = (one_per ? vmrdb::QDB_INSERT_RECORDS_ONE_PER_VALUE(t.name, one_per_value)
+                         : vmrdb::QDB_INSERT_RECORDS(t.name)) == -1;
+      break;
+    case WriteOp::Update:
+      applied = (one_per ? vmrdb::QDB_UPDATE_RECORDS_ONE_PER_VALUE(t.name, one_per_value)
+                         : vmrdb::QDB_UPDATE_RECORDS(t.name)) == -1;
+      break;
     case WriteOp::Delete: applied = vmrdb::QDB_DELETE_RECORDS(t.name) == -1; break;
   }
   // The library's answer for this batch, read before anything else can ask it for another.
   if (stop != nullptr && !applied) {
     const vmrdb::BatchStop s = vmrdb::QDB_LAST_BATCH_STOP();
-    *stop = WriteStop{vmrdb::QDB_LAST_BATCH_WROTE(), s.error, s.reading};
+    *stop = WriteStop{vmrdb::QDB_LAST_BATCH_WROTE(), s.error, s.reading, s.taken_key};
   }
   // The library empties the file after a batch it applied; a batch it did not apply would stay
   // in it in plain, so the file goes.

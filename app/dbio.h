@@ -8,7 +8,8 @@
 // reader that asks, where each lies in the data file as that same selection found it
 // (QDB_LAST_SELECT_PLACE, taken before any other selection can run). A write is a fresh
 // transaction file (QDB_CREATE_TRAN) with the records from record 1 on, closed, then applied
-// (QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS).
+// (QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS; the first two as
+// ..._ONE_PER_VALUE where the caller keeps one record per value of some keys).
 //
 // A transaction file holds its records in plain: a read empties it once the records were taken;
 // a write whose file could not be written whole, or whose batch the library did not apply,
@@ -124,14 +125,20 @@ struct WriteStop {
   // That file failed a read of the table (its open, a read or a look before the batch's first
   // write, or the repair's reading of the old table), not a write.
   bool reading = false;
+  // The key of `one_per_value` whose value another record holds, which refused the batch before
+  // its first write (QDB_LAST_BATCH_STOP's taken_key; no box); 0 otherwise.
+  int taken_key = 0;
 };
 
 // Applies the records as one batch: insert adds them; update rewrites the stored records with
-// the same key-1 values; delete removes them. true when the library applied the whole batch;
+// the same key-1 values; delete removes them. An insert or update keeps one record per value of
+// each key of `one_per_value`, decided under the table's hold as the batch is applied
+// (QDB_INSERT_RECORDS_ONE_PER_VALUE, QDB_UPDATE_RECORDS_ONE_PER_VALUE): a value another record
+// holds refuses the batch, which writes nothing. true when the library applied the whole batch;
 // false when the transaction file could not be made, or written and closed whole (a box names
-// it; no table is touched), the table could not be opened, or (update, delete) a key-1 value
-// is not stored; `stop`, when given, then says what stopped it.
+// it; no table is touched), the table could not be opened, (update, delete) a key-1 value is not
+// stored, or a value was taken; `stop`, when given, then says what stopped it.
 [[nodiscard]] bool write_records(const TableDef& t, WriteOp op, const std::vector<std::string>& records,
-                                 WriteStop* stop = nullptr);
+                                 WriteStop* stop = nullptr, const std::vector<int16_t>& one_per_value = {});
 
 }  // namespace app

@@ -1,6 +1,8 @@
 // The maintenance-screen template (contracts in maint.h).
 #include "app/maint.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/fieldtext.h"
@@ -291,40 +293,118 @@ void discard(const KeyScreen& screen) {
 
 namespace {
 
-// Did the write end done (`written`, a writer's answer)? Else its one box: the record's words
-// where no file failed; where one did, the file has been named, and the box says what was saved.
-bool done_or_told(int16_t written, bool removing, void (*record_words)()) {
+// Did the write end done (`written`, a writer's answer), or find an earlier try done? Else its one
+// box: the record's words where no file failed (a value of another key taken: the screen's own);
+// where one did, the file has been named, and the box says what was saved.
+bool done_or_told(int16_t written, bool removing, void (*record_words)(), void (*value_taken)()) {
   const MaintTexts& m = maint_texts();
   if (written == -1) return true;
+  if (written == EARLIER_DONE) {
+    tell_earlier_done();
+    return true;
+  }
   if (written == WRITE_FAILED) tell(removing ? m.DELETE_NOT_WRITTEN : m.SAVE_NOT_WRITTEN, texts().VARNEL);
   else if (written == WRITE_NOT_KNOWN) tell(removing ? m.DELETE_NOT_KNOWN : m.SAVE_NOT_KNOWN, texts().VARNEL);
+  else if (written == VALUE_TAKEN && value_taken != nullptr) value_taken();
   else record_words();
   return false;
 }
 
+// The key-1 value of a record of table t: its key's fields, in their order.
+std::string key1_of(const TableDef& t, std::string_view record) {
+  std::string key;
+  for (const KeyPart& p : t.keys[0])
+    key += record.substr(static_cast<size_t>(p.record_position - 1), static_cast<size_t>(p.length));
+  return key;
+}
+
+// The records table t stores under the key-1 value of `record`; nullopt when the table cannot be
+// read (told).
+std::optional<std::vector<std::string>> stored_under_key1(const TableDef& t, std::string_view record) {
+  std::vector<KeyValue> values;
+  for (const KeyPart& p : t.keys[0])
+    values.push_back({p.field, std::string(record.substr(static_cast<size_t>(p.record_position - 1),
+                                                         static_cast<size_t>(p.length)))});
+  ReadResult r = read_records(t, 1, values);
+  if (r.outcome == ReadOutcome::Failed) return std::nullopt;
+  return std::move(r.records);
+}
+
+bool holds(const std::vector<std::string>& records, std::string_view record) {
+  return std::find(records.begin(), records.end(), record) != records.end();
+}
+
 }  // namespace
 
-int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& record) {
+int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& record,
+                            const std::vector<int16_t>& one_per_value, UnknownSaves& unknown) {
+  const std::string key = key1_of(t, record);
+  if (unknown.key != key) unknown = {};  // of another record: the screen has left it
+  // A try again of saves whose end was not known: whether one of them finished is judged by the
+  // record stored now against the bytes each wrote. An insert asks only once the database has
+  // refused it under the batch's hold: what a look before it found may change before the batch
+  // (another desktop's record stored meanwhile).
+  const bool again = unknown.op == op;
+  // An update writes what it wrote before: where the record is stored so, nothing is left to do.
+  if (again && op == WriteOp::Update && holds(unknown.records, record)) {
+    const std::optional<std::vector<std::string>> stored = stored_under_key1(t, record);
+    if (!stored) return WRITE_FAILED;  // told; nothing written, the earlier try still not known
+    if (holds(*stored, record)) {
+      unknown = {};
+      return EARLIER_DONE;
+    }
+  }
   const ReadWatch watch = watch_read();
   WriteStop stop;
-  if (write_records(t, op, {record}, &stop)) return -1;
+  if (write_records(t, op, {record}, &stop, one_per_value)) {
+    unknown = {};
+    return -1;
+  }
   // A box since the write began named a file that failed (or the folder lost): the write failed
   // there, whatever the record is.
-  if (!told_since(watch)) return 0;
-  return stop.wrote ? WRITE_NOT_KNOWN : WRITE_FAILED;
+  if (told_since(watch)) {
+    if (!stop.wrote) return WRITE_FAILED;
+    if (!again) unknown = {op, key, {}};
+    unknown.records.push_back(record);
+    return WRITE_NOT_KNOWN;
+  }
+  // Refused with no file named. Where an earlier try may have stored the record, the refusal may
+  // be of that try's own doing: an insert whose key-1 value (or another value of the record) is
+  // taken, by a record that one of those tries wrote; a delete of a record no longer stored.
+  if (again && op == WriteOp::Delete && stop.taken_key == 0) {
+    unknown = {};
+    return EARLIER_DONE;
+  }
+  if (again && op == WriteOp::Insert && stop.taken_key != 0) {
+    const std::optional<std::vector<std::string>> stored = stored_under_key1(t, record);
+    const auto written = [&](const std::string& r) { return holds(unknown.records, r); };
+    if (stored && std::any_of(stored->begin(), stored->end(), written)) {
+      unknown = {};
+      return EARLIER_DONE;
+    }
+    // A stored record that cannot be read leaves the earlier tries as unknown as they were.
+    if (!stored) return stop.taken_key == 1 ? 0 : VALUE_TAKEN;
+  }
+  unknown = {};
+  return stop.taken_key > 1 ? VALUE_TAKEN : 0;
 }
 
 bool write_by_mode(int16_t mode, const Writers& writers) {
   switch (mode) {
-    case MODE_NEW: return ask_insert() && done_or_told(writers.insert(), false, tell_insert_failed);
-    case MODE_UPDATE: return ask_update() && done_or_told(writers.update(), false, tell_write_failed);
-    case MODE_DELETE: return ask_delete() && done_or_told(writers.remove(), true, tell_write_failed);
+    case MODE_NEW:
+      return ask_insert() && done_or_told(writers.insert(), false, tell_insert_failed, writers.value_taken);
+    case MODE_UPDATE:
+      return ask_update() && done_or_told(writers.update(), false, tell_write_failed, writers.value_taken);
+    case MODE_DELETE:
+      return ask_delete() && done_or_told(writers.remove(), true, tell_write_failed, writers.value_taken);
     default: return false;
   }
 }
 
 void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen) {
   if (check(1) == 0) return;
+  if (screen.unknown != nullptr && screen.key != nullptr && screen.unknown().key != screen.key())
+    screen.unknown() = {};
   const int16_t mode = read_mode(screen.radios);
   const int16_t found = read();
   if (found == KEY_UNREAD) return;
@@ -359,6 +439,7 @@ void close_question() {
 void tell_not_found() { tell(maint_texts().NOT_FOUND, ""); }
 void tell_insert_failed() { tell(maint_texts().INSERT_FAILED, texts().VARNEL); }
 void tell_write_failed() { tell(maint_texts().WRITE_FAILED, texts().VARNEL); }
+void tell_earlier_done() { tell(texts().EARLIER_TRY_DONE, texts().VARNEL); }
 
 int16_t tell_missing(std::string_view text, std::string_view caption, int16_t control) {
   tell(std::string(text), caption);

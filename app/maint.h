@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/appstate.h"
 #include "app/dbio.h"
 
 namespace app::maint {
@@ -195,11 +196,15 @@ void apply_state(std::span<const int16_t> protect_all, std::span<const int16_t> 
 
 // --- 確定 and the save
 
-// What enter_by_mode needs of the screen.
+// What enter_by_mode needs of the screen; and what confirm_key needs besides: the master's saves
+// whose end was not known (its UnknownSaves in the application state), and the key value the key
+// field holds now. 確定 of another key forgets those saves: the screen has left their record.
 struct KeyScreen {
   ModeRadios radios;
   void (*clear)();         // SCREEN_CLEAR
   void (*state)(int16_t);  // SCREEN_STATE
+  UnknownSaves& (*unknown)() = nullptr;
+  std::string (*key)() = nullptr;
 };
 
 // The state after 確定 has read the key in `mode` (found: the record is stored and shown):
@@ -219,30 +224,50 @@ void start_over(const KeyScreen& screen);
 void discard(const KeyScreen& screen);
 
 // What a master's writer answers besides -1 (done) and 0 (not applied, and no file named: the
-// record was not stored, or was stored already): a file failed, and the database or the record
-// helpers named it in a box. WRITE_FAILED: the batch stopped before its first write to the table,
-// which is as it was; WRITE_NOT_KNOWN: it had issued a write, so the record may or may not be
-// stored (the next open of the table repairs it to one or the other).
+// record was not stored, or its key-1 value was stored already):
+//   - a file failed, and the database or the record helpers named it in a box. WRITE_FAILED: the
+//     batch stopped before its first write to the table, which is as it was; WRITE_NOT_KNOWN: it
+//     had issued a write, so the record may or may not be stored (the next open of the table
+//     repairs it to one or the other);
+//   - VALUE_TAKEN: the table keeps one record per value of a key other than key 1 (the employee's
+//     login name), and another record holds the value of this one: nothing written;
+//   - EARLIER_DONE: a try again after saves of the record whose end was not known found that one
+//     of them had finished: nothing written now.
 inline constexpr int16_t WRITE_FAILED = 1;
 inline constexpr int16_t WRITE_NOT_KNOWN = 2;
+inline constexpr int16_t VALUE_TAKEN = 3;
+inline constexpr int16_t EARLIER_DONE = 4;
 
-// A master's write of its one record as a batch (app::write_records): -1 done, 0 not applied with
-// no file named, WRITE_FAILED or WRITE_NOT_KNOWN.
-int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& record);
+// A master's write of its one record as a batch (app::write_records), keeping one record per value
+// of the keys `one_per_value` (decided under the table's hold, as the batch is applied: a code
+// another desktop stored since this one's 確定 is refused as one stored before it): -1 done, 0 not
+// applied with no file named (the key-1 value taken, or not stored), WRITE_FAILED,
+// WRITE_NOT_KNOWN, VALUE_TAKEN (another key's value taken) or EARLIER_DONE. `unknown` keeps the
+// screen's saves of the record whose end was not known: a save that ends WRITE_NOT_KNOWN is added
+// to them, and any other end but WRITE_FAILED forgets them (the record's state is known again).
+// Where one of them finished, a try of the same operation says so (EARLIER_DONE) instead of its
+// refusal: an insert refused for its key-1 value that finds a record stored there as one of them
+// wrote it, a delete that finds no record; an update writes nothing where the record is stored as
+// it would write it and one of them wrote just that.
+int16_t write_master_record(const TableDef& t, WriteOp op, const std::string& record,
+                            const std::vector<int16_t>& one_per_value, UnknownSaves& unknown);
 
-// A screen's three writers: -1 done, 0 failed, WRITE_FAILED, WRITE_NOT_KNOWN.
+// A screen's three writers: -1 done, 0 failed, or another answer of write_master_record; and the
+// screen's words for VALUE_TAKEN (null where its writers never answer it).
 struct Writers {
   int16_t (*insert)();
   int16_t (*update)();
   int16_t (*remove)();
+  void (*value_taken)() = nullptr;
 };
 
 // Asks the question of the mode (新規 ask_insert, 更新 ask_update, 削除 ask_delete) and on Yes
 // writes; a write that failed with 0 is told with tell_insert_failed (an insert) or
 // tell_write_failed (an update or delete); one a file failed, after the box that named the file,
 // by what was saved: nothing (WRITE_FAILED), or not known (WRITE_NOT_KNOWN), never in the words of
-// a record that is or is not stored. true only when the record was written. 照会 and MODE_NONE
-// write nothing.
+// a record that is or is not stored; VALUE_TAKEN by the screen's value_taken; EARLIER_DONE with
+// tell_earlier_done. true only when the record was written, or an earlier try was found finished
+// (the screen goes on as after a write). 照会 and MODE_NONE write nothing.
 bool write_by_mode(int16_t mode, const Writers& writers);
 
 // A master's input checks: kind 1 the key (確定), kind 2 the body (the save); -1 passed, 0 told
@@ -255,7 +280,8 @@ inline constexpr int16_t KEY_UNREAD = 1;
 
 // 確定 of a master: the key's checks, the key read in the mode chosen now (`read`: -1 found and
 // shown, 0 not stored, KEY_UNREAD), then enter_by_mode. A key that could not be read is neither
-// found nor missing: the screen stays in key entry as it was, and 確定 may be tried again.
+// found nor missing: the screen stays in key entry as it was, and 確定 may be tried again. Saves
+// of another key whose end was not known are forgotten once the key's checks pass.
 void confirm_key(InputCheck check, int16_t (*read)(), const KeyScreen& screen);
 // The save of a master whose body checks hold in every mode (F12 in state 2, F9 in state 4): the
 // checks, write_by_mode, and after a completed write start_over.
@@ -284,6 +310,7 @@ void close_question();
 void tell_not_found();      // "指定の伝票番号は存在しません", empty caption
 void tell_insert_failed();  // "指定のレコードは既に存在しています。", caption "Varnel"
 void tell_write_failed();   // "指定のレコードは削除されたか存在していません。", caption "Varnel"
+void tell_earlier_done();   // EARLIER_TRY_DONE (app/texts.h), caption "Varnel"
 // A required value is missing: the message with the screen's caption, then the focus to the
 // control. Returns 0, the failed result of an INPUT_CHECK.
 int16_t tell_missing(std::string_view text, std::string_view caption, int16_t control);

@@ -85,10 +85,12 @@
 //
 // Three rules hold beyond the plain template. A login name (not empty after trimming) is used by
 // one employee only: it is tested before an insert and before an update, the employee's own
-// record not counting. The department name follows the department code: when input in the code
-// field ends (also with a function key, before its action) the name is looked up, and an
-// emptied code empties it, so a record never holds the name of another department. A delete
-// needs no body: a stored employee lacking a required value can still be deleted.
+// record not counting, and the save refuses it again where another desktop stored it in between
+// (one employee per code and per login name, decided as the record is stored). The department
+// name follows the department code: when input in the code field ends (also with a function key,
+// before its action) the name is looked up, and an emptied code empties it, so a record never
+// holds the name of another department. A delete needs no body: a stored employee lacking a
+// required value can still be deleted.
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/fieldtext.h"
@@ -342,13 +344,19 @@ void SCREEN_STATE(int16_t n) {
   }
 }
 
-const maint::KeyScreen KEY_SCREEN{RADIOS, SCREEN_CLEAR, SCREEN_STATE};
+UnknownSaves& unknown_saves() { return state().PX40M02_UNKNOWN_SAVES; }
+
+const maint::KeyScreen KEY_SCREEN{RADIOS, SCREEN_CLEAR, SCREEN_STATE, unknown_saves, key_value};
 
 // The load event: an empty screen in state 1, mode 新規.
 void SCREEN_INIT() { maint::start_over(KEY_SCREEN); }
 
-// Closes the dialog (unless the library is closing it) and frees the handle word.
-void SCREEN_CLOSE() { maint::close_screen(state().PX40M02_HWND); }
+// Closes the dialog (unless the library is closing it) and frees the handle word; the saves
+// whose end was not known go with the record shown.
+void SCREEN_CLOSE() {
+  maint::close_screen(state().PX40M02_HWND);
+  unknown_saves() = {};
+}
 
 // Kind 1 tests the key, kind 2 the body in its order (login name and password only while ログイン
 // 許可 is ticked): -1 all present, 0 after the first missing one's message.
@@ -393,7 +401,16 @@ int16_t write_employee(WriteOp op) {
   e.CHINGINKEIYAKU = radio_code(CHINGIN);
   for (const AmountField& f : AMOUNT_FIELDS) e.*f.member = whole_number(VMR_GETWINDOWTEXT(f.id));
   for (const CheckField& f : CHECK_FIELDS) e.*f.member = static_cast<uint8_t>(VMR_GETCHECK(f.id));
-  return maint::write_master_record(SYAINMASTER, op, e.encode());
+  // One employee per code and one per login name (key 3; an empty one shares nothing), decided
+  // as the record is stored: SYAINMST_LOGINNAMECHECK and 確定 read before the save, and another
+  // desktop may store the same code or login name in between. The update keeps its code, and its
+  // login name is held to the same rule: two employees under one login name leave one of them
+  // unable to log in (the login takes the first), so the save refuses a change to a name another
+  // employee holds, as the test before the question does.
+  const std::vector<int16_t> one_per_value = op == WriteOp::Insert   ? std::vector<int16_t>{1, 3}
+                                             : op == WriteOp::Update ? std::vector<int16_t>{3}
+                                                                     : std::vector<int16_t>{};
+  return maint::write_master_record(SYAINMASTER, op, e.encode(), one_per_value, unknown_saves());
 }
 
 int16_t SYAINMST_INSERT() { return write_employee(WriteOp::Insert); }
@@ -454,6 +471,13 @@ void tell_save_stopped(const ReadWatch& watch, const std::string& text) {
   if (told_since(watch)) plat::msgbox(text, plat::Buttons::Ok, plat::Icon::Stop, syain_texts().TITLE);
 }
 
+// A login name another employee holds: told, the focus to the login name, everything typed kept
+// (by the test before the question, and by the save where another desktop stored it since).
+void login_name_taken() {
+  plat::msgbox(syain_texts().LOGIN_NAME_IN_USE, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
+  VMR_SETFOCUS(LOGIN_NAME);
+}
+
 // The same before function key `key` acts; the save (F12) does not run without the name, which
 // the lookup has just told.
 bool department_code_before_key(int16_t id, int16_t key) {
@@ -492,11 +516,8 @@ void RECORD_SAVE() {
     tell_save_stopped(watch, syain_texts().LOGIN_NAME_UNCHECKED);
     return VMR_SETFOCUS(LOGIN_NAME);
   }
-  if (login_taken == -1) {
-    plat::msgbox(syain_texts().LOGIN_NAME_IN_USE, plat::Buttons::Ok, plat::Icon::Stop, texts().VARNEL);
-    return VMR_SETFOCUS(LOGIN_NAME);
-  }
-  if (!maint::write_by_mode(mode, {SYAINMST_INSERT, SYAINMST_UPDATE, SYAINMST_DELETE})) return;
+  if (login_taken == -1) return login_name_taken();
+  if (!maint::write_by_mode(mode, {SYAINMST_INSERT, SYAINMST_UPDATE, SYAINMST_DELETE, login_name_taken})) return;
   maint::start_over(KEY_SCREEN);
 }
 

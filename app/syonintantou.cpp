@@ -157,13 +157,19 @@ void SCREEN_STATE(int16_t n) {
   }
 }
 
-const maint::KeyScreen KEY_SCREEN{RADIOS, SCREEN_CLEAR, SCREEN_STATE};
+UnknownSaves& unknown_saves() { return state().PX40M03_UNKNOWN_SAVES; }
+
+const maint::KeyScreen KEY_SCREEN{RADIOS, SCREEN_CLEAR, SCREEN_STATE, unknown_saves, key_value};
 
 // The load event: an empty screen in state 1, mode 新規.
 void SCREEN_INIT() { maint::start_over(KEY_SCREEN); }
 
-// Closes the dialog (unless the library is closing it) and frees the handle word.
-void SCREEN_CLOSE() { maint::close_screen(state().PX40M03_HWND); }
+// Closes the dialog (unless the library is closing it) and frees the handle word; the saves
+// whose end was not known go with the record shown.
+void SCREEN_CLOSE() {
+  maint::close_screen(state().PX40M03_HWND);
+  unknown_saves() = {};
+}
 
 // Step 1 tests the department code, step 2 the first approver's code: -1 passed, 0 after the
 // message. Approvers 2 and 3 may stay empty.
@@ -203,7 +209,11 @@ int16_t write_approvers(WriteOp op) {
     rec.SYONINCODE[k] = VMR_GETWINDOWTEXT(CODE_FIELD[k]);
     rec.SYONINNAME[k] = VMR_GETWINDOWTEXT(NAME_DISPLAY[k]);
   }
-  return maint::write_master_record(SYONINTANTOUMASTER, op, rec.encode());
+  // One approvers' record per department, decided as the new one is stored: another desktop may
+  // have stored the code since this one's 確定 found it free. An update keeps its code.
+  const std::vector<int16_t> one_per_value =
+      op == WriteOp::Insert ? std::vector<int16_t>{1} : std::vector<int16_t>{};
+  return maint::write_master_record(SYONINTANTOUMASTER, op, rec.encode(), one_per_value, unknown_saves());
 }
 
 int16_t SYONINMST_INSERT() { return write_approvers(WriteOp::Insert); }

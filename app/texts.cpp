@@ -140,6 +140,7 @@ FrameTexts make_texts() {
   x.START_DISK_FULL_HELP = t("ディスクに空きを作ってから、もう一度起動してください。");
   x.SHARE_FILE_FAILED = t("共有フォルダを確かめるためのファイルでエラーが発生しました: ");
   x.SHARE_FILE_FAILED_HELP = t("ディスクやファイルサーバーの状態を確かめてから、もう一度起動してください。");
+  x.EARLIER_TRY_DONE = t("保存が終わったかどうか分からなかった先ほどの処理は、終わっていました。今回は何も保存していません。");
   return x;
 }
 

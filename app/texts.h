@@ -170,6 +170,9 @@ struct FrameTexts {
   // client shows of itself): the words, the file, then ERROR_NUMBER and what to do.
   std::string SHARE_FILE_FAILED;
   std::string SHARE_FILE_FAILED_HELP;
+  // A try again after a save whose end was not known found that save finished: nothing is saved
+  // now (caption VARNEL, OK, stop icon); after it the screen goes on as after a save that ended.
+  std::string EARLIER_TRY_DONE;
 };
 
 const FrameTexts& texts();

@@ -2,8 +2,12 @@
 // (new and changed employees alike, employees without a login sharing nothing); a stored name
 // always belongs to the code stored with it (a code ended by a function key is looked up before
 // the key's action, an emptied code empties its name); a stored employee lacking a required
-// value can still be deleted.
+// value can still be deleted; a save whose end was not known is remembered while the screen stays
+// on its record.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
 
 #include "tests/masters_fixture.h"
 
@@ -205,6 +209,81 @@ TEST(MasterFaults, AStoredEmployeeLackingARequiredValueCanBeDeletedButNotChanged
     } else {
       EXPECT_EQ(after, before);
     }
+  }
+}
+
+// A change whose end was not known (its record written, then the write failing) is remembered while
+// the screen stays on its record: 確定 of that key again and F12 over what the first try stored say
+// that it had finished. 確定 of another key between, or the screen closed, forget it: the same F12
+// is then a save like any other (the user has read the record since, and keeps it as it is).
+TEST(MasterFaults, ASaveWhoseEndWasNotKnownIsForgottenOnceTheScreenLeavesItsRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(Program&)> between;  // from the first try's screen (state 2) to state 1
+    bool told;
+  };
+  const Case cases[] = {
+      {"the same key confirmed again", [](Program& r) { r.fkey(10); }, true},
+      {"another key confirmed between",
+       [](Program& r) {
+         r.fkey(10);
+         confirm_key(r, BUSYO, "02", 2);
+         r.fkey(10);
+       },
+       false},
+      {"the screen closed between",
+       [](Program& r) {
+         r.fkey(10).keys("\x1b");
+         open_master(r, BUSYO);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program run;
+    run.without_login();
+    seed();
+    open_master(run, BUSYO);
+    confirm_key(run, BUSYO, "01", 2);
+    run.type("\x0b" "総務課");
+    // The first write into the department master's data file is made, then fails.
+    run.then([] {
+      plat::set_system_fault_seam([failed = false](const plat::SystemCall& call) mutable {
+        const bool data = call.kind == plat::SystemCall::Kind::Write && call.path.ends_with("PX40M01.DAT");
+        if (failed || !data) return plat::SystemFault{};
+        failed = true;
+        return plat::SystemFault{EIO, true};
+      });
+    });
+    run.fkey(12).then([&] {
+      plat::set_system_fault_seam(nullptr);
+      ASSERT_FALSE(run.env.boxes.empty());
+      EXPECT_EQ(run.env.boxes.back().text,
+                cp("データベースへの書き込みが途中で失敗したため、保存が終わったかどうか分かりません。\r"
+                   "確定で読み込み直して確かめてください。"));
+      EXPECT_EQ(state_of(BUSYO), 2);
+    });
+    c.between(run);
+    confirm_key(run, BUSYO, "01", 2);
+    run.then([&] {
+      EXPECT_EQ(text_of(11), cp("総務課"));  // the first try had finished
+      run.env.boxes.clear();
+    });
+    run.fkey(12).then([&] {
+      ASSERT_EQ(run.env.boxes.size(), c.told ? 2u : 1u);
+      EXPECT_EQ(run.env.boxes[0].text, cp("更新します。よろしいですか"));
+      if (c.told) {
+        EXPECT_EQ(run.env.boxes[1].text,
+                  cp("保存が終わったかどうか分からなかった先ほどの処理は、終わっていました。今回は何も保存していません。"));
+        EXPECT_EQ(run.env.boxes[1].caption, "Varnel");
+        EXPECT_EQ(run.env.boxes[1].icon, plat::Icon::Stop);
+      }
+      EXPECT_EQ(state_of(BUSYO), 1);
+    });
+    run.end();
+    EXPECT_EQ(run.start(), 0);
+    plat::set_system_fault_seam(nullptr);
+    EXPECT_EQ(app::BusyoMasterRecord::decode(stored(BUSYO).front()).BUSYONAME, app::key_text(cp("総務課"), 40));
   }
 }
 

@@ -16,6 +16,11 @@
 //   overtime record and its register entry read, a count in both raised, both written. Then one
 //   copy is killed between the two writes of one more, and the other, taking the hold through
 //   the other client, puts that back: no raise lost or made twice, the two records agreeing.
+// - Two desktops, one through each client, save one master value at once, five times each: a new
+//   department, a department's new approvers, a new employee, two new employees of one login
+//   name, two stored employees changed to one login name (tests/masters_race_fixture.h). Both
+//   pass 確定 and the login name's test before either saves: one record is stored, the other
+//   desktop refused with its screen's words, its data kept.
 // - A desktop whose client of the volume dies (VARNEL_SHARED_LOST, killed) in the middle of a
 //   piece of work on a request says in one box that the DataBase folder cannot be reached and
 //   that nothing was saved, and goes on; a desktop on another client finds the request as it was.
@@ -63,6 +68,7 @@
 #include "platform/folders.h"
 #include "platform/scripted.h"
 #include "tests/first_start_fixture.h"
+#include "tests/masters_race_fixture.h"
 #include "tests/testsupport.h"
 #include "tests/work_fixture.h"
 #include "vmrdb/file_check.h"
@@ -1142,6 +1148,68 @@ TEST_F(SharedFolder, AnIndexRemovedOnTheServerIsMissingAtOnceThroughEveryClient)
     RecordProperty(std::string("ms ") + c.client, measured);
     // The index back in place (a file of its own) for the next client.
     ASSERT_EQ(plat::write_whole_file(index, index_bytes), 0);
+  }
+}
+
+// --- two desktops save one master value at once
+
+TEST_F(SharedFolder, TwoDesktopsSavingOneMasterValueAtOnceStoreItOnce) {
+  constexpr int TRIALS = 5;
+  // The masters' office, seeded on this machine once; each trial copies its DataBase folder to
+  // an office of its own on the volume, through client a.
+  std::string seeded;
+  {
+    scenario::Program setup;
+    masters_fixture::seed_fixture();
+    seeded = setup.folder + "DataBase/";
+  }
+  int offices = 0;
+  for (const masters_race::SameValue& c : masters_race::same_values()) {
+    std::vector<std::string> before;
+    for (int trial = 1; trial <= TRIALS; ++trial) {
+      SCOPED_TRACE(std::string(c.id) + ", trial " + std::to_string(trial));
+      const std::string office = "/" + name + "/masters" + std::to_string(++offices) + "/";
+      testsupport::make_folders(on.a + office + "work/DataBase");
+      testsupport::make_folders(on.a + office + "etc");
+      for (const std::string& file : plat::list_files(seeded))
+        ASSERT_EQ(plat::copy_file(seeded + file, on.a + office + "work/DataBase/" + file), 0) << file;
+      const std::string reports = testsupport::new_folder("race");
+      const testsupport::Words words;
+      std::vector<std::function<int()>> desktops;
+      for (int k = 0; k < 2; ++k)
+        desktops.push_back([&, k] {
+          testsupport::make_folders(reports + "/tmp" + std::to_string(k));
+          testsupport::set_variable("TEMP", reports + "/tmp" + std::to_string(k));
+          return masters_race::desktop((k == 0 ? on.a : on.b) + office + "work/", words,
+                                       reports + "/" + std::to_string(k), c, k);
+        });
+      const std::vector<ChildEnd> ends = run(desktops);
+      std::array<std::string, 2> outcome;
+      for (size_t k = 0; k < 2; ++k) {
+        (void)plat::read_whole_file(reports + "/" + std::to_string(k), outcome[k]);
+        EXPECT_TRUE(ends[k].exited && ends[k].code == 0) << "desktop " << k << ": " << outcome[k];
+      }
+      const size_t winner = masters_race::outcome_of(outcome[0]) == "won" ? 0 : 1;
+      ASSERT_EQ(masters_race::outcome_of(outcome[winner]), "won") << outcome[0] << "\n" << outcome[1];
+      ASSERT_EQ(masters_race::outcome_of(outcome[1 - winner]), "refused") << outcome[0] << "\n" << outcome[1];
+      // The table as a start through client b finds it.
+      std::vector<std::string> now;
+      {
+        scenario::Program next;
+        next.continue_in(on.b + office + "work/");
+        next.without_login();
+        next.then([&] { now = scenario::all_records(*c.master->table); }).end();
+        EXPECT_EQ(next.start(), 0);
+      }
+      if (before.empty()) {
+        scenario::Program look;
+        look.copy_database(seeded);
+        look.without_login();
+        look.then([&] { before = scenario::all_records(*c.master->table); }).end();
+        EXPECT_EQ(look.start(), 0);
+      }
+      EXPECT_EQ(masters_race::stored_by_race(c, before, now), std::vector<std::string>{c.marks[winner]});
+    }
   }
 }
 

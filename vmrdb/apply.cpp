@@ -13,7 +13,20 @@
 // zeroes the records.
 // Every lookup of a record happens before its first write, so a record that cannot be found
 // changes nothing but stale key-1 entries met on the way (made dead; no reader lists them).
+//
+// One record per value. A batch may keep one record per value of keys its caller names
+// (QDB_INSERT_RECORDS_ONE_PER_VALUE, QDB_UPDATE_RECORDS_ONE_PER_VALUE): the library's own answer
+// to two desktops that both found a code free and then both store it, which no read before the
+// batch can give, as the other's batch may come between that read and this one. It is decided
+// under the batch's hold of the table, after the open's repair and before the batch's first
+// write, by looking only (a stale entry met is passed over, not made dead), so a refused batch
+// writes nothing at all: neither the refused record nor anything of the records before it (the
+// stored unique flag's path, tree.cpp, appends the refused record, which a later repair that
+// rebuilds the trees from the data file would list again). The stored flag is not used: other
+// desktops read the key definitions as the tables were made.
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -27,6 +40,7 @@ namespace {
 
 float open_transaction(const std::string& table_name, bool fresh) {
   QdbState& S = qdb_state();
+  if (fresh) S.batch_taken_key = 0;  // a batch begins
   if (!fresh)
     if (const int fn = selection_file(table_name); fn > 0) return static_cast<float>(fn);
   if (!qdb_ok(QDB_OPEN_RECORD(table_name))) return 0;
@@ -54,7 +68,11 @@ float open_transaction(const std::string& table_name, bool fresh) {
   return static_cast<float>(fn);
 }
 
-float apply(const std::string& table_name, float (*operation)(int16_t)) {
+// The first of `keys` whose value a record of the open table's batch would store a second time
+// (the top of this file); 0 when none. `update`: the batch updates.
+int16_t taken_key(const std::vector<int16_t>& keys, bool update);
+
+float apply(const std::string& table_name, float (*operation)(int16_t), const std::vector<int16_t>& one_per_value) {
   QdbState& S = qdb_state();
   S.batch_wrote = false;
   S.last_abandoned_error = 0;
@@ -84,6 +102,12 @@ float apply(const std::string& table_name, float (*operation)(int16_t)) {
     // A write that fails (no space, an error of the disk) leaves the batch to the repair of the
     // next open: the table is released with its flag still set and the user told what happened.
     try {
+      // A value taken refuses the batch before its first write: released with nothing written.
+      if (!one_per_value.empty()) S.batch_taken_key = taken_key(one_per_value, operation == QDB_UPDATE);
+      if (S.batch_taken_key != 0) {
+        release_table();
+        return 0;
+      }
       const float r = operation(1);
       release_table();
       return qdb_ok(r) ? -1 : 0;
@@ -173,6 +197,95 @@ bool only_tree_of(int k, const IndexKey& K, std::initializer_list<std::string_vi
   return K.size() == KEY_LENGTH;
 }
 
+// Is the value of key `kd` that `record` builds made of blanks only: every field of the key
+// half- or full-width blanks or zero bytes (a field left empty)?
+bool blank_value(const KeyDefinition& kd, std::string_view record) {
+  for (int s = 0; s < KEY_SLOTS; ++s) {
+    const int rpos = kd.record_positions[s], len = kd.lengths[s];
+    if (rpos == 0) break;
+    if (rpos < 0 || kd.key_positions[s] < 1 || len <= 0 || static_cast<size_t>(rpos - 1) >= record.size()) continue;
+    if (!trimmed_name(record.substr(static_cast<size_t>(rpos - 1), static_cast<size_t>(len))).empty()) return false;
+  }
+  return true;
+}
+
+// The stored record of the live entry `e` at the cursor, plain, when it builds K under key k;
+// nullopt for an entry a writer left stale (its record deleted, outside the data file or building
+// another value), which a table checked as the batch reaches it does not hold: there it is
+// damage. Reads only.
+std::optional<std::string> record_building(int k, const IndexKey& K, const CursorEntry& e) {
+  std::string scratch;
+  const std::string_view stored = data_record(e.record, scratch);
+  if (!stored.empty() && !deleted_record(stored)) {
+    std::string plain(stored);
+    if (qdb_state().HEADER_BUFFER.scramble_flag == 1) QDB_CONV_SEQ(plain, e.scramble);
+    if (builds_key(key_definition(k), plain, reinterpret_cast<const uint8_t*>(K.data()))) return plain;
+  }
+  if (checking_as_reached()) throw DamageMet{__LINE__};
+  return std::nullopt;
+}
+
+// Calls `each` with every stored record that holds K under key k (live entries whose record
+// builds it), in key order, until it answers true; true when one did. Reads only.
+bool any_record_of(int k, const IndexKey& K, const std::function<bool(const std::string&)>& each) {
+  if (!qdb_positioned(QDB_FINDFIRST(static_cast<int16_t>(k), K))) return false;
+  CursorEntry e = cursor_entry();
+  // The walk may stop on a slot without a live entry (a dead one, an empty one that ends its
+  // node): the entries of K, if any, come next.
+  if (e.record == 0) {
+    if (!step_to_next_entry()) return false;
+    e = cursor_entry();
+  }
+  while (e.key != nullptr && std::memcmp(e.key, K.data(), KEY_LENGTH) == 0) {
+    if (const std::optional<std::string> plain = record_building(k, K, e); plain && each(*plain)) return true;
+    if (!step_to_next_entry()) return false;
+    e = cursor_entry();
+  }
+  return false;
+}
+
+// A value of key k that a record of the batch takes, and that record's key-1 value (an update's;
+// empty for an insert, whose records are all new).
+struct Claim {
+  int16_t k;
+  IndexKey value, own;
+};
+
+int16_t taken_key(const std::vector<int16_t>& keys, bool update) {
+  const int count = key_count();
+  const KeyDefinition& kd1 = key_definition(1);
+  std::vector<Claim> claimed;  // by the batch's earlier records
+  for (const std::string& rec : read_batch()) {
+    const IndexKey own = update ? build_key(kd1, rec) : IndexKey();
+    std::optional<std::string> stored;
+    if (update) {
+      // The record the update replaces, as locate finds it, looking only. One not stored ends
+      // the update there (QDB_UPDATE answers 0): the records after it are not written.
+      (void)any_record_of(1, own, [&](const std::string& plain) {
+        stored = plain;
+        return true;
+      });
+      if (!stored) return 0;
+    }
+    for (const int16_t k : keys) {
+      if (k < 1 || k > count) continue;
+      const KeyDefinition& kd = key_definition(k);
+      if (blank_value(kd, rec)) continue;
+      IndexKey value = build_key(kd, rec);
+      if (stored && build_key(kd, *stored) == value) continue;  // an update that keeps its value
+      // A record of the update's own key-1 value holds it for the record updated.
+      const auto another = [&](const IndexKey& theirs) { return !update || theirs != own; };
+      const bool taken =
+          std::any_of(claimed.begin(), claimed.end(),
+                      [&](const Claim& c) { return c.k == k && c.value == value && another(c.own); }) ||
+          any_record_of(k, value, [&](const std::string& plain) { return another(build_key(kd1, plain)); });
+      if (taken) return k;
+      claimed.push_back({k, std::move(value), own});
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 // The open table's transaction file as the last selection left it; its file number, 0 on
@@ -190,27 +303,44 @@ float QDB_CREATE_TRAN(const std::string& table_name) {
   return unless_file_failed(0.0f, [&] { return open_transaction(table_name, true); });
 }
 
-// Inserts the batch of the transaction file; -1 all inserted, 0 otherwise.
-float QDB_INSERT_RECORDS(const std::string& table_name) {
-  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_INSERT); });
+namespace {
+
+// A batch's apply, from its beginning: what stopped the latest is not this one's.
+float apply_batch(const std::string& table_name, float (*operation)(int16_t),
+                  const std::vector<int16_t>& one_per_value = {}) {
+  qdb_state().batch_taken_key = 0;
+  return unless_file_failed(0.0f, [&] { return apply(table_name, operation, one_per_value); });
 }
 
+}  // namespace
+
+// Inserts the batch of the transaction file; -1 all inserted, 0 otherwise.
+float QDB_INSERT_RECORDS(const std::string& table_name) { return apply_batch(table_name, QDB_INSERT); }
+
 // Replaces the stored records with the batch's key-1 values; -1 all replaced, 0 otherwise.
-float QDB_UPDATE_RECORDS(const std::string& table_name) {
-  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_UPDATE); });
+float QDB_UPDATE_RECORDS(const std::string& table_name) { return apply_batch(table_name, QDB_UPDATE); }
+
+// As QDB_INSERT_RECORDS, one record per value of `keys` (qdb.h).
+float QDB_INSERT_RECORDS_ONE_PER_VALUE(const std::string& table_name, const std::vector<int16_t>& keys) {
+  return apply_batch(table_name, QDB_INSERT, keys);
+}
+
+// As QDB_UPDATE_RECORDS, one record per value of `keys` (qdb.h).
+float QDB_UPDATE_RECORDS_ONE_PER_VALUE(const std::string& table_name, const std::vector<int16_t>& keys) {
+  return apply_batch(table_name, QDB_UPDATE, keys);
 }
 
 bool QDB_LAST_BATCH_WROTE() { return qdb_state().batch_wrote; }
 
 BatchStop QDB_LAST_BATCH_STOP() {
   const QdbState& S = qdb_state();
-  return {S.last_abandoned_error, S.last_abandoned_error != 0 && S.last_abandoned_reading};
+  BatchStop stop{S.last_abandoned_error, S.last_abandoned_error != 0 && S.last_abandoned_reading};
+  stop.taken_key = S.batch_taken_key;
+  return stop;
 }
 
 // Deletes the stored records with the batch's key-1 values; -1 all deleted, 0 otherwise.
-float QDB_DELETE_RECORDS(const std::string& table_name) {
-  return unless_file_failed(0.0f, [&] { return apply(table_name, QDB_DELETE); });
-}
+float QDB_DELETE_RECORDS(const std::string& table_name) { return apply_batch(table_name, QDB_DELETE); }
 
 // Rewrites, record by record, the stored record found through key 1 and brings its entries
 // under the other keys up to date; -1 all done (transaction file emptied), 0 at the first

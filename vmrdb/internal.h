@@ -98,6 +98,9 @@ struct QdbState {
   // A new batch's transaction file is being cut to nothing (QDB_CREATE_TRAN): a write, though
   // the table's flag is not set yet.
   bool TRAN_CUT = false;
+  // The key whose value another record holds, where the latest batch kept one record per value
+  // of it and was refused for it (BatchStop::taken_key); 0 otherwise. Cleared when a batch begins.
+  int16_t batch_taken_key = 0;
   // Written since their last flush to the disk.
   bool DATA_UNFLUSHED = false, INDEX_UNFLUSHED = false;
   // The files of the open table were taken as sound at the open (a look at them whole, their

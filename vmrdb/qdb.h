@@ -205,6 +205,23 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 [[nodiscard]] float QDB_INSERT_RECORDS(const std::string& table_name);
 [[nodiscard]] float QDB_UPDATE_RECORDS(const std::string& table_name);
 [[nodiscard]] float QDB_DELETE_RECORDS(const std::string& table_name);
+// As QDB_INSERT_RECORDS and QDB_UPDATE_RECORDS, but the batch keeps one record per value of each
+// of the keys `keys` names (key numbers of the table; others are passed over), decided while the
+// batch holds the table, after the open's repair of what a writer left and before the batch's
+// first write: a record of the batch whose value of such a key another record holds is refused,
+// and with it the whole batch, which then writes nothing (QDB_LAST_BATCH_WROTE false) and
+// answers 0, QDB_LAST_BATCH_STOP naming the key (the first of `keys` whose value is taken, for
+// the first record refused). Holds the value: a live entry of it whose record, stored now,
+// builds it (an entry whose record is deleted or builds another value is a writer's stale one,
+// passed over as the update's lookup passes over it), or an earlier record of the same batch.
+// For an update only a value the record changes is looked at, and a record of the same key-1
+// value does not count (the record updated, or another under its own key-1 value); an update
+// whose key-1 value is not stored is left to fail as QDB_UPDATE_RECORDS fails. A value built
+// from blanks only (half- or full-width blanks and zero bytes in every field of the key: a field
+// left empty) is never taken. The key definitions' stored unique flag plays no part: it stays as
+// the tables were made, and the index file's format with it.
+[[nodiscard]] float QDB_INSERT_RECORDS_ONE_PER_VALUE(const std::string& table_name, const std::vector<int16_t>& keys);
+[[nodiscard]] float QDB_UPDATE_RECORDS_ONE_PER_VALUE(const std::string& table_name, const std::vector<int16_t>& keys);
 // Did the latest QDB_INSERT_RECORDS, QDB_UPDATE_RECORDS or QDB_DELETE_RECORDS of this process
 // issue a write to its table's index or data file? false for a batch that stopped before its
 // first (the table could not be opened, damage met on the way, a lookup that failed: its writes
@@ -218,10 +235,13 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 // set off, which the library's box named with the file): the platform's error, and whether that
 // file failed a read (before the batch's first write, or the repair's reading of the old table)
 // rather than a write. error 0 where no file failed it (it was applied, or stopped for what the
-// files hold).
+// files hold). taken_key: the key whose value another record holds, where a batch that keeps one
+// record per value of it (QDB_INSERT_RECORDS_ONE_PER_VALUE, QDB_UPDATE_RECORDS_ONE_PER_VALUE) was
+// refused for it; 0 otherwise.
 struct BatchStop {
   int error = 0;
   bool reading = false;
+  int16_t taken_key = 0;
 };
 [[nodiscard]] BatchStop QDB_LAST_BATCH_STOP();
 [[nodiscard]] float QDB_UPDATE(int16_t unused);
