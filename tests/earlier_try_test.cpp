@@ -192,8 +192,8 @@ std::vector<Walked> actions() {
 // for the user to try again?
 bool stays_on_the_form(const Walked& w) {
   if (app::state().*w.hwnd == 0 || VMR_GETHWND() != app::state().*w.hwnd) return false;
-  return vmrgui::state().OBJECT_TABLE[static_cast<size_t>(w.button)].IN_USE == 1 && VMR_GETPROTECT(
-                                                                                          static_cast<int16_t>(w.button)) == 0;
+  const auto button = static_cast<int16_t>(w.button);
+  return vmrgui::state().OBJECT_TABLE[static_cast<size_t>(button)].IN_USE == 1 && VMR_GETPROTECT(button) == 0;
 }
 
 // The key press of the piece again, where `again` says so when it comes: its function key, or a
