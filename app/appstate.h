@@ -16,6 +16,7 @@
 #include "app/dbio.h"
 #include "app/formkinds.h"
 #include "app/records.h"
+#include "app/work.h"
 
 namespace app {
 
@@ -41,6 +42,9 @@ struct MoneyScreenState {
   // read. A change or delete must still find it stored so.
   std::optional<std::string> LOADED_ENTRY;
   int64_t ADVANCE_AMOUNT = 0;  // the advance settlement: minus the loaded total (0 without a form)
+  // The screen's try on the form it shows whose outcome its user was not told (app/work.h,
+  // EarlierTry): settled by its next try on that form, forgotten when the screen leaves the form.
+  std::optional<EarlierTry> EARLIER_TRY;
 };
 
 // A master screen's saves of one record whose end was not known (a file failed after the batch
@@ -134,6 +138,10 @@ struct AppState {
   // screen shows no stored request), and its register entry as read with it (as LOADED_ENTRY).
   std::string OVERTIME_LOADED;
   std::optional<std::string> OVERTIME_LOADED_ENTRY;
+  // The overtime entry's and the overtime approval's try whose outcome its user was not told (as
+  // MoneyScreenState::EARLIER_TRY).
+  std::optional<EarlierTry> OVERTIME_EARLIER_TRY;
+  std::optional<EarlierTry> OVERTIME_APPROVAL_EARLIER_TRY;
   // The masters: a name whose lookup from the code beside it could not be read
   // (app/unreadable.h). The save looks it up again first and stops while it still cannot be
   // read, so no code is stored without the name it has.

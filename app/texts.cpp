@@ -48,6 +48,8 @@ FrameTexts make_texts() {
                             "分かりません。\r"
                             "次にこの伝票を処理するときか次にVarnelを起動したときに、終わっていればそのまま残し、"
                             "途中までなら元に戻します。");
+  x.EARLIER_TRY_DONE = t("保存が終わったかどうか分からなかった先ほどの処理は、終わっていました。今回は何も保存していません。");
+  x.EARLIER_TRY_NUMBER = t("申請番号: ");
   x.WORK_FILE_UNUSABLE = t("データベースのフォルダの処理記録ファイルを開けません: ");
   x.WORK_FILE_UNREADABLE = t("データベースのフォルダの処理記録ファイルを読み書きできません: ");
   x.START_BUSY = t("ほかのパソコンがデータベース (DataBase フォルダ) を作っているため、起動できませんでした。");
@@ -140,7 +142,6 @@ FrameTexts make_texts() {
   x.START_DISK_FULL_HELP = t("ディスクに空きを作ってから、もう一度起動してください。");
   x.SHARE_FILE_FAILED = t("共有フォルダを確かめるためのファイルでエラーが発生しました: ");
   x.SHARE_FILE_FAILED_HELP = t("ディスクやファイルサーバーの状態を確かめてから、もう一度起動してください。");
-  x.EARLIER_TRY_DONE = t("保存が終わったかどうか分からなかった先ほどの処理は、終わっていました。今回は何も保存していません。");
   return x;
 }
 

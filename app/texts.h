@@ -58,6 +58,11 @@ struct FrameTexts {
   // A piece of work whose write failed and whose taking back failed too, where it is not known
   // whether the next holder of the number keeps it (app/work.h, tell_left).
   std::string WORK_LEFT_NOT_KNOWN;
+  // The next try on a form whose earlier try was not known to be saved (app/work.h, EarlierTry; a
+  // master's save, app/maint.h) found that it had been: nothing saved now, and the screen goes on
+  // as after a save that ended. For a request, then its number after "申請番号: ".
+  std::string EARLIER_TRY_DONE;
+  std::string EARLIER_TRY_NUMBER;
   // Start-up where the work file cannot be opened or made: the words, its path.
   std::string WORK_FILE_UNUSABLE;
   // Start-up where the work file's slots cannot be read, or a number held in it: the words, its path.
@@ -170,9 +175,6 @@ struct FrameTexts {
   // client shows of itself): the words, the file, then ERROR_NUMBER and what to do.
   std::string SHARE_FILE_FAILED;
   std::string SHARE_FILE_FAILED_HELP;
-  // A try again after a save whose end was not known found that save finished: nothing is saved
-  // now (caption VARNEL, OK, stop icon); after it the screen goes on as after a save that ended.
-  std::string EARLIER_TRY_DONE;
 };
 
 const FrameTexts& texts();

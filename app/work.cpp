@@ -523,7 +523,10 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
   if (r.error == 0) r.error = plat::flush_file(fn, true);
   if (r.error != 0) {
     // Nothing reached the tables; the slot may hold the record or a part of it.
-    if (clear_slot(fn, s) != 0) leave_slot(fn);
+    if (clear_slot(fn, s) != 0) {
+      leave_slot(fn);
+      r.slot_left = true;
+    }
     return r;
   }
   for (size_t i = 0; i < changes.size(); ++i) {
@@ -549,16 +552,24 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     if (!take_back(begun)) {
       r.end = WorkResult::End::Left;
       leave_slot(fn);
+      r.slot_left = true;
       return r;
     }
     r.end = WorkResult::End::TakenBack;
     // A slot that cannot be cleared (the disk still full or failing) lists records that are all
     // as they were before the work: its next holder finds them so, writes nothing and clears it.
-    if (clear_slot(fn, s) != 0) leave_slot(fn);
+    if (clear_slot(fn, s) != 0) {
+      leave_slot(fn);
+      r.slot_left = true;
+    }
     return r;
   }
   hook(testing::WorkStep::Write, static_cast<int>(changes.size() + 1));
-  if (clear_slot(fn, s) != 0) leave_slot(fn);  // done all the same: the slot lists what the tables hold
+  // Done all the same: the slot lists what the tables hold, and its next holder keeps it.
+  if (clear_slot(fn, s) != 0) {
+    leave_slot(fn);
+    r.slot_left = true;
+  }
   r.end = WorkResult::End::Done;
   return r;
 }
@@ -617,6 +628,34 @@ bool put_back_later(const WorkResult& result, std::span<const RecordChange> chan
 void tell_left(const WorkResult& result, std::span<const RecordChange> changes, const std::string& put_back,
                std::string_view caption) {
   plat::msgbox(put_back_later(result, changes) ? put_back : texts().WORK_LEFT_NOT_KNOWN, plat::Buttons::Ok,
+               plat::Icon::Stop, caption);
+}
+
+std::optional<EarlierTry> try_to_remember(std::string_view number, const WorkResult& result,
+                                          std::span<const RecordChange> changes) {
+  // A try that ended Done told its user it was saved, and its screen leaves the form: a slot it
+  // could not clear lists what the tables hold, which the next holder of the number keeps.
+  if (!result.slot_left || result.end == WorkResult::End::Done) return std::nullopt;
+  return EarlierTry{key_text(number, NUMBER_WIDTH), {changes.begin(), changes.end()}};
+}
+
+EarlierTryRead read_earlier_try(const EarlierTry& earlier) {
+  EarlierTryRead out;
+  bool saved = true;
+  for (const RecordChange& c : earlier.changes) {
+    const std::optional<std::string> now = stored_record(*c.table, c.before.empty() ? c.after : c.before);
+    if (!now) return {EarlierTryNow::Unread, c.table};
+    // A record the try made was made under a number no one else had (a new form's): stored at
+    // all, it is the try's, as later work on the number (a decision) left it.
+    saved = saved && (*now == c.after || (c.before.empty() && !now->empty()));
+  }
+  out.now = saved ? EarlierTryNow::Saved : EarlierTryNow::NotSaved;
+  return out;
+}
+
+void tell_earlier_try_done(std::string_view number, std::string_view caption) {
+  const FrameTexts& t = texts();
+  plat::msgbox(t.EARLIER_TRY_DONE + "\r" + t.EARLIER_TRY_NUMBER + plat::trim(number), plat::Buttons::Ok,
                plat::Icon::Stop, caption);
 }
 

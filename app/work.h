@@ -119,6 +119,31 @@
 // so; otherwise that it is not known whether the work was saved (tell_left). A write that failed
 // because its record was no longer there as read (a program that takes no hold) is told as a
 // request that moved on or changed.
+//
+// The try told so (End::Left: tell_left, or tell_lost_folder's "put back later" and "not known")
+// is remembered by its screen, in the screen's state in the application's state (EarlierTry):
+// its number and its records before and after, until the screen leaves that form. The user
+// tries again on the same form, as the box asks, and that next try settles the remembered one
+// first, under the hold of its number, whose taking finishes the slot it left (kept or put back):
+//   - a new form, before its number is drawn: found saved (every record stored: as the try left
+//     it, or moved on by later work on its number), nothing more is saved, the user is told so
+//     with its number (tell_earlier_try_done), and the screen goes on as after a save that ended;
+//     found put back, it is forgotten and the form saved as new, under a new number (the one drawn
+//     for the try stays used up, as any number drawn for a failed save);
+//   - a change, deletion, decision, confirmation or settlement, on the same number: under its own
+//     hold, before the checks that would refuse it as changed or moved on (the try's own writes
+//     being that change), every record stored as the try leaves it is told so, nothing more saved;
+//     otherwise it goes on as any try.
+// Without it, a new form tried again was stored twice (the first try, kept by the hold of its
+// number or the next start, and the retry under a new number), and the retry of a change was
+// refused as if another user had changed the form; the user never learnt that the first try had
+// gone through. A try that saved nothing but could not clear its slot (the disk still full or
+// failing after its taking back, or after a failed write of the slot itself) is remembered too
+// (WorkResult::slot_left): the next try of a new form then clears that slot under the hold of its
+// number, instead of leaving it to the next start. The words name a request's number: a new form
+// is saved under a number the user has not seen in a list yet. A try that ended Done is not
+// remembered, even where its clearing failed: its screen leaves the form, and the slot lists what
+// the tables hold, which the next holder of the number keeps.
 #pragma once
 
 #include <cstdint>
@@ -206,6 +231,9 @@ struct WorkResult {
   // length, the kind of its folder) rather than opened, locked or wrote it; TakenBack, Left: the
   // write stopped at a read of its table (WriteStop::reading).
   bool unread = false;
+  // The slot stays under way in the work file (Left; or its clearing failed): the next holder of
+  // the number, or the next start, finishes it.
+  bool slot_left = false;
 };
 
 // The record stored under the key 1 of `record` in table t: its bytes, "" when none is stored,
@@ -235,6 +263,39 @@ bool put_back_later(const WorkResult& result, std::span<const RecordChange> chan
 // else that it is not known whether it was saved. Caption `caption`, OK, stop icon.
 void tell_left(const WorkResult& result, std::span<const RecordChange> changes, const std::string& put_back,
                std::string_view caption);
+
+// A try of a piece of work that its screen remembers for the next try on the same form (above):
+// the number it held and its records.
+struct EarlierTry {
+  std::string number;
+  std::vector<RecordChange> changes;
+};
+
+// The try to remember of a piece of work on `number` (a hold's number) that wrote `changes` and
+// ended as `result`: the try where its slot stays under way (WorkResult::slot_left), which its
+// user was told is settled later or not known (End::Left) or, where the clearing alone failed,
+// has nothing saved; else none.
+[[nodiscard]] std::optional<EarlierTry> try_to_remember(std::string_view number, const WorkResult& result,
+                                                        std::span<const RecordChange> changes);
+
+// How an earlier try is stored now, read under the hold of its number (which finished any slot it
+// left).
+enum class EarlierTryNow {
+  Saved,     // every record as the try leaves it (a record it made: stored, whatever later work on
+             // the number made of it)
+  NotSaved,  // else: put back, or (a change) moved on by later work
+  Unread,    // a table could not be read (EarlierTryRead::table)
+};
+struct EarlierTryRead {
+  EarlierTryNow now = EarlierTryNow::NotSaved;
+  const TableDef* table = nullptr;  // Unread: the table that could not be read
+};
+// Reads the records of `earlier` as stored now. Nothing is told. Call under the hold of its number.
+[[nodiscard]] EarlierTryRead read_earlier_try(const EarlierTry& earlier);
+
+// The box of an earlier try found saved: that it had been saved and that nothing was saved now,
+// then its number (trimmed). Caption `caption`, OK, stop icon.
+void tell_earlier_try_done(std::string_view number, std::string_view caption);
 
 // The work file opened anew (Shared, never through a link; made when missing where `make`, its
 // folder then flushed so that the new name is on the disk before anything in it is counted on):

@@ -157,7 +157,7 @@ bool ask(const std::string& text) {
 // stored as loaded, the three amounts into the loaded form and the entry completed. A question
 // answered No leaves the focus in the settled amount and writes nothing.
 void RECORD_SAVE(const MoneyScreenDef& d) {
-  const app::MoneyScreenState& st = state_of(d);
+  app::MoneyScreenState& st = state_of(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   if (maint::check_numbers(layout_of(d), d.title) != -1) return;
@@ -184,7 +184,7 @@ void RECORD_SAVE(const MoneyScreenDef& d) {
     a.status = app::KANRYOU;
     return a;
   };
-  if (ACT_ON_FORM(*st.LOADED, SETTLEABLE, true, d.title, act) == Guard::Stay) return;
+  if (ACT_ON_FORM(*st.LOADED, SETTLEABLE, true, d.title, st.EARLIER_TRY, act) == Guard::Stay) return;
   MONEY_SCREEN_FINISH(d);
 }
 

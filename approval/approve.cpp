@@ -30,7 +30,7 @@ constexpr uint8_t DECIDABLE[] = {app::MISYONIN, app::SYONINZUMI, app::SYONINCHU,
 // nothing is written unless the screen shows a stored form, the user is one of its approvers,
 // the register entry still awaits or holds decisions, and the form is stored as loaded.
 void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
-  const app::MoneyScreenState& st = view_state(d);
+  app::MoneyScreenState& st = view_state(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   const app::KinShinseiTranRecord& loaded = st.LOADED->record;
@@ -50,7 +50,7 @@ void DECIDE(const MoneyScreenDef& d, uint8_t decision) {
     a.title = entry.SHINSEINAIYOU;
     return a;
   };
-  if (ACT_ON_FORM(*st.LOADED, DECIDABLE, true, d.title, act) == Guard::Stay) return;
+  if (ACT_ON_FORM(*st.LOADED, DECIDABLE, true, d.title, st.EARLIER_TRY, act) == Guard::Stay) return;
   MONEY_SCREEN_FINISH(d);
 }
 

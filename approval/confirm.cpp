@@ -27,7 +27,7 @@ constexpr uint8_t SETTLEMENT_CONFIRMABLE[] = {app::SEISANMACHI};
 // F12 確定: the register entry of the form shown moves on by the form's advance flag (the
 // check box, which shows the loaded record's flag and cannot be changed).
 void CONFIRM(const MoneyScreenDef& d) {
-  const app::MoneyScreenState& st = view_state(d);
+  app::MoneyScreenState& st = view_state(d);
   const ApprovalTexts& tx = approval_texts();
   if (!st.LOADED) return TELL(tx.NOT_LOADED, d.title);
   const bool request = VMR_GETCHECK(VIEW_ADVANCE_BOX) == 1;
@@ -41,7 +41,7 @@ void CONFIRM(const MoneyScreenDef& d) {
     a.status = request ? app::KARIBARAICHU : app::KANRYOU;
     return a;
   };
-  if (ACT_ON_FORM(*st.LOADED, confirmable, false, d.title, act) == Guard::Stay) return;
+  if (ACT_ON_FORM(*st.LOADED, confirmable, false, d.title, st.EARLIER_TRY, act) == Guard::Stay) return;
   MONEY_SCREEN_FINISH(d);
 }
 

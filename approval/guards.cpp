@@ -21,7 +21,7 @@ constexpr app::Field FORM_NUMBER = app::field_of(&app::KinShinseiTranRecord::SHI
 constexpr app::Field FORM_KIND = app::field_of(&app::KinShinseiTranRecord::DENPYOTYPE);
 
 // Why an action stopped, told once the hold is released.
-enum class Stop { None, Hold, EntryMovedOn, EntryUnreadable, FormChanged, FormUnreadable, Work };
+enum class Stop { None, Hold, EarlierDone, EntryMovedOn, EntryUnreadable, FormChanged, FormUnreadable, Work };
 
 }  // namespace
 
@@ -36,7 +36,8 @@ app::ReadResult FORM_READ(std::string_view number, std::string_view kind) {
 }
 
 Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> statuses, bool writes_form,
-                  std::string_view caption, const std::function<Action(app::ShinseiTranRecord& entry)>& act) {
+                  std::string_view caption, std::optional<app::EarlierTry>& earlier,
+                  const std::function<Action(app::ShinseiTranRecord& entry)>& act) {
   const std::string& number = loaded.record.SHINSEINUMBER;
   Stop stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
@@ -45,11 +46,30 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
   std::vector<app::RecordChange> changes;
   std::optional<app::KinShinseiTranRecord> written;
   const app::FolderLostKept kept;
+  bool earlier_settled = false;
+  std::string held_number;
   {
     app::RequestHold hold(number);
     held = hold.outcome();
     hold_error = hold.error();
+    held_number = hold.number();
     if (!hold.held()) stop = Stop::Hold;
+    // The screen's earlier try on this form, whose slot the hold has finished, before the checks
+    // that would take its own writes for another user's change.
+    if (stop == Stop::None && earlier && earlier->number == held_number) {
+      const app::EarlierTryRead found = app::read_earlier_try(*earlier);
+      if (found.now == app::EarlierTryNow::Unread) {
+        stop = found.table == &app::SHINSEITRAN ? Stop::EntryUnreadable : Stop::FormUnreadable;
+      } else {
+        earlier_settled = true;
+        if (found.now == app::EarlierTryNow::Saved) {
+          stop = Stop::EarlierDone;
+          for (const app::RecordChange& c : earlier->changes)
+            if (c.table == &app::KINSHINSEITRAN && !c.after.empty())
+              written = app::KinShinseiTranRecord::decode(c.after);
+        }
+      }
+    }
     std::string entry_before, form_before;
     if (stop == Stop::None) {
       app::StoredEntry stored = app::SHINSEITRN_READ(number);
@@ -81,6 +101,8 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
       else stop = Stop::Work;
     }
   }
+  if (earlier_settled) earlier.reset();
+  if (std::optional<app::EarlierTry> t = app::try_to_remember(held_number, work, changes)) earlier = std::move(t);
   const ApprovalTexts& tx = approval_texts();
   // A folder that cannot be reached stopped it, whatever stop it met: one box.
   if (stop != Stop::None && app::tell_lost_folder(held, work, changes, caption)) return Guard::Stay;
@@ -91,6 +113,10 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
     case Stop::Hold:
       app::tell_hold(held, hold_error, caption);
       return Guard::Stay;
+    case Stop::EarlierDone:
+      if (written) app::state().KINSHINSEITRAN_REC = *written;
+      app::tell_earlier_try_done(held_number, caption);
+      return Guard::Go;
     case Stop::EntryMovedOn:
       TELL(tx.ENTRY_MOVED_ON, caption);
       return Guard::GiveUp;

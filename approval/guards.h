@@ -23,6 +23,7 @@
 #include "app/appstate.h"
 #include "app/dbio.h"
 #include "app/records.h"
+#include "app/work.h"
 
 namespace approval {
 
@@ -60,7 +61,14 @@ struct Action {
 // desktop holding the form in the work module's words; a DataBase folder that could not be
 // reached in one box saying whether anything was saved (app/lostfolder.h, Stay). Go when
 // written (KINSHINSEITRAN_REC then holds the form as written).
+// `earlier`: the screen's try on this form whose outcome its user was not told (app/work.h,
+// EarlierTry). Found saved under the hold, before the checks that would take its writes for
+// another user's, it is told (app::tell_earlier_try_done) and nothing more is written: Go, as
+// after the action that try was (KINSHINSEITRAN_REC then holds the form as that try wrote it).
+// Once the hold was taken it is forgotten; an action whose outcome is not told is remembered in
+// its place.
 Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> statuses, bool writes_form,
-                  std::string_view caption, const std::function<Action(app::ShinseiTranRecord& entry)>& act);
+                  std::string_view caption, std::optional<app::EarlierTry>& earlier,
+                  const std::function<Action(app::ShinseiTranRecord& entry)>& act);
 
 }  // namespace approval

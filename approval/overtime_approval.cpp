@@ -80,8 +80,12 @@ std::vector<maint::Control> layout() {
 // --- the screen's procedures
 
 // Closes the dialog (unless the library is closing it) and sets the handle word to 0; the
-// view-only flag stays as the list set it.
-void SCREEN_CLOSE() { maint::close_screen(hwnd()); }
+// view-only flag stays as the list set it. A decision whose outcome was not told is no longer the
+// screen's to settle (the next holder of the number or the next start finishes its slot).
+void SCREEN_CLOSE() {
+  app::state().OVERTIME_APPROVAL_EARLIER_TRY.reset();
+  maint::close_screen(hwnd());
+}
 
 // Reads the request of the number in label 5 into ZANGYOUSHINSEITRAN_REC, keeps its bytes and
 // shows it; false (nothing shown) when it cannot be read. The applicant is not tested here.
@@ -107,6 +111,7 @@ bool REQUEST_READ() {
 // hand-over emptied), the request read and shown.
 void SCREEN_INIT() {
   app::state().OVERTIME_READ.clear();
+  app::state().OVERTIME_APPROVAL_EARLIER_TRY.reset();
   for (int16_t id : {NUMBER, DATE, HOURS}) VMR_SETWINDOWTEXT(id, "");
   for (int16_t id = 9; id <= 22; ++id) VMR_SETWINDOWTEXT(id, "");
   constexpr int16_t all[] = {BTN_ESC, BTN_F10, BTN_APPROVE, BTN_REJECT};
@@ -138,20 +143,30 @@ void DECIDE(uint8_t decision) {
   const std::string& user = app::state().LOGIN_SYAINCODE;
   if (APPROVER_SLOTS(read.SYONINCODE, user).empty()) return tell(tx().NO_SLOT);
 
-  enum class Stop { None, Hold, Unreadable, MovedOn, Changed, NoSlot, Work } stop = Stop::None;
+  enum class Stop { None, Hold, EarlierDone, Unreadable, MovedOn, Changed, NoSlot, Work } stop = Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
   int hold_error = 0;
   app::WorkResult work;
   std::vector<app::RecordChange> changes;
   const app::FolderLostKept kept;
+  std::optional<app::EarlierTry>& earlier = app::state().OVERTIME_APPROVAL_EARLIER_TRY;
+  bool earlier_settled = false;
+  const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH);
   {
-    const std::string key = app::key_text(VMR_GETWINDOWTEXT(NUMBER), NUMBER_WIDTH);
     app::RequestHold hold(key);
     held = hold.outcome();
     hold_error = hold.error();
     app::StoredEntry entry_now;
     app::ReadResult request_now;
     if (!hold.held()) stop = Stop::Hold;
+    // The screen's earlier decision on this request, whose slot the hold has finished, before the
+    // checks that would take its own writes for another user's change.
+    if (stop == Stop::None && earlier && earlier->number == hold.number()) {
+      const app::EarlierTryNow found = app::read_earlier_try(*earlier).now;
+      if (found == app::EarlierTryNow::Unread) stop = Stop::Unreadable;
+      earlier_settled = found != app::EarlierTryNow::Unread;
+      if (found == app::EarlierTryNow::Saved) stop = Stop::EarlierDone;
+    }
     if (stop == Stop::None) {
       entry_now = app::SHINSEITRN_READ(key);
       if (entry_now.outcome == app::ReadOutcome::Failed) stop = Stop::Unreadable;
@@ -189,6 +204,8 @@ void DECIDE(uint8_t decision) {
       if (work.end != app::WorkResult::End::Done) stop = Stop::Work;
     }
   }
+  if (earlier_settled) earlier.reset();
+  if (std::optional<app::EarlierTry> t = app::try_to_remember(key, work, changes)) earlier = std::move(t);
   // A folder that cannot be reached stopped it, whatever stop it met: one box, the screen stays.
   if (stop != Stop::None && app::tell_lost_folder(held, work, changes, tx().TITLE)) return;
   switch (stop) {
@@ -197,6 +214,11 @@ void DECIDE(uint8_t decision) {
       return SCREEN_CLOSE();
     case Stop::Hold:
       return app::tell_hold(held, hold_error, tx().TITLE);
+    case Stop::EarlierDone:
+      // As after the decision that try was.
+      app::tell_earlier_try_done(key, tx().TITLE);
+      app::state().LIST_REFRESH_FLAG = 1;
+      return SCREEN_CLOSE();
     case Stop::Unreadable:
       return tell(tx().UNREADABLE);
     case Stop::MovedOn:

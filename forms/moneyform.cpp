@@ -136,8 +136,15 @@ void KEY_ENTRY_AGAIN() {
   VMR_SETCHECK(RADIO_NEW, 1);
 }
 
+// The screen leaves the form it shows: a try of it whose outcome was not told is no longer the
+// screen's to settle (the next holder of its number or the next start finishes its slot).
+void LEAVE_FORM(const MoneyFormDef& d) { state_of(d).EARLIER_TRY.reset(); }
+
 // SCREEN_CLOSE: the dialog closed, the hand-over emptied, the handle word 0.
-void SCREEN_CLOSE(const MoneyFormDef& d) { CLOSE_ENTRY(hwnd_of(d)); }
+void SCREEN_CLOSE(const MoneyFormDef& d) {
+  LEAVE_FORM(d);
+  CLOSE_ENTRY(hwnd_of(d));
+}
 
 // -1 when the checks of the stage pass (1: 確定, 2: F9 and F12); else 0 after the first failing
 // check's message (caption: the form name) with the focus on its field.
@@ -181,6 +188,7 @@ app::ReadOutcome FORM_LOAD(const MoneyFormDef& d) {
 // screen stays in key entry as it was, the number and the mode kept, and 確定 may be tried again.
 void KEY_CONFIRM(const MoneyFormDef& d) {
   if (INPUT_CHECK(d, 1) != -1) return;
+  LEAVE_FORM(d);  // 確定 takes a form anew (in key entry, which a screen reaches by leaving the last)
   const int16_t mode = maint::read_mode(RADIOS);
   const app::ReadOutcome found = FORM_LOAD(d);
   if (found == app::ReadOutcome::Failed) return;
@@ -259,11 +267,12 @@ bool FORM_AND_REGISTER_WRITE(const MoneyFormDef& d, app::WriteOp op) {
   s.form = FORM_RECORD(d);
   s.screen_id = d.id;
   s.statuses = changeable_statuses(d);
-  const app::MoneyScreenState& st = state_of(d);
+  app::MoneyScreenState& st = state_of(d);
   if (st.LOADED) s.loaded_form = st.LOADED->stored;
   s.loaded_entry = st.LOADED_ENTRY;
   s.entry = [&d] { return REGISTER_RECORD(d); };
   s.caption = d.form_name;
+  s.earlier = &st.EARLIER_TRY;
   const SaveEnd end = SAVE_ENTRY(s);
   if (end == SaveEnd::Finish) FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
   return end == SaveEnd::Done;
@@ -288,6 +297,15 @@ void RECORD_SAVE(const MoneyFormDef& d) {
   if (!AMOUNTS_COMPUTE(d, storing)) return;
   switch (mode) {
     case maint::MODE_NEW: {
+      // An earlier try of this form whose outcome was not told is settled before a number is
+      // drawn: found stored, it is the save the user asked for, and the screen goes on as after it.
+      std::string earlier_number;
+      const EarlierNew earlier = SETTLE_EARLIER_NEW(state_of(d).EARLIER_TRY, earlier_number, d.form_name);
+      if (earlier == EarlierNew::Stay) return;
+      if (earlier == EarlierNew::Saved) {
+        VMR_SETWINDOWTEXT(NUMBER, earlier_number);
+        break;
+      }
       const std::optional<std::string> number = app::DRAW_REQUEST_NUMBER();
       if (!number) return;
       VMR_SETWINDOWTEXT(NUMBER, *number);
@@ -304,7 +322,10 @@ void RECORD_SAVE(const MoneyFormDef& d) {
     default:
       return;
   }
-  // A new or changed settlement is printed; the sheet of a deleted one would describe nothing.
+  // A new or changed settlement is printed; the sheet of a deleted one would describe nothing. So
+  // is one that an earlier try saved after all, found by this try: that try stopped before its
+  // print, and the sheet prints what is stored under the number, which is that try's settlement;
+  // without it the user, told that nothing was saved now, would have no sheet of what was.
   if (d.settlement) (void)printing::PRINTSEISANPATER(text_of(NUMBER), d.form_name);
   FINISH_ENTRY(hwnd_of(d), KEY_ENTRY_AGAIN);
 }
@@ -320,6 +341,7 @@ void RECORD_DELETE(const MoneyFormDef& d) {
 void DISCARD(const MoneyFormDef& d) {
   if (!maint::ask_discard()) return;
   if (OPENED_FROM_LIST()) return SCREEN_CLOSE(d);
+  LEAVE_FORM(d);
   SCREEN_CLEAR();
   SCREEN_STATE(1);
 }
@@ -327,6 +349,7 @@ void DISCARD(const MoneyFormDef& d) {
 // F8: leaves a viewed form without a question, as F10 does.
 void LEAVE_VIEW(const MoneyFormDef& d) {
   if (OPENED_FROM_LIST()) return SCREEN_CLOSE(d);
+  LEAVE_FORM(d);
   SCREEN_CLEAR();
   SCREEN_STATE(1);
 }
@@ -336,6 +359,7 @@ void SCREEN_INIT(const MoneyFormDef& d) {
   state_of(d).FORM_KIND_CODE = d.kind;
   state_of(d).LOADED.reset();
   state_of(d).LOADED_ENTRY.reset();
+  LEAVE_FORM(d);
   SCREEN_CLEAR();
   SCREEN_STATE(1);
   VMR_SETCHECK(RADIO_NEW, 1);

@@ -140,7 +140,8 @@ std::optional<std::string> ENTRY_AS_STORED(std::string_view number) {
 
 SaveEnd SAVE_ENTRY(const EntrySave& s) {
   // Why the save stopped, told once the hold is released.
-  enum class Stop { None, Hold, EntryNow, Changed, Exists, FormUnreadable, FormFailed, Work } stop = Stop::None;
+  enum class Stop { None, Hold, EarlierDone, EntryNow, Changed, Exists, FormUnreadable, FormFailed, Work } stop =
+      Stop::None;
   app::HoldOutcome held = app::HoldOutcome::Held;
   int hold_error = 0;
   EntryNow entry_now = EntryNow::Actable;
@@ -148,22 +149,39 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
   std::vector<app::RecordChange> changes;
   const app::FolderLostKept kept;
   bool form_unread_told = false;  // the database library told why the form could not be read
+  const app::TableDef* unread = s.table;  // the table that could not be read
+  bool earlier_settled = false;
+  std::string number;  // as held
   {
     app::RequestHold hold(s.number);
     held = hold.outcome();
     hold_error = hold.error();
+    number = hold.number();
     std::string entry_before;
     std::optional<std::string> form_before;
-    if (!hold.held()) {
-      stop = Stop::Hold;
-    } else if (s.op == app::WriteOp::Insert) {
+    if (!hold.held()) stop = Stop::Hold;
+    // The screen's earlier try on this form, whose slot the hold has finished, before the checks
+    // that would take its own writes for another user's change.
+    if (stop == Stop::None && s.earlier != nullptr && *s.earlier && (*s.earlier)->number == number) {
+      const app::ReadWatch watch = app::watch_read();
+      const app::EarlierTryRead found = app::read_earlier_try(**s.earlier);
+      if (found.now == app::EarlierTryNow::Unread) {
+        stop = Stop::FormUnreadable;
+        form_unread_told = app::told_since(watch);
+        unread = found.table;
+      } else {
+        earlier_settled = true;
+        if (found.now == app::EarlierTryNow::Saved) stop = Stop::EarlierDone;
+      }
+    }
+    if (stop == Stop::None && s.op == app::WriteOp::Insert) {
       const app::ReadOutcome registered = app::SHINSEITRN_READ(s.number).outcome;
       if (registered == app::ReadOutcome::Failed) {
         entry_now = EntryNow::Unreadable;
         stop = Stop::EntryNow;
       }
       if (registered == app::ReadOutcome::Records) stop = Stop::Exists;
-    } else {
+    } else if (stop == Stop::None) {
       entry_now = REGISTER_ENTRY_NOW(s.number, s.screen_id, s.statuses, entry_before);
       if (entry_now != EntryNow::Actable) stop = Stop::EntryNow;
       // Compared as stored, byte for byte, as the form is: decoding and encoding again need not
@@ -197,6 +215,10 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       if (work.end != app::WorkResult::End::Done) stop = Stop::Work;
     }
   }
+  if (s.earlier != nullptr) {
+    if (earlier_settled) s.earlier->reset();
+    if (std::optional<app::EarlierTry> t = app::try_to_remember(number, work, changes)) *s.earlier = std::move(t);
+  }
   const auto form_write_failed = [&s] {
     if (s.op == app::WriteOp::Insert) app::maint::tell_insert_failed();
     else app::maint::tell_write_failed();
@@ -212,6 +234,9 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
     case Stop::Hold:
       app::tell_hold(held, hold_error, s.caption);
       return SaveEnd::Stay;
+    case Stop::EarlierDone:
+      app::tell_earlier_try_done(number, s.caption);
+      return SaveEnd::Done;
     case Stop::EntryNow:
       TELL_ENTRY_NOW(entry_now, s.caption);
       return entry_now == EntryNow::MovedOn ? SaveEnd::Finish : SaveEnd::Stay;
@@ -226,7 +251,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       // typed. The table and its files are named once: where the database (or the record
       // helpers) named the file that failed, the screen says only what it did.
       if (form_unread_told) tell(form_texts().FORM_UNREADABLE, s.caption);
-      else app::tell_unreadable(*s.table, app::texts().UNREAD_SAVE_STOPPED, s.caption);
+      else app::tell_unreadable(*unread, app::texts().UNREAD_SAVE_STOPPED, s.caption);
       return SaveEnd::Stay;
     case Stop::FormFailed:
       return form_write_failed();
@@ -258,6 +283,38 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
   }
   app::tell_left(work, changes, form_texts().WRITE_LEFT, s.caption);
   return SaveEnd::Stay;
+}
+
+EarlierNew SETTLE_EARLIER_NEW(std::optional<app::EarlierTry>& earlier, std::string& number, std::string_view caption) {
+  if (!earlier) return EarlierNew::SaveAsNew;
+  app::HoldOutcome held = app::HoldOutcome::Held;
+  int hold_error = 0;
+  app::EarlierTryRead found;
+  bool told = false;  // the database library told why a record could not be read
+  const app::FolderLostKept kept;
+  {
+    app::RequestHold hold(earlier->number);
+    held = hold.outcome();
+    hold_error = hold.error();
+    if (hold.held()) {
+      const app::ReadWatch watch = app::watch_read();
+      found = app::read_earlier_try(*earlier);
+      told = app::told_since(watch);
+    }
+  }
+  if (held != app::HoldOutcome::Held || found.now == app::EarlierTryNow::Unread) {
+    // Nothing was written: a lost folder is told as nothing saved.
+    if (app::tell_lost_folder(held, app::WorkResult{}, {}, caption)) return EarlierNew::Stay;
+    if (held != app::HoldOutcome::Held) app::tell_hold(held, hold_error, caption);
+    else if (told) tell(form_texts().FORM_UNREADABLE, caption);
+    else app::tell_unreadable(*found.table, app::texts().UNREAD_SAVE_STOPPED, caption);
+    return EarlierNew::Stay;
+  }
+  number = earlier->number;
+  earlier.reset();
+  if (found.now == app::EarlierTryNow::NotSaved) return EarlierNew::SaveAsNew;
+  app::tell_earlier_try_done(number, caption);
+  return EarlierNew::Saved;
 }
 
 }  // namespace forms

@@ -32,6 +32,7 @@
 #include "app/schema.h"
 #include "app/maint.h"
 #include "app/records.h"
+#include "app/work.h"
 #include "forms/form_layout.h"
 
 namespace forms {
@@ -129,6 +130,9 @@ struct EntrySave {
   // read (the approvers from the screen, the acted flags 0).
   std::function<std::optional<std::string>()> entry;
   std::string_view caption;              // the form's name
+  // The screen's remembered try on this form (app/work.h, EarlierTry; nullptr: none is kept):
+  // settled first, and where this try's outcome is not told, this try in its place.
+  std::optional<app::EarlierTry>* earlier = nullptr;
 };
 
 // The save after its question, under the hold of the number: the register entry and the form as
@@ -145,6 +149,25 @@ struct EntrySave {
 // (app/lostfolder.h, Stay). A form write the disk refused, taken back, is FORM_WRITE_FAILED, and a
 // piece of work that could not be taken back says whether the next start puts it back
 // (app::tell_left).
+// A change or delete whose remembered try (`earlier`, of this number) is found saved under the
+// hold, before the checks, saves nothing and says so (app::tell_earlier_try_done): Done, as the
+// screen goes on as after the save that try was. Once the hold was taken the remembered try is
+// settled and forgotten; a try whose outcome is not told is remembered in its place.
 SaveEnd SAVE_ENTRY(const EntrySave& s);
+
+// What the next try of a new form makes of the screen's remembered try (`earlier`).
+enum class EarlierNew {
+  SaveAsNew,  // none remembered, or it was put back: the form is saved as new, under a new number
+  Saved,      // it is stored: nothing more is saved; told, with its number
+  Stay,       // told: its hold was not taken or its records could not be read; still remembered
+};
+
+// F12 of a new form settles the screen's remembered try before a new number is drawn: under the
+// hold of its number (which finishes the slot it left: kept or put back) its records are read.
+// Saved (its number in `number`) or SaveAsNew, and it is forgotten; Stay as the hold is told
+// (app::tell_hold), a folder that cannot be reached in one box (app/lostfolder.h), a table that
+// cannot be read as a form's (FORM_UNREADABLE where a box named the file, else the table named).
+// Caption `caption`.
+EarlierNew SETTLE_EARLIER_NEW(std::optional<app::EarlierTry>& earlier, std::string& number, std::string_view caption);
 
 }  // namespace forms

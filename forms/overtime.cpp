@@ -129,8 +129,15 @@ void KEY_ENTRY_AGAIN() {
   SCREEN_STATE(1);
 }
 
+// The screen leaves the request it shows: a try of it whose outcome was not told is no longer the
+// screen's to settle (the next holder of its number or the next start finishes its slot).
+void LEAVE_REQUEST() { app::state().OVERTIME_EARLIER_TRY.reset(); }
+
 // SCREEN_CLOSE: the dialog closed, the hand-over emptied, the handle word 0.
-void SCREEN_CLOSE() { CLOSE_ENTRY(hwnd()); }
+void SCREEN_CLOSE() {
+  LEAVE_REQUEST();
+  CLOSE_ENTRY(hwnd());
+}
 
 // -1 when the checks of items first to last pass (確定 1 to 1, F9 and F12 2 to 10); else 0
 // after the first failing check's message (caption "残業申請書") with the focus on its field.
@@ -184,6 +191,7 @@ app::ReadOutcome REQUEST_LOOKUP() {
 // again.
 void KEY_CONFIRM() {
   if (INPUT_CHECK(1, 1) != -1) return;
+  LEAVE_REQUEST();  // 確定 takes a request anew (in key entry, which a screen reaches by leaving the last)
   const int16_t mode = maint::read_mode(RADIOS);
   const app::ReadOutcome found = REQUEST_LOOKUP();
   if (found == app::ReadOutcome::Failed) return;
@@ -239,6 +247,7 @@ bool REQUEST_AND_REGISTER_WRITE(app::WriteOp op) {
   s.loaded_entry = app::state().OVERTIME_LOADED_ENTRY;
   s.entry = REGISTER_RECORD;
   s.caption = overtime_texts().TITLE;
+  s.earlier = &app::state().OVERTIME_EARLIER_TRY;
   const SaveEnd end = SAVE_ENTRY(s);
   if (end == SaveEnd::Finish) FINISH_ENTRY(hwnd(), KEY_ENTRY_AGAIN);
   return end == SaveEnd::Done;
@@ -261,6 +270,13 @@ void RECORD_SAVE() {
   if (storing && maint::check_numbers(layout(), overtime_texts().TITLE) != -1) return;
   switch (mode) {
     case maint::MODE_NEW: {
+      // An earlier try of this request whose outcome was not told is settled before a number is
+      // drawn: found stored, it is the save the user asked for, and the screen goes on as after it.
+      std::string earlier_number;
+      const EarlierNew earlier =
+          SETTLE_EARLIER_NEW(app::state().OVERTIME_EARLIER_TRY, earlier_number, overtime_texts().TITLE);
+      if (earlier == EarlierNew::Stay) return;
+      if (earlier == EarlierNew::Saved) break;
       const std::optional<std::string> number = app::DRAW_REQUEST_NUMBER();
       if (!number) return;
       VMR_SETWINDOWTEXT(NUMBER, *number);
@@ -292,12 +308,14 @@ void RECORD_DELETE() {
 void DISCARD() {
   if (!maint::ask_discard()) return;
   if (OPENED_FROM_LIST()) return SCREEN_CLOSE();
+  LEAVE_REQUEST();
   KEY_ENTRY_AGAIN();
 }
 
 // F8: leaves a viewed request without a question.
 void LEAVE_VIEW() {
   if (OPENED_FROM_LIST()) return SCREEN_CLOSE();
+  LEAVE_REQUEST();
   KEY_ENTRY_AGAIN();
 }
 
@@ -305,6 +323,7 @@ void CALENDAR_PICK() { app::PICK_DATE(DATE, overtime_texts().CALENDAR_TITLE); }
 
 // The load event.
 void SCREEN_INIT() {
+  LEAVE_REQUEST();
   SCREEN_CLEAR();
   SCREEN_STATE(1);
   VMR_SETCHECK(RADIO_NEW, 1);

@@ -37,6 +37,7 @@
 #include "platform/folders.h"
 #include "platform/testing/walks.h"
 #include "tests/lost_fixture.h"
+#include "tests/request_pieces.h"
 #include "tests/testsupport.h"
 #include "tests/walk_parts.h"
 #include "tests/work_fixture.h"
@@ -46,27 +47,8 @@ namespace {
 
 using namespace work_fixture;
 using namespace lost_fixture;
+using namespace request_pieces;
 using Kind = plat::SystemCall::Kind;
-
-// Control ids: the money forms' 確定, purpose and first description; the quiet label of the money
-// screens; the overtime entry's hours.
-constexpr int CONFIRM = 6, PURPOSE = 12, TEKIYOU1 = 15, QUIET = 39, OT_HOURS = 14;
-
-using Step = std::function<void(Program&)>;
-
-// Leaves every screen for the main window, so that the menu can end the program or open a list:
-// F10 (はい to its question) closes a form opened from a list, a list, or takes an entry screen
-// back to its key entry, which ESC then closes. Each step only where a screen is open.
-void close_screens(Program& r) {
-  for (int i = 0; i < 3; ++i) {
-    r.then([&r] {
-      if (VMR_GETHWND() > 1) r.env.fkey(10);
-    });
-    r.then([&r] {
-      if (VMR_GETHWND() > 1) r.env.keys_utf8("\x1b");
-    });
-  }
-}
 
 // What the user does after a first key press that did not finish: the key presses of the try,
 // each looked at on its own.
@@ -75,54 +57,6 @@ struct Again {
   std::vector<Step> presses;
 };
 
-// A piece of work: its login (nullptr: a program without the login), what runs before its key
-// press (after the login, not walked), the press, and the list it is found in (nullptr: none).
-struct Piece {
-  const char* name;
-  const char* login;
-  Step before;
-  Step press;
-  const char* list = nullptr;
-  bool reads_only = false;  // a read: nothing to save
-  bool reopens = false;     // its press opens a screen, which must be closed before it is pressed again
-};
-
-const Piece NEW_REQUEST{"NewMoneyRequest", "yamada",
-                        [](Program& r) { r.menu("BuppinKounyu").click(CONFIRM).click(TEKIYOU1).type("本棚\t8000\t1\t"); },
-                        [](Program& r) { r.fkey(12); }, "ShinseiList"};
-// The applicant's list shows his newest request, 00000004, first: F12 opens it for a change.
-const Piece CHANGE{"ChangeFromTheList", "yamada",
-                   [](Program& r) { r.menu("ShinseiList").fkey(12).click(TEKIYOU1).type("\x0b" "本棚\t"); },
-                   [](Program& r) { r.fkey(12); }, "ShinseiList"};
-const Piece DELETION{"MoneyRequestDeleted", "yamada", [](Program& r) { open_from_list(r, "PX40T02", AWAITING, QUIET); },
-                     [](Program& r) { r.fkey(9); }, "ShinseiList"};
-const Piece OVERTIME_REQUEST{"OvertimeRequest", "yamada",
-                            [](Program& r) { r.menu("ZangyouSinsei").click(7).click(14).type("7.5\t月末の締め処理\t"); },
-                            [](Program& r) { r.fkey(12); }, "ShinseiList"};
-const Piece OVERTIME_CHANGE{"OvertimeChanged", "yamada",
-                            [](Program& r) {
-                              open_from_list(r, "PX40T01", OVERTIME, QUIET);
-                              r.click(OT_HOURS).type("\x0b" "4\x7f\x7f\x7f\x7f\t");
-                            },
-                            [](Program& r) { r.fkey(12); }, "ShinseiList"};
-const Piece APPROVAL{"Approval", "sato", [](Program& r) { open_from_list(r, "PX40J02", AWAITING, QUIET); },
-                     [](Program& r) { r.fkey(12); }, "SyouninMachiIchiran"};
-const Piece REJECTION{"Rejection", "sato", [](Program& r) { open_from_list(r, "PX40J02", AWAITING, QUIET); },
-                      [](Program& r) { r.fkey(8); }, "SyouninMachiIchiran"};
-const Piece CONFIRMATION{"Confirmation", "keiri", [](Program& r) { open_from_list(r, "PX40K02", CONFIRMABLE, QUIET); },
-                         [](Program& r) { r.fkey(12); }, "KeiriSyoninIchiran"};
-const Piece ADVANCE{"AdvanceSettled", "keiri",
-                    [](Program& r) {
-                      open_from_list(r, "PX40E02", SETTLEABLE, QUIET);
-                      r.type("10000");
-                    },
-                    [](Program& r) { r.fkey(12); }, "KeiriSyoninIchiran"};
-// With its sheet to the preview.
-const Piece SETTLEMENT{"SettlementSave", "yamada",
-                       [](Program& r) {
-                         r.menu("BuppinSeisan").click(CONFIRM).click(PURPOSE).type("備品の精算\t\t机\t11500\t2\t");
-                       },
-                       [](Program& r) { r.fkey(12); }, "ShinseiList"};
 const Piece DEPT_NEW{"DepartmentNew", nullptr,
                      [](Program& r) { r.menu("BusyoMaster").type("05").click(5).click(4).type("開発部\t"); },
                      [](Program& r) { r.fkey(12); }};

@@ -35,6 +35,7 @@
 #include "platform/folders.h"
 #include "platform/testing/walks.h"
 #include "tests/lost_fixture.h"
+#include "tests/request_pieces.h"
 #include "tests/testsupport.h"
 #include "tests/walk_parts.h"
 #include "tests/work_fixture.h"
@@ -43,43 +44,13 @@ namespace {
 
 using namespace work_fixture;
 using namespace lost_fixture;
+using request_pieces::ADVANCE;
+using request_pieces::CHANGE;
+using request_pieces::CONFIRMATION;
+using request_pieces::Piece;
+using request_pieces::REJECTION;
+using request_pieces::SETTLEMENT;
 using Kind = plat::SystemCall::Kind;
-
-// Control ids: the money forms' 確定, purpose and first description; the quiet label of the
-// money screens.
-constexpr int CONFIRM = 6, PURPOSE = 12, TEKIYOU1 = 15, QUIET = 39;
-
-// A piece of work: what runs before the walk's writes are counted (after the login), its key
-// press, and what leaves the screens so that the program can be ended from its menu.
-struct Piece {
-  const char* name;
-  const char* login;
-  std::function<void(Program&)> before;
-  std::function<void(Program&)> press;
-  std::function<void(Program&)> after = [](Program&) {};
-};
-
-const Piece CHANGE{"ChangeFromTheList", "yamada",
-                   [](Program& r) { r.menu("ShinseiList").fkey(12).click(TEKIYOU1).type("\x0b" "本棚\t"); },
-                   [](Program& r) { r.fkey(12); },
-                   // F10 (はい) closes the form where the save left it open, or the list.
-                   [](Program& r) { r.fkey(10); }};
-const Piece REJECTION{"Rejection", "sato", [](Program& r) { open_from_list(r, "PX40J02", AWAITING, QUIET); },
-                      [](Program& r) { r.fkey(8); }};
-const Piece CONFIRMATION{"Confirmation", "keiri", [](Program& r) { open_from_list(r, "PX40K02", CONFIRMABLE, QUIET); },
-                         [](Program& r) { r.fkey(12); }};
-const Piece ADVANCE{"AdvanceSettled", "keiri",
-                    [](Program& r) {
-                      open_from_list(r, "PX40E02", SETTLEABLE, QUIET);
-                      r.type("10000");
-                    },
-                    [](Program& r) { r.fkey(12); }};
-// With its sheet to the preview.
-const Piece SETTLEMENT{"SettlementSave", "yamada",
-                       [](Program& r) {
-                         r.menu("BuppinSeisan").click(CONFIRM).click(PURPOSE).type("備品の精算\t\t机\t11500\t2\t");
-                       },
-                       [](Program& r) { r.fkey(12); }};
 
 // Files of the temporary folder that the walks fill up: all but the screen library's own.
 bool in_temporary_folder(std::string_view path) {
@@ -164,7 +135,7 @@ Ran run_piece(const Walk& w, int64_t at) {
       out.boxes = boxes_since(run, seen);
       armed = false;
     });
-    p.after(run);
+    request_pieces::close_screens(run);
     run.end();
     out.code = run.start();
     out.met = disk.stuck();
@@ -331,7 +302,7 @@ TEST_P(WorkFileInAWrite, IsToldAsWhatFailed) {
     run.then([&] { (void)boxes_since(run, seen); });
     p.press(run);
     run.then([&] { boxes = boxes_since(run, seen); });
-    p.after(run);
+    request_pieces::close_screens(run);
     run.end();
     EXPECT_EQ(run.start(), 0);
     plat::set_system_fault_seam(nullptr);
