@@ -57,8 +57,7 @@ float open_transaction(const std::string& table_name, bool fresh) {
 float apply(const std::string& table_name, float (*operation)(int16_t)) {
   QdbState& S = qdb_state();
   S.batch_wrote = false;
-  S.last_abandoned_error = 0;
-  S.last_abandoned_reading = false;
+  forget_abandoned();
   // Damage met on the way (a table changed since its last look, checked as the batch reaches
   // it) stops the batch before it has written anything: it runs once more, through an open that
   // looks at the table whole, which tells the damage (or finds the table sound).
@@ -184,9 +183,7 @@ float QDB_OPEN_TRAN(const std::string& table_name) {
 // A new, empty transaction file for a batch; its file number, 0 on failure. The batch begins
 // here: what stops it is answered from here on (QDB_LAST_BATCH_STOP).
 float QDB_CREATE_TRAN(const std::string& table_name) {
-  QdbState& S = qdb_state();
-  S.last_abandoned_error = 0;
-  S.last_abandoned_reading = false;
+  forget_abandoned();
   return unless_file_failed(0.0f, [&] { return open_transaction(table_name, true); });
 }
 
@@ -202,10 +199,7 @@ float QDB_UPDATE_RECORDS(const std::string& table_name) {
 
 bool QDB_LAST_BATCH_WROTE() { return qdb_state().batch_wrote; }
 
-BatchStop QDB_LAST_BATCH_STOP() {
-  const QdbState& S = qdb_state();
-  return {S.last_abandoned_error, S.last_abandoned_error != 0 && S.last_abandoned_reading};
-}
+BatchStop QDB_LAST_BATCH_STOP() { return last_abandoned(); }
 
 // Deletes the stored records with the batch's key-1 values; -1 all deleted, 0 otherwise.
 float QDB_DELETE_RECORDS(const std::string& table_name) {
