@@ -1,8 +1,9 @@
 // A full disk is told in every key press that meets it, the user's next try included. Each piece
 // of work the full-disk walks cover (tests/full_disk_test.cpp, tests/work_faults_test.cpp, the
-// full disk of tests/failing_calls_paths_test.cpp) meets a disk that fills up at each of its
-// writes in turn and stays full: the DataBase folder's disk alone, or one disk for the DataBase
-// folder and the private temporary folder (the screen library's own files there, "Q....TMP", left
+// full disk of tests/failing_calls_paths_test.cpp), the overtime approval too, meets a disk that
+// fills up at each of its writes in turn (a new file's making among them) and stays full: the
+// DataBase folder's disk alone, one disk for the DataBase folder and the private temporary folder,
+// or the temporary folder's disk alone (the screen library's own files there, "Q....TMP", left
 // out: that library ends the program in the run-time error's box when one of them fails, by its
 // design). Where the first key press did not finish the piece (it told something), the user tries
 // again with the disk still full: the same key again; the piece's list opened again; the list
@@ -18,9 +19,10 @@
 // or a repair met the full disk, the press's boxes say that the disk is full (but where the first
 // press finished its piece, told nothing, and met the full disk only at the writes after it, which
 // the next key press meets), and a try refused for it (work left that cannot be put back, a number
-// not drawn, the work file not written) is told to make room first, not to wait. The tables the next start finds, the disk freed, are as they were
-// or as the piece leaves them, and the first press's last box is true to them. A start that finds
-// a piece of work left, with the disk full, and its login are walked likewise, two starts in turn.
+// not drawn, the work file not written) is told to make room first, not to wait. The tables the
+// next start finds, the disk freed, are as they were or as the piece leaves them, and the first
+// press's last box is true to them. A start that finds a piece of work left, with the disk full,
+// and its login are walked likewise, two starts in turn.
 //
 // The walks run in parts (platform/testing/walks.h), each part a test of its own.
 #include <gtest/gtest.h>
