@@ -204,8 +204,8 @@ const Piece OVERTIME_APPROVAL{"OvertimeApproval", "sato",
 std::vector<Walk> walks() {
   // The writes (and new files) each walk takes the full disk to today, for its parts (0: not
   // walked). The temporary folder's disk alone: the DataBase folder's writes go through, so a save
-  // can be done and the list refreshed after it stopped, a read, a master's save or the export stop
-  // at their transaction files.
+  // can be done and the list's refresh after it be stopped, and a read, a master's save or the
+  // export stop at their transaction files alone.
   struct Counted {
     const Piece* piece;
     int64_t database_alone, with_temporary_folder, temporary_folder_alone;
