@@ -28,7 +28,8 @@ struct MaintTexts {
   std::string INSERT_FAILED;
   std::string WRITE_FAILED;
   // A file failed the write (named in the box before): nothing saved or deleted, or not known.
-  std::string SAVE_NOT_WRITTEN, DELETE_NOT_WRITTEN, SAVE_NOT_KNOWN, DELETE_NOT_KNOWN;
+  TryAgainText SAVE_NOT_WRITTEN, DELETE_NOT_WRITTEN;
+  std::string SAVE_NOT_KNOWN, DELETE_NOT_KNOWN;
   std::string NOT_A_NUMBER;  // after the field's name
 };
 
@@ -44,10 +45,10 @@ const MaintTexts& maint_texts() {
     m.NOT_FOUND = t("指定の伝票番号は存在しません");
     m.INSERT_FAILED = t("指定のレコードは既に存在しています。");
     m.WRITE_FAILED = t("指定のレコードは削除されたか存在していません。");
-    m.SAVE_NOT_WRITTEN = t("データベースに書き込めなかったため、何も保存していません。\r"
-                           "しばらくしてからもう一度やり直してください。");
-    m.DELETE_NOT_WRITTEN = t("データベースに書き込めなかったため、削除していません。\r"
-                             "しばらくしてからもう一度やり直してください。");
+    m.SAVE_NOT_WRITTEN = {t("データベースに書き込めなかったため、何も保存していません。"),
+                          t("しばらくしてからもう一度やり直してください。")};
+    m.DELETE_NOT_WRITTEN = {t("データベースに書き込めなかったため、削除していません。"),
+                            t("しばらくしてからもう一度やり直してください。")};
     m.SAVE_NOT_KNOWN = t("データベースへの書き込みが途中で失敗したため、保存が終わったかどうか分かりません。\r"
                          "確定で読み込み直して確かめてください。");
     m.DELETE_NOT_KNOWN = t("データベースへの書き込みが途中で失敗したため、削除が終わったかどうか分かりません。\r"
@@ -303,7 +304,8 @@ bool done_or_told(int16_t written, bool removing, void (*record_words)(), void (
     tell_earlier_done();
     return true;
   }
-  if (written == WRITE_FAILED) tell(removing ? m.DELETE_NOT_WRITTEN : m.SAVE_NOT_WRITTEN, texts().VARNEL);
+  const TryAgainText& not_written = removing ? m.DELETE_NOT_WRITTEN : m.SAVE_NOT_WRITTEN;
+  if (written == WRITE_FAILED) tell(try_again_text(not_written), texts().VARNEL);
   else if (written == WRITE_NOT_KNOWN) tell(removing ? m.DELETE_NOT_KNOWN : m.SAVE_NOT_KNOWN, texts().VARNEL);
   else if (written == VALUE_TAKEN && value_taken != nullptr) value_taken();
   else record_words();

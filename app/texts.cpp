@@ -2,6 +2,7 @@
 
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "vmrdb/qdb.h"
 
 namespace app {
 
@@ -39,8 +40,8 @@ FrameTexts make_texts() {
   x.ERROR_NUMBER = t("エラー番号: ");
   x.STALE_NAME = t("ファイルサーバーがこのファイルを古い名前のまま示し続けたため、開けませんでした。");
   x.DISK_FULL_MAKE_ROOM = t("ディスクの空き容量が足りません。ディスクに空きを作ってから、もう一度やり直してください。");
-  x.WORK_BUSY = t("ほかの端末が同じ伝票を処理しているため、処理できませんでした。何も保存していません。\r"
-                  "しばらくしてからもう一度やり直してください。");
+  x.WORK_BUSY = {t("ほかの端末が同じ伝票を処理しているため、処理できませんでした。何も保存していません。"),
+                 x.NUMBER_TRY_AGAIN};
   x.WORK_NOT_PUT_BACK = t("この伝票には途中で止まった処理が残っていて、まだ元に戻せません。何も保存していません。");
   x.WORK_NOT_WRITTEN = t("処理の記録をデータベースのフォルダに書き込めなかったため、処理を中止しました。何も保存していません。");
   x.WORK_NOT_READ = t("処理の記録をデータベースのフォルダから読み込めなかったため、処理を中止しました。何も保存していません。");
@@ -152,10 +153,14 @@ const FrameTexts& texts() {
   return x;
 }
 
-std::string try_again_line(int error) {
-  const FrameTexts& x = texts();
-  return error == plat::ERR_DISK_FULL ? x.DISK_FULL_MAKE_ROOM : x.NUMBER_TRY_AGAIN;
+std::string try_again_line(int error) { return try_again_line(error, texts().NUMBER_TRY_AGAIN); }
+
+std::string try_again_line(int error, const std::string& wait) {
+  const bool full = error == 0 ? vmrdb::QDB_TELLING_DISK_FULL() : error == plat::ERR_DISK_FULL;
+  return full ? texts().DISK_FULL_MAKE_ROOM : wait;
 }
+
+std::string try_again_text(const TryAgainText& text) { return text.words + "\r" + try_again_line(0, text.wait); }
 
 std::string error_lines(int error) {
   const FrameTexts& x = texts();

@@ -7,6 +7,14 @@
 
 namespace app {
 
+// A box that ends in advice to try again: its words, and its words for trying again later
+// ("しばらくしてから…"), which a full disk puts DISK_FULL_MAKE_ROOM in place of (try_again_text,
+// below). The screen families' tables hold theirs so.
+struct TryAgainText {
+  std::string words;
+  std::string wait;
+};
+
 struct FrameTexts {
   std::string VARNEL;            // "Varnel": caption of the frame's boxes, title of the window
   std::string ALREADY_RUNNING;   // a second copy, or a second copy of a screen
@@ -27,7 +35,8 @@ struct FrameTexts {
   // The form counter gave no number: the first line, then one of the two that say why (or, where
   // a full disk stopped it, DISK_FULL_MAKE_ROOM).
   std::string NUMBER_NOT_DRAWN;
-  std::string NUMBER_TRY_AGAIN;   // locked, unreadable or not written: it may pass
+  std::string NUMBER_TRY_AGAIN;   // locked, unreadable or not written: it may pass (the frame's
+                                  // words for waiting, try_again_line)
   std::string NUMBER_DAMAGED;     // lost or set back while the register holds forms
   std::string NUMBER_USED_UP;     // the counter gave its last number
   // A save whose transaction file could not be written whole: the words, SAVE_NOTHING_WRITTEN
@@ -47,11 +56,11 @@ struct FrameTexts {
   // NUMBER_TRY_AGAIN and of the error's number.
   std::string DISK_FULL_MAKE_ROOM;
   // A piece of work on a request (app/work.h) that could not run: another desktop held the
-  // request through the wait; what an earlier piece of work left on it could not be put back
-  // (then NUMBER_TRY_AGAIN, or DISK_FULL_MAKE_ROOM); its record could not be written into the
-  // work file, or the file could not be read or looked at before it (then the file and the error
-  // number, or DISK_FULL_MAKE_ROOM).
-  std::string WORK_BUSY;
+  // request through the wait (with NUMBER_TRY_AGAIN for its wait); what an earlier piece of work
+  // left on it could not be put back (then NUMBER_TRY_AGAIN, or DISK_FULL_MAKE_ROOM); its record
+  // could not be written into the work file, or the file could not be read or looked at before it
+  // (then the file and the error number, or DISK_FULL_MAKE_ROOM).
+  TryAgainText WORK_BUSY;
   std::string WORK_NOT_PUT_BACK;
   std::string WORK_NOT_WRITTEN;
   std::string WORK_NOT_READ;
@@ -183,9 +192,23 @@ const FrameTexts& texts();
 // their own where the number alone tells the user nothing (a name the file server kept stale past
 // the wait: STALE_NAME).
 std::string error_lines(int error);
-// The last line of a box of what a file that failed with `error` stopped: NUMBER_TRY_AGAIN, or
-// for a full disk DISK_FULL_MAKE_ROOM (waiting does not mend it: the screen's box says so though
-// the database's box before it named the full disk, as the try it speaks of is the user's next).
+// The one place that decides how a box of what a failure stopped advises the user to try again.
+// Waiting mends what passes (another desktop's hold, a file server that answers again); it does not
+// mend a full disk, which stays full until someone makes room. So where the failure was the full
+// disk the advice is DISK_FULL_MAKE_ROOM: where the caller has the error of the file that failed
+// (`error`), that error says so; where it has none (0: the screens' boxes after a read or write
+// that did not go through), the key press says so, when one of its boxes named the full disk
+// (vmrdb::QDB_TELLING_DISK_FULL: the box of the library or of the record helpers that came before
+// the screen's, or was kept back as told already). Where the failure was anything else the advice
+// stays the screen's own words for waiting.
+//
+// The last line of such a box: `wait` (NUMBER_TRY_AGAIN where the screen has no words of its
+// own), or DISK_FULL_MAKE_ROOM as above.
 std::string try_again_line(int error);
+std::string try_again_line(int error, const std::string& wait);
+
+// The text of a TryAgainText as try_again_line advises, where the caller knows no error: the
+// words, then the line.
+std::string try_again_text(const TryAgainText& text);
 
 }  // namespace app

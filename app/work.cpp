@@ -600,7 +600,8 @@ void tell_hold(HoldOutcome outcome, int error, std::string_view caption) {
     plat::msgbox(t.WORK_FILE_FAILED + "\r" + WORK_FILE_PATH + "\r" +
                      (error == plat::ERR_DISK_FULL ? std::string() : error_lines(error) + "\r") + try_again_line(error),
                  plat::Buttons::Ok, plat::Icon::Stop, caption);
-  if (outcome == HoldOutcome::Busy) plat::msgbox(t.WORK_BUSY, plat::Buttons::Ok, plat::Icon::Stop, caption);
+  if (outcome == HoldOutcome::Busy)
+    plat::msgbox(try_again_text(t.WORK_BUSY), plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::NotPutBack)
     plat::msgbox(t.WORK_NOT_PUT_BACK + "\r" + try_again_line(error), plat::Buttons::Ok, plat::Icon::Stop, caption);
   if (outcome == HoldOutcome::Unreachable)

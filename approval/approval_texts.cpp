@@ -23,16 +23,14 @@ ApprovalTexts make_texts() {
   x.NOT_APPROVER = t("この伝票の承認担当者ではないため、承認も却下もできません。\r何も保存していません。");
   x.ENTRY_MOVED_ON = t("この伝票は一覧に表示された後に状態が変わったため、処理できません。\r"
                        "何も保存していません。");
-  x.ENTRY_UNREADABLE = t("申請データを読み込めませんでした。何も保存していません。\r"
-                         "しばらくしてからもう一度やり直してください。");
+  x.ENTRY_UNREADABLE = {t("申請データを読み込めませんでした。何も保存していません。"), t("しばらくしてからもう一度やり直してください。")};
   // The entry screens refuse a changed form, and tell a form they cannot read or a failed write
   // of it, in the same words; the rows are theirs, as the forms lie below these screens.
   x.FORM_CHANGED = forms::form_texts().FORM_CHANGED;
   x.FORM_UNREADABLE = forms::form_texts().FORM_UNREADABLE;
   x.BALANCE_OUT_OF_RANGE = t("精算残高が扱える範囲を超えています。\r仮払い精算額を見直してください。");
   x.FORM_WRITE_FAILED = forms::form_texts().FORM_WRITE_FAILED;
-  x.REGISTER_WRITE_FAILED = t("申請データに書き込めませんでした。何も保存していません。\r"
-                              "しばらくしてからもう一度やり直してください。");
+  x.REGISTER_WRITE_FAILED = {t("申請データに書き込めませんでした。何も保存していません。"), t("しばらくしてからもう一度やり直してください。")};
   x.WRITE_LEFT = t("伝票に書き込めず、途中まで書き込んだ内容もまだ元に戻せていません。何も保存していません。\r"
                    "次にこの伝票を処理するときか、次にVarnelを起動したときに元に戻します。");
   return x;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/texts.h"
+
 namespace approval {
 
 struct ApprovalTexts {
@@ -26,14 +28,14 @@ struct ApprovalTexts {
   std::string NOT_LOADED;        // the screen shows no stored form
   std::string NOT_APPROVER;      // the login user holds no approver slot of the form
   std::string ENTRY_MOVED_ON;    // the register entry is gone or its status moved on
-  std::string ENTRY_UNREADABLE;  // the register could not be read
+  app::TryAgainText ENTRY_UNREADABLE;  // the register could not be read
   std::string FORM_CHANGED;      // the stored form is gone or no longer what the screen shows (the
                                  // entry screens' words: forms/moneyform_texts.h)
-  std::string FORM_UNREADABLE;   // the form table could not be read
+  app::TryAgainText FORM_UNREADABLE;   // the form table could not be read
   std::string BALANCE_OUT_OF_RANGE;
   // --- a write that failed
-  std::string FORM_WRITE_FAILED;      // nothing was written (the entry screens' words)
-  std::string REGISTER_WRITE_FAILED;  // nothing was written (a form write before it was taken back)
+  app::TryAgainText FORM_WRITE_FAILED;      // nothing was written (the entry screens' words)
+  app::TryAgainText REGISTER_WRITE_FAILED;  // nothing was written (a form write before it was taken back)
   // A write failed and what was written could not be taken back yet: the next piece of work on
   // the form or the next start takes it back (app/work.h, tell_left).
   std::string WRITE_LEFT;

@@ -121,13 +121,13 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
       TELL(tx.ENTRY_MOVED_ON, caption);
       return Guard::GiveUp;
     case Stop::EntryUnreadable:
-      TELL(tx.ENTRY_UNREADABLE, caption);
+      TELL(app::try_again_text(tx.ENTRY_UNREADABLE), caption);
       return Guard::Stay;
     case Stop::FormChanged:
       TELL(tx.FORM_CHANGED, caption);
       return Guard::GiveUp;
     case Stop::FormUnreadable:
-      TELL(tx.FORM_UNREADABLE, caption);
+      TELL(app::try_again_text(tx.FORM_UNREADABLE), caption);
       return Guard::Stay;
     case Stop::Work:
       break;
@@ -146,8 +146,8 @@ Guard ACT_ON_FORM(const app::LoadedForm& loaded, std::span<const uint8_t> status
       }
       // A read that stopped the write (the table's open, a read or a look before it began) is told
       // as a read.
-      if (work.unread) TELL(at_form ? tx.FORM_UNREADABLE : tx.ENTRY_UNREADABLE, caption);
-      else TELL(at_form ? tx.FORM_WRITE_FAILED : tx.REGISTER_WRITE_FAILED, caption);
+      if (work.unread) TELL(app::try_again_text(at_form ? tx.FORM_UNREADABLE : tx.ENTRY_UNREADABLE), caption);
+      else TELL(app::try_again_text(at_form ? tx.FORM_WRITE_FAILED : tx.REGISTER_WRITE_FAILED), caption);
       return Guard::Stay;
     case app::WorkResult::End::Left:
     case app::WorkResult::End::Done:

@@ -220,7 +220,7 @@ void DECIDE(uint8_t decision) {
       app::state().LIST_REFRESH_FLAG = 1;
       return SCREEN_CLOSE();
     case Stop::Unreadable:
-      return tell(tx().UNREADABLE);
+      return tell(app::try_again_text(tx().UNREADABLE));
     case Stop::MovedOn:
       return GIVE_UP(tx().MOVED_ON);
     case Stop::Changed:
@@ -239,8 +239,8 @@ void DECIDE(uint8_t decision) {
       if (work.moved_on) return GIVE_UP(work.failed == 0 ? tx().CHANGED : tx().MOVED_ON);
       // The register's write that a read of it stopped (its open, a read or a look before the
       // write began) is told as a read.
-      if (work.failed != 0 && work.unread) return tell(tx().UNREADABLE);
-      return tell(work.failed == 0 ? tx().NOT_WRITTEN : tx().REGISTER_FAILED_UNDONE);
+      if (work.failed != 0 && work.unread) return tell(app::try_again_text(tx().UNREADABLE));
+      return tell(app::try_again_text(work.failed == 0 ? tx().NOT_WRITTEN : tx().REGISTER_FAILED_UNDONE));
     case app::WorkResult::End::Left:
     case app::WorkResult::End::Done:
       break;

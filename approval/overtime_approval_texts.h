@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/texts.h"
+
 namespace approval {
 
 struct OvertimeApprovalTexts {
@@ -17,12 +19,12 @@ struct OvertimeApprovalTexts {
   // --- a decision refused, nothing written
   std::string NOT_READ;         // the request could not be read when the screen opened
   std::string NO_SLOT;          // the user is none of the request's approvers
-  std::string UNREADABLE;       // the request or its register entry cannot be read now
+  app::TryAgainText UNREADABLE;  // the request or its register entry cannot be read now
   std::string MOVED_ON;         // the register entry was decided, completed or removed meanwhile
   std::string CHANGED;          // the request was changed since the screen read it
-  std::string NOT_WRITTEN;      // the request could not be rewritten
+  app::TryAgainText NOT_WRITTEN;  // the request could not be rewritten
   // --- the register write failed after the request was rewritten
-  std::string REGISTER_FAILED_UNDONE;
+  app::TryAgainText REGISTER_FAILED_UNDONE;
   // A write failed and what was written could not be taken back yet: the next piece of work on
   // the request or the next start takes it back (app/work.h, tell_left).
   std::string WRITE_LEFT;

@@ -129,7 +129,7 @@ EntryNow REGISTER_ENTRY_NOW(std::string_view number, std::string_view screen_id,
 
 void TELL_ENTRY_NOW(EntryNow now, std::string_view caption) {
   if (now == EntryNow::MovedOn) tell(form_texts().ENTRY_MOVED_ON, caption);
-  if (now == EntryNow::Unreadable) tell(form_texts().ENTRY_UNREADABLE, caption);
+  if (now == EntryNow::Unreadable) tell(app::try_again_text(form_texts().ENTRY_UNREADABLE), caption);
 }
 
 std::optional<std::string> ENTRY_AS_STORED(std::string_view number) {
@@ -250,7 +250,7 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       // Not taken for a form that is not stored: nothing is written, the screen keeps what was
       // typed. The table and its files are named once: where the database (or the record
       // helpers) named the file that failed, the screen says only what it did.
-      if (form_unread_told) tell(form_texts().FORM_UNREADABLE, s.caption);
+      if (form_unread_told) tell(app::try_again_text(form_texts().FORM_UNREADABLE), s.caption);
       else app::tell_unreadable(*unread, app::texts().UNREAD_SAVE_STOPPED, s.caption);
       return SaveEnd::Stay;
     case Stop::FormFailed:
@@ -267,7 +267,8 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
       // read), or found its record gone or come meanwhile (a program that takes no hold), which
       // the masters' words say.
       if (work.failed == 0 && !work.moved_on) {
-        tell(work.unread ? form_texts().FORM_UNREADABLE : form_texts().FORM_WRITE_FAILED, s.caption);
+        tell(app::try_again_text(work.unread ? form_texts().FORM_UNREADABLE : form_texts().FORM_WRITE_FAILED),
+             s.caption);
         return SaveEnd::Stay;
       }
       if (work.failed == 0) return form_write_failed();
@@ -275,7 +276,9 @@ SaveEnd SAVE_ENTRY(const EntrySave& s) {
         TELL_ENTRY_NOW(EntryNow::MovedOn, s.caption);
         return SaveEnd::Finish;
       }
-      tell(work.unread ? form_texts().REGISTER_UNREAD_UNDONE : form_texts().REGISTER_FAILED_UNDONE, s.caption);
+      tell(app::try_again_text(work.unread ? form_texts().REGISTER_UNREAD_UNDONE
+                                           : form_texts().REGISTER_FAILED_UNDONE),
+           s.caption);
       return SaveEnd::Stay;
     case app::WorkResult::End::Left:
     case app::WorkResult::End::Done:

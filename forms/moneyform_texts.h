@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/texts.h"
+
 namespace forms {
 
 // Where requests and settlements word the same place differently.
@@ -39,18 +41,18 @@ struct FormTexts {
   std::string TOTAL_OUT_OF_RANGE;  // after the total's label text
   // --- the register entry as it is now, and the form with its entry
   std::string ENTRY_MOVED_ON;
-  std::string ENTRY_UNREADABLE;
+  app::TryAgainText ENTRY_UNREADABLE;
   // The register entry's write failed after the form's and the form was taken back: at a write,
   // or at a read of the register (its open, a read or a look of its files or the catalogue before
   // the write began), told as what failed.
-  std::string REGISTER_FAILED_UNDONE;
-  std::string REGISTER_UNREAD_UNDONE;
+  app::TryAgainText REGISTER_FAILED_UNDONE;
+  app::TryAgainText REGISTER_UNREAD_UNDONE;
   // A write failed and what was written could not be taken back yet: the next piece of work on
   // the form or the next start takes it back (app/work.h, tell_left).
   std::string WRITE_LEFT;
   // The form's write failed and was taken back: nothing saved. The approval screens' words too
   // (approval/approval_texts.cpp takes them from here).
-  std::string FORM_WRITE_FAILED;
+  app::TryAgainText FORM_WRITE_FAILED;
   // --- what the save's messages call a line's number fields: LINE_NAME, the line's number, then
   // one of the two
   std::string LINE_NAME;           // "明細"
@@ -62,7 +64,7 @@ struct FormTexts {
   // The form table could not be read under the hold, or at the form's write before it began,
   // where the database or the record helpers named the file that failed: nothing saved, try
   // again. The approval screens' words too (approval/approval_texts.cpp takes them from here).
-  std::string FORM_UNREADABLE;
+  app::TryAgainText FORM_UNREADABLE;
 };
 
 const FormTexts& form_texts();

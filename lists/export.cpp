@@ -227,7 +227,7 @@ void BUTTON18_CLICK() {
   const ExportResult result = WRITE_EXPORT_FILE(path, selection, &error);
   switch (result) {
     case ExportResult::CannotRead:
-      tell(tx.CANNOT_READ);
+      tell(app::try_again_text(tx.CANNOT_READ));
       return;
     case ExportResult::CannotWrite:
     case ExportResult::DiskFull: {

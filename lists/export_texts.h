@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/formkinds.h"
+#include "app/texts.h"
 
 namespace lists {
 
@@ -30,7 +31,7 @@ struct ExportTexts {
   std::string WRITE_ERROR;     // ... because a read or write of it failed (its error follows)
   std::string DISK_FULL;       // ... because its disk is full
   std::string EARLIER_KEPT;    // after the path: the earlier file of that name is as it was
-  std::string CANNOT_READ;     // the register or a form could not be read
+  app::TryAgainText CANNOT_READ;  // the register or a form could not be read
   std::string NO_OPENER;       // no program opened the written file
   // --- the CSV file
   std::string HEADING;         // line 1, without its CR LF

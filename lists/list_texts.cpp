@@ -10,8 +10,8 @@ namespace {
 ListTexts make_texts() {
   auto t = [](const char* utf8) { return plat::from_utf8(utf8); };
   ListTexts x;
-  x.REGISTER_UNREADABLE = t("申請データを読み込めませんでした。一覧には何も表示されません。\r"
-                            "しばらくしてから一覧を開き直してください。");
+  x.REGISTER_UNREADABLE = {t("申請データを読み込めませんでした。一覧には何も表示されません。"),
+                           t("しばらくしてから一覧を開き直してください。")};
   x.HEADING = t("申請番号 申請ＩＤ 申請内容");
   x.STATUS_TEXT[app::MISYONIN] = t(" 未承認");
   x.STATUS_TEXT[app::SYONINZUMI] = t(" 承認済");

@@ -8,10 +8,12 @@
 #include <array>
 #include <string>
 
+#include "app/texts.h"
+
 namespace lists {
 
 struct ListTexts {
-  std::string REGISTER_UNREADABLE;   // the register could not be read: the list stays empty
+  app::TryAgainText REGISTER_UNREADABLE;  // the register could not be read: the list stays empty
   std::string HEADING;               // control 6: the names of the number, id and title columns
   // The status text of each SHINSEISTATUS code: a blank and the status word; empty for a code
   // that no list shows.

@@ -295,7 +295,8 @@ void LIST_FILL(const ListDef& d) {
     vmrgui::set_rows(LIST_BOX, {});
     // Shown empty without a word, an unreadable register would pass for nothing to do.
     if (!app::tell_read_lost(app::texts().VARNEL))
-      plat::msgbox(texts().REGISTER_UNREADABLE, plat::Buttons::Ok, plat::Icon::Stop, app::texts().VARNEL);
+      plat::msgbox(app::try_again_text(texts().REGISTER_UNREADABLE), plat::Buttons::Ok, plat::Icon::Stop,
+                   app::texts().VARNEL);
   } else {
     vmrgui::set_rows(LIST_BOX, p.rows);
   }

@@ -171,7 +171,8 @@ int open_fd(std::string_view path, int flags, int& fd, Links links = Links::Foll
   // Without O_NONBLOCK, opening a named pipe waits for a peer that may never come: the file is
   // opened non-blocking, and only files and devices are kept (devices in blocking mode again;
   // on a regular file the flag changes nothing).
-  fd = system_call(Call::Open, p, [&] { return ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK, perms); });
+  fd = system_call(Call::Open, p, [&] { return ::open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK, perms); },
+                   (flags & O_CREAT) != 0);
   if (fd < 0) {
     // O_NOFOLLOW tells a link at the end of the path by ELOOP; a folder opened for writing
     // says EISDIR.
@@ -360,8 +361,8 @@ void set_system_fault_seam(std::function<SystemFault(const SystemCall&)> seam) {
   g_system_fault_seam = std::move(seam);
 }
 
-SystemFault detail::system_fault(SystemCall::Kind kind, std::string_view path) {
-  return g_system_fault_seam ? g_system_fault_seam(SystemCall{kind, path}) : SystemFault{};
+SystemFault detail::system_fault(SystemCall::Kind kind, std::string_view path, bool creates) {
+  return g_system_fault_seam ? g_system_fault_seam(SystemCall{kind, path, creates}) : SystemFault{};
 }
 void set_open_fault_seam(std::function<int(std::string_view path)> seam) { g_open_fault_seam = std::move(seam); }
 void set_trace_seam(std::function<void(const FileEvent&)> seam) { g_trace_seam = std::move(seam); }
@@ -1192,7 +1193,7 @@ int delete_file(std::string_view path) {
 int make_dir(std::string_view path) {
   if (path.empty()) return ERR_PATH_NOT_FOUND;
   const std::string p = os_path(path);
-  if (system_call(Call::Name, p, [&] { return ::mkdir(p.c_str(), 0777); }) == 0) return 0;
+  if (system_call(Call::Name, p, [&] { return ::mkdir(p.c_str(), 0777); }, true) == 0) return 0;
   if (errno == ENOENT) return ERR_PATH_NOT_FOUND;
   return errno == EEXIST ? ERR_FILE_ACCESS : errno_to_error(errno);
 }
@@ -1310,8 +1311,9 @@ int open_replacement(int fn, std::string_view path, PathKind kind) {
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     const std::string tag = name_tag();
     made = folder + (name.size() + 8 <= NAME_MAX ? "." + name + "." + tag : "." + tag + ".tmp");
-    fd = system_call(Call::Open, made,
-                     [&] { return ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms); });
+    fd = system_call(
+        Call::Open, made,
+        [&] { return ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms); }, true);
     if (fd < 0 && errno != EEXIST) return errno_to_error(errno);
   }
   if (fd < 0) return ERR_FILE_EXISTS;

@@ -211,6 +211,8 @@ void set_open_fault_seam(std::function<int(std::string_view path)> seam);
 //   Look      a look at a file's or folder's state, its names or its file system
 //   Name      a name made, removed or changed (a folder made, a file removed or renamed)
 //   Permissions  a file's or folder's group or permissions set
+// `creates`: the call makes the name where it is not there (an open that may make the file, a
+// folder made), which a full disk refuses as it refuses a write: a new file or folder takes room.
 // Not asked: the calls Qt makes itself (the single-instance lock's file, env.cpp, which lies in
 // the private temporary folder; the file dialog's look at folders); the process's own places (its
 // working folder, asked and changed, and its program's file); and calls on a descriptor that ask
@@ -221,6 +223,7 @@ struct SystemCall {
   enum class Kind { Open, Read, Write, Flush, Truncate, Lock, Close, Look, Name, Permissions };
   Kind kind = Kind::Open;
   std::string_view path;
+  bool creates = false;
 };
 struct SystemFault {
   int error = 0;  // errno; 0: the call is made as usual

@@ -71,7 +71,7 @@ std::string temp_folder() {
   const auto look = [&] { return system_call(Call::Look, dir, [&] { return lstat(dir.c_str(), &st); }); };
   if (look() != 0) {
     if (errno != ENOENT) refuse(dir, "cannot be read");
-    if (system_call(Call::Name, dir, [&] { return mkdir(dir.c_str(), 0700); }) != 0 && errno != EEXIST)
+    if (system_call(Call::Name, dir, [&] { return mkdir(dir.c_str(), 0700); }, true) != 0 && errno != EEXIST)
       refuse(dir, "cannot be created");
     if (look() != 0) refuse(dir, "cannot be read");
   }
@@ -101,7 +101,7 @@ void provide_runtime_folder() {
   // The private folder is the user's alone (0700), so nobody else can plant anything in it;
   // the checks below still refuse whatever is not a plain folder of the user's own.
   const std::string dir = temp_folder_os() + "/runtime";
-  if (system_call(Call::Name, dir, [&] { return mkdir(dir.c_str(), 0700); }) != 0 && errno != EEXIST) return;
+  if (system_call(Call::Name, dir, [&] { return mkdir(dir.c_str(), 0700); }, true) != 0 && errno != EEXIST) return;
   const int fd =
       system_call(Call::Open, dir, [&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
   if (fd < 0) return;
@@ -129,7 +129,8 @@ RunningCopy::RunningCopy(std::string_view name) {
   const std::string& p = path_;
   for (int tries = 0; tries < 100; ++tries) {
     const int fd =
-        system_call(Call::Open, p, [&] { return ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); });
+        system_call(Call::Open, p, [&] { return ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); },
+                    true);
     if (fd < 0) return;
     int r;
     while ((r = system_call(Call::Lock, p, [fd] { return ::flock(fd, LOCK_SH); })) != 0 && errno == EINTR) {
@@ -495,7 +496,8 @@ ShareCheck probe_locks(const std::string& dir) {
   const auto remove = [&probe] { return system_call(Call::Name, probe, [&] { return ::unlink(probe.c_str()); }); };
   (void)remove();  // what a killed check of this machine's process of the same number left
   const auto open = [&probe](int flags) {
-    return system_call(Call::Open, probe, [&] { return ::open(probe.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600); });
+    return system_call(Call::Open, probe, [&] { return ::open(probe.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600); },
+                       (flags & O_CREAT) != 0);
   };
   // A file that cannot be made or opened there is refused by the folder's permissions (or an SMB
   // server's), or has failed.

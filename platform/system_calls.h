@@ -19,16 +19,18 @@ bool server_lost(int error);
 // The layer's error number for the system's error `error` (files.cpp, errno_to_error).
 int error_number(int error);
 
-// What the seam makes of a call about `path` (system form): nothing without a seam.
-SystemFault system_fault(SystemCall::Kind kind, std::string_view path);
+// What the seam makes of a call about `path` (system form; `creates`: SystemCall's): nothing
+// without a seam.
+SystemFault system_fault(SystemCall::Kind kind, std::string_view path, bool creates);
 
 // Makes `call`, a system call about `path` that answers -1 with errno set when it fails, as the
 // seam has it: as usual, or failed with the seam's error before it is made or after, whatever it
 // did (its answer never reaches the caller; a descriptor an open made is closed again). A close
-// is always made: the system gives the descriptor up whatever the file server answers.
+// is always made: the system gives the descriptor up whatever the file server answers. `creates`:
+// the call makes the name where it is not there (SystemCall).
 template <class F>
-auto system_call(SystemCall::Kind kind, std::string_view path, F&& call) -> decltype(call()) {
-  const SystemFault fault = system_fault(kind, path);
+auto system_call(SystemCall::Kind kind, std::string_view path, F&& call, bool creates = false) -> decltype(call()) {
+  const SystemFault fault = system_fault(kind, path, creates);
   if (fault.error == 0) return call();
   if (fault.carried_out || kind == SystemCall::Kind::Close) {
     const auto made = call();

@@ -4,20 +4,21 @@
 // writers), a settlement's save with its printed sheet, an overtime request's save, the CSV
 // export, a list of one's own requests and accounting's list, the login-person picker, and a start
 // that puts back a piece of work left in the work file. A call fails once with EIO, or with EIO at
-// it and every later call about that file, or a full disk (ENOSPC) from a write on, or no
-// descriptor left (EMFILE) at an open, or this machine's client of the folder's file server dies
-// there (testsupport::LostClient); the sheet's and the export's own files fail as well. The
-// screen library's own level and row files in the temporary folder ("QDLG", "QLST"...) are not
-// walked: that library ends the program in the run-time error's box when one of them fails, by its
-// design.
+// it and every later call about that file, or a full disk (ENOSPC) from a write or the making of a
+// new file on (testsupport::full_disk_refuses), or no descriptor left (EMFILE) at an open, or this
+// machine's client of the folder's file server dies there (testsupport::LostClient); the sheet's
+// and the export's own files fail as well. The screen library's own level and row files in the
+// temporary folder ("QDLG", "QLST"...) are not walked: that library ends the program in the
+// run-time error's box when one of them fails, by its design.
 //
 // Every run: the program ends by its own end (code 0; a start that stops: code 1 and one box), no
 // run-time error, no words of damage or of a restore (the files are whole), no wrong cause (a
 // refused access for a dead client, a record stored already or gone for a file that failed, a
 // folder that cannot be shared, permissions for a disk that failed), within one key press no file
-// named in more than one box, a file that failed named where anything is told, and the tables the
-// next start finds as they were or as the piece leaves them (a start: as it puts the work back). A
-// save's last box says what was and was not saved, true to those tables.
+// named in more than one box nor, where it told a full disk, any box advising to wait, a file that
+// failed named where anything is told, and the tables the next start finds as they were or as the
+// piece leaves them (a start: as it puts the work back). A save's last box says what was and was not
+// saved, true to those tables.
 //
 // The walks run in parts (platform/testing/walks.h), each part a test of its own.
 #include <gtest/gtest.h>
@@ -143,13 +144,14 @@ bool walked_file(std::string_view path) {
   return our_temporary_file(path);
 }
 
-bool walked_kind(Fault f, Kind k) {
+bool walked_call(Fault f, const plat::SystemCall& call) {
+  const Kind k = call.kind;
   switch (f) {
     case Fault::EioOnce:
     case Fault::EioForGood:
       return k != Kind::Close && k != Kind::Permissions;
     case Fault::DiskFull:
-      return k == Kind::Write || k == Kind::Flush || k == Kind::Truncate;
+      return testsupport::full_disk_refuses(call);
     case Fault::EmfileOnce:
       return k == Kind::Open;
     case Fault::ClientDies:
@@ -189,13 +191,13 @@ const Walk WALKS[] = {
     {&EMPLOYEE_NEW, Fault::EioForGood, nullptr, "", 84},
     {&EMPLOYEE_NEW, Fault::DiskFull, nullptr, "", 13},
     {&APPROVERS_CHANGE, Fault::EioForGood, nullptr, "", 79},
-    {&APPROVERS_CHANGE, Fault::DiskFull, nullptr, "", 9},
+    {&APPROVERS_CHANGE, Fault::DiskFull, nullptr, "", 11},
     {&SETTLEMENT, Fault::EioForGood, sheet_or_catalogue_lock, "SheetAndLocks", 238},
-    {&SETTLEMENT, Fault::DiskFull, nullptr, "", 162},
+    {&SETTLEMENT, Fault::DiskFull, nullptr, "", 164},
     {&SETTLEMENT, Fault::EmfileOnce, nullptr, "", 47},
-    {&OVERTIME_REQUEST, Fault::DiskFull, nullptr, "", 43},
+    {&OVERTIME_REQUEST, Fault::DiskFull, nullptr, "", 44},
     {&EXPORT, Fault::EioForGood, nullptr, "", 146},
-    {&EXPORT, Fault::DiskFull, nullptr, "", 9},
+    {&EXPORT, Fault::DiskFull, nullptr, "", 11},
     {&EXPORT, Fault::EmfileOnce, nullptr, "", 16},
     {&EXPORT, Fault::ClientDies, nullptr, "", 101},
     {&OWN_LIST, Fault::EioForGood, nullptr, "", 89},
@@ -207,7 +209,7 @@ const Walk WALKS[] = {
     {&PERSON_PICKER, Fault::EmfileOnce, nullptr, "", 5},
     {&PERSON_PICKER, Fault::ClientDies, nullptr, "", 30},
     {&START_WITH_WORK_LEFT, Fault::EioForGood, nullptr, "", 205},
-    {&START_WITH_WORK_LEFT, Fault::DiskFull, nullptr, "", 16},
+    {&START_WITH_WORK_LEFT, Fault::DiskFull, nullptr, "", 17},
     {&START_WITH_WORK_LEFT, Fault::ClientDies, nullptr, "", 159},
 };
 
@@ -279,7 +281,7 @@ Ran run_piece(const Walk& w, int64_t at) {
       client.emplace(in_database, fault_here);
     } else {
       plat::set_system_fault_seam([&](const plat::SystemCall& call) {
-        if (!walked_file(call.path) || !walked_kind(w.fault, call.kind)) return plat::SystemFault{};
+        if (!walked_file(call.path) || !walked_call(w.fault, call)) return plat::SystemFault{};
         const int error = w.fault == Fault::DiskFull ? ENOSPC : w.fault == Fault::EmfileOnce ? EMFILE : EIO;
         if (failed) {
           const bool again = (w.fault == Fault::EioForGood && call.path == failing) || w.fault == Fault::DiskFull;
@@ -373,6 +375,8 @@ void check_run(const Walk& w, const Ran& r, const AllTables& before, const AllTa
       for (const Box& b : press) naming += says(b.text, file) ? 1 : 0;
       EXPECT_LE(naming, 1) << file << " is named in " << naming << " boxes of one key press";
     }
+  for (const auto& press : r.presses)
+    EXPECT_EQ(waiting_on_a_full_disk(press), std::vector<std::string>{}) << "waiting does not make room";
   // A file that failed at a call and may be failing still is named where anything is told (a full
   // disk fails every file's writes: the box names the first it stopped).
   if ((w.fault == Fault::EioOnce || w.fault == Fault::EioForGood || w.fault == Fault::EmfileOnce) && !all.empty()) {

@@ -1,8 +1,9 @@
 // A full disk is told in every key press that meets it, the user's next try included. Each piece
 // of work the full-disk walks cover (tests/full_disk_test.cpp, tests/work_faults_test.cpp, the
-// full disk of tests/failing_calls_paths_test.cpp) meets a disk that fills up at each of its
-// writes in turn and stays full: the DataBase folder's disk alone, or one disk for the DataBase
-// folder and the private temporary folder (the screen library's own files there, "Q....TMP", left
+// full disk of tests/failing_calls_paths_test.cpp), the overtime approval too, meets a disk that
+// fills up at each of its writes in turn (a new file's making among them) and stays full: the
+// DataBase folder's disk alone, one disk for the DataBase folder and the private temporary folder,
+// or the temporary folder's disk alone (the screen library's own files there, "Q....TMP", left
 // out: that library ends the program in the run-time error's box when one of them fails, by its
 // design). Where the first key press did not finish the piece (it told something), the user tries
 // again with the disk still full: the same key again; the piece's list opened again; the list
@@ -13,13 +14,15 @@
 //
 // Every key press: no run-time error, no words of damage or of a restore; at most one box of the
 // database's (the library's, or the record helpers' about a transaction file); no file named in
-// more than one box; and where a write or a repair met the full disk, the press's boxes say that
-// the disk is full (but where the first press finished its piece, told nothing, and met the full
-// disk only at the writes after it, which the next key press meets), and a try refused for it
-// (work left that cannot be put back, a number not drawn, the work file not written) is told to
-// make room first, not to wait. The tables the next start finds, the disk freed, are as they were
-// or as the piece leaves them, and the first press's last box is true to them. A start that finds
-// a piece of work left, with the disk full, and its login are walked likewise, two starts in turn.
+// more than one box; where it told the full disk, no box advising to wait (the list refreshed after
+// a save, the master's box, a read's, the export's): waiting does not make room; and where a write
+// or a repair met the full disk, the press's boxes say that the disk is full (but where the first
+// press finished its piece, told nothing, and met the full disk only at the writes after it, which
+// the next key press meets), and a try refused for it (work left that cannot be put back, a number
+// not drawn, the work file not written) is told to make room first, not to wait. The tables the
+// next start finds, the disk freed, are as they were or as the piece leaves them, and the first
+// press's last box is true to them. A start that finds a piece of work left, with the disk full,
+// and its login are walked likewise, two starts in turn.
 //
 // The walks run in parts (platform/testing/walks.h), each part a test of its own.
 #include <gtest/gtest.h>
@@ -105,11 +108,19 @@ Again form_from_the_list(const Piece& p) {
 }
 
 enum class Disk {
-  DataBaseAlone,        // the DataBase folder's disk
-  WithTemporaryFolder,  // one disk for both folders
+  DataBaseAlone,         // the DataBase folder's disk
+  WithTemporaryFolder,   // one disk for both folders
+  TemporaryFolderAlone,  // the private temporary folder's disk: the DataBase folder's has room
 };
 
-const char* disk_name(Disk d) { return d == Disk::DataBaseAlone ? "DataBaseAlone" : "WithTemporaryFolder"; }
+const char* disk_name(Disk d) {
+  switch (d) {
+    case Disk::DataBaseAlone: return "DataBaseAlone";
+    case Disk::WithTemporaryFolder: return "WithTemporaryFolder";
+    case Disk::TemporaryFolderAlone: return "TemporaryFolderAlone";
+  }
+  return "";
+}
 
 struct Walk {
   const Piece* piece;
@@ -118,18 +129,30 @@ struct Walk {
   int64_t calls_today;  // the writes of the first press it walks today, for its parts
 };
 
+// The overtime approval (PX40J01) of the request awaiting its approvers; its buttons have no keys.
+constexpr int OT_APPROVE = 25, OT_LABEL = 26;
+const Piece OVERTIME_APPROVAL{"OvertimeApproval", "sato",
+                              [](Program& r) { open_from_list(r, "PX40J01", OVERTIME, OT_LABEL); },
+                              [](Program& r) { r.click(OT_APPROVE); }, "SyouninMachiIchiran"};
+
 std::vector<Walk> walks() {
+  // The writes (and new files) each walk takes the full disk to today, for its parts (0: not
+  // walked). The temporary folder's disk alone: the DataBase folder's writes go through, so a save
+  // can be done and the list's refresh after it be stopped, and a read, a master's save or the
+  // export stop at their transaction files alone.
   struct Counted {
     const Piece* piece;
-    int64_t database_alone, with_temporary_folder;  // the writes walked today (0: not walked)
+    int64_t database_alone, with_temporary_folder, temporary_folder_alone;
   };
   const Counted counted[] = {
-      {&NEW_REQUEST, 27, 42},     {&CHANGE, 15, 28},     {&DELETION, 21, 31},    {&OVERTIME_REQUEST, 27, 42},
-      {&OVERTIME_CHANGE, 15, 25}, {&APPROVAL, 15, 25},   {&REJECTION, 15, 25},   {&CONFIRMATION, 9, 14},
-      {&ADVANCE, 15, 25},         {&SETTLEMENT, 27, 45}, {&DEPT_NEW, 8, 10},     {&DEPT_CHANGE, 6, 8},
-      {&DEPT_DELETE, 8, 10},      {&EMPLOYEE_NEW, 10, 13}, {&APPROVERS_CHANGE, 6, 11},
+      {&NEW_REQUEST, 27, 44, 17},      {&CHANGE, 15, 28, 13},          {&DELETION, 21, 31, 10},
+      {&OVERTIME_REQUEST, 27, 44, 17}, {&OVERTIME_CHANGE, 15, 25, 10}, {&APPROVAL, 15, 26, 11},
+      {&REJECTION, 15, 26, 11},        {&OVERTIME_APPROVAL, 15, 26, 11}, {&CONFIRMATION, 9, 15, 6},
+      {&ADVANCE, 15, 26, 11},          {&SETTLEMENT, 27, 47, 20},      {&DEPT_NEW, 8, 10, 2},
+      {&DEPT_CHANGE, 6, 8, 2},         {&DEPT_DELETE, 8, 10, 2},       {&EMPLOYEE_NEW, 10, 13, 3},
+      {&APPROVERS_CHANGE, 6, 11, 5},
       // The reads write only into the temporary folder (their transaction files).
-      {&EXPORT, 0, 6},            {&ACCOUNTING_LIST, 0, 3},
+      {&EXPORT, 0, 8, 8},              {&ACCOUNTING_LIST, 0, 4, 4},
   };
   std::vector<Walk> out;
   for (const Counted& c : counted) {
@@ -141,6 +164,7 @@ std::vector<Walk> walks() {
     for (const Again& a : agains) {
       if (c.database_alone != 0) out.push_back({c.piece, Disk::DataBaseAlone, a, c.database_alone});
       out.push_back({c.piece, Disk::WithTemporaryFolder, a, c.with_temporary_folder});
+      out.push_back({c.piece, Disk::TemporaryFolderAlone, a, c.temporary_folder_alone});
     }
   }
   return out;
@@ -152,14 +176,15 @@ const std::vector<Walk>& WALKS() {
 }
 
 // The disk of the run: from the arming on, the write `at` fills it up (0: never) and every write
-// after it fails too (a write, flush or cut: ENOSPC, nothing written). `met` is set at each write
-// or flush that fails (a cut that fails shrinks nothing, and is told by no one).
+// after it fails too (a write, flush or cut, or the making of a new file: ENOSPC, nothing written or
+// made; testsupport::full_disk_refuses). `met` is set at each write, flush or making that fails (a
+// cut that fails shrinks nothing, and is told by no one).
 struct FillingDisk {
   FillingDisk(Disk disk, int64_t at) {
     plat::set_system_fault_seam([this, disk, at](const plat::SystemCall& call) {
-      const bool write = call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate;
-      const bool served = in_database(call.path) || (disk == Disk::WithTemporaryFolder && our_temporary_file(call.path));
-      if (!armed || !write || !served) return plat::SystemFault{};
+      const bool served = (disk != Disk::TemporaryFolderAlone && in_database(call.path)) ||
+                          (disk != Disk::DataBaseAlone && our_temporary_file(call.path));
+      if (!armed || !served || !testsupport::full_disk_refuses(call)) return plat::SystemFault{};
       if (!stuck && ++n != at) return plat::SystemFault{};
       stuck = true;
       if (call.kind != Kind::Truncate) met = true;
@@ -271,6 +296,9 @@ void check_press(const Press& p, bool first, bool finished) {
     for (const Box& b : p.boxes) naming += says(b.text, file) ? 1 : 0;
     EXPECT_LE(naming, 1) << file << " is named in " << naming << " boxes";
   }
+  // Where the key press told the full disk, no box of it advises waiting, whatever it is about (a
+  // save not made, a list or a read that stopped, the export).
+  EXPECT_EQ(waiting_on_a_full_disk(p.boxes), std::vector<std::string>{});
   if (!p.met) return;
   if (!finished) {
     bool told = false;
@@ -399,7 +427,7 @@ struct StartWalk {
   int64_t calls_today;  // the writes of the first start it walks today, for its parts
 };
 
-const StartWalk START_WALKS[] = {{Disk::DataBaseAlone, 7}, {Disk::WithTemporaryFolder, 27}};
+const StartWalk START_WALKS[] = {{Disk::DataBaseAlone, 8}, {Disk::WithTemporaryFolder, 32}};
 
 // What a start showed: its exit code, and its key presses (the start to its login dialog, then
 // the login; a start that stopped: all it told, as one).

@@ -1,7 +1,8 @@
 // A full disk is one failure. A piece of work on a request (a change saved from 申請書一覧, a
 // rejection, a confirmation, an advance's settlement, a settlement's save) meets a disk that fills
 // up at each of its writes in turn and stays full (testsupport::StuckDisk: every later write,
-// flush or cut of the disk's files fails with ENOSPC): the DataBase folder's disk alone; the
+// flush or cut of the disk's files, and every new file made there, fails with ENOSPC; the making
+// of a new file is one of the writes walked): the DataBase folder's disk alone; the
 // DataBase folder and the private temporary folder on one disk; and that disk filling up at a
 // write of a table's transaction file. The screen library's own files in the temporary folder
 // ("Q....TMP", the calendar's) are left out: that library ends the program in the run-time
@@ -9,11 +10,11 @@
 //
 // Every run: no run-time error, no words of damage or of a restore; within one key press one box
 // at most of the database's (the library's, or the record helpers' about a transaction file), and
-// it tells the full disk; no file named in more than one box; the tables the next start finds as
-// they were or as the piece leaves them; and where the piece was not done, the key press ends
-// with the screen's box saying what was and was not saved, true to those tables and to the first
-// box (a first box that says nothing reached the database is not followed by one that says a part
-// written is left).
+// it tells the full disk; no box advising to wait (waiting does not make room); no file named in
+// more than one box; the tables the next start finds as they were or as the piece leaves them; and
+// where the piece was not done, the key press ends with the screen's box saying what was and was
+// not saved, true to those tables and to the first box (a first box that says nothing reached the
+// database is not followed by one that says a part written is left).
 //
 // Then the work file failing inside a piece's write: its read and look told as a read, its write and
 // flush as a write, a full disk in words.
@@ -86,12 +87,12 @@ struct Walk {
 const Walk WALKS[] = {
     {&CHANGE, Disk::DataBaseAlone, 15},          {&CHANGE, Disk::WithTemporaryFolder, 28},
     {&CHANGE, Disk::AtATransactionFile, 13},     {&REJECTION, Disk::DataBaseAlone, 15},
-    {&REJECTION, Disk::WithTemporaryFolder, 25}, {&REJECTION, Disk::AtATransactionFile, 10},
-    {&CONFIRMATION, Disk::DataBaseAlone, 9},     {&CONFIRMATION, Disk::WithTemporaryFolder, 14},
-    {&CONFIRMATION, Disk::AtATransactionFile, 5}, {&ADVANCE, Disk::DataBaseAlone, 15},
-    {&ADVANCE, Disk::WithTemporaryFolder, 25},   {&ADVANCE, Disk::AtATransactionFile, 10},
-    {&SETTLEMENT, Disk::DataBaseAlone, 27},      {&SETTLEMENT, Disk::WithTemporaryFolder, 45},
-    {&SETTLEMENT, Disk::AtATransactionFile, 18},
+    {&REJECTION, Disk::WithTemporaryFolder, 26}, {&REJECTION, Disk::AtATransactionFile, 11},
+    {&CONFIRMATION, Disk::DataBaseAlone, 9},     {&CONFIRMATION, Disk::WithTemporaryFolder, 15},
+    {&CONFIRMATION, Disk::AtATransactionFile, 6}, {&ADVANCE, Disk::DataBaseAlone, 15},
+    {&ADVANCE, Disk::WithTemporaryFolder, 26},   {&ADVANCE, Disk::AtATransactionFile, 11},
+    {&SETTLEMENT, Disk::DataBaseAlone, 27},      {&SETTLEMENT, Disk::WithTemporaryFolder, 47},
+    {&SETTLEMENT, Disk::AtATransactionFile, 20},
 };
 
 // What a run showed: the boxes of its key press with OK alone, whether the disk filled up, and
@@ -169,6 +170,7 @@ void check_run(const Ran& r, const Tables& before, const Tables& after) {
     EXPECT_TRUE(says(b.text, "空き容量が足りません") || says(b.text, "空き容量が足りない")) << b.text;
   }
   EXPECT_LE(database, 1) << "a full disk is told in " << database << " of the database's boxes";
+  EXPECT_EQ(waiting_on_a_full_disk(r.boxes), std::vector<std::string>{}) << "waiting does not make room";
   for (const char* file : FILES) {
     int naming = 0;
     for (const Box& b : r.boxes) naming += says(b.text, file) ? 1 : 0;

@@ -65,6 +65,20 @@ inline std::vector<Box> boxes_since(const scenario::Program& run, size_t& seen) 
   return boxes;
 }
 
+// The texts of the boxes of one key press that advise waiting ("しばらくしてから…") where a box of
+// that key press told a full disk ("…空き容量が足り…"): waiting does not make room, so the walks of a
+// full disk expect none.
+inline std::vector<std::string> waiting_on_a_full_disk(const std::vector<Box>& press) {
+  const auto says = [](const Box& b, std::string_view words) { return b.text.find(words) != std::string::npos; };
+  std::vector<std::string> out;
+  bool full = false;
+  for (const Box& b : press) full = full || says(b, "空き容量が足り");
+  if (!full) return out;
+  for (const Box& b : press)
+    if (says(b, "しばらくしてから")) out.push_back(b.text);
+  return out;
+}
+
 // The boxes of a run with OK alone (the questions left out), as UTF-8.
 inline std::vector<std::string> told(const scenario::Program& run) {
   std::vector<std::string> out;

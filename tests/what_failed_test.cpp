@@ -104,6 +104,10 @@ const char* const TRN_FULL =
     "一時フォルダのディスクの空き容量が足りないため、書き込みを中止しました。データベースには何も書き込んでいません。\r";
 const char* const NOTHING_SAVED =
     "データベースに書き込めなかったため、何も保存していません。\rしばらくしてからもう一度やり直してください。";
+// Where the key press told a full disk: waiting does not make room.
+const char* const NOTHING_SAVED_MAKE_ROOM =
+    "データベースに書き込めなかったため、何も保存していません。\r"
+    "ディスクの空き容量が足りません。ディスクに空きを作ってから、もう一度やり直してください。";
 const char* const NOT_KNOWN_SAVED =
     "データベースへの書き込みが途中で失敗したため、保存が終わったかどうか分かりません。\r"
     "確定で読み込み直して確かめてください。";
@@ -123,8 +127,9 @@ const Master EMPLOYEE{"SyainMaster", 6, 7, 8, 9, 11, &app::SYAINMASTER};
 const Master APPROVERS{"BusyoTantou", 4, 5, 6, 7, 9, &app::SYONINTANTOUMASTER};
 
 // A master's save whose write fails: the box that names the file (or the folder lost), then the
-// master's own box saying what was saved, true to what the next start finds; never the words of
-// a record stored already or gone, which stay for a record another program removed meanwhile.
+// master's own box saying what was saved, true to what the next start finds, and to try again
+// later, or where the full disk stopped it to make room first; never the words of a record stored
+// already or gone, which stay for a record another program removed meanwhile.
 TEST(WhatFailed, AMastersWriteThatAFileFailedSaysWhatWasSaved) {
   struct Case {
     const char* name;
@@ -142,7 +147,7 @@ TEST(WhatFailed, AMastersWriteThatAFileFailedSaysWhatWasSaved) {
       {"a new department, the catalogue's read fails", &DEPARTMENT, "05", DEPARTMENT.new_radio, "開発部\t", 12,
        {Kind::Read, "PX40.QDB", EIO}, FILE_FAILED, NOTHING_SAVED, true},
       {"a changed department, its transaction file on a full disk", &DEPARTMENT, "01", DEPARTMENT.update_radio,
-       "\x0b" "総務課\t", 12, {Kind::Write, "PX40M01.TRN", ENOSPC}, TRN_FULL, NOTHING_SAVED, true},
+       "\x0b" "総務課\t", 12, {Kind::Write, "PX40M01.TRN", ENOSPC}, TRN_FULL, NOTHING_SAVED_MAKE_ROOM, true},
       {"a deleted department, its index fails", &DEPARTMENT, "01", DEPARTMENT.delete_radio, nullptr, 9,
        {Kind::Write, "PX40M01.IDX", EIO, true}, FILE_FAILED, NOT_KNOWN_DELETED, false},
       {"a new department, the client dies at its data file's write", &DEPARTMENT, "05", DEPARTMENT.new_radio,

@@ -6,7 +6,8 @@
 // folder's too (testsupport::StuckDisk). Taking the work back then fails as well. Whatever it
 // says, the screen's box is true to what the next start, the fault gone, keeps: nothing saved
 // where it finds the tables as they were, not known whether saved where it may find either, and
-// no box where it finds the work done. A lost client is told in that one box alone. Each fault
+// no box where it finds the work done; where it told a full disk, no box advises waiting. A lost
+// client is told in that one box alone. Each fault
 // in each piece of work is a test of its own.
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ bool in_database_or_temporary_folder(std::string_view path) {
 // What a piece of work left: the boxes its run showed with OK alone (caption and text, UTF-8),
 // whether the fault came, and the tables the next start finds.
 struct Left {
-  std::vector<std::pair<std::string, std::string>> boxes;
+  std::vector<Box> boxes;
   bool met = false;
   Tables found;
 };
@@ -123,7 +124,7 @@ Left run_piece(const Piece& p, Fault fault, int at) {
     p.act(run);
     run.then([&] {
       for (const plat::BoxShown& b : run.env.boxes)
-        if (b.buttons == plat::Buttons::Ok) out.boxes.emplace_back(plat::to_utf8(b.caption), plat::to_utf8(b.text));
+        if (b.buttons == plat::Buttons::Ok) out.boxes.push_back({plat::to_utf8(b.caption), plat::to_utf8(b.text)});
       out.met = client ? client->lost() : disk->stuck();
     });
     if (p.modal) run.fkey(10);
@@ -158,6 +159,7 @@ TEST_P(AtEachWrite, TheBoxIsTrueToWhatTheNextStartKeeps) {
     if (lost_client) {
       EXPECT_LE(r.boxes.size(), 1u);
     }
+    EXPECT_EQ(waiting_on_a_full_disk(r.boxes), std::vector<std::string>{}) << "waiting does not make room";
     if (screen.empty()) {
       EXPECT_EQ(r.found, after) << "no box, and the work is not done";
       continue;

@@ -75,8 +75,7 @@ int16_t taken_key(const std::vector<int16_t>& keys, bool update);
 float apply(const std::string& table_name, float (*operation)(int16_t), const std::vector<int16_t>& one_per_value) {
   QdbState& S = qdb_state();
   S.batch_wrote = false;
-  S.last_abandoned_error = 0;
-  S.last_abandoned_reading = false;
+  forget_abandoned();
   // Damage met on the way (a table changed since its last look, checked as the batch reaches
   // it) stops the batch before it has written anything: it runs once more, through an open that
   // looks at the table whole, which tells the damage (or finds the table sound).
@@ -297,9 +296,7 @@ float QDB_OPEN_TRAN(const std::string& table_name) {
 // A new, empty transaction file for a batch; its file number, 0 on failure. The batch begins
 // here: what stops it is answered from here on (QDB_LAST_BATCH_STOP).
 float QDB_CREATE_TRAN(const std::string& table_name) {
-  QdbState& S = qdb_state();
-  S.last_abandoned_error = 0;
-  S.last_abandoned_reading = false;
+  forget_abandoned();
   return unless_file_failed(0.0f, [&] { return open_transaction(table_name, true); });
 }
 
@@ -333,9 +330,8 @@ float QDB_UPDATE_RECORDS_ONE_PER_VALUE(const std::string& table_name, const std:
 bool QDB_LAST_BATCH_WROTE() { return qdb_state().batch_wrote; }
 
 BatchStop QDB_LAST_BATCH_STOP() {
-  const QdbState& S = qdb_state();
-  BatchStop stop{S.last_abandoned_error, S.last_abandoned_error != 0 && S.last_abandoned_reading};
-  stop.taken_key = S.batch_taken_key;
+  BatchStop stop = last_abandoned();
+  stop.taken_key = qdb_state().batch_taken_key;
   return stop;
 }
 

@@ -454,6 +454,14 @@ void QDB_END_TELLING() {
 
 bool QDB_TELLING_WROTE() { return qdb_state().telling_wrote; }
 
+// Every box of a failure in a telling notes its file and error there (told_already), kept back or
+// shown: a full disk told is among them.
+bool QDB_TELLING_DISK_FULL() {
+  const QdbState& S = qdb_state();
+  return std::any_of(S.files_told.begin(), S.files_told.end(),
+                     [](const auto& told) { return told.second == plat::ERR_DISK_FULL; });
+}
+
 bool QDB_FIRST_TOLD(std::string_view file, int error) { return !told_already(file, error); }
 
 }  // namespace vmrdb

@@ -257,12 +257,12 @@ struct QdbState {
   // Outcome of the latest selection (Failed before any), and the records its scan copied.
   SelectOutcome last_select = SelectOutcome::Failed;
   int last_select_error = 0;   // QDB_LAST_SELECT_ERROR
-  // The error of the file that made the library give a table up last (abandon_table, or a repair
-  // that failed: the table was refused), and whether that file failed a read of it (an open, a
-  // read or a look, before the work's first write to the table, or in the repair's reading of the
-  // old table) rather than a write.
-  int last_abandoned_error = 0;
-  bool last_abandoned_reading = false;
+  // What made the library give a table up in the latest work: set, cleared and read only through
+  // forget_abandoned, note_abandoned and last_abandoned (table.cpp).
+  struct Abandoned {
+    int error = 0;
+    bool reading = false;
+  } abandoned;
   int64_t scan_copied = 0;
   // Where the records the latest selection copied lie in the data file (the offset of each, in
   // the order of the transaction file); empty when it copied none.
@@ -381,6 +381,19 @@ void release_table();
 // the table was written and left for repair otherwise; then the box of the failure (`error`
 // with the noted file) and the boxes kept meanwhile.
 void abandon_table(int error);
+// --- what stopped the latest work (table.cpp): the error of the file that made the library give
+// a table up (abandon_table, or a repair that failed: the table was refused), and whether that
+// file failed a read of it (an open, a read or a look, before the work's first write to the table,
+// or in the repair's reading of the old table) rather than a write. A work begins with nothing
+// noted: a batch from the making of its transaction file on (QDB_CREATE_TRAN, and again as it is
+// applied), a read at each of its steps (read_step, a selection); QDB_LAST_BATCH_STOP and
+// QDB_LAST_SELECT_ERROR answer from it.
+// A work begins: nothing stopped it yet.
+void forget_abandoned();
+// `error`, of a file that failed a read (`reading`) or a write, made the library give the table up.
+void note_abandoned(int error, bool reading);
+// What the latest work noted: error 0 where nothing stopped it; `reading` only with an error.
+BatchStop last_abandoned();
 // Is `e` a file operation that failed (noted with its file by check_path and check_file), or a
 // folder that cannot be reached, met anywhere: what the work of a caller gives up, told, rather
 // than the program? The other run-time errors of the library end the program as before (an

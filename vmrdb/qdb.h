@@ -235,9 +235,10 @@ SelectOutcome QDB_LAST_SELECT_OUTCOME();
 // set off, which the library's box named with the file): the platform's error, and whether that
 // file failed a read (before the batch's first write, or the repair's reading of the old table)
 // rather than a write. error 0 where no file failed it (it was applied, or stopped for what the
-// files hold). taken_key: the key whose value another record holds, where a batch that keeps one
-// record per value of it (QDB_INSERT_RECORDS_ONE_PER_VALUE, QDB_UPDATE_RECORDS_ONE_PER_VALUE) was
-// refused for it; 0 otherwise.
+// files hold). A full disk fails no read: before the batch's first write it refused the making of
+// its transaction file. taken_key: the key whose value another record holds, where a batch that
+// keeps one record per value of it (QDB_INSERT_RECORDS_ONE_PER_VALUE,
+// QDB_UPDATE_RECORDS_ONE_PER_VALUE) was refused for it; 0 otherwise.
 struct BatchStop {
   int error = 0;
   bool reading = false;
@@ -308,6 +309,10 @@ void QDB_END_TELLING();
 // the library was asked to apply it says that nothing reached the database only while this is
 // false: a batch before it in the same action of the user may have written.
 [[nodiscard]] bool QDB_TELLING_WROTE();
+// Has a box of the latest telling named a full disk (error 61: the library's, or a caller's that
+// QDB_FIRST_TOLD let through), or one from a telling begun inside it? false outside a telling. A
+// caller whose own box would advise waiting advises making room instead: the disk stays full.
+[[nodiscard]] bool QDB_TELLING_DISK_FULL();
 
 // --- short locks of the callers (tablelock.cpp)
 // Takes the short lock of a table against other processes, trying every 10 ms for up to

@@ -654,7 +654,7 @@ bool repair(const std::string& data_path, int data_fn) {
 // failure is noted: noted first, it answered itself (a full disk matches any file noted, and the
 // catalogue is one of the table's files), and a repair that failed in a later key press than the
 // batch that left it was never told.
-bool told_before_repair(const std::string& data_path, const std::string& file, int error) {
+bool told_before_else_noted(const std::string& data_path, const std::string& file, int error) {
   QdbState& S = qdb_state();
   if (named_in_telling(file, error) || named_in_telling(data_path + ".IDX", error) ||
       named_in_telling(data_path + ".DAT", error) || named_in_telling(S.CATALOGUE_PATH, error)) {
@@ -677,8 +677,7 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   if (err == plat::ERR_FILE_ACCESS) return Probe::Held;
   if (err == plat::ERR_FILE_NOT_FOUND) return Probe::Missing;
   if (err != 0) {
-    S.last_abandoned_error = err;
-    S.last_abandoned_reading = true;
+    note_abandoned(err, true);
     show_failed_file(err, dat);
     return Probe::Failed;
   }
@@ -726,10 +725,7 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   // The work that called the repair was refused for that file: its caller asks what failed
   // (QDB_LAST_SELECT_ERROR, QDB_LAST_BATCH_STOP), as for a file that failed the work itself; a
   // repair stopped by a full disk is no damage of the table.
-  if (result == Probe::Failed && failed_error != 0) {
-    S.last_abandoned_error = failed_error;
-    S.last_abandoned_reading = failed_reading;
-  }
+  if (result == Probe::Failed && failed_error != 0) note_abandoned(failed_error, failed_reading);
   // A folder that cannot be reached is told (or kept for the caller) as everywhere else: no
   // repair can be made or judged without it.
   if (!lost.empty()) {
@@ -743,7 +739,7 @@ Probe repair_if_free(const std::string& data_path, bool forced) {
   // the batch (at the table or at its flag in the catalogue) is the same failure, told once.
   // Within a telling the telling decides for a file that failed: the second that the repair's
   // last box holds off would keep it from the user's next key press, however soon it comes.
-  if (!failure.empty() && !(failed_error != 0 && told_before_repair(data_path, failed_file, failed_error))) {
+  if (!failure.empty() && !(failed_error != 0 && told_before_else_noted(data_path, failed_file, failed_error))) {
     const size_t table = std::hash<std::string>()(data_path);
     const bool just_told = S.told_repair.table == table && plat::env().ticks() - S.told_repair.tick < TOLD_TICKS;
     if (!just_told || (S.tellings != 0 && failed_error != 0)) show_stop_box(failure);

@@ -429,12 +429,11 @@ float QDB_SET_KEYS(const std::string& table_name, int16_t key_number, IndexKey& 
 namespace detail {
 
 float read_step(const std::function<float()>& work) {
-  QdbState& S = qdb_state();
-  S.last_abandoned_error = 0;
+  forget_abandoned();
   const float result = unless_file_failed(0.0f, work);
   // Both steps answer 0 for a failure (a bound -1, a file number otherwise); whichever catch gave
   // the table up, it was given up through abandon_table, or refused by a repair that a file failed.
-  S.last_select_error = result != 0 ? 0 : S.last_abandoned_error;
+  qdb_state().last_select_error = result != 0 ? 0 : last_abandoned().error;
   return result;
 }
 
@@ -447,10 +446,10 @@ namespace {
 // up through abandon_table, or refused by a repair that a file failed.
 template <class F>
 float selection(F&& work) {
-  QdbState& S = qdb_state();
-  S.last_abandoned_error = 0;
+  forget_abandoned();
   const float result = unless_file_failed(0.0f, work);
-  S.last_select_error = S.last_select == SelectOutcome::Failed ? S.last_abandoned_error : 0;
+  QdbState& S = qdb_state();
+  S.last_select_error = S.last_select == SelectOutcome::Failed ? last_abandoned().error : 0;
   return result;
 }
 

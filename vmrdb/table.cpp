@@ -562,11 +562,12 @@ void abandon_table(int error) {
     }
   }
   const int failed = S.failed_error != 0 ? S.failed_error : error;
-  S.last_abandoned_error = failed;
   // A work writes nothing before it has set the flag (a batch's writes are held until its end)
   // but the cut of a new batch's transaction file: what failed before that was a read of the
-  // table, its catalogue or its transaction file.
-  S.last_abandoned_reading = !S.FLAG_SET && !S.TRAN_CUT;
+  // table, its catalogue or its transaction file. Not a full disk, which fails only what takes
+  // room: there, before the flag, the making of a batch's transaction file that was not there (a
+  // disk that has no room for a new file refuses it).
+  note_abandoned(failed, failed != plat::ERR_DISK_FULL && !S.FLAG_SET && !S.TRAN_CUT);
   S.TRAN_CUT = false;
   const std::string file = S.failed_file;
   const bool written = S.TABLE_WRITTEN;
@@ -579,6 +580,18 @@ void abandon_table(int error) {
   show_pending_boxes();
   S.failed_error = 0;
   S.failed_file.clear();
+}
+
+void forget_abandoned() { qdb_state().abandoned = {}; }
+
+void note_abandoned(int error, bool reading) { qdb_state().abandoned = {error, reading}; }
+
+BatchStop last_abandoned() {
+  const QdbState::Abandoned& noted = qdb_state().abandoned;
+  BatchStop stop;
+  stop.error = noted.error;
+  stop.reading = noted.error != 0 && noted.reading;
+  return stop;
 }
 
 std::string transaction_path(std::string_view data_path) {

@@ -248,6 +248,30 @@ TEST_F(TellingTest, AFailingDiskThatStopsABatchAtItsFlagAndThenItsRepairIsToldOn
   EXPECT_EQ(read_transaction("T"), (std::vector<std::string>{rec(1), rec(2)}));
 }
 
+// A repair that fails at a file of its own (the new index it writes), again and again within one
+// telling (a key press that opens the table several times), is told in one box; the table's files
+// themselves were never named. In the next telling it is told again.
+TEST_F(TellingTest, ARepairThatFailsAgainIsToldOncePerTelling) {
+  leave_flag_set("T");
+  fail_every(plat::SystemCall::Kind::Write, "T.IDX.NEW");
+  const std::string failed =
+      "テーブルを修復できませんでした\rファイルの読み書きでエラーが発生しました (エラー番号: 57)\r.\\DataBase\\T.IDX.NEW";
+  begin();
+  const int64_t told = QDB_BOXES_TOLD();
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(select_all(), 0);
+  ASSERT_EQ(env.boxes.size(), 1u) << plat::to_utf8(env.boxes.back().text);
+  EXPECT_EQ(plat::to_utf8(env.boxes[0].text), failed);
+  EXPECT_EQ(QDB_BOXES_TOLD(), told + 2) << "the box kept back counts as told";
+  end();
+  begin();
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(env.boxes.size(), 2u);
+  end();
+  plat::set_system_fault_seam(nullptr);
+  EXPECT_EQ(select_all(), -1);
+}
+
 // A telling begun inside another (a picker's key press inside the one that opened it) starts
 // afresh; when it ends, the outer one has back what it had noted, with what the inner one noted:
 // the files it told, and a batch that wrote. Else the outer key press, having written before the
@@ -280,9 +304,10 @@ TEST_F(TellingTest, ATellingInsideAnotherGivesTheOuterOneBackWhatItNoted) {
 
 // What stopped a batch (QDB_LAST_BATCH_STOP): the error of the file that failed it, and whether it
 // failed a read, before the batch's first write (a read, a look, or the repair its open set off
-// reading the old table) or a write; and a read refused by a repair that a file failed says which
-// error (QDB_LAST_SELECT_ERROR), as a failed read of the table does: a repair that a full disk
-// stopped is no damage of the table.
+// opening or reading the old table) or a write (the making of its transaction file on a full disk
+// among them); and a read refused by a repair that a file failed says which error
+// (QDB_LAST_SELECT_ERROR), as a failed read of the table does: a repair that a full disk stopped
+// is no damage of the table.
 TEST_F(TellingTest, WhatStoppedABatchOrAReadIsTheFileThatFailedIt) {
   using Kind = plat::SystemCall::Kind;
   // The batch of rec(3) written to its transaction file (`left`: the table then left for the
@@ -316,6 +341,21 @@ TEST_F(TellingTest, WhatStoppedABatchOrAReadIsTheFileThatFailedIt) {
   EXPECT_EQ(insert_failing(true, Kind::Write, "T.IDX.NEW", ENOSPC), 0);
   stop_is(61, false);
   EXPECT_FALSE(QDB_LAST_BATCH_WROTE());
+  // The repair's own open of the data file, which takes it from every other desktop before
+  // anything else of the table is read: a read.
+  EXPECT_EQ(insert_failing(true, Kind::Open, "T.DAT", EIO), 0);
+  stop_is(57, true);
+  // The batch's transaction file made anew where a full disk refuses a new file: its making is
+  // the batch's first write, as the cut of one that is there.
+  ASSERT_EQ(plat::delete_file(plat::temp_folder() + "T.TRN"), 0);
+  plat::set_system_fault_seam([](const plat::SystemCall& call) {
+    plat::SystemFault f;
+    if (call.creates && ends_with(call.path, "T.TRN")) f.error = ENOSPC;
+    return f;
+  });
+  EXPECT_EQ(QDB_CREATE_TRAN("T"), 0);
+  stop_is(61, false);
+  plat::set_system_fault_seam(nullptr);
   // A read that such a repair refuses.
   leave_flag_set("T");
   plat::set_system_fault_seam([](const plat::SystemCall& call) {
@@ -325,6 +365,10 @@ TEST_F(TellingTest, WhatStoppedABatchOrAReadIsTheFileThatFailedIt) {
   });
   EXPECT_EQ(select_all(), 0);
   EXPECT_EQ(QDB_LAST_SELECT_ERROR(), 61);
+  // And one whose repair cannot open the data file.
+  fail_every(Kind::Open, "T.DAT");
+  EXPECT_EQ(select_all(), 0);
+  EXPECT_EQ(QDB_LAST_SELECT_ERROR(), 57);
   plat::set_system_fault_seam(nullptr);
   EXPECT_EQ(insert("T", {rec(3)}), -1);
   stop_is(0, false);

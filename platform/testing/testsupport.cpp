@@ -186,12 +186,25 @@ LostClient::LostClient(std::function<bool(std::string_view)> served,
 
 LostClient::~LostClient() { plat::set_system_fault_seam(nullptr); }
 
+bool full_disk_refuses(const plat::SystemCall& call) {
+  using Kind = plat::SystemCall::Kind;
+  if (call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate) return true;
+  if (!call.creates) return false;
+  // Asked before the call is made: a name that is there is opened, not made (a link counts as
+  // there: the call then meets it as the system would).
+  const std::string path(call.path);
+  struct stat st;
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 StuckDisk::StuckDisk(std::function<bool(std::string_view)> served, Fault fault,
                      std::function<bool(const plat::SystemCall&)> first) {
   plat::set_system_fault_seam([served = std::move(served), first = std::move(first), fault,
                                stuck = stuck_](const plat::SystemCall& call) {
     using Kind = plat::SystemCall::Kind;
-    const bool write = call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate;
+    const bool write = fault == Fault::Full
+                           ? full_disk_refuses(call)
+                           : call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate;
     if (!write || !served(call.path)) return plat::SystemFault{};
     if (!*stuck && !first(call)) return plat::SystemFault{};
     *stuck = true;

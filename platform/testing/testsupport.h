@@ -113,11 +113,18 @@ class LostClient {
   std::shared_ptr<bool> lost_ = std::make_shared<bool>(false);
 };
 
+// The calls of the file layer about a file on a full disk that the disk refuses (ENOSPC, nothing
+// made): a write, a flush or a cut, and a call that makes a name not there (SystemCall::creates:
+// a new file or folder takes room, and a real disk refuses it, where an open of a file that is
+// there goes on). Reads, looks and removals go on. Every full disk of the tests is this one.
+bool full_disk_refuses(const plat::SystemCall& call);
+
 // For its life, the disk that holds the paths (system form) for which `served` answers true fills
-// up or starts failing at the write of the file layer (a write, flush or truncation) for which
-// `first` answers true, and stays so (plat::set_system_fault_seam): that write and every later
-// one fails, with ENOSPC and nothing of it written (Full) or with EIO after it was written
-// (Failing); reads go on. `first` is asked with each write about those paths, in order.
+// up or starts failing at the write of the file layer for which `first` answers true, and stays so
+// (plat::set_system_fault_seam): that write and every later one fails, with ENOSPC and nothing of
+// it written (Full: the calls full_disk_refuses, a new file's making among them) or with EIO after
+// it was written (Failing: a write, flush or truncation); reads go on. `first` is asked with each
+// such call about those paths, in order.
 class StuckDisk {
  public:
   enum class Fault { Full, Failing };
