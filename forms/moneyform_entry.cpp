@@ -309,7 +309,7 @@ EarlierNew SETTLE_EARLIER_NEW(std::optional<app::EarlierTry>& earlier, std::stri
     // Nothing was written: a lost folder is told as nothing saved.
     if (app::tell_lost_folder(held, app::WorkResult{}, {}, caption)) return EarlierNew::Stay;
     if (held != app::HoldOutcome::Held) app::tell_hold(held, hold_error, caption);
-    else if (told) tell(form_texts().FORM_UNREADABLE, caption);
+    else if (told) tell(app::try_again_text(form_texts().FORM_UNREADABLE), caption);
     else app::tell_unreadable(*found.table, app::texts().UNREAD_SAVE_STOPPED, caption);
     return EarlierNew::Stay;
   }
