@@ -1,11 +1,13 @@
 // The user's next try after a key press whose save was stopped: a new request of every kind of the
 // catalogue (overtime, each money form's request and settlement), and a change, deletion,
 // approval, rejection, confirmation and advance settlement of a money form and a change and
-// approval of an overtime request, meet a fault at each write into the DataBase folder in turn of
-// their first key press: the disk fills up there and stays full, one write fails with EIO, or
-// the folder is lost there (this machine's client of its file server dies with that write in
-// flight). Then the disk has room again, or the folder is back, and the user presses the same key
-// on the same screen again, as the first press's box asks where it told anything.
+// approval of an overtime request, meet a fault in the DataBase folder at each point in turn of
+// their first key press: the disk fills up there and stays full (its points: each call a full disk
+// refuses, a write, flush or cut or the making of a new file or folder; from the point on it
+// refuses them all), one write fails with EIO, or the folder is lost there (this machine's client
+// of its file server dies with that write in flight; the points of these two: the writes). Then
+// the disk has room again, or the folder is back, and the user presses the same key on the same
+// screen again, as the first press's box asks where it told anything.
 //
 // Where the first press finished its piece (no box), the tables hold it once. Where it told
 // something, the try again ends with no box or with the one box that says that the first try had
@@ -13,11 +15,12 @@
 // writes nothing exactly where it says so, and the piece is stored once (one request per new form:
 // its form record and its register entry, under the number of the first try exactly where it
 // says so). No slot of the work file is left under way after it, and the next start tells nothing.
+// No key press, the first or the try again, that told the full disk advises waiting. Each walk
+// ends exactly past the points its table gives it.
 //
 // The walks run in parts (platform/testing/walks.h), each part a test of its own.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -46,7 +49,6 @@ using app::testing::WorkStep;
 using namespace work_fixture;
 using namespace lost_fixture;
 using namespace request_pieces;
-using Kind = plat::SystemCall::Kind;
 
 // The words of a try found saved (for a request, then its number).
 const char* const EARLIER_TRY_DONE =
@@ -56,50 +58,9 @@ std::string earlier_try_done(const std::string& number) {
   return std::string(EARLIER_TRY_DONE) + "\r申請番号: " + number;
 }
 
-// --- the fault of the first key press
+// --- the fault of the first key press (lost_fixture::FirstPressFault)
 
-enum class Fault {
-  DiskFull,    // from the write on, every write, flush or cut fails (ENOSPC, nothing written)
-  OneEio,      // that write fails (EIO, after it was written); the next ones go through
-  FolderLost,  // that write is carried out and fails (ECONNABORTED); every call after it fails
-               // (ENOTCONN, not carried out)
-};
-
-const char* fault_name(Fault f) {
-  switch (f) {
-    case Fault::DiskFull: return "DiskFull";
-    case Fault::OneEio: return "OneEio";
-    case Fault::FolderLost: return "FolderLost";
-  }
-  return "";
-}
-
-// For its life, the DataBase folder's disk or file server meets the fault at its write number `at`
-// (a write, flush or cut; 0: never) from the arming on, until `over` (room made, the folder back).
-class FirstPressFault {
- public:
-  FirstPressFault(Fault fault, int64_t at) {
-    plat::set_system_fault_seam([this, fault, at](const plat::SystemCall& call) {
-      if (!armed || over || !in_database(call.path)) return plat::SystemFault{};
-      const bool write = call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate;
-      if (came && fault == Fault::FolderLost) return plat::SystemFault{ENOTCONN, false};
-      if (came && fault == Fault::DiskFull && write) return plat::SystemFault{ENOSPC, false};
-      if (came || !write || ++n != at) return plat::SystemFault{};
-      came = true;
-      switch (fault) {
-        case Fault::DiskFull: return plat::SystemFault{ENOSPC, false};
-        case Fault::OneEio: return plat::SystemFault{EIO, true};
-        case Fault::FolderLost: return plat::SystemFault{ECONNABORTED, true};
-      }
-      return plat::SystemFault{};
-    });
-  }
-  ~FirstPressFault() { plat::set_system_fault_seam(nullptr); }
-  FirstPressFault(const FirstPressFault&) = delete;
-  FirstPressFault& operator=(const FirstPressFault&) = delete;
-  bool armed = false, came = false, over = false;
-  int64_t n = 0;
-};
+using Fault = FirstPressFault::Fault;
 
 // --- the work file, read by its format (app/work.h)
 
@@ -209,8 +170,9 @@ void press_again(Program& run, const Walked& w, const bool& again) {
 
 // What a run showed: the boxes with OK alone of its first key press and of its try again, whether
 // the user tried again (the screen stayed on the form), the number the form showed after the
-// first, the pieces of work the try again began to write, whether the fault came, the slots under
-// way in the work file at its end, and what the next start told and found.
+// first, the pieces of work the try again began to write, whether the fault came and at what call
+// (the making of a new file or folder?), the slots under way in the work file at its end, and
+// what the next start told and found.
 struct Ran {
   int code = -1;
   bool hung = false;
@@ -218,7 +180,9 @@ struct Ran {
   bool tried_again = false;
   std::string first_number;
   int again_writes = 0;
-  bool came = false;
+  bool came = false, creation = false;
+  std::string point;
+  int64_t makings_refused = 0;
   std::vector<std::string> slots;
   std::vector<std::string> next_start_told;
   Tables found;
@@ -265,6 +229,9 @@ Ran run_piece(const Walked& w, Fault fault, int64_t at) {
     out.code = run.start();
     out.hung = run.exhausted;
     out.came = f.came;
+    out.creation = f.creation;
+    out.point = f.point_call;
+    out.makings_refused = f.makings_refused;
     app::testing::set_work_hook(nullptr);
   }
   out.slots = slots_under_way(folder);
@@ -289,12 +256,15 @@ std::string shown(const Ran& r) {
   return s;
 }
 
-// What every run holds: its end, the next start, and the try again's boxes: none, or the one that
-// says the first try had been saved (`words`), exactly where the try again wrote nothing.
+// What every run holds: its end, the next start, no key press that told the full disk advising to
+// wait (waiting makes no room), and the try again's boxes: none, or the one that says the first try
+// had been saved (`words`), exactly where the try again wrote nothing.
 void check_run(const Walked& w, const Ran& r, const std::string& words) {
   EXPECT_EQ(r.code, 0);
   EXPECT_FALSE(r.hung);
   EXPECT_TRUE(r.next_start_told.empty()) << "the next start told: " << r.next_start_told.front();
+  EXPECT_EQ(waiting_on_a_full_disk(r.first), std::vector<std::string>{}) << "the first press";
+  EXPECT_EQ(waiting_on_a_full_disk(r.again), std::vector<std::string>{}) << "the key again";
   // A screen stays on its form only after a box that says why.
   if (!r.tried_again) return;
   EXPECT_FALSE(r.first.empty()) << "the screen stayed on the form, and nothing was said";
@@ -306,6 +276,27 @@ void check_run(const Walked& w, const Ran& r, const std::string& words) {
     EXPECT_EQ(r.again[0].text, words);
   }
   EXPECT_EQ(told_saved, r.again_writes == 0) << "the try again wrote " << r.again_writes << " pieces of work";
+}
+
+// --- the walks' points
+
+// The points of a walk today, per fault: the calls of the first press the fault stops (for the
+// full disk, the making of a new file or folder too), for its parts. A walk ends exactly past them:
+// a point more or fewer is a change of the piece's writes to look at, and its parts' bounds move
+// with it. Today no first press makes a new name in the DataBase folder before its fault (its
+// tables and the work file are there), so the full disk's points are its writes; the new files it
+// refuses come after the point (an index rebuilt beside its table), in some runs of each walk.
+struct Points {
+  int64_t disk_full, one_eio, folder_lost;
+  int64_t of(Fault f) const {
+    return f == Fault::DiskFull ? disk_full : f == Fault::OneEio ? one_eio : folder_lost;
+  }
+};
+
+// The fault did not come at `at`: the walk ends there, past its `today` points.
+void walk_ends(testsupport::PartWalk& walk, int64_t at, int64_t today) {
+  EXPECT_EQ(at - 1, today) << "the walk has " << at - 1 << " points, its table " << today;
+  walk.ended(at);
 }
 
 // --- a new request tried again
@@ -321,17 +312,21 @@ const std::vector<Walked>& NEW_REQUESTS() {
   return w;
 }
 
+// Every kind's entry saves a new request through the same code: one count for all.
+const Points NEW_POINTS = {27, 27, 27};
+
 std::vector<NewWalk> new_walks() {
   std::vector<NewWalk> out;
   for (size_t i = 0; i < NEW_REQUESTS().size(); ++i)
-    for (Fault f : {Fault::DiskFull, Fault::OneEio, Fault::FolderLost}) out.push_back({i, f, 28});
+    for (Fault f : {Fault::DiskFull, Fault::OneEio, Fault::FolderLost}) out.push_back({i, f, NEW_POINTS.of(f)});
   return out;
 }
 
 using NewPart = walk_parts::WalkPart<NewWalk>;
 
 std::string new_part_name(const NewPart& p) {
-  return NEW_REQUESTS()[p.walk->request].name + "_" + fault_name(p.walk->fault) + "_" + testsupport::part_name(p.part);
+  return NEW_REQUESTS()[p.walk->request].name + "_" + FirstPressFault::name(p.walk->fault) + "_" +
+         testsupport::part_name(p.part);
 }
 void PrintTo(const NewPart& p, std::ostream* os) { *os << new_part_name(p); }
 
@@ -363,15 +358,17 @@ TEST_P(NewRequestAgain, IsStoredOnceAndToldWhereTheFirstTryWasSaved) {
   const Ran clean = run_piece(w, nw.fault, 0);
   for (const Box& b : clean.first) ADD_FAILURE() << "without a fault: " << b.text;
   ASSERT_NE(the_one_request(clean.found), "");
+  MakingsWalked makings;
   for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
-    SCOPED_TRACE("the fault at write " + std::to_string(at));
+    SCOPED_TRACE("the fault at call " + std::to_string(at));
     const Ran r = run_piece(w, nw.fault, at);
     if (!r.came) {
-      walk.ended(at);
+      walk_ends(walk, at, nw.calls_today);
       break;
     }
     walk.walked(at);
-    SCOPED_TRACE("boxes:" + shown(r));
+    makings.add(r.creation, r.makings_refused);
+    SCOPED_TRACE(r.point + ", boxes:" + shown(r));
     const std::string stored = the_one_request(r.found);
     ASSERT_NE(stored, "") << "not one request stored";
     // The try again says the first try was saved exactly where the request is stored under the
@@ -407,17 +404,31 @@ const std::vector<Walked>& ACTIONS() {
   return w;
 }
 
+// In the order of actions().
+const Points ACTION_POINTS[] = {
+    {15, 15, 15},  // Change
+    {21, 21, 21},  // Deletion
+    {15, 15, 15},  // Approval
+    {15, 15, 15},  // Rejection
+    {9, 9, 9},     // Confirmation
+    {15, 15, 15},  // AdvanceSettled
+    {15, 15, 15},  // OvertimeChanged
+    {15, 15, 15},  // OvertimeApproval
+};
+
 std::vector<ActionWalk> action_walks() {
   std::vector<ActionWalk> out;
   for (size_t i = 0; i < ACTIONS().size(); ++i)
-    for (Fault f : {Fault::DiskFull, Fault::OneEio, Fault::FolderLost}) out.push_back({i, f, 15});
+    for (Fault f : {Fault::DiskFull, Fault::OneEio, Fault::FolderLost})
+      out.push_back({i, f, ACTION_POINTS[i].of(f)});
   return out;
 }
 
 using ActionPart = walk_parts::WalkPart<ActionWalk>;
 
 std::string action_part_name(const ActionPart& p) {
-  return ACTIONS()[p.walk->action].name + "_" + fault_name(p.walk->fault) + "_" + testsupport::part_name(p.part);
+  return ACTIONS()[p.walk->action].name + "_" + FirstPressFault::name(p.walk->fault) + "_" +
+         testsupport::part_name(p.part);
 }
 void PrintTo(const ActionPart& p, std::ostream* os) { *os << action_part_name(p); }
 
@@ -434,15 +445,17 @@ TEST_P(ActionAgain, IsDoneOnceAndNeverToldAsAnotherUsersChange) {
   for (const Box& b : clean.first) ADD_FAILURE() << "without a fault: " << b.text;
   const Tables& after = clean.found;
   ASSERT_NE(after, seeded());
+  MakingsWalked makings;
   for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
-    SCOPED_TRACE("the fault at write " + std::to_string(at));
+    SCOPED_TRACE("the fault at call " + std::to_string(at));
     const Ran r = run_piece(w, aw.fault, at);
     if (!r.came) {
-      walk.ended(at);
+      walk_ends(walk, at, aw.calls_today);
       break;
     }
     walk.walked(at);
-    SCOPED_TRACE("boxes:" + shown(r));
+    makings.add(r.creation, r.makings_refused);
+    SCOPED_TRACE(r.point + ", boxes:" + shown(r));
     check_run(w, r, earlier_try_done(w.number));
     EXPECT_EQ(r.found, after) << "the piece is not stored as done once";
   }

@@ -2,6 +2,9 @@
 // boxes the program tells it in, where its paths lie, and the boxes of a run.
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "tests/scenario.h"
+#include "tests/testsupport.h"
 
 namespace lost_fixture {
 
@@ -47,6 +51,84 @@ struct OnFileServer {
   ~OnFileServer() { plat::testing::client_folders(std::nullopt); }
   OnFileServer(const OnFileServer&) = delete;
   OnFileServer& operator=(const OnFileServer&) = delete;
+};
+
+// For its life, the DataBase folder's disk or file server meets a fault at its point `at` (0: never)
+// from the arming on, until `over` (room made, the folder back): a walk of a key press's points in
+// turn, the fault of its first press. The points are the calls the fault stops: for a full disk
+// those it refuses (testsupport::full_disk_refuses: a write, flush or cut, or the making of a new
+// file or folder), for the others the writes, flushes and cuts.
+class FirstPressFault {
+ public:
+  enum class Fault {
+    DiskFull,    // the disk fills up at the point and stays full: that call and every later one it
+                 // refuses fail (ENOSPC, nothing written or made)
+    OneEio,      // that write fails (EIO, after it was written); the next ones go through
+    FolderLost,  // that write is carried out and fails (ECONNABORTED); every call after it fails
+                 // (ENOTCONN, not carried out)
+  };
+  static const char* name(Fault f) {
+    switch (f) {
+      case Fault::DiskFull: return "DiskFull";
+      case Fault::OneEio: return "OneEio";
+      case Fault::FolderLost: return "FolderLost";
+    }
+    return "";
+  }
+
+  FirstPressFault(Fault fault, int64_t at) {
+    plat::set_system_fault_seam([this, fault, at](const plat::SystemCall& call) {
+      if (!armed || over || !in_database(call.path)) return plat::SystemFault{};
+      using Kind = plat::SystemCall::Kind;
+      const bool write = call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate;
+      const bool point = fault == Fault::DiskFull ? testsupport::full_disk_refuses(call) : write;
+      if (came && fault == Fault::FolderLost) return plat::SystemFault{ENOTCONN, false};
+      if (came && fault == Fault::DiskFull && point) {
+        makings_refused += write ? 0 : 1;
+        return plat::SystemFault{ENOSPC, false};
+      }
+      if (came || !point || ++n != at) return plat::SystemFault{};
+      came = true;
+      creation = !write;
+      makings_refused += write ? 0 : 1;
+      point_call = std::string(call.kind == Kind::Write   ? "a write of "
+                               : call.kind == Kind::Flush ? "a flush of "
+                               : call.kind == Kind::Truncate ? "a cut of "
+                                                             : "the making of ") +
+                   std::string(call.path);
+      switch (fault) {
+        case Fault::DiskFull: return plat::SystemFault{ENOSPC, false};
+        case Fault::OneEio: return plat::SystemFault{EIO, true};
+        case Fault::FolderLost: return plat::SystemFault{ECONNABORTED, true};
+      }
+      return plat::SystemFault{};
+    });
+  }
+  ~FirstPressFault() { plat::set_system_fault_seam(nullptr); }
+  FirstPressFault(const FirstPressFault&) = delete;
+  FirstPressFault& operator=(const FirstPressFault&) = delete;
+
+  bool armed = false, over = false;
+  bool came = false;       // the point came
+  bool creation = false;   // it was the making of a new file or folder, which the full disk refused
+  std::string point_call;  // what it was, for a test's trace
+  int64_t n = 0;           // the points passed
+  int64_t makings_refused = 0;  // new files and folders the full disk refused, at the point or after
+};
+
+// What a part of a walk of FirstPressFault met of the full disk's refusal of new names: its points
+// that were the making of a new file or folder, and its runs in which the full disk refused one (at
+// the point or after it). Printed as the part ends.
+struct MakingsWalked {
+  int64_t points = 0, runs = 0;
+  void add(bool point, int64_t refused) {
+    points += point ? 1 : 0;
+    runs += refused > 0 ? 1 : 0;
+  }
+  ~MakingsWalked() {
+    std::printf("points at the making of a new file or folder: %lld; runs whose full disk refused one: %lld\n",
+                static_cast<long long>(points), static_cast<long long>(runs));
+  }
 };
 
 // A box with OK alone: its caption and text, UTF-8.

@@ -1,18 +1,21 @@
 // A master's save tried again after one whose end was not known. The first key press of each
-// master's 新規, 更新 and 削除 meets a fault at each of its writes to the DataBase folder in turn: a
-// disk that fills up there and stays full (nothing of the write made), or one write that fails
-// with EIO after the disk took it. Where the press told something, room is made (the disk works
-// again) and the user presses the same key again, the screen as the first press left it. The
-// DataBase folder as the first press left it is kept aside and read by a start of its own.
+// master's 新規, 更新 and 削除 meets a fault in the DataBase folder at each of its points in turn: a
+// disk that fills up there and stays full (its points: each call a full disk refuses, a write,
+// flush or cut or the making of a new file or folder; from the point on it refuses them all,
+// nothing made), or one write that fails with EIO after the disk took it (its points: the writes).
+// Where the press told something, room is made (the disk works again) and the user presses the
+// same key again, the screen as the first press left it. The DataBase folder as the first press
+// left it is kept aside and read by a start of its own.
 //
 // Each time: the tables end as the save leaves them (one record per code); the try again says
 // "保存が終わったかどうか分からなかった先ほどの処理は、終わっていました。…" exactly where the first press
 // had finished (its record stored as it wrote it, or for a delete, gone), and saves where it had
-// not, never refusing the record as already there or gone, and the screen goes on in key entry.
+// not, never refusing the record as already there or gone, and the screen goes on in key entry;
+// no key press, the first or the try again, that told the full disk advises waiting. Each walk
+// ends exactly past the points its table gives it.
 // The walks run in parts (platform/testing/walks.h).
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -28,7 +31,6 @@ namespace {
 using namespace lost_fixture;
 using masters_fixture::MasterSpec;
 using scenario::Program;
-using Kind = plat::SystemCall::Kind;
 using Step = std::function<void(Program&)>;
 
 const char* const EARLIER_TRY_DONE = "保存が終わったかどうか分からなかった先ほどの処理は、終わっていました。今回は何も保存していません。";
@@ -91,31 +93,9 @@ const Piece PIECES[] = {
     {"ApproversDelete", &masters_fixture::TANTOU, [](Program& r) { confirm(r, masters_fixture::TANTOU, "01", 4); }, 9},
 };
 
-enum class Fault {
-  DiskFull,  // the write fails with ENOSPC, nothing of it made, and so does every write after it
-  OneEio,    // the write is made, and fails with EIO; the writes after it are made
-};
-const char* fault_name(Fault f) { return f == Fault::DiskFull ? "DiskFull" : "OneEio"; }
-
-// The DataBase folder's disk: from the arming on, its write `at` (a write, flush or cut) meets the
-// fault; disarmed, room is made.
-struct FailingDisk {
-  FailingDisk(Fault fault, int64_t at) {
-    plat::set_system_fault_seam([this, fault, at](const plat::SystemCall& call) {
-      const bool write = call.kind == Kind::Write || call.kind == Kind::Flush || call.kind == Kind::Truncate;
-      if (!armed || !write || !in_database(call.path)) return plat::SystemFault{};
-      if (fault == Fault::DiskFull && met) return plat::SystemFault{ENOSPC, false};
-      if (++n != at) return plat::SystemFault{};
-      met = true;
-      return fault == Fault::DiskFull ? plat::SystemFault{ENOSPC, false} : plat::SystemFault{EIO, true};
-    });
-  }
-  ~FailingDisk() { plat::set_system_fault_seam(nullptr); }
-  FailingDisk(const FailingDisk&) = delete;
-  FailingDisk& operator=(const FailingDisk&) = delete;
-  bool armed = false, met = false;
-  int64_t n = 0;
-};
+// The fault of the first press: a disk that fills up and stays full, or one write failing with EIO
+// (lost_fixture::FirstPressFault).
+using Fault = FirstPressFault::Fault;
 
 // The masters' office (masters_fixture::seed_fixture), its DataBase folder seeded once.
 const std::string& office() {
@@ -149,11 +129,14 @@ Masters masters_in(const std::string& db) {
 }
 
 // What a run showed: its exit code, whether the script ran out, the boxes of the first press
-// and of the try again (with OK alone), the state after the try again, whether the fault came,
-// the masters as the first press left them and as the run left them.
+// and of the try again (with OK alone), the state after the try again, whether the fault came and
+// at what call (the making of a new file or folder?), the masters as the first press left them and
+// as the run left them.
 struct Ran {
   int code = -1;
-  bool hung = false, met = false;
+  bool hung = false, met = false, creation = false;
+  std::string point;
+  int64_t makings_refused = 0;
   std::vector<Box> first, again;
   int state_after = 0;
   Masters after_first, found;
@@ -170,7 +153,7 @@ Ran run_piece(const Piece& p, Fault fault, int64_t at, bool again) {
     db = run.folder + "DataBase/";
     run.copy_database(office());
     run.without_login();
-    FailingDisk disk(fault, at);
+    FirstPressFault disk(fault, at);
     size_t seen = 0;
     p.before(run);
     run.then([&] {
@@ -180,7 +163,7 @@ Ran run_piece(const Piece& p, Fault fault, int64_t at, bool again) {
     run.fkey(p.key);
     run.then([&] {
       out.first = boxes_since(run, seen);
-      disk.armed = false;  // room made
+      disk.over = true;  // room made
       for (const std::string& name : plat::list_files(db)) EXPECT_EQ(plat::copy_file(db + name, aside + name), 0);
     });
     if (again) {
@@ -195,7 +178,10 @@ Ran run_piece(const Piece& p, Fault fault, int64_t at, bool again) {
     run.end();
     out.code = run.start();
     out.hung = run.exhausted;
-    out.met = disk.met;
+    out.met = disk.came;
+    out.creation = disk.creation;
+    out.point = disk.point_call;
+    out.makings_refused = disk.makings_refused;
   }
   out.after_first = masters_in(aside);
   out.found = masters_in(db);
@@ -207,16 +193,25 @@ bool says(const Box& b, const char* words) { return b.text.find(words) != std::s
 struct Walk {
   const Piece* piece;
   Fault fault;
-  int64_t calls_today;  // the writes of the first press it walks today, for its parts
+  int64_t calls_today;  // the points of the first press it walks today, for its parts
 };
 
-// Each piece's writes walked today (a walk of some ten writes takes a part of its own).
+// Each piece's points today, in the order of PIECES: the calls of its first press that the full
+// disk refuses (its writes, flushes and cuts, and the making of new files and folders) and its
+// writes (EIO). A walk ends exactly past them: a point more or fewer is a change of the piece's
+// writes to look at, and its parts' bounds move with it. Today no save makes a new name in the
+// DataBase folder, so the two counts are one. (A walk of some ten points takes a part of its own.)
 std::vector<Walk> walks() {
-  const int64_t writes[] = {7, 5, 7, 9, 7, 9, 7, 5, 7};
-  static_assert(std::size(writes) == std::size(PIECES));
+  struct Points {
+    int64_t disk_full, one_eio;
+  };
+  const Points points[] = {{7, 7}, {5, 5}, {7, 7}, {9, 9}, {7, 7}, {9, 9}, {7, 7}, {5, 5}, {7, 7}};
+  static_assert(std::size(points) == std::size(PIECES));
   std::vector<Walk> out;
-  for (size_t i = 0; i < std::size(PIECES); ++i)
-    for (Fault f : {Fault::DiskFull, Fault::OneEio}) out.push_back({&PIECES[i], f, writes[i]});
+  for (size_t i = 0; i < std::size(PIECES); ++i) {
+    out.push_back({&PIECES[i], Fault::DiskFull, points[i].disk_full});
+    out.push_back({&PIECES[i], Fault::OneEio, points[i].one_eio});
+  }
   return out;
 }
 
@@ -228,7 +223,8 @@ const std::vector<Walk>& WALKS() {
 using WalkPart = walk_parts::WalkPart<Walk>;
 
 void PrintTo(const WalkPart& w, std::ostream* os) {
-  *os << w.walk->piece->name << " " << fault_name(w.walk->fault) << " " << testsupport::part_name(w.part);
+  *os << w.walk->piece->name << " " << FirstPressFault::name(w.walk->fault) << " "
+      << testsupport::part_name(w.part);
 }
 
 class TryAgain : public ::testing::TestWithParam<WalkPart> {};
@@ -242,20 +238,26 @@ TEST_P(TryAgain, AfterAnUnknownEndSavesOnceAndSaysWhereTheFirstTryFinished) {
   const Masters& after = clean.found;
   ASSERT_NE(after, before);
   int64_t finished_told = 0;  // first presses that finished and told something
+  MakingsWalked makings;
   for (int64_t at = walk.part.first; walk.part.holds(at); ++at) {
-    SCOPED_TRACE("the fault at write " + std::to_string(at));
+    SCOPED_TRACE("the fault at call " + std::to_string(at));
     const Ran r = run_piece(*w.piece, w.fault, at, true);
     if (!r.met) {
+      EXPECT_EQ(at - 1, w.calls_today) << "the walk has " << at - 1 << " points, its table " << w.calls_today;
       walk.ended(at);
       break;
     }
     walk.walked(at);
+    makings.add(r.creation, r.makings_refused);
     std::string shown;
     for (const Box& b : r.first) shown += "\n first: " + b.caption + ": " + b.text;
     for (const Box& b : r.again) shown += "\n again: " + b.caption + ": " + b.text;
-    SCOPED_TRACE("boxes:" + shown);
+    SCOPED_TRACE(r.point + ", boxes:" + shown);
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(r.hung);
+    // No key press that told the full disk advises waiting: waiting makes no room.
+    EXPECT_EQ(waiting_on_a_full_disk(r.first), std::vector<std::string>{}) << "the first press";
+    EXPECT_EQ(waiting_on_a_full_disk(r.again), std::vector<std::string>{}) << "the key again";
     ASSERT_TRUE(r.after_first == before || r.after_first == after) << "the first press left neither";
     EXPECT_TRUE(r.found == after) << "one save, tried twice, is not stored once";
     if (r.first.empty()) {
@@ -293,7 +295,8 @@ std::vector<WalkPart> parts() {
 
 INSTANTIATE_TEST_SUITE_P(Masters, TryAgain, ::testing::ValuesIn(parts()),
                          [](const ::testing::TestParamInfo<WalkPart>& i) {
-                           return std::string(i.param.walk->piece->name) + "_" + fault_name(i.param.walk->fault) + "_" +
+                           const Walk& w = *i.param.walk;
+                           return std::string(w.piece->name) + "_" + FirstPressFault::name(w.fault) + "_" +
                                   testsupport::part_name(i.param.part);
                          });
 
