@@ -127,6 +127,17 @@ inline void seed_fixture() {
   scenario::seed(app::SYONINTANTOUMASTER, {scenario::approvers("01", {{"E1", "山田太郎"}}).encode()});
 }
 
+// The DataBase folder of an office seeded with the fixture, made once per test binary: a test that
+// runs the office many times copies it (scenario::Program::copy_database).
+inline const std::string& seeded_office() {
+  static const std::string db = [] {
+    scenario::Program setup;
+    seed_fixture();
+    return setup.folder + "DataBase/";
+  }();
+  return db;
+}
+
 // Opens the master from the menu (the run starts without the login: every menu usable).
 inline void open_master(scenario::Program& run, const MasterSpec& m) {
   run.menu(m.menu).then([&m] {

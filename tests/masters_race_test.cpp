@@ -26,16 +26,6 @@ const std::vector<SameValue>& VALUES() {
   return r;
 }
 
-// The DataBase folder of the masters' office (masters_fixture::seed_fixture), seeded once.
-const std::string& office() {
-  static const std::string db = [] {
-    Program setup;
-    masters_fixture::seed_fixture();
-    return setup.folder + "DataBase/";
-  }();
-  return db;
-}
-
 // The records of table t the next start in the working folder `work` finds.
 std::vector<std::string> stored_in(const std::string& work, const app::TableDef& t) {
   std::vector<std::string> out;
@@ -61,7 +51,7 @@ TEST_P(TwoDesktops, SaveOneValueAtOnceOneIsStoredTheOtherRefused) {
   std::string seeded_in;
   {
     Program seeded;
-    seeded.copy_database(office());
+    seeded.copy_database(masters_fixture::seeded_office());
     seeded_in = seeded.folder;
   }
   const std::vector<std::string> before = stored_in(seeded_in, *c.master->table);
@@ -75,7 +65,7 @@ TEST_P(TwoDesktops, SaveOneValueAtOnceOneIsStoredTheOtherRefused) {
     std::string work;
     {
       Program copy;
-      copy.copy_database(office());
+      copy.copy_database(masters_fixture::seeded_office());
       work = copy.folder;
     }
     const std::string reports = testsupport::new_folder("race");

@@ -97,16 +97,6 @@ const Piece PIECES[] = {
 // (lost_fixture::FirstPressFault).
 using Fault = FirstPressFault::Fault;
 
-// The masters' office (masters_fixture::seed_fixture), its DataBase folder seeded once.
-const std::string& office() {
-  static const std::string db = [] {
-    Program setup;
-    masters_fixture::seed_fixture();
-    return setup.folder + "DataBase/";
-  }();
-  return db;
-}
-
 // The three masters' records.
 struct Masters {
   std::vector<std::string> departments, employees, approvers;
@@ -151,7 +141,7 @@ Ran run_piece(const Piece& p, Fault fault, int64_t at, bool again) {
   {
     Program run;
     db = run.folder + "DataBase/";
-    run.copy_database(office());
+    run.copy_database(masters_fixture::seeded_office());
     run.without_login();
     FirstPressFault disk(fault, at);
     size_t seen = 0;
@@ -232,7 +222,7 @@ class TryAgain : public ::testing::TestWithParam<WalkPart> {};
 TEST_P(TryAgain, AfterAnUnknownEndSavesOnceAndSaysWhereTheFirstTryFinished) {
   const Walk& w = *GetParam().walk;
   testsupport::PartWalk walk(GetParam().part);
-  const Masters before = masters_in(office());
+  const Masters before = masters_in(masters_fixture::seeded_office());
   const Ran clean = run_piece(*w.piece, w.fault, 0, false);
   for (const Box& b : clean.first) ADD_FAILURE() << "without a fault: " << b.text;
   const Masters& after = clean.found;
