@@ -102,6 +102,49 @@ void user(std::function<bool()> step, std::function<void()> give_up) {
   });
 }
 
+// The window manager has acted on a click on the main window once the program has the click's
+// release and the window manager has answered a request made after it (a number of desktops):
+// openbox runs what the click does (a focus change included) before it gives the click to the
+// window, and handles the requests it gets in their order (one the program made at the press, for
+// its window's activation, too). The program's log then holds every activation the click gave it
+// once the display's events up to then are taken (sync_with_display).
+struct Settling {
+  int desktops = 0;  // the number of desktops asked for last
+  std::unique_ptr<testsupport::Background> request;
+};
+// A number of desktops never asked for before in the session: one already in force would pass
+// for an answer.
+int new_number_of_desktops() {
+  static int asked = 4;
+  return ++asked;
+}
+bool click_arrived(const testsupport::MainWindowLog& log) { return log.events().find('r') != std::string::npos; }
+void ask_window_manager(Settling& s) {
+  s.desktops = new_number_of_desktops();
+  s.request = xdotool({"set_num_desktops " + std::to_string(s.desktops)});
+}
+bool window_manager_answered(const Settling& s) {
+  if (tool_output({"xdotool", "get_num_desktops"}) != std::to_string(s.desktops)) return false;
+  testsupport::sync_with_display();
+  return true;
+}
+
+// xdotool types through a keyboard of its own (the display server's XTEST device). At the first
+// key it gives in a session the server tells every client that the keyboard's map changed, and
+// openbox then makes all its key bindings anew, grab after grab, each a round trip: a key that
+// comes meanwhile goes to the window with the focus instead of to openbox, and an Alt+F4 given so
+// reached the print utility's preview itself, which it does not close. A user's keyboard is the
+// session's from its start. The user here lets the desktop take the keyboard before any key it
+// gives: a Shift, which nothing acts on, and openbox's answer to a request made after it (openbox
+// handles what it gets in its order, the map's change first).
+void let_the_desktop_take_the_keyboard() {
+  Settling keyboard;
+  keyboard.desktops = new_number_of_desktops();
+  keyboard.request = xdotool({"key shift", "set_num_desktops " + std::to_string(keyboard.desktops)});
+  ASSERT_TRUE(testsupport::wait_until([&] { return given(keyboard.request) && window_manager_answered(keyboard); }))
+      << "openbox never answered after the first key";
+}
+
 // The main window shown, maximised, with a menu, and made the active window by a click as the
 // user working in it does. The click is passed over: it was the user's way into the window.
 void open_main_window(plat::DesktopEnv& desk) {
@@ -118,26 +161,7 @@ void open_main_window(plat::DesktopEnv& desk) {
   })) << "the click never reached the main window";
   ASSERT_TRUE(testsupport::wait_until([&] { return active_window_name() == MAIN_TITLE; }))
       << "the main window never became the active window";
-}
-
-// The window manager has acted on a click on the main window once the program has the click's
-// release and the window manager has answered a request made after it (a number of desktops):
-// openbox runs what the click does (a focus change included) before it gives the click to the
-// window, and handles the requests it gets in their order (one the program made at the press, for
-// its window's activation, too). The program's log then holds every activation the click gave it
-// once the display's events up to then are taken (sync_with_display).
-struct Settling {
-  int desktops = 4;  // the last number of desktops asked for
-  std::unique_ptr<testsupport::Background> request;
-};
-bool click_arrived(const testsupport::MainWindowLog& log) { return log.events().find('r') != std::string::npos; }
-void ask_window_manager(Settling& s) {
-  s.request = xdotool({"set_num_desktops " + std::to_string(++s.desktops)});
-}
-bool window_manager_answered(const Settling& s) {
-  if (tool_output({"xdotool", "get_num_desktops"}) != std::to_string(s.desktops)) return false;
-  testsupport::sync_with_display();
-  return true;
+  let_the_desktop_take_the_keyboard();
 }
 
 // A helper of ours started from the main window: it must come up as the active window. The user
@@ -198,7 +222,7 @@ void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, 
   auto restore = [seen, d] {
     const testsupport::WindowPlace p = testsupport::window_place(*d);
     seen->input = xdotool({at(p.available_w / 2 + 20 * (seen->restores++ % 2), 8), "click --repeat 2 1",
-                           "set_num_desktops " + std::to_string(++seen->settling.desktops)});
+                           "set_num_desktops " + std::to_string(seen->settling.desktops = new_number_of_desktops())});
     seen->go(Seen::RESTORING);
   };
   testsupport::every(TICK_MS, [seen, d, caption_utf8, click_main_window, restore] {
@@ -485,7 +509,7 @@ TEST(RealDesktop, DISABLED_AClickGivenAfterABoxActsOnTheButtonItCovered) {
         // once openbox has let the press go on to the box (it does so before it handles the
         // request made after it; a program that went on before would take the box away from
         // under the press), or has not answered for 30 s.
-        const std::string desktops = std::to_string(++seen->settling.desktops);
+        const std::string desktops = std::to_string(seen->settling.desktops = new_number_of_desktops());
         const std::string file = testsupport::working_folder() + "/answer.xdo";
         EXPECT_EQ(plat::write_whole_file(file, "key Return\n" + at(seen->x, seen->y) + "\nmousedown 1\nset_num_desktops " +
                                                    desktops + "\n"),
