@@ -205,7 +205,7 @@ void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, 
       "the window manager's answer after the clicks",
       "the helper's window to be the active window after the clicks",
       "the main window to take the focus set on it",
-      "the helper's window to be the active window again after that",
+      "the helper's window to be the active window with the input focus again after that",
       "the helper's end after Alt+F4",
   };
   auto seen = std::make_shared<Seen>();
@@ -275,7 +275,12 @@ void expect_helper_in_front(plat::DesktopEnv& desk, const std::string& program, 
         seen->go(Seen::GIVEN_BACK);
         return true;
       case Seen::GIVEN_BACK:
-        if (active_window_name() != caption_utf8) return true;
+        // The active window as openbox names it lags behind a focus set past it: just after the
+        // focus came to the main window it may still name the helper, and an Alt+F4 given then
+        // closed the main window, which refuses it. The helper holds the input focus too once it
+        // has it back, and openbox takes that in before any key given after it.
+        if (active_window_name() != caption_utf8 || tool_output({"xdotool", "getwindowfocus"}) != seen->helper)
+          return true;
         seen->given_back = true;
         seen->input = xdotool({"key alt+F4"});
         seen->go(Seen::CLOSING);
