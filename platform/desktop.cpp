@@ -102,6 +102,12 @@ class MainWindow : public QMainWindow {
 // goes the way of any press on the main window then: the window in front passes it over as it
 // takes its keys from the stream (feed_front_window), and a helper's wait takes none. (Qt gives a
 // hidden window nothing while a window of its own is modal.)
+//
+// A press goes in through the main window's own window, so that Qt takes the main window for the
+// one that holds the button down: Qt gives the release and the moves after a press to the widget
+// that took it, and drops them once that widget has gone with its window, as the box does when
+// its run returns. The press would so be the main window's and its release nobody's, and a
+// button of ours, which acts at the release, would not act.
 class HiddenWindowInput : public QObject {
  public:
   explicit HiddenWindowInput(DesktopEnv::Impl* d) : d_(d) {}
@@ -120,6 +126,17 @@ class HiddenWindowInput : public QObject {
     if (t == QEvent::KeyRelease) d_->key_release(static_cast<QKeyEvent*>(e));
     if (pointer) {
       const auto* m = static_cast<QMouseEvent*>(e);
+      QWindow* main = d_->window->windowHandle();
+      if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) && main != nullptr) {
+        // A double click's second press goes in as a press too, as only a press makes Qt take
+        // the main window for the holder; the view is told what it is.
+        QMouseEvent press(QEvent::MouseButtonPress, main->mapFromGlobal(m->globalPosition()), m->globalPosition(),
+                          m->button(), m->buttons(), m->modifiers(), m->pointingDevice());
+        d_->second_press = t == QEvent::MouseButtonDblClick;
+        QCoreApplication::sendEvent(main, &press);
+        d_->second_press = false;
+        return true;
+      }
       QMouseEvent moved(t, d_->view->mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(),
                         m->buttons(), m->modifiers(), m->pointingDevice());
       d_->mouse(&moved);

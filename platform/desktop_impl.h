@@ -108,6 +108,8 @@ struct DesktopEnv::Impl {
   // Gives the main window the keys and the pointer's events that reach a hidden window of ours
   // (desktop.cpp).
   std::unique_ptr<QObject> hidden_window_input;
+  // The press it gives the main window now is the second of a double click.
+  bool second_press = false;
 
   // Both in desktop_starter.cpp, where the starter's part is whole.
   explicit Impl(DesktopEnv* e);

@@ -270,7 +270,7 @@ void DesktopEnv::Impl::mouse(QMouseEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      if (button != 0) env->push_press(button, p.x(), p.y(), e->type() == QEvent::MouseButtonDblClick);
+      if (button != 0) env->push_press(button, p.x(), p.y(), e->type() == QEvent::MouseButtonDblClick || second_press);
       break;
     case QEvent::MouseButtonRelease:
       if (button != 0) env->push_release(button, p.x(), p.y());

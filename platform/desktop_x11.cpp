@@ -32,7 +32,9 @@
 // destroyed, and the widgets of a hidden one have nobody to give it to. What was given to a
 // window of ours that is gone or hidden is given to the main window instead (press_filter for
 // a window Qt no longer knows; desktop.cpp for a hidden one): the user gave it after the box,
-// to what lay under it.
+// to what lay under it. A press so given brings its release and the moves between with it,
+// however they come (to the window, gone since, or to the main window once the display server
+// has taken the window away): Qt takes the main window for the one that holds the press.
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>

@@ -150,6 +150,46 @@ TEST(RealDesktop, DISABLED_WhatReachesAGoneWindowIsTheMainWindows) {
   const MouseState m = e.peek_mouse();
   EXPECT_EQ(m.x, on_view.x());
   EXPECT_EQ(m.y, on_view.y());
+  const MouseState released = e.read_mouse();
+  EXPECT_EQ(released.buttons, 0) << "the press's release never reached the main window";
+}
+
+// The user presses the button down on a window of ours that the program closes meanwhile, moves
+// the pointer and lets the button go once the window has gone: the press, the move and the
+// release are the main window's, whether the program read the press while the window was hidden
+// or only once it was gone. (Qt gives a release and the moves after a press to the widget that
+// took the press, and drops them once that widget has gone with its window.)
+TEST(RealDesktop, DISABLED_APressOnAWindowThatGoesBringsItsRelease) {
+  DesktopEnv e;
+  show_main_window(e);
+  for (const bool read_while_hidden : {true, false}) {
+    SCOPED_TRACE(read_while_hidden ? "the press read while the window was hidden" : "the press read once it was gone");
+    std::unique_ptr<QDialog> box = window_over_the_view(e, QSize(240, 120));
+    ASSERT_TRUE(becomes_active(box.get())) << "the window never became the active window";
+    auto* field = box->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    const testsupport::WindowPlace main = testsupport::window_place(e);
+    // A place of the field, another in each round (see point), and where the pointer goes then.
+    const QPoint pressed = field->mapToGlobal(field->rect().center()) + QPoint(read_while_hidden ? 0 : 12, 0);
+    const QPoint let_go = pressed + QPoint(5, 3);
+    give({point(pressed), "mousedown 1"});
+    wait_for_window_manager();
+    box->hide();
+    if (read_while_hidden) testsupport::sync_with_display();
+    box.reset();
+    testsupport::sync_with_display();
+    give({point(let_go), "mouseup 1"});
+    wait_for_window_manager();
+    testsupport::sync_with_display();
+
+    EXPECT_EQ(e.take_press(), MOUSE_LEFT);
+    EXPECT_EQ(e.peek_mouse().x, pressed.x() - main.view_x);
+    const MouseState released = e.read_mouse();
+    EXPECT_EQ(released.buttons, 0) << "the press's release never reached the main window";
+    EXPECT_EQ(released.x, let_go.x() - main.view_x) << "the move before the release never reached the main window";
+    EXPECT_EQ(released.y, let_go.y() - main.view_y);
+    EXPECT_EQ(e.take_press(), 0);
+  }
 }
 
 // A box up in front of the main window; the user's click reached a window of ours that the program
@@ -236,6 +276,7 @@ TEST_P(RealDesktopInput, GoesWhereTheUserGaveIt) {
 
 INSTANTIATE_TEST_SUITE_P(RealDesktop, RealDesktopInput,
                          ::testing::Values("WhatReachesAGoneWindowIsTheMainWindows",
+                                           "APressOnAWindowThatGoesBringsItsRelease",
                                            "APressOnAHiddenWindowUnderABoxIsPassedOver",
                                            "AKeysReleaseLetsTheKeysHeldForAPressGo"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });

@@ -230,6 +230,50 @@ TEST(LeftFolders, AnOrdinaryUsersRunTakesOnlyItsOwnDeadFoldersAndEndsWellWhateve
   }
 }
 
+// A binary that ends while the removal looks at its folder, between the look at its lock and the
+// lock taken: the folder goes whole (the binary ended and removed it), or only its lock has gone
+// yet (the binary, alive still, removes the rest). Neither is a folder left, stuck or the
+// removal's own, and no lock is made again in it. The moment comes from a `flock` found first on
+// PATH, which does what the binary does there, once, and then runs the real one.
+TEST(LeftFolders, AFolderThatGoesWhileTheRemovalLooksIsNeitherLeftNorMadeAgain) {
+  if (!testsupport::program_found("flock")) GTEST_SKIP() << "flock (util-linux) is missing";
+  const struct {
+    const char* what;
+    const char* goes;   // what the binary removes at that moment
+    bool binary_lives;  // and holds its lock meanwhile
+  } cases[] = {
+      {"the binary ended and removed its folder", "rm -rf -- \"$VANISHING\"", false},
+      {"the binary removes its folder and its lock has gone", "rm -f -- \"$VANISHING/lock\"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string place = testsupport::new_folder("place"), shims = testsupport::new_folder("shims");
+    const int dead = absent_pid();
+    // Taken first (the names sort so), and a dead one beside it, taken as ever.
+    const std::string going = left_folder(place, dead, "aaaaaa", true);
+    const std::string beside = left_folder(place, dead, "zzzzzz", true);
+    std::optional<HeldLock> binary;
+    if (c.binary_lives) ASSERT_TRUE(binary.emplace(going + "/lock").held);
+    const std::string once = shims + "/done";
+    ASSERT_TRUE(file_with(shims + "/flock", std::string("#!/bin/bash\n") + "if [ ! -e \"$ONCE\" ]; then touch \"$ONCE\"; " +
+                                              c.goes + "; fi\nPATH=${PATH#*:} exec flock \"$@\"\n"));
+    ASSERT_EQ(chmod((shims + "/flock").c_str(), 0755), 0);
+
+    const testsupport::ChildRun removal =
+        testsupport::run_program("bash", {testsupport::source_dir() + SCRIPT, place},
+                                 {{"PATH", shims + ":" + testsupport::variable("PATH").value_or("/usr/bin:/bin")},
+                                  {"VANISHING", going},
+                                  {"ONCE", once}});
+    EXPECT_TRUE(testsupport::path_exists(once)) << "the removal never took a lock";
+    EXPECT_EQ(removal.code, 0) << removal.output;
+    EXPECT_EQ(removal.output, "tests: removed 1 folder that earlier test runs left in " + place + " (0 MB)\n");
+    EXPECT_FALSE(testsupport::path_exists(beside));
+    // The live binary's folder is its own to remove.
+    EXPECT_EQ(testsupport::path_exists(going + "/work/data"), c.binary_lives);
+    EXPECT_FALSE(testsupport::path_exists(going + "/lock")) << "a lock was made again in a folder going away";
+  }
+}
+
 // --- real test binaries
 
 // Run by the tests below in a binary of its own: leaves what VARNEL_HELPER_LEAVES names running

@@ -2,27 +2,32 @@
 # Runs the tests that need a real desktop (their own Xvfb with openbox, the user's keys and clicks
 # given by xdotool: RealDesktop.*, UnderWindowManager.*, parametrised ones included) again and
 # again beside other work, as on a CI machine or a shared build machine. One line per run with the
-# load average; the ctest report of a run that did not pass is kept in <build>/logs/. Ends with
+# load average; a run that failed names its failed tests and the first failures' words (each test
+# says what it waited for in vain), and its ctest report is kept in <build>/logs/. Ends with
 # code 1 when a run failed or skipped a test (a skipped test proves nothing: Xvfb, openbox or
 # xdotool missing).
 #
-#   scripts/desktop-tests-under-load.sh [--mixed-work] [runs (10)] [build folder (build)] [ctest regex]
+#   scripts/desktop-tests-under-load.sh [--mixed-work | --writer] [runs (10)] [build folder (build)] [ctest regex]
 #       beside busy loops on every processor, or (--mixed-work) beside real work: a copy of the
 #       project (git archive of HEAD) configured, built with ninja -j 8, cleaned and built again
 #       over and over, a writer that writes and syncs 1 GiB files on the disk, and a loop forking
-#       short processes (what scripts/tests-under-load.sh --mixed-work runs beside the suite).
-#       A ctest regex runs only the desktop tests whose names match it as well.
+#       short processes (what scripts/tests-under-load.sh --mixed-work runs beside the suite), or
+#       (--writer) beside the busy loops and that writer alone, which leaves the processors to the
+#       loops and the tests on a machine where others build. A ctest regex runs only the desktop
+#       tests whose names match it as well.
 #   VARNEL_BUSY_LOOPS   the number of busy loops (8; 0 with --mixed-work, where they come on top)
 #   VARNEL_DESKTOP_COPIES  how many runs go at once (1)
-#   VARNEL_DISK         with --mixed-work, the folder on the disk where the copy and the written
-#                       files go (/tmp, or /var/tmp where /tmp is in memory; scripts/mixed-work.sh)
+#   VARNEL_DISK         with --mixed-work or --writer, the folder on the disk where the copy and
+#                       the written files go (/tmp, or /var/tmp where /tmp is in memory;
+#                       scripts/mixed-work.sh)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 MIXED=false
-if [ "${1:-}" = --mixed-work ]; then
-  MIXED=true
-  shift
-fi
+WRITER=false
+case "${1:-}" in
+  --mixed-work) MIXED=true; shift ;;
+  --writer) WRITER=true; shift ;;
+esac
 RUNS=${1:-10}
 BUILD=${2:-$ROOT/build}
 FILTER=${3:-}
@@ -47,6 +52,10 @@ if $MIXED; then
   start_mixed_work "$LOGS/desktop-mixed-work-build.log"
   beside="mixed work (a build, a syncing writer, forks)"
   [ "$BUSY" = 0 ] || beside="$beside and $BUSY busy loops"
+elif $WRITER; then
+  work=$(mktemp -d "$(disk_folder)/varnel-writer-XXXXXX")
+  start_writer "$work"
+  beside="$BUSY busy loops and a writer syncing 1 GiB files to the disk"
 fi
 
 # run <number>: one run of the tests, its line, and its result in the tally ("passed", "failed" or
@@ -68,6 +77,7 @@ run() {
   else
     echo "run $n of $RUNS: FAILED (load $load; $report)"
     grep -E '^\s*[0-9]+ - ' "$report" || true
+    grep -m 2 -A 4 -E ': Failure$' "$report" | sed 's/^/    /' || true
     echo "failed $load" >>"$tally"
   fi
 }

@@ -21,7 +21,12 @@
 # that number. So a folder with that file is taken only when this script takes the lock itself
 # (flock -n, from util-linux, an essential package that every Debian system has, so
 # scripts/setup.sh need not install it). The binary's forked copies and the programs it starts do
-# not hold the lock (testmain.cpp): the folder lives as long as the binary.
+# not hold the lock (testmain.cpp): the folder lives as long as the binary. A binary that ends
+# while this script looks removes its folder itself, its lock last but held to its end: a lock
+# or folder found gone between the look and the lock is its binary's doing, neither stuck nor
+# said, and the lock is opened without being made (flock given a path makes a missing file, in a
+# folder going away). The lock taken is held until the folder is removed, so that a removal
+# running beside this one finds the folder in use.
 #
 # A folder without the file comes from a binary built before the lock (or one killed in the
 # moment between making its folder and locking it), and nothing shows from here whether its
@@ -120,17 +125,40 @@ for place in "${places[@]}"; do
     # A top folder of the caller's that the caller cannot look into is made so again: the lock
     # lies inside. A live binary's folder is 0700, and stays so.
     if [ ! -r "$folder" ] || [ ! -w "$folder" ] || [ ! -x "$folder" ]; then chmod u+rwx -- "$folder" 2>/dev/null; fi
+    lock=""
     if [ -e "$folder/lock" ] || [ -L "$folder/lock" ]; then
-      why=$(flock -n -E 75 "$folder/lock" true 2>&1)
+      # Opened without being made (flock given a path makes a missing file): its binary may end and
+      # remove the folder at any moment, and a new lock must not appear in a folder going away.
+      if ! { exec {lock}<"$folder/lock"; } 2>/dev/null; then
+        # Gone since the look: its binary has ended and is removing it, or has removed it.
+        if [ ! -e "$folder/lock" ] && [ ! -L "$folder/lock" ]; then continue; fi
+        why=$({ : <"$folder/lock"; } 2>&1)
+        stuck=$((stuck + 1))
+        [ -n "$stuck_first" ] || stuck_first="$folder: ${why##*: }"
+        continue
+      fi
+      # Held until the folder is removed, so that a removal running beside this one finds it in
+      # use.
+      why=$(flock -n -E 75 "$lock" 2>&1)
       case $? in
         0) ;;
-        75) continue ;; # in use
+        75) # in use
+          exec {lock}<&-
+          continue
+          ;;
         *)
+          exec {lock}<&-
           stuck=$((stuck + 1))
           [ -n "$stuck_first" ] || stuck_first="$folder: ${why##*: }"
           continue
           ;;
       esac
+      # Free, because its binary ended after removing the folder itself (it holds the lock to its
+      # end, past the removal): nothing is left to remove or to say.
+      if [ ! -e "$folder" ]; then
+        exec {lock}<&-
+        continue
+      fi
     else
       [ -e "/proc/$pid" ] && continue
       if [ $((now - made)) -lt $((OLD_AFTER_MINUTES * 60)) ]; then
@@ -139,7 +167,10 @@ for place in "${places[@]}"; do
       fi
     fi
     size=$(size_of "$folder")
-    if ! why=$(remove "$folder" "$made"); then
+    why=$(remove "$folder" "$made")
+    failed=$?
+    [ -z "$lock" ] || exec {lock}<&-
+    if [ "$failed" != 0 ]; then
       stuck=$((stuck + 1))
       [ -n "$stuck_first" ] || stuck_first="$folder: $why"
       continue
