@@ -64,15 +64,6 @@ using Fault = FirstPressFault::Fault;
 
 // --- the work file, read by its format (app/work.h)
 
-uint32_t crc32(std::string_view bytes) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (char ch : bytes) {
-    c ^= static_cast<uint8_t>(ch);
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
 // The request numbers of the slots under way in the work file of the working folder `folder`: a
 // slot of 4096 bytes that begins with "VARNELWK" and whose CRC-32 at byte 8 is that of its bytes
 // 12 to 4095; its number at byte 16.
@@ -82,7 +73,7 @@ std::vector<std::string> slots_under_way(const std::string& folder) {
   std::vector<std::string> numbers;
   for (size_t at = 0; at + 4096 <= bytes.size(); at += 4096) {
     const std::string_view slot = std::string_view(bytes).substr(at, 4096);
-    if (slot.substr(0, 8) == "VARNELWK" && static_cast<uint32_t>(plat::get_i32(slot, 8)) == crc32(slot.substr(12)))
+    if (slot.substr(0, 8) == "VARNELWK" && static_cast<uint32_t>(plat::get_i32(slot, 8)) == slot_crc(slot.substr(12)))
       numbers.emplace_back(slot.substr(16, 8));
   }
   return numbers;

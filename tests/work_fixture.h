@@ -10,9 +10,11 @@
 // and the counter at 00000004.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/appstate.h"
@@ -28,6 +30,18 @@
 #include "tests/scenario.h"
 
 namespace work_fixture {
+
+// The CRC-32 (zip's and PNG's) a slot of the work file carries at byte 8, of its bytes 12 to
+// 4095 (`slot`: those bytes), computed here from the format at the top of app/work.h so that the
+// tests read and make slots without the code they check.
+inline uint32_t slot_crc(std::string_view slot) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (char ch : slot) {
+    c ^= static_cast<uint8_t>(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
+}
 
 using overtime_fixture::cp;
 using scenario::Program;

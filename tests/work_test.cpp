@@ -141,12 +141,7 @@ std::string slot_bytes(const std::string& number, const std::vector<SlotRecord>&
     b.replace(at + 4 + length, r.after.size(), r.after);
     at += 4 + 2 * length;
   }
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 12; i < b.size(); ++i) {
-    c ^= static_cast<uint8_t>(b[i]);
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  plat::put_i32(b, 8, static_cast<int32_t>(c ^ 0xFFFFFFFFu));
+  plat::put_i32(b, 8, static_cast<int32_t>(slot_crc(std::string_view(b).substr(12))));
   return b;
 }
 

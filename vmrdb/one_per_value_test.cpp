@@ -227,8 +227,8 @@ TEST_P(OnePerValue, AnEntryAWriterLeftStaleTakesNoValue) {
 }
 
 // Random batches on a table whose key 2 is a name: inserts and updates that keep one record per
-// code and per name, among plain inserts that store names many records share (a table from
-// before) and deletions that leave dead entries; now and then a repair, which builds the trees
+// code and per name, among plain inserts that store names many records share (as batches that
+// ask for no single value may) and deletions that leave dead entries; now and then a repair, which builds the trees
 // anew. Each batch is refused exactly where the model says a value is taken, naming that key, and
 // every key lists the model's records.
 TEST_P(OnePerValue, RandomBatchesAreRefusedExactlyWhereTheModelTakesAValue) {
