@@ -518,15 +518,18 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     if (r.error == 0) r.error = plat::ERR_FILE_ACCESS;
     return r;
   }
+  // The slot left under way for the number's next holder or the next start to finish, as the
+  // result says.
+  const auto leave = [&] {
+    leave_slot(fn);
+    r.slot_left = true;
+  };
   hook(testing::WorkStep::Write, 0);
   r.error = plat::put_bytes(fn, s * SLOT_BYTES, encode_slot(hold.number(), changes));
   if (r.error == 0) r.error = plat::flush_file(fn, true);
   if (r.error != 0) {
     // Nothing reached the tables; the slot may hold the record or a part of it.
-    if (clear_slot(fn, s) != 0) {
-      leave_slot(fn);
-      r.slot_left = true;
-    }
+    if (clear_slot(fn, s) != 0) leave();
     return r;
   }
   for (size_t i = 0; i < changes.size(); ++i) {
@@ -551,25 +554,18 @@ WorkResult write_work(const RequestHold& hold, std::span<const RecordChange> cha
     const std::span<const RecordChange> begun = changes.first(r.began ? i + 1 : i);
     if (!take_back(begun)) {
       r.end = WorkResult::End::Left;
-      leave_slot(fn);
-      r.slot_left = true;
+      leave();
       return r;
     }
     r.end = WorkResult::End::TakenBack;
     // A slot that cannot be cleared (the disk still full or failing) lists records that are all
     // as they were before the work: its next holder finds them so, writes nothing and clears it.
-    if (clear_slot(fn, s) != 0) {
-      leave_slot(fn);
-      r.slot_left = true;
-    }
+    if (clear_slot(fn, s) != 0) leave();
     return r;
   }
   hook(testing::WorkStep::Write, static_cast<int>(changes.size() + 1));
   // Done all the same: the slot lists what the tables hold, and its next holder keeps it.
-  if (clear_slot(fn, s) != 0) {
-    leave_slot(fn);
-    r.slot_left = true;
-  }
+  if (clear_slot(fn, s) != 0) leave();
   r.end = WorkResult::End::Done;
   return r;
 }
